@@ -1,0 +1,32 @@
+# Helpers shared by every module's CMakeLists.
+
+# vant_add_test(NAME SOURCES src... [LIBS lib...])
+# One GoogleTest program per module; each test runs in a process of its own with a fresh
+# temporary HOME and XDG tree (see platform/testing) and the offscreen Qt platform.
+function(vant_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VANT_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE vant_test_main GTest::gtest ${T_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    VANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANT_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    VANT_LIB_DIR="${VANT_LIB_DIR}" VANT_BIN_DIR="${VANT_BIN_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT 120
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# vant_data_files(TARGET file...)
+# Copies a module's data files (message files, tables) beside the libraries in build/lib.
+function(vant_data_files target)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(n ${f} NAME)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${VANT_LIB_DIR}/${n})
+  endforeach()
+endfunction()

@@ -1,0 +1,52 @@
+// Test entry shared by every module: each test process gets its own HOME and XDG tree, so no
+// test reads or writes a user's settings, and its own namespace for named locks, events and
+// shared blocks, so tests running side by side never meet.
+#include "vant_testing/home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::string g_home;
+
+void makeDir(const std::string& path) { ::mkdir(path.c_str(), 0700); }
+
+void setUpHome() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/vant-test-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  g_home = pattern;
+  const std::pair<const char*, const char*> dirs[] = {
+      {"XDG_CONFIG_HOME", "/config"}, {"XDG_STATE_HOME", "/state"}, {"XDG_DATA_HOME", "/data"},
+      {"XDG_CACHE_HOME", "/cache"},   {"XDG_RUNTIME_DIR", "/run"}};
+  ::setenv("HOME", g_home.c_str(), 1);
+  for (const auto& [var, sub] : dirs) {
+    std::string d = g_home + sub;
+    makeDir(d);
+    ::setenv(var, d.c_str(), 1);
+  }
+  ::setenv("VANT_IPC_NAMESPACE", ("t" + std::to_string(::getpid())).c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+}  // namespace
+
+const std::string& vant::testing::homeDir() { return g_home; }
+
+int main(int argc, char** argv) {
+  setUpHome();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  if (!std::getenv("VANT_KEEP_TEST_HOME")) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_home, ec);
+  }
+  return rc;
+}
