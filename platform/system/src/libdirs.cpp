@@ -1,0 +1,89 @@
+#include "libdirs.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace platform::system::detail {
+namespace {
+std::string parentOf(const std::string& file) {
+  auto slash = file.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
+std::string canonicalOrSelf(const std::string& dir) {
+  std::error_code ec;
+  auto c = std::filesystem::canonical(dir, ec);
+  return ec ? dir : c.string();
+}
+
+std::vector<std::string> findLibraryDirs() {
+  std::vector<std::string> dirs;
+  auto add = [&dirs](const std::string& d) {
+    if (d.empty()) return;
+    std::string c = canonicalOrSelf(d);
+    for (const auto& e : dirs)
+      if (e == c) return;
+    dirs.push_back(c);
+  };
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&findLibraryDirs), &info) && info.dli_fname &&
+      info.dli_fname[0] == '/')
+    add(parentOf(info.dli_fname));
+  char exe[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    std::string bin = parentOf(exe);
+    if (!bin.empty()) {
+      std::error_code ec;
+      if (std::filesystem::is_directory(bin + "/../lib", ec)) add(bin + "/../lib");
+    }
+  }
+  return dirs;
+}
+}  // namespace
+
+const std::vector<std::string>& libraryDirs() {
+  static const std::vector<std::string> dirs = findLibraryDirs();
+  return dirs;
+}
+}  // namespace platform::system::detail
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform::system::detail {
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string findInDirNoCase(const std::string& dir, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    return {};
+  std::string base = dir.empty() ? std::string(".") : dir;
+  std::string exact = base + (base.back() == '/' ? "" : "/") + name;
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  DIR* d = ::opendir(base.c_str());
+  if (!d) return {};
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (equalsNoCase(n, name) && (best.empty() || n < best)) best = n;
+  }
+  ::closedir(d);
+  if (best.empty()) return {};
+  return base + (base.back() == '/' ? "" : "/") + best;
+}
+}  // namespace platform::system::detail

@@ -1,0 +1,17 @@
+#pragma once
+// Where the program's own libraries, plug-ins and message files lie.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::system::detail {
+// The directory of libvant_system.so, then the program's ../lib, without duplicates.
+const std::vector<std::string>& libraryDirs();
+}
+
+namespace platform::system::detail {
+// `dir`/`name` when it exists, else the one entry of `dir` whose name equals `name` without
+// regard to ASCII case (the first in byte order when several do); empty when none.
+std::string findInDirNoCase(const std::string& dir, const std::string& name);
+bool equalsNoCase(std::string_view a, std::string_view b);
+}
