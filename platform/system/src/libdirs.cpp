@@ -87,3 +87,34 @@ std::string findInDirNoCase(const std::string& dir, const std::string& name) {
   return base + (base.back() == '/' ? "" : "/") + best;
 }
 }  // namespace platform::system::detail
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+
+namespace platform::system::detail {
+std::string xdgDir(const char* var, const char* fallback) {
+  const char* v = std::getenv(var);
+  if (v && v[0] == '/') return std::string(v) + "/vant";
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+    home = h;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  } else {
+    home = "/tmp";
+  }
+  return home + "/" + fallback + "/vant";
+}
+
+bool makeDirs(const std::string& dir) {
+  if (dir.empty()) return false;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  auto slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !makeDirs(dir.substr(0, slash))) return false;
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST)
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return false;
+}
+}  // namespace platform::system::detail

@@ -15,3 +15,10 @@ namespace platform::system::detail {
 std::string findInDirNoCase(const std::string& dir, const std::string& name);
 bool equalsNoCase(std::string_view a, std::string_view b);
 }
+
+namespace platform::system::detail {
+// $<var>/vant when <var> holds an absolute path, else $HOME/<fallback>/vant; not created.
+std::string xdgDir(const char* var, const char* fallback);
+// Creates the directory and its parents (new ones with mode 0700); true when it exists.
+bool makeDirs(const std::string& dir);
+}

@@ -1,0 +1,217 @@
+#include "platform/system/profile_store.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using platform::system::ProfileStore;
+namespace fs = std::filesystem;
+
+namespace {
+std::string configDir() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/vant"; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+}  // namespace
+
+TEST(ProfileStore, ValuesReadBackByteForByte) {
+  const std::string values[] = {"",
+                                "plain text",
+                                "  leading and trailing  ",
+                                "\"quoted\"",
+                                "\"",
+                                "a=b;c # not a comment",
+                                "C:\\WORK\\x\\",
+                                std::string("nul\0byte", 8),
+                                "line\nbreak\r\n\ttab",
+                                "\x80\xff\xe9 high bytes",
+                                "[not a section]"};
+  {
+    auto s = ProfileStore::open("VALUES");
+    int i = 0;
+    for (const auto& v : values) ASSERT_TRUE(s.setText("App", "k" + std::to_string(i++), v));
+  }
+  auto s = ProfileStore::open("VALUES");
+  int i = 0;
+  for (const auto& v : values) EXPECT_EQ(s.getText("App", "k" + std::to_string(i++)), v) << i;
+  EXPECT_EQ(s.path(), configDir() + "/VALUES.ini");
+}
+
+TEST(ProfileStore, OrderCaseAndWalk) {
+  auto s = ProfileStore::open("ZVX");
+  ASSERT_TRUE(s.setText("Editor_Settings_V2R1", "POINTSIZE", "10"));
+  ASSERT_TRUE(s.setText("Editor", "LPATH2", "/a:/b"));
+  ASSERT_TRUE(s.setText("Editor_Settings_V2R1", "FACENAME", "Courier"));
+  ASSERT_TRUE(s.setText("editor_settings_v2r1", "pointsize", "12"));  // same key, other case
+  EXPECT_EQ(s.applications(), (std::vector<std::string>{"Editor_Settings_V2R1", "Editor"}));
+  EXPECT_EQ(s.keys("EDITOR_SETTINGS_V2R1"),
+            (std::vector<std::string>{"POINTSIZE", "FACENAME"}));
+  EXPECT_EQ(s.getInteger("Editor_Settings_V2R1", "PointSize"), 12);
+  EXPECT_TRUE(s.hasApplication("EDITOR"));
+  EXPECT_FALSE(s.hasApplication("Edit"));
+  EXPECT_TRUE(s.hasKey("Editor", "lpath2"));
+  EXPECT_FALSE(s.hasKey("Editor", "LPATH"));
+  EXPECT_TRUE(s.keys("Nothing").empty());
+  EXPECT_EQ(s.getText("Nothing", "x"), std::nullopt);
+}
+
+TEST(ProfileStore, IntegersAndLengthCheckedBinary) {
+  auto s = ProfileStore::open("TYPES");
+  ASSERT_TRUE(s.setInteger("A", "neg", -2147483648LL));
+  EXPECT_EQ(s.getInteger("A", "neg"), -2147483648LL);
+  struct { const char* text; std::optional<std::int64_t> value; } cases[] = {
+      {"42", 42}, {" +7 ", 7}, {"-0", 0}, {"", std::nullopt}, {"12a", std::nullopt},
+      {"0x10", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(s.setText("A", "n", c.text));
+    EXPECT_EQ(s.getInteger("A", "n"), c.value) << c.text;
+  }
+  const std::int32_t rect[4] = {-1, 0, 640, 0x7fffffff};
+  ASSERT_TRUE(s.setBinary("A", "RECT", rect, sizeof rect));
+  std::int32_t back[4] = {};
+  ASSERT_TRUE(s.getBinary("A", "RECT", back, sizeof back));
+  EXPECT_EQ(0, std::memcmp(rect, back, sizeof rect));
+  std::int32_t small[3] = {9, 9, 9};
+  EXPECT_FALSE(s.getBinary("A", "RECT", small, sizeof small));
+  EXPECT_EQ(small[0], 9);  // a refused read leaves the buffer alone
+  EXPECT_EQ(s.getBinary("A", "RECT", 17), std::nullopt);
+  EXPECT_FALSE(s.getBinary("A", "missing", back, sizeof back));
+}
+
+TEST(ProfileStore, DeletesAndKeepsHandWrittenLines) {
+  std::string path = configDir() + "/ZRNCVANT.INI";
+  writeFile(path,
+            "; toolset settings\r\n"
+            "[Environment]\r\n"
+            "# the port\r\n"
+            " VQDRNDBGPORT = 3001 \r\n"
+            "VQDRNTAB=\"  padded \\\"x\\\" \"\r\n"
+            "VQDRNTAB=second is ignored\r\n"
+            "[Events]\r\n"
+            "File1=/tmp/a.evt\r\n"
+            "[environment]\r\n"
+            "VQDRNUPRD=1\r\n");
+  auto s = ProfileStore::open("zrncvant.ini");  // found without regard to case
+  EXPECT_EQ(s.path(), path);
+  EXPECT_EQ(s.getText("Environment", "VQDRNDBGPORT"), "3001");
+  EXPECT_EQ(s.getText("Environment", "VQDRNTAB"), "  padded \"x\" ");
+  EXPECT_EQ(s.getText("Environment", "VQDRNUPRD"), "1");  // a repeated section adds to the first
+  ASSERT_TRUE(s.deleteKey("Environment", "VQDRNDBGPORT"));
+  ASSERT_TRUE(s.deleteApplication("EVENTS"));
+  ASSERT_TRUE(s.deleteKey("Nothing", "x"));
+  std::string text = readFile(path);
+  EXPECT_NE(text.find("; toolset settings\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("# the port\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("VQDRNDBGPORT"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Events"), std::string::npos) << text;
+  EXPECT_EQ(s.keys("Environment"), (std::vector<std::string>{"VQDRNTAB", "VQDRNUPRD"}));
+}
+
+TEST(ProfileStore, RefusesBadNamesAndLeavesTheFile) {
+  auto s = ProfileStore::open("NAMES");
+  ASSERT_TRUE(s.setText("A", "k", "v"));
+  std::string before = readFile(s.path());
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "k"}, {"A]", "k"}, {"A\nB", "k"}, {"A", ""}, {"A", "k=v"}, {"A", "[k"},
+      {"A", ";k"}, {"A", "#k"}, {"A", " k"}, {"A", "k\r"}};
+  for (const auto& [app, key] : bad) EXPECT_FALSE(s.setText(app, key, "x")) << app << "|" << key;
+  EXPECT_EQ(readFile(s.path()), before);
+  // A batch whose function fails writes nothing.
+  EXPECT_FALSE(s.update([](ProfileStore::Batch& b) { return b.setText("A", "k", "new") && false; }));
+  EXPECT_EQ(s.getText("A", "k"), "v");
+}
+
+TEST(ProfileStore, WritersInSeveralProcessesLoseNothing) {
+  constexpr int kChildren = 4, kKeys = 25;
+  std::vector<pid_t> pids;
+  for (int c = 0; c < kChildren; ++c) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto s = ProfileStore::open("SHARED");
+      for (int k = 0; k < kKeys; ++k)
+        if (!s.setInteger("P" + std::to_string(c), "K" + std::to_string(k), k)) ::_exit(1);
+      ::_exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto s = ProfileStore::open("SHARED");
+  EXPECT_EQ(s.applications().size(), static_cast<std::size_t>(kChildren));
+  for (int c = 0; c < kChildren; ++c)
+    EXPECT_EQ(s.keys("P" + std::to_string(c)).size(), static_cast<std::size_t>(kKeys)) << c;
+}
+
+TEST(ProfileStore, WriterKilledMidWriteLeavesLastCompleteState) {
+  // The child rewrites a large store over and over, each write setting every key to the same
+  // generation number; killed at any moment, the store must hold one whole generation.
+  constexpr int kKeys = 40;
+  const std::string big(64 * 1024, 'x');
+  std::set<long long> generations;
+  for (int round = 0; round < 6; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(ready[0]);
+      auto s = ProfileStore::open("CRASH");
+      for (long long gen = 1;; ++gen) {
+        bool ok = s.update([&](ProfileStore::Batch& b) {
+          for (int k = 0; k < kKeys; ++k)
+            if (!b.setText("Data", "K" + std::to_string(k), std::to_string(gen) + ":" + big))
+              return false;
+          return b.setInteger("Data", "generation", gen);
+        });
+        if (!ok) ::_exit(3);
+        if (gen == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(4);
+      }
+    }
+    ::close(ready[1]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);  // at least one complete write
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto s = ProfileStore::open("CRASH");
+    auto gen = s.getInteger("Data", "generation");
+    ASSERT_TRUE(gen.has_value()) << "round " << round;
+    ASSERT_EQ(s.keys("Data").size(), static_cast<std::size_t>(kKeys + 1));
+    for (int k = 0; k < kKeys; ++k)
+      ASSERT_EQ(s.getText("Data", "K" + std::to_string(k)), std::to_string(*gen) + ":" + big);
+    generations.insert(*gen);
+    // The next writer is not held up by the dead one's lock or its half-written file.
+    ASSERT_TRUE(s.setText("Data", "after", "ok"));
+    ASSERT_TRUE(s.deleteKey("Data", "after"));
+  }
+  EXPECT_GE(generations.size(), 2u);
+}
