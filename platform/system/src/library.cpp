@@ -1,0 +1,114 @@
+#include "platform/system/library.h"
+
+#include "libdirs.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+namespace platform::system {
+namespace {
+// dlerror() keeps one message per thread, but loads from several threads should not mix up
+// which failure goes with which call.
+std::mutex& dlMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string lastDlError() {
+  const char* e = ::dlerror();
+  return e ? e : "unknown error";
+}
+}  // namespace
+
+std::vector<std::string> libraryFileNames(std::string_view dllName) {
+  std::string n;
+  for (char c : dllName) {
+    if (c == '/' || c == '\\' || c == '\0') return {};
+    n.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".dll") == 0) n.resize(n.size() - 4);
+  if (n.empty() || n == "." || n == "..") return {};
+  return {"lib" + n + ".so", n + ".so"};
+}
+
+Library::Library(Library&& o) noexcept
+    : handle_(o.handle_), path_(std::move(o.path_)), error_(std::move(o.error_)) {
+  o.handle_ = nullptr;
+}
+
+Library& Library::operator=(Library&& o) noexcept {
+  if (this != &o) {
+    unload();
+    handle_ = o.handle_;
+    path_ = std::move(o.path_);
+    error_ = std::move(o.error_);
+    o.handle_ = nullptr;
+  }
+  return *this;
+}
+
+Library::~Library() { unload(); }
+
+Library Library::load(std::string_view dllName) {
+  Library lib;
+  auto names = libraryFileNames(dllName);
+  if (names.empty()) {
+    lib.error_ = "refused library name '" + std::string(dllName) + "'";
+    return lib;
+  }
+  std::lock_guard<std::mutex> lock(dlMutex());
+  std::string failures;
+  auto tryOpen = [&](const std::string& file) {
+    void* h = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h) {
+      lib.handle_ = h;
+      lib.path_ = file;
+      return true;
+    }
+    if (!failures.empty()) failures += "; ";
+    failures += lastDlError();
+    return false;
+  };
+  for (const auto& dir : detail::libraryDirs()) {
+    for (const auto& n : names) {
+      std::string file = dir + "/" + n;
+      struct stat st;
+      if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && tryOpen(file)) return lib;
+    }
+  }
+  // The system's search; a name without '/' never makes dlopen look in the current directory.
+  for (const auto& n : names)
+    if (tryOpen(n)) return lib;
+  lib.error_ = "cannot load '" + std::string(dllName) + "': " + failures;
+  return lib;
+}
+
+void* Library::entry(std::string_view name) const {
+  if (!handle_) {
+    error_ = "no library loaded";
+    return nullptr;
+  }
+  std::string n(name);
+  std::lock_guard<std::mutex> lock(dlMutex());
+  ::dlerror();
+  void* p = ::dlsym(handle_, n.c_str());
+  if (!p) error_ = "no entry point '" + n + "' in " + path_;
+  return p;
+}
+
+void Library::unload() {
+  if (handle_) {
+    std::lock_guard<std::mutex> lock(dlMutex());
+    ::dlclose(handle_);
+  }
+  handle_ = nullptr;
+}
+
+void* Library::release() {
+  void* h = handle_;
+  handle_ = nullptr;
+  return h;
+}
+}  // namespace platform::system

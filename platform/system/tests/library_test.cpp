@@ -1,0 +1,73 @@
+#include "platform/system/library.h"
+
+#include "vant_testing/home.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+using platform::system::Library;
+using platform::system::libraryFileNames;
+namespace fs = std::filesystem;
+
+TEST(Library, LoadsTheBuildsLibraryByItsDllName) {
+  for (const char* name : {"QXSAMPLE.DLL", "qxsample", "QxSample.Dll", "QXSAMPLE"}) {
+    auto lib = Library::load(name);
+    ASSERT_TRUE(lib.loaded()) << name << ": " << lib.error();
+    EXPECT_EQ(fs::path(lib.path()), fs::canonical(VANT_LIB_DIR) / "libqxsample.so");
+    auto* fn = lib.entryAs<int(int)>("QxSampleEntry");
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn(41), 42);
+    EXPECT_STREQ(static_cast<const char*>(lib.entry("QxSampleName")), "qxsample");
+    EXPECT_EQ(lib.entry("QxNoSuchEntry"), nullptr);
+    EXPECT_NE(lib.error().find("QxNoSuchEntry"), std::string::npos);
+  }
+}
+
+TEST(Library, TriesTheNameWithoutPrefixToo) {
+  auto lib = Library::load("QXPLAIN.DLL");  // built as qxplain.so
+  ASSERT_TRUE(lib.loaded()) << lib.error();
+  EXPECT_EQ(fs::path(lib.path()).filename(), "qxplain.so");
+  EXPECT_EQ(libraryFileNames("QXLIST.DLL"),
+            (std::vector<std::string>{"libqxlist.so", "qxlist.so"}));
+}
+
+TEST(Library, RefusedAndMissingNamesAreOrdinaryFailures) {
+  for (const char* name : {"", ".dll", "lib/qxsample", "./qxsample", "..\\qxsample",
+                           VANT_LIB_DIR "/libqxsample.so", "qxnosuchlibrary", "QX"}) {
+    auto lib = Library::load(name);
+    EXPECT_FALSE(lib.loaded()) << name;
+    EXPECT_FALSE(lib.error().empty()) << name;
+    EXPECT_EQ(lib.entry("QxSampleEntry"), nullptr);
+  }
+  Library none;
+  EXPECT_EQ(none.entry("x"), nullptr);
+}
+
+TEST(Library, NeverLooksInTheCurrentDirectory) {
+  fs::path dir = fs::path(vant::testing::homeDir()) / "cwd";
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / "libqxcwdonly.so");
+  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / "qxcwdonly.so");
+  auto old = fs::current_path();
+  fs::current_path(dir);
+  auto lib = Library::load("QXCWDONLY");
+  fs::current_path(old);
+  EXPECT_FALSE(lib.loaded()) << lib.path();
+}
+
+TEST(Library, MovesAndReleasesOwnership) {
+  auto a = Library::load("qxsample");
+  ASSERT_TRUE(a);
+  Library b = std::move(a);
+  EXPECT_FALSE(a.loaded());
+  ASSERT_TRUE(b.loaded());
+  void* handle = b.release();
+  EXPECT_FALSE(b.loaded());
+  EXPECT_NE(handle, nullptr);
+  auto c = Library::load("qxsample");  // still loaded: the same library again
+  EXPECT_TRUE(c.loaded());
+}
