@@ -1,0 +1,135 @@
+#include "platform/system/paths.h"
+
+#include "vant_testing/home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace ps = platform::system;
+namespace fs = std::filesystem;
+
+namespace {
+// A directory tree below the test's HOME, made from a list of files ("a/B.txt") and
+// directories (ending in "/").
+fs::path tree(const std::string& name, std::initializer_list<const char*> entries) {
+  fs::path root = fs::path(vant::testing::homeDir()) / name;
+  for (const char* e : entries) {
+    fs::path p = root / e;
+    if (std::string(e).back() == '/') {
+      fs::create_directories(p);
+    } else {
+      fs::create_directories(p.parent_path());
+      std::ofstream(p) << e;
+    }
+  }
+  return root;
+}
+
+struct CurrentDir {
+  fs::path old = fs::current_path();
+  explicit CurrentDir(const fs::path& p) { fs::current_path(p); }
+  ~CurrentDir() { fs::current_path(old); }
+};
+}  // namespace
+
+TEST(Paths, ToolsetDirectoriesFollowXdgAndAreMade) {
+  std::string home = vant::testing::homeDir();
+  EXPECT_EQ(ps::settingsDirectory(), home + "/config/vant");
+  EXPECT_EQ(ps::stateDirectory(), home + "/state/vant");
+  EXPECT_EQ(ps::dataDirectory(), home + "/data/vant");
+  EXPECT_EQ(ps::temporaryDirectory(), home + "/state/vant/tmp");
+  struct stat st;
+  ASSERT_EQ(::stat(ps::temporaryDirectory().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_FALSE(ps::libraryDirectories().empty());
+  EXPECT_EQ(fs::path(ps::libraryDirectories()[0]), fs::canonical(VANT_LIB_DIR));
+  EXPECT_EQ(fs::path(ps::programDirectory()).filename(), "tests");
+  // A relative XDG value is not used.
+  std::string saved = std::getenv("XDG_CONFIG_HOME");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);
+  EXPECT_EQ(ps::settingsDirectory(), home + "/.config/vant");
+  ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST(Paths, CapitalisedNamesFoundExactlyThenWithoutCase) {
+  auto root = tree("nocase", {"PROFSYS.QLU", "profsys.qlu", "lower.qlu", "Dir/"});
+  struct { const char* name; const char* found; } cases[] = {
+      {"PROFSYS.QLU", "PROFSYS.QLU"}, {"profsys.qlu", "profsys.qlu"},
+      {"ProfSys.Qlu", "PROFSYS.QLU"},  // several match: the first in byte order
+      {"LOWER.QLU", "lower.qlu"},     {"DIR", "Dir"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ps::findFileNoCase(root.string(), c.name), (root / c.found).string()) << c.name;
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "MISSING.QLU"), std::nullopt);
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "dir/x"), std::nullopt);
+  EXPECT_EQ(ps::findFileNoCase(root.string(), ""), std::nullopt);
+  EXPECT_EQ(ps::resolveFileNoCase((root / "LOWER.QLU").string()), (root / "lower.qlu").string());
+}
+
+TEST(Paths, SearchesAlongAListInOrder) {
+  auto root = tree("search", {"a/", "b/Macro.QL", "c/MACRO.QL", "c/Sub/", "cwd/MACRO.QL",
+                              "b/only.ql"});
+  std::string a = (root / "a").string(), b = (root / "b").string(), c = (root / "c").string();
+  CurrentDir here(root / "cwd");
+  struct {
+    const char* name; bool cwdFirst; std::optional<fs::path> found;
+  } cases[] = {
+      {"MACRO.QL", false, root / "b/Macro.QL"},  // per directory: b's case match before c's
+      {"MACRO.QL", true, root / "cwd/MACRO.QL"},
+      {"ONLY.QL", false, root / "b/only.ql"},
+      {"SUB", false, std::nullopt},  // directories are not found
+      {"nothing.ql", true, std::nullopt},
+      {"../c/MACRO.QL", false, root / "cwd/../c/MACRO.QL"},  // a name with '/' as it stands
+  };
+  for (const auto& t : cases) {
+    auto r = ps::findOnPathList(t.name, a + ";" + b + ";;" + c, ';', t.cwdFirst);
+    if (t.found)
+      EXPECT_EQ(r, t.found->string()) << t.name;
+    else
+      EXPECT_EQ(r, std::nullopt) << t.name;
+  }
+  // An empty entry in a list never means the current directory.
+  EXPECT_EQ(ps::findOnPathList("MACRO.QL", ":" + a + ":", ':'), std::nullopt);
+  ::setenv("VANT_TEST_PATH", (a + ":" + c).c_str(), 1);
+  EXPECT_EQ(ps::findOnEnvPath("MACRO.QL", "VANT_TEST_PATH"), (root / "c/MACRO.QL").string());
+  ::unsetenv("VANT_TEST_PATH");
+  EXPECT_EQ(ps::findOnEnvPath("MACRO.QL", "VANT_TEST_PATH", true), std::nullopt);
+  EXPECT_EQ(ps::splitPathList(" /x ;;/y", ';'), (std::vector<std::string>{"/x", "/y"}));
+  EXPECT_EQ(ps::localPath("C:\\WORK\\a.cbl"), "C:/WORK/a.cbl");
+}
+
+TEST(Paths, WildCards) {
+  struct { const char* pattern; const char* name; bool match; bool noCase; } cases[] = {
+      {"*", "abc", true, true},       {"*.*", "noext", true, true},
+      {"*.cbl", "a.cbl", true, true}, {"*.cbl", "a.CBL", false, true},
+      {"a?c", "abc", true, true},     {"a?c", "ac", false, false},
+      {"*a*b*c", "xaybzc", true, true}, {"*a*b*c", "xaybzcd", false, false},
+      {"[ab]", "a", false, false},    {"[ab]", "[ab]", true, true},
+      {"", "", true, true},           {"***", "", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ps::matchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_EQ(ps::matchWildcard(c.pattern, c.name, true), c.noCase) << c.pattern << " " << c.name;
+  }
+  // A long hostile pattern stays fast.
+  EXPECT_FALSE(ps::matchWildcard(std::string(200, '*') + "b", std::string(5000, 'a')));
+}
+
+TEST(Paths, ListsFilesSkippingHiddenAndDirectories) {
+  auto root = tree("list", {"b.cbl", "a.cbl", "C.CBL", ".hidden.cbl", "dir.cbl/", "x.rpg"});
+  fs::create_symlink(root / "x.rpg", root / "link.cbl");
+  fs::create_symlink(root / "dir.cbl", root / "dirlink.cbl");
+  EXPECT_EQ(ps::listFiles((root / "*.cbl").string()),
+            (std::vector<std::string>{"a.cbl", "b.cbl", "link.cbl"}));
+  EXPECT_EQ(ps::listFiles((root / "*.cbl").string(), true),
+            (std::vector<std::string>{"C.CBL", "a.cbl", "b.cbl", "link.cbl"}));
+  EXPECT_EQ(ps::listFiles((root / "*.*").string()).size(), 5u);
+  EXPECT_TRUE(ps::listFiles((root / "nothing/*").string()).empty());
+  CurrentDir here(root);
+  EXPECT_EQ(ps::listFiles("?.rpg"), (std::vector<std::string>{"x.rpg"}));
+}
