@@ -1,0 +1,22 @@
+#include "model/storage_mgr.h"
+
+StorageMgr::~StorageMgr() { release(); }
+
+void StorageMgr::release() {
+    if (block_) deleter_(block_);
+    block_ = nullptr;
+}
+
+unsigned long StorageMgr::Register(void* block, Deleter deleter) {
+    release();
+    ++count_;
+    block_ = block;
+    deleter_ = deleter ? deleter : std::free;
+    coherenceCheck(__FILE__, __LINE__);
+    return count_;
+}
+
+StorageMgr& StorageMgr::process() {
+    static StorageMgr mgr;
+    return mgr;
+}

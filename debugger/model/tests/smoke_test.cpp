@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "fake_model.h"
+TEST(Smoke, Builds) { SUCCEED(); }
