@@ -1,0 +1,46 @@
+// The bind prompter's values and static data: one context block, one template buffer and the
+// two preview strings per library, so one call at a time.
+#include "prompters/bind/prompter.h"
+
+namespace prompters::bind {
+
+const PrompterValues values{
+    .recordLength = kRecordLength,
+    .resourceLibrary = "ZRNRIBNR",
+    .messages = {"ZRNRIBNR.MSG", "BND", "bindprompt.HLP"},
+    .helpTableId = 1800,
+    .helpMissingText = "Help file bindprompt.HLP not found. Help is not available.",
+    .resourceFailMessage = 114,
+    .resourceFailHelp = 14055,
+    .allocFailMessage = 100,
+    .allocFailHelp = 403,
+    .overflowMessage = 118,
+    .overflowHelp = 14059,
+    .flagWordOnlyWithDialog = false,
+};
+
+namespace {
+BindContext contextBlock;
+BindUi* installedUi = nullptr;
+}  // namespace
+
+void titleFor(uint32_t flagWord, uint32_t& titleId, uint32_t& helpPanelId) {
+  const bool program = isProgram(flagWord);
+  titleId = program ? 810 : 831;
+  helpPanelId = program ? 1100 : 1200;
+}
+
+BindContext& context() { return contextBlock; }
+void installUi(BindUi* ui) { installedUi = ui; }
+BindUi* ui() { return installedUi; }
+
+std::string& previewRecord() {
+  static std::string s;
+  return s;
+}
+std::string& previewTemplate() {
+  static std::string s;
+  return s;
+}
+
+}  // namespace prompters::bind

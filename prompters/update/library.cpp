@@ -1,0 +1,46 @@
+// The update prompter's values and static data: one context block, one template buffer and
+// the two preview strings per library, so one call at a time.
+#include "prompters/update/prompter.h"
+
+namespace prompters::update {
+
+const PrompterValues values{
+    .recordLength = kRecordLength,
+    .resourceLibrary = "ZRNRIUPR",
+    .messages = {"ZRNRIUPR.MSG", "UPD", "updprompt.HLP"},
+    .helpTableId = 1800,
+    .helpMissingText = "Help file updprompt.HLP not found. Help is not available.",
+    .resourceFailMessage = 114,
+    .resourceFailHelp = 14130,
+    .allocFailMessage = 100,
+    .allocFailHelp = 403,
+    .overflowMessage = 118,
+    .overflowHelp = 14131,
+    .flagWordOnlyWithDialog = false,
+};
+
+namespace {
+UpdateContext contextBlock;
+UpdateUi* installedUi = nullptr;
+}  // namespace
+
+void titleFor(uint32_t flagWord, uint32_t& titleId, uint32_t& helpPanelId) {
+  const bool program = isProgram(flagWord);
+  titleId = program ? 810 : 831;
+  helpPanelId = program ? 1100 : 1200;
+}
+
+UpdateContext& context() { return contextBlock; }
+void installUi(UpdateUi* ui) { installedUi = ui; }
+UpdateUi* ui() { return installedUi; }
+
+std::string& previewRecord() {
+  static std::string s;
+  return s;
+}
+std::string& previewTemplate() {
+  static std::string s;
+  return s;
+}
+
+}  // namespace prompters::update
