@@ -112,6 +112,41 @@ struct ProgSpec {
     std::optional<std::string> refuseWithMsgId;
 };
 
+// Short builders of the descriptions above.
+inline FileSpec file(std::string fullName, std::vector<std::string> lines) {
+    FileSpec f;
+    f.fullName = std::move(fullName);
+    f.lines = std::move(lines);
+    return f;
+}
+inline ViewSpec view(int type, std::vector<FileSpec> files) {
+    ViewSpec v;
+    v.type = type;
+    v.files = std::move(files);
+    return v;
+}
+inline EntrySpec entry(std::string name, long startLine, long endLine, bool main = false) {
+    EntrySpec e;
+    e.name = std::move(name);
+    e.startLine = startLine;
+    e.endLine = endLine;
+    e.main = main;
+    return e;
+}
+inline ModSpec module(std::string name, std::vector<ViewSpec> views,
+                      std::vector<EntrySpec> entries = {}, bool main = false) {
+    ModSpec m;
+    m.name = std::move(name);
+    m.views = std::move(views);
+    m.entries = std::move(entries);
+    m.main = main;
+    return m;
+}
+inline ProgSpec program(std::vector<ModSpec> modules) {
+    ProgSpec p;
+    p.modules = std::move(modules);
+    return p;
+}
 // What the thread does on its next run, step or runTo.
 struct Stop {
     unsigned char state = Thread::stoppedAtStepCompletion;  // a stop state, or Thread::ended
@@ -122,6 +157,14 @@ struct Stop {
     // Instead of stopping, the run raises this (e.g. a ConnectionEcp or ProgramEndedEcp).
     std::function<void()> raise;
 };
+
+inline Stop stopAt(unsigned char state, long line, std::string module = {}) {
+    Stop s;
+    s.state = state;
+    s.line = line;
+    s.module = std::move(module);
+    return s;
+}
 
 // ---- the model -------------------------------------------------------------------------------
 

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "fake_model.h"
-TEST(Smoke, Builds) { SUCCEED(); }
