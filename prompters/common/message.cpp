@@ -3,7 +3,7 @@
 namespace prompters {
 
 int showMessage(const MessageSource&, void*, uint32_t, uint32_t, uint32_t, std::string_view,
-                std::source_location) {
+                const char*, int) {
   return 0;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace prompters {
@@ -29,14 +28,14 @@ struct MessageSource {
 // class-library window that owns the message box, or none. The source location goes to the
 // error log with the message.
 int showMessage(const MessageSource& source, void* owner, uint32_t number, uint32_t helpPanel,
-                uint32_t style, std::string_view insert = {},
-                std::source_location where = std::source_location::current());
+                uint32_t style, std::string_view insert = {}, const char* file = __builtin_FILE(),
+                int line = __builtin_LINE());
 
 // The common case: an error message without inserts.
 inline int showPromptMessage(const MessageSource& source, void* owner, uint32_t number,
-                             uint32_t helpPanel,
-                             std::source_location where = std::source_location::current()) {
-  return showMessage(source, owner, number, helpPanel, kStyleError, {}, where);
+                             uint32_t helpPanel, const char* file = __builtin_FILE(),
+                             int line = __builtin_LINE()) {
+  return showMessage(source, owner, number, helpPanel, kStyleError, {}, file, line);
 }
 
 }  // namespace prompters
