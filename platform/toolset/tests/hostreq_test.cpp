@@ -1,0 +1,151 @@
+#include "toolset/hostreq.h"
+
+#include "extattr.h"
+#include "vant_testing/home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string makeTree() {
+  std::string root = vant::testing::homeDir() + "/tree";
+  fs::remove_all(root);
+  fs::create_directories(root + "/sub1/deep");
+  fs::create_directories(root + "/sub2");
+  fs::create_directories(root + "/.hidden");
+  for (const char* f : {"b.txt", "a.txt", "c.cbl", ".dot.txt", "sub1/x.txt"}) {
+    std::ofstream(root + "/" + f) << "x\n";
+  }
+  fs::create_symlink(root, root + "/loop");               // a link back up: never listed
+  fs::create_symlink(root + "/a.txt", root + "/link.txt");  // a link to a file: a file
+  return root;
+}
+
+std::vector<std::string> list(const std::string& wildcard, unsigned long kind, int* rc = nullptr) {
+  unsigned long h = 99;
+  int r = AdeOpenList("LOCAL", wildcard.c_str(), kind, &h);
+  if (rc) *rc = r;
+  std::vector<std::string> names;
+  char buf[256];
+  unsigned long got = 0;
+  while (r == 0 && AdeRead(h, buf, sizeof buf, &got) == 0) {
+    EXPECT_EQ(got, std::string(buf).size());
+    names.emplace_back(buf);
+  }
+  EXPECT_EQ(AdeClose(h), 0);
+  return names;
+}
+
+using V = std::vector<std::string>;
+}  // namespace
+
+TEST(HostReq, ListsFilesAndSubdirectories) {
+  std::string root = makeTree();
+  EXPECT_EQ(list(root + "/*", ADE_LIST_FILES), (V{"a.txt", "b.txt", "c.cbl", "link.txt"}));
+  EXPECT_EQ(list(root + "/?.txt", ADE_LIST_FILES), (V{"a.txt", "b.txt"}));
+  EXPECT_EQ(list(root + "/*.*", ADE_LIST_FILES), (V{"a.txt", "b.txt", "c.cbl", "link.txt"}));
+  EXPECT_EQ(list(root + "/*", ADE_LIST_SUBDIRECTORIES), (V{"sub1", "sub2"}));
+  EXPECT_EQ(list(root + "/sub1/*", ADE_LIST_SUBDIRECTORIES), V{"deep"});
+  EXPECT_EQ(list(root + "/sub2/*", ADE_LIST_FILES), V{});
+}
+
+TEST(HostReq, ListFailuresAndHandles) {
+  int rc = 0;
+  EXPECT_EQ(list(vant::testing::homeDir() + "/nowhere/*", ADE_LIST_FILES, &rc), V{});
+  EXPECT_EQ(rc, ADE_RC_PATH_NOT_FOUND);
+  unsigned long h = 5;
+  EXPECT_EQ(AdeOpenList("HOSTA", "/x/*", ADE_LIST_FILES, &h), ADE_RC_SERVER_UNUSABLE);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(AdeClose(0), 0);
+  char buf[256];
+  unsigned long got;
+  EXPECT_EQ(AdeRead(12345678, buf, sizeof buf, &got), ADE_RC_INVALID_HANDLE);
+  // A buffer too small for the next name consumes nothing.
+  std::string root = makeTree();
+  ASSERT_EQ(AdeOpenList("local", (root + "/*").c_str(), ADE_LIST_FILES, &h), 0);
+  char small[4];
+  EXPECT_EQ(AdeRead(h, small, sizeof small, &got), ADE_RC_BUFFER_TOO_SMALL);
+  EXPECT_EQ(AdeRead(h, buf, sizeof buf, &got), 0);
+  EXPECT_STREQ(buf, "a.txt");
+  EXPECT_EQ(AdeClose(h), 0);
+  EXPECT_EQ(AdeClose(h), ADE_RC_INVALID_HANDLE);
+}
+
+namespace {
+int setText(const std::string& file, const char* name, const std::string& value) {
+  const char* names[] = {name, nullptr};
+  const char* values[] = {value.c_str()};
+  std::uint16_t lengths[] = {static_cast<std::uint16_t>(value.size())};
+  std::int16_t types[] = {ADE_EA_TEXT};
+  return TarvosSetEAs(file.c_str(), names, values, lengths, types);
+}
+
+std::string getText(const std::string& file, const char* name, int* rc) {
+  char buf[34];
+  unsigned long len = sizeof buf;
+  *rc = TarvosGetEA(file.c_str(), name, 1, buf, &len);
+  return *rc == 0 ? std::string(buf, len) : std::string();
+}
+
+class ExtendedAttributes : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { toolset::detail::forceSidecar(GetParam()); }
+  void TearDown() override { toolset::detail::forceSidecar(false); }
+};
+}  // namespace
+
+TEST_P(ExtendedAttributes, WriteReadReplaceRemove) {
+  std::string file = vant::testing::homeDir() + (GetParam() ? "/side.txt" : "/xattr.txt");
+  std::ofstream(file) << "text\n";
+  int rc = 0;
+  getText(file, ".SEQNUM", &rc);
+  EXPECT_EQ(rc, ADE_RC_NOT_FOUND);
+  ASSERT_EQ(setText(file, ".SEQNUM", "QMW"), 0);
+  ASSERT_EQ(setText(file, ".WHEREFROM", "SRV/LIB/FILE(MBR)"), 0);
+  EXPECT_EQ(getText(file, ".SEQNUM", &rc), "QMW");
+  EXPECT_EQ(getText(file, ".WHEREFROM", &rc), "SRV/LIB/FILE(MBR)");
+  ASSERT_EQ(setText(file, ".SEQNUM", "OFF"), 0);
+  EXPECT_EQ(getText(file, ".SEQNUM", &rc), "OFF");
+  // A value longer than the buffer: its length is told, nothing copied.
+  ASSERT_EQ(setText(file, ".LRECL", std::string(40, '9')), 0);
+  getText(file, ".LRECL", &rc);
+  EXPECT_EQ(rc, ADE_RC_BUFFER_TOO_SMALL);
+  ASSERT_EQ(setText(file, ".SEQNUM", ""), 0);
+  getText(file, ".SEQNUM", &rc);
+  EXPECT_EQ(rc, ADE_RC_NOT_FOUND);
+  EXPECT_EQ(getText(file, ".WHEREFROM", &rc), "SRV/LIB/FILE(MBR)");
+  EXPECT_EQ(fs::exists(toolset::detail::sidecarPath(file)), GetParam());
+}
+
+TEST_P(ExtendedAttributes, BadRequests) {
+  std::string file = vant::testing::homeDir() + "/bad.txt";
+  std::ofstream(file) << "x";
+  const char* names[] = {".A", nullptr};
+  const char* values[] = {"v"};
+  std::uint16_t lengths[] = {1};
+  std::int16_t binary[] = {-2};
+  EXPECT_EQ(TarvosSetEAs(file.c_str(), names, values, lengths, binary), ADE_RC_INVALID_PARAMETER);
+  EXPECT_EQ(setText(vant::testing::homeDir() + "/absent.txt", ".A", "v"), ADE_RC_NOT_FOUND);
+  EXPECT_EQ(setText(file, "A=B", "v"), ADE_RC_INVALID_PARAMETER);
+}
+
+INSTANTIATE_TEST_SUITE_P(UserAttributesAndSidecar, ExtendedAttributes, ::testing::Bool());
+
+TEST(HostReq, HostOperationsFailWithoutAHost) {
+  char stamp[16] = {};
+  EXPECT_EQ(AdeGetFile("HOSTA", "LIB/FILE(MBR)", "/tmp/x", 0, stamp), ADE_RC_SERVER_UNUSABLE);
+  EXPECT_EQ(AdeLock("HOSTA", "LIB/FILE(MBR)", 1, stamp), ADE_RC_SERVER_UNUSABLE);
+  char type[64];
+  EXPECT_EQ(AdeHostType("HOSTA", type), ADE_RC_SERVER_UNUSABLE);
+  unsigned long a, b, c;
+  EXPECT_NE(AdeExecute("HOSTA", "DSPLIB", nullptr, 0, &a, &b, &c), 0);
+  char alias[64];
+  EXPECT_EQ(AdeAlias(0, 0, alias), 1);
+  EXPECT_STREQ(alias, "LOCAL");
+}

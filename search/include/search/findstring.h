@@ -1,0 +1,104 @@
+#pragma once
+// FindString: searches local text files line by line for one string and reports every line
+// that holds it, on the console, as records of an events file, or both.
+//
+// Calling order: constructor, setters, setEventFile, prepareToSearch, then one or more of
+// (setFileFilter, doSearch), then the counters, then the destructor (which closes the events
+// file). A file specification is a path whose last part may hold "*" and "?"; "<LOCAL>" in
+// front of it is dropped, and a specification for another server in angle brackets finds
+// nothing. Local names keep their case, on the console and in the events file.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "toolset/infile.h"
+
+namespace findlib {
+class Matcher;
+}
+
+class FindString {
+ public:
+  FindString(const std::string& searchString, const std::string& fileSpecification);
+  ~FindString();
+  FindString(const FindString&) = delete;
+  FindString& operator=(const FindString&) = delete;
+
+  void setOptionAsIs(const int on) { asIs_ = on; }
+  void setOptionLineNum(const int on) { lineNum_ = on; }
+  void setOptionEventF(const int on) { eventF_ = on; }
+  void setOptionColumn(const int on) { column_ = on; }
+  void setOptionSubDirs(const int on) { subDirs_ = on; }
+  void setWriteToStdOut() { stdOut_ = 1; }
+  void setColumnStart(const int column) { columnStart_ = column; }
+  void setColumnEnd(const int column) { columnEnd_ = column; }
+  void setFileFilter(const std::string& fileSpecification);
+  // The events file, made a full path.
+  void setEventFile(const std::string& name);
+
+  // Opens the events file when the events option is on and writes its two header records; when
+  // it has no name or cannot be created, the events option is switched off. Result 0.
+  int prepareToSearch();
+  // Searches the current file specification (and its subdirectories with that option), hits
+  // counting on from `startHits`. Result: the hits afterwards.
+  int doSearch(const int startHits);
+  // Searches the file named by the directory and the name buffer; 1 when it had a hit.
+  int searchFile();
+
+  int hits() const { return hits_; }
+  int files() const { return files_; }
+  int fileHits() const { return fileHits_; }
+
+  const std::string& searchString() const { return searchString_; }
+  const std::string& eventFile() const { return eventFileName_; }
+  int optionEventF() const { return eventF_; }
+
+ private:
+  int search(int depth);
+  void scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber);
+  void handleLine(const char* line, std::size_t length, unsigned long lineNumber);
+  void writeEvents(const std::string& record);
+  void flushEvents();
+
+  std::string searchString_;
+  std::string fileSpec_;
+  std::string directory_;
+  std::string currentFile_;
+  std::string eventFileName_;
+  std::string lineLabel_;
+  std::string heading_;
+  int asIs_ = 0, lineNum_ = 0, eventF_ = 0, column_ = 0, stdOut_ = 0, subDirs_ = 0;
+  int hits_ = 0, files_ = 0, fileHits_ = 0;
+  int columnStart_ = 1, columnEnd_ = -1;
+  std::string nameBuffer_;
+  InFile reader_;
+
+  // Events output: the open file and what is not written yet.
+  int eventFd_ = -1;
+  dev_t eventDev_ = 0;
+  ino_t eventIno_ = 0;
+  std::string eventBuf_;
+
+  // The file being searched.
+  bool fileHit_ = false;
+  bool seqNum_ = false;
+  bool eventsForFile_ = false;
+  std::unique_ptr<findlib::Matcher> matcher_;
+  std::unique_ptr<char[]> chunk_;
+  std::size_t chunkCap_ = 0;
+  std::string window_;
+};
+
+// Asks a running search to stop listing further files and directories (set to 1 by another
+// thread); the next outer doSearch clears it.
+extern std::atomic<int> FindStringGlobal_stopSearch;
+
+// Writes the search text `id` of the message file ZRNFIND.MSG to standard output with an end
+// of line, "%1" to "%4" replaced by the inserts (an empty insert leaves its placeholder).
+void issueMessage(int id, const std::string& insert1 = {}, const std::string& insert2 = {},
+                  const std::string& insert3 = {}, const std::string& insert4 = {});
+// The text of `id` with the inserts in place, as issueMessage writes it.
+std::string searchMessageText(int id, const std::string& insert1 = {},
+                              const std::string& insert2 = {}, const std::string& insert3 = {},
+                              const std::string& insert4 = {});

@@ -1,0 +1,297 @@
+#include "search/findstring.h"
+
+#include "search/eventsfile.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace searchtest;
+
+namespace {
+struct Outcome {
+  std::string console;
+  std::vector<std::string> events;
+  int hits = 0, files = 0, fileHits = 0;
+};
+
+// One search of `spec` for `what`, with the events file written to home()/out/search.evt
+// unless `setup` names another.
+Outcome search(const std::string& what, const std::string& spec,
+               const std::function<void(FindString&)>& setup = {}) {
+  Outcome o;
+  std::filesystem::create_directories(home() + "/out");
+  std::string evt = home() + "/out/search.evt";
+  std::filesystem::remove(evt);
+  testing::internal::CaptureStdout();
+  {
+    FindString f(what, "*");
+    f.setWriteToStdOut();
+    f.setOptionEventF(1);
+    f.setEventFile(evt);
+    if (setup) setup(f);
+    f.prepareToSearch();
+    f.setFileFilter(spec);
+    o.hits = f.doSearch(0);
+    o.files = f.files();
+    o.fileHits = f.fileHits();
+    if (f.eventFile() != evt) evt = f.eventFile();
+  }
+  o.console = testing::internal::GetCapturedStdout();
+  o.events = readLines(evt);
+  return o;
+}
+
+std::vector<EventsFile::Record> errors(const std::vector<std::string>& lines) {
+  std::vector<EventsFile::Record> v;
+  for (const auto& l : lines) {
+    auto r = EventsFile::parse(l);
+    if (r.kind == EventsFile::Kind::Error) v.push_back(r);
+  }
+  return v;
+}
+}  // namespace
+
+TEST(FindString, SearchWithoutHitsWritesTheTwoHeaderLines) {
+  writeFile("none/a.txt", "nothing here\n");
+  Outcome o = search("absent", home() + "/none/*");
+  ASSERT_EQ(o.events.size(), 2u);
+  auto ts = EventsFile::parse(o.events[0]);
+  EXPECT_EQ(ts.kind, EventsFile::Kind::Timestamp);
+  ASSERT_EQ(ts.words.size(), 3u);
+  EXPECT_EQ(ts.words[2].size(), 14u);
+  EXPECT_EQ(o.events[1], "PROCESSOR 0 0 1");
+  EXPECT_EQ(o.hits, 0);
+  EXPECT_EQ(o.files, 1);
+}
+
+TEST(FindString, HitsInTheirOwnCaseWithFileRecords) {
+  std::string a = writeFile("case/a.txt", "first\n  Call Foo(x)   \nfoo FOO fOo\nnone\n");
+  writeFile("case/b.txt", "no match\n");
+  std::string c = writeFile("case/my dir/c d.txt", "xfoo\n");
+  Outcome o = search("foo", home() + "/case/*", [](FindString& f) { f.setOptionSubDirs(1); });
+  EXPECT_EQ(o.hits, 5);
+  EXPECT_EQ(o.files, 3);
+  EXPECT_EQ(o.fileHits, 2);
+  std::vector<std::string> expected = {
+      "FILEID  0 1 0 " + std::to_string(a.size()) + " " + a,
+      EventsFile::searchErrorRecord(1, 2, 8, 10, "  Call Foo(x)   "),
+      EventsFile::searchErrorRecord(1, 3, 1, 3, "foo FOO fOo"),
+      "FILEEND 0 1 000000",
+      "FILEID  0 2 0 " + std::to_string(c.size()) + " " + c,
+      EventsFile::searchErrorRecord(2, 1, 2, 4, "xfoo"),
+      "FILEEND 0 2 000000"};
+  ASSERT_EQ(o.events.size(), 2 + expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(o.events[i + 2], expected[i]);
+  // Console: a heading per specification, the file, the hit lines trimmed, in their own case.
+  EXPECT_NE(o.console.find("\nSearching: " + home() + "/case/*\n"), std::string::npos) << o.console;
+  EXPECT_NE(o.console.find("\n File 1: a.txt\n  Call Foo(x)\n  foo FOO fOo\n"), std::string::npos)
+      << o.console;
+  EXPECT_NE(o.console.find("\nSearching: " + home() + "/case/my dir/*\n"), std::string::npos);
+  EXPECT_NE(o.console.find("\n File 2: c d.txt\n  xfoo\n"), std::string::npos);
+}
+
+TEST(FindString, AsIsLineNumbersAndCounting) {
+  writeFile("asis/a.txt", "IF if If\nabab ab\naaaa\n\nIF\n");
+  Outcome o = search("IF", home() + "/asis/a.txt", [](FindString& f) {
+    f.setOptionAsIs(1);
+    f.setOptionLineNum(1);
+  });
+  EXPECT_EQ(o.hits, 2);
+  EXPECT_NE(o.console.find("  Line 1: IF if If\n  Line 5: IF\n"), std::string::npos) << o.console;
+  Outcome twice = search("aa", home() + "/asis/a.txt");
+  EXPECT_EQ(twice.hits, 2);  // four equal letters hold the two-letter string twice
+  Outcome three = search("AB", home() + "/asis/a.txt");
+  EXPECT_EQ(three.hits, 3);
+}
+
+TEST(FindString, ColumnWindowCountsOnlyInsideIt) {
+  //                          1234567890123456
+  writeFile("cols/a.txt", "..........IFX...\n" // IF at 11: outside 10..12 for "IFX"
+                          ".........IFX....\n" // at 10: inside
+                          "IFX.......IFX...\n"); // at 1 and 11
+  struct Case {
+    int start, end;
+    int hits;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {10, 12, 1, {2}},
+      {20, 5, 0, {}},
+      {1, -1, 4, {1, 2, 3, 3}},
+      {11, -1, 2, {1, 3}},
+      {12, 0, 0, {}},
+  };
+  for (const auto& k : cases) {
+    Outcome o = search("IFX", home() + "/cols/a.txt", [&](FindString& f) {
+      f.setOptionColumn(1);
+      f.setColumnStart(k.start);
+      f.setColumnEnd(k.end);
+    });
+    EXPECT_EQ(o.hits, k.hits) << k.start << ".." << k.end;
+    std::vector<int> lines;
+    for (auto& r : errors(o.events)) lines.push_back(static_cast<int>(*r.line));
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    std::vector<int> want = k.lines;
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    EXPECT_EQ(lines, want) << k.start << ".." << k.end;
+  }
+  // The window is padded with blanks: a string ending in blanks counts there.
+  writeFile("cols/pad.txt", "abcIF\n");
+  Outcome pad = search("IF  ", home() + "/cols/pad.txt", [](FindString& f) {
+    f.setColumnStart(4);
+    f.setColumnEnd(10);
+  });
+  EXPECT_EQ(pad.hits, 0);  // the string itself must occur in the line first
+}
+
+TEST(FindString, SequenceNumberedFileSearchedFromColumn13) {
+  std::string f = writeFile("seq/a.qmw", "000100201231IF X\nIF0002201231 nothing\n");
+  setSeqNum(f, "qmw");
+  Outcome o = search("if", f);
+  EXPECT_EQ(o.hits, 1);
+  auto e = errors(o.events);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(*e[0].line, 1);
+  EXPECT_EQ(*e[0].startColumn, 1);
+  EXPECT_EQ(*e[0].endColumn, 2);
+  EXPECT_EQ(*e[0].textLength, 4);
+  EXPECT_EQ(e[0].text.substr(0, 4), "IF X");
+  setSeqNum(f, "OFF");
+  EXPECT_EQ(search("if", f).hits, 2);
+}
+
+TEST(FindString, LinesThatWriteNoErrorRecord) {
+  writeFile("tab/a.txt", "\tIF tabbed\n   \n IF blank first\n");
+  Outcome o = search("IF", home() + "/tab/a.txt");
+  EXPECT_EQ(o.hits, 2);
+  EXPECT_NE(o.console.find("  IF tabbed\n"), std::string::npos);
+  ASSERT_EQ(o.events.size(), 5u);
+  EXPECT_EQ(EventsFile::parse(o.events[2]).kind, EventsFile::Kind::FileId);
+  EXPECT_EQ(*EventsFile::parse(o.events[3]).line, 3);
+  EXPECT_EQ(o.events[4], "FILEEND 0 1 000000");
+  // A search string of blanks finds blank lines, which get no record either.
+  Outcome blanks = search("   ", home() + "/tab/a.txt");
+  EXPECT_EQ(blanks.hits, 1);
+  EXPECT_EQ(errors(blanks.events).size(), 0u);
+}
+
+TEST(FindString, LongLinesAndLineEnds) {
+  std::string longLine = std::string(290, 'x') + "NEEDLE" + std::string(4, 'y');
+  std::string huge = std::string(2 * 1024 * 1024, 'z') + "NEEDLE";
+  writeFile("long/a.txt", "short NEEDLE\r\n" + longLine + "\r\n" + huge + "\nlast NEEDLE");
+  Outcome o = search("needle", home() + "/long/a.txt");
+  EXPECT_EQ(o.hits, 4);
+  auto e = errors(o.events);
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(*e[0].textLength, 12);  // without the CR
+  EXPECT_EQ(e[0].text.substr(0, 13), "short NEEDLE ");
+  EXPECT_EQ(*e[1].textLength, 300);
+  EXPECT_EQ(*e[1].startColumn, 291);
+  EXPECT_EQ(e[1].text, longLine.substr(0, 255));
+  EXPECT_EQ(*e[2].line, 3);
+  EXPECT_EQ(*e[2].startColumn, static_cast<std::int64_t>(huge.size()) - 5);
+  EXPECT_EQ(*e[3].line, 4);
+}
+
+TEST(FindString, EventsFileIsNeverSearched) {
+  writeFile("self/a.txt", "IF\n");
+  std::string evt = home() + "/self/found.evt";
+  Outcome o = search("IF", home() + "/self/*", [&](FindString& f) { f.setEventFile(evt); });
+  EXPECT_EQ(o.files, 1);
+  EXPECT_EQ(o.fileHits, 1);
+  // Under another name of the same file too.
+  std::filesystem::create_symlink(evt, home() + "/self/alias.evt");
+  Outcome again = search("IF", home() + "/self/*", [&](FindString& f) { f.setEventFile(evt); });
+  EXPECT_EQ(again.files, 1);
+  ASSERT_EQ(again.events.size(), 5u);
+}
+
+TEST(FindString, ServerPrefixes) {
+  writeFile("srv/a.txt", "IF\n");
+  EXPECT_EQ(search("IF", "<LOCAL>" + home() + "/srv/*").hits, 1);
+  Outcome host = search("IF", "<HOSTA>LIB/FILE(*)");
+  EXPECT_EQ(host.hits, 0);
+  EXPECT_EQ(host.console, "");
+  EXPECT_EQ(host.events.size(), 2u);
+}
+
+TEST(FindString, RelativeSpecificationsAndBackslashes) {
+  writeFile("rel/sub/a.txt", "IF\n");
+  std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(home() + "/rel");
+  Outcome o = search("IF", "sub\\*.txt");
+  std::filesystem::current_path(old);
+  EXPECT_EQ(o.hits, 1);
+  EXPECT_NE(o.console.find("Searching: sub\\*.txt\n"), std::string::npos);
+  EXPECT_NE(o.events[2].find(home() + "/rel/sub/a.txt"), std::string::npos) << o.events[2];
+}
+
+TEST(FindString, UnopenableFilesAreReportedAndSkipped) {
+  writeFile("bad/ok.txt", "IF\n");
+  std::filesystem::create_directories(home() + "/bad/dir.txt");
+  Outcome missing = search("IF", home() + "/bad/missing.txt");
+  EXPECT_NE(missing.console.find("Cannot open the file " + home() + "/bad/missing.txt."),
+            std::string::npos)
+      << missing.console;
+  EXPECT_EQ(missing.files, 0);
+  Outcome dir = search("IF", home() + "/bad/dir.txt");
+  EXPECT_NE(dir.console.find("Cannot open the file " + home() + "/bad/dir.txt."), std::string::npos);
+  // A directory that cannot be listed is skipped.
+  Outcome nowhere = search("IF", home() + "/bad/nowhere/*");
+  EXPECT_EQ(nowhere.files, 0);
+}
+
+TEST(FindString, EventsOffWithoutNameOrWhenTheFileCannotBeMade) {
+  writeFile("off/a.txt", "IF\n");
+  Outcome noName = search("IF", home() + "/off/*", [](FindString& f) { f.setEventFile(""); });
+  EXPECT_EQ(noName.hits, 1);
+  Outcome dirName = search("IF", home() + "/off/*", [&](FindString& f) {
+    f.setEventFile(home() + "/off");
+  });
+  EXPECT_EQ(dirName.hits, 1);
+  EXPECT_NE(dirName.console.find("  IF\n"), std::string::npos);
+  FindString f("IF", "*");
+  f.setOptionEventF(1);
+  f.setEventFile(home() + "/no/such/dir/x.evt");
+  EXPECT_EQ(f.prepareToSearch(), 0);
+  EXPECT_EQ(f.optionEventF(), 0);
+}
+
+TEST(FindString, SeveralSpecificationsNumberFilesOnAndStopFlagIsCleared) {
+  writeFile("many/a.txt", "IF\n");
+  writeFile("many/b.cbl", "IF IF\n");
+  std::filesystem::create_directories(home() + "/out");
+  std::string evt = home() + "/out/many.evt";
+  testing::internal::CaptureStdout();
+  {
+    FindString f("if", "*");
+    f.setOptionEventF(1);
+    f.setEventFile(evt);
+    f.prepareToSearch();
+    f.setFileFilter(home() + "/many/*.txt");
+    EXPECT_EQ(f.doSearch(0), 1);
+    FindStringGlobal_stopSearch = 1;  // left over from an earlier search: cleared by doSearch
+    f.setFileFilter(home() + "/many/*.cbl");
+    EXPECT_EQ(f.doSearch(0), 2);
+    EXPECT_EQ(FindStringGlobal_stopSearch.load(), 0);
+    EXPECT_EQ(f.fileHits(), 2);
+    EXPECT_EQ(f.files(), 2);
+    EXPECT_EQ(f.searchString(), "IF");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no console option: nothing printed
+  auto lines = readLines(evt);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(EventsFile::parse(lines[5]).fileNumber, 2u);
+}
+
+TEST(FindString, EmptySearchStringFindsNothing) {
+  writeFile("empty/a.txt", "text\n");
+  Outcome o = search("", home() + "/empty/*");
+  EXPECT_EQ(o.hits, 0);
+  EXPECT_EQ(o.files, 1);
+}
