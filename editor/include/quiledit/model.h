@@ -1,0 +1,149 @@
+#pragma once
+// The functions of the editor's text model: global block, documents, views, elements, element
+// texts and fonts, messages, the editor timer and the extension workspaces. Exported with C
+// linkage in the argument order the editor's callers use.
+#include "quiledit/records.h"
+
+#include <new>
+
+extern "C" {
+
+// ---- exported data -------------------------------------------------------------------------
+extern EditorRoot* rp;
+extern int32_t fVant;
+extern int32_t toolsetDialogs;   // twin of fVant: NEW and OPEN go to the host member extension
+extern void* hwndQuilParent;
+extern void* hwndQuilObject;    // the event window; none until the editor window exists
+extern int32_t numerr;
+extern uint8_t DBCStab[256];
+extern uint8_t DBCStype[256];
+
+// ---- global block --------------------------------------------------------------------------
+int lexinit(const char* instanceName, const char* macroLogName, int runDefaults);
+
+// ---- documents -----------------------------------------------------------------------------
+int lexnewdoc(const char* name, int windowFlag, ViewWindow* hostWindow, int hostFlag);
+void lexdocdefaults(DocView* view, int newFlag);
+void lexkeydefaults(DocView* view);
+int lexautosave(Document* document);
+// Puts a document into the chain after the one with the highest number and makes it current,
+// under the document chain lock.
+void lexlinkdoc(Document* document);
+// The process-wide document chain lock.
+std::mutex& lexchainlock();
+
+// ---- views ---------------------------------------------------------------------------------
+int initview(Document* document, DocView* source, const char* viewName, int windowFlag,
+             ViewWindow* hostWindow, int hostFlag);
+
+// ---- elements ------------------------------------------------------------------------------
+int lexinsert2(const char* text, DocView* view, Element* after, int force, Element* element,
+               int noUndo);
+int lexinsert(const char* text, DocView* view, Element* after);
+int lexscra(DocView* view, Element* element, int undoReplay);
+int qlEleScrap(DocView* view, Element* element, int undoReplay);
+void lexclearelem(DocView* view, Element* element);
+int CheckElement(DocView* view, Element* element);
+void number_elements(Document* document);
+void number_text_elements(Document* document);
+void number_visible_elements(DocView* view);
+Element* lexGetElement(Document* document, int32_t number);
+int isvisible(DocView* view, Element* element);
+int isvis(DocView* view, Element* element);
+void lexPrefixInsert(DocView* view, Element* element);
+void lexPrefixChange(Document* document, Element* element);
+// Frees an element that is in no list: its strings, prefix texts, mark nodes and pool node.
+void lexdestroyelem(Element* element);
+
+// ---- element text and fonts ----------------------------------------------------------------
+int lexputtext(const char* text, DocView* view, Element* element, int force, int noUndo);
+// The same for a text of a given length (texts may hold any byte).
+int lexputtextn(const char* text, size_t length, DocView* view, Element* element, int force,
+                int noUndo);
+int lextext2(const char* text, DocView* view, Element* element, int noUndo);
+int lexsettext(const char* text, DocView* view, Element* element);
+int lexfont(const char* fonts, DocView* view, Element* element);
+int lexfont2(const char* fonts, DocView* view, Element* element);
+int lexputfont(const char* text, const char* fonts, DocView* view, Element* element);
+int lexepad(DocView* view, Element* element, int column);
+// Display text of an element; any output may be null. The maps hold one entry per shown column
+// (per text position) followed by the total. Returns 1 when the shown text differs.
+int displaytext(DocView* view, Element* element, int* outLength, int reorder, char* text,
+                char* fonts, int* displayToText, int* textToDisplay);
+// The text as a view shows it with symbols written out and tabs as they are (at most 2500).
+int lexrawtext(DocView* view, Element* element, char* out, size_t size);
+int32_t lextrue2(DocView* view, Element* element);
+int32_t lextrue(DocView* view);
+
+// ---- messages ------------------------------------------------------------------------------
+int lexmsg(DocView* view, const char* text);
+void lexmsgline(DocView* view, const char* text);
+const char* lexgetm(int number);
+char* qulgetm(uint16_t number, char* buffer, uint16_t count, const char* const* inserts);
+void qullogmsg(const char* text);
+int32_t lextime();
+// Shows editor message `number` with up to nine inserts through lexmsg; returns 0.
+int lexmsgn(DocView* view, int number, int count, const char* const* inserts);
+
+// ---- editor timer --------------------------------------------------------------------------
+void editortimer();
+
+// ---- extension workspaces ------------------------------------------------------------------
+MemWorkSpace* MemCreateWorkSpace(uint32_t initialSize, uint32_t growthSize);
+void* MemAllocate(MemWorkSpace* workspace, size_t size);
+void MemFree(MemWorkSpace* workspace, void* block);
+void MemDeleteWorkSpace(MemWorkSpace* workspace);
+
+}  // extern "C"
+
+// The editor window sounds the alarm and closes the session for the timer; none until it
+// exists.
+extern void (*lexalarmhook)(int tone, int duration);
+extern void (*lexclosesessionhook)();
+
+// The SET lines of the document defaults and of the key defaults, in the order they run.
+const char* const* lexdefaultsettings(size_t* count);
+const char* const* lexdefaultkeys(size_t* count);
+
+// Owned text helpers (malloc'd, released with std::free).
+char* lexstrdup(const char* text);
+char* lexstrndup(const char* text, size_t length);
+void lexstrset(char** field, const char* text);  // replaces an owned text; none stays none
+
+// Byte strings of elements.
+bool lexstrassign(LexString& s, const char* data, size_t length);
+void lexstrfree(LexString& s);
+inline const char* lexstrc(const LexString& s) { return s.data ? s.data : ""; }
+
+// The element pool: blocks of 500 element nodes.
+class ElemNewList {
+ public:
+  struct NoMemoryLeft {};
+  static constexpr int N = 500;
+  struct Block;
+  struct Slot {
+    Block* block;
+    Element node;
+  };
+  struct Block {
+    Element* freeHead;
+    int32_t used;
+    Block* next;
+    Slot* nodes;
+  };
+
+  Element* get();
+  void free(Element* node);
+  void compact();
+
+  int blockCount() const;
+  int usedCount() const;
+
+  static ElemNewList& pool();
+
+ private:
+  Block* first_ = nullptr;
+  Block* current_ = nullptr;
+  void findBlock();
+  Block* createBlock();
+};

@@ -1,0 +1,631 @@
+// Elements: the pooled allocator, inserting and deleting elements, lazy numbering, finding an
+// element by number and visibility in a view.
+#include "internal.h"
+#include "commands/interpreter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------------
+// ElemNewList
+// ---------------------------------------------------------------------------------------------
+ElemNewList& ElemNewList::pool() {
+  static ElemNewList* list = new ElemNewList;  // lives for the process, like the block
+  return *list;
+}
+
+ElemNewList::Block* ElemNewList::createBlock() {
+  auto* b = static_cast<Block*>(std::calloc(1, sizeof(Block)));
+  if (!b) throw NoMemoryLeft{};
+  b->nodes = static_cast<Slot*>(std::calloc(N, sizeof(Slot)));
+  if (!b->nodes) {
+    std::free(b);
+    throw NoMemoryLeft{};
+  }
+  // Free nodes are chained through their first word, in slot order.
+  for (int i = 0; i < N; ++i) {
+    b->nodes[i].block = b;
+    b->nodes[i].node.next = i + 1 < N ? &b->nodes[i + 1].node : nullptr;
+  }
+  b->freeHead = &b->nodes[0].node;
+  if (!first_) {
+    first_ = b;
+  } else {
+    Block* last = first_;
+    while (last->next) last = last->next;
+    last->next = b;
+  }
+  return b;
+}
+
+void ElemNewList::findBlock() {
+  if (!first_) first_ = createBlock();
+  Block* b = first_;
+  while (!b->freeHead && b->next) b = b->next;
+  if (!b->freeHead) b = createBlock();
+  current_ = b;
+}
+
+Element* ElemNewList::get() {
+  try {
+    if (!current_ || !current_->freeHead) findBlock();
+  } catch (const NoMemoryLeft&) {
+    return nullptr;
+  }
+  Element* e = current_->freeHead;
+  current_->freeHead = e->next;
+  e->next = nullptr;
+  current_->used++;
+  return e;
+}
+
+static ElemNewList::Slot* slotOf(Element* node) {
+  return reinterpret_cast<ElemNewList::Slot*>(reinterpret_cast<char*>(node) -
+                                              offsetof(ElemNewList::Slot, node));
+}
+
+void ElemNewList::free(Element* node) {
+  if (!node) return;
+  Block* b = slotOf(node)->block;
+  bool wasFull = b->freeHead == nullptr;
+  std::memset(static_cast<void*>(node), 0, sizeof(Element));
+  node->next = b->freeHead;
+  b->freeHead = node;
+  b->used--;
+  if (wasFull) {
+    try {
+      findBlock();
+    } catch (const NoMemoryLeft&) {
+      current_ = b;
+    }
+  }
+}
+
+void ElemNewList::compact() {
+  if (!first_) return;
+  Block* prev = first_;
+  Block* b = first_->next;
+  while (b) {
+    Block* next = b->next;
+    if (b->used == 0) {
+      prev->next = next;
+      if (current_ == b) current_ = nullptr;
+      std::free(b->nodes);
+      std::free(b);
+    } else {
+      prev = b;
+    }
+    b = next;
+  }
+  // A current block that went is replaced lazily: get() finds one when it needs a node, so
+  // that compaction never makes a new block.
+}
+
+int ElemNewList::blockCount() const {
+  int n = 0;
+  for (Block* b = first_; b; b = b->next) ++n;
+  return n;
+}
+
+int ElemNewList::usedCount() const {
+  int n = 0;
+  for (Block* b = first_; b; b = b->next) n += b->used;
+  return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------------------------
+void lexnumberstale(Document* d) {
+  d->docOptions2 &= ~DOC2_NUMBERED;
+  d->docOptions3 &= ~DOC3_TEXTNUMBERED;
+  for (DocView* v = d->views; v; v = v->next) v->displayFlags &= ~0x04;
+}
+
+int lexstartcolumn(Document* d, Element* e) {
+  return (d->textMode == 1 && e && e->text.length && e->text.data[0] == 0x1E) ? 2 : 1;
+}
+
+bool lexviewalive(DocView* view) {
+  if (!view || !rp || !rp->currentDocument) return false;
+  Document* d = rp->currentDocument;
+  do {
+    for (DocView* v = d->views; v; v = v->next)
+      if (v == view) return true;
+    d = d->next;
+  } while (d && d != rp->currentDocument);
+  return false;
+}
+
+void lexpendingcheck(DocView* view, bool take) {
+  if (!view->checkpointElement) return;
+  view->checkpointElement = nullptr;
+  if (take && (view->document->docOptions & DOC_AUTOCHECK)) lexcall(view, "CHECK", "");
+}
+
+int lexrunwithcurrent(DocView* view, Element* element, const char* command) {
+  Element* saved = view->currentElement;
+  view->currentElement = element;
+  int rc = qlqli(view, command);
+  if (!lexviewalive(view)) return -8;
+  view->currentElement = saved;
+  return rc;
+}
+
+static void freeMarkNodes(Element* e) {
+  for (MarkNode* n = e->markList; n;) {
+    MarkNode* next = n->next;
+    std::free(n);
+    n = next;
+  }
+  e->markList = nullptr;
+}
+
+extern "C" void lexdestroyelem(Element* e) {
+  if (!e) return;
+  lexstrfree(e->text);
+  lexstrfree(e->fonts);
+  std::free(e->prefixText);
+  std::free(e->prefixEntry);
+  freeMarkNodes(e);
+  ElemNewList::pool().free(e);
+}
+
+static int elemWidth(DocView* v, const Element* e) {
+  return (v->viewFlags & VIEW_EXPANDTABS) ? e->displayWidth : static_cast<int>(e->text.length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Insertion
+// ---------------------------------------------------------------------------------------------
+extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int force,
+                          Element* element, int noUndo) {
+  Document* d = view->document;
+  if ((view->viewFlags & VIEW_READONLYFILE) || (!force && (view->viewFlags & VIEW_READONLY)))
+    return -5;
+  lexpendingcheck(view, true);
+
+  bool created = element == nullptr;
+  Element* e = element;
+  if (created) {
+    e = ElemNewList::pool().get();
+    if (!e) return -8;
+    e->classMask = 0x80000000u;
+    if (!(view->includeMask & 0x80000000u) || (view->excludeMask & 0x80000000u))
+      e->classMask = view->includeMask & ~view->excludeMask;
+    if (rp && (rp->flags & ROOT_TRACE)) {
+      char insert[64];
+      std::snprintf(insert, sizeof insert, "%-.48s", text ? text : "");
+      const char* ins[] = {insert};
+      lexmsgn(view, 367, 1, ins);
+    }
+    e->defaultFont = '!';
+  }
+
+  bool isTop = false;
+  if (!d->top) {
+    d->top = e;
+    e->flags |= ELEM_TOP;
+    e->next = e->prev = nullptr;
+    isTop = true;
+  } else {
+    e->prev = after;
+    e->next = after->next;
+    if (after->next) after->next->prev = e;
+    after->next = e;
+    d->elementCount++;
+    if (d->docOptions & DOC_NOELEMENTS) {
+      for (DocView* v = d->views; v; v = v->next) {
+        v->currentElement = e;
+        v->cursorPosition = v->cursorColumn = 1;
+      }
+      d->docOptions &= ~DOC_NOELEMENTS;
+    }
+  }
+  lexnumberstale(d);
+  if (d->undoStore && !noUndo) undorecordinsert(view, e);
+
+  int rc = 0;
+  if (created) rc = lexputtext(text ? text : "", view, e, force, 1);
+
+  if (d->textMode == 1 && created && e->text.length && e->text.data[0] == 0x1E && !isTop)
+    for (DocView* v = d->views; v; v = v->next)
+      if (v->currentElement == e) v->cursorPosition = v->cursorColumn = 2;
+
+  if (e->prev && e->next && (e->prev->flags & ELEM_INBLOCK) && (e->next->flags & ELEM_INBLOCK))
+    e->flags |= ELEM_INBLOCK;
+
+  if (!isTop && rc >= 0 && after && after->markList) {
+    for (MarkNode* n = after->markList; n; n = n->next) {
+      Mark* m = n->mark;
+      if (m->lastElement == after) continue;
+      auto* node = static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)));
+      if (!node) {
+        rc = -8;
+        freeMarkNodes(e);
+        break;
+      }
+      node->mark = m;
+      node->next = e->markList;
+      e->markList = node;
+      if (!m->dirtyReported) lexmarkdirty(d, m);
+    }
+    lexmarktrig(view);
+  }
+
+  if (rc < 0) {
+    if (!isTop) {
+      if (e->prev) e->prev->next = e->next;
+      if (e->next) e->next->prev = e->prev;
+      d->elementCount--;
+      if (d->elementCount == 0) {
+        d->docOptions |= DOC_NOELEMENTS;
+        for (DocView* v = d->views; v; v = v->next)
+          if (v->currentElement == e) v->currentElement = nullptr;
+      } else {
+        for (DocView* v = d->views; v; v = v->next)
+          if (v->currentElement == e) v->currentElement = e->prev != d->top ? e->prev : e->next;
+      }
+      lexnumberstale(d);
+    } else {
+      d->top = nullptr;
+    }
+    if (created) lexdestroyelem(e);
+    return rc;
+  }
+  if (!e->next) d->bottom = e;
+
+  if (created) {
+    if (!(d->docOptions3 & DOC3_AUTOPREFIX)) {
+      e->prefixNumber = 0;
+      std::free(e->prefixText);
+      e->prefixText = nullptr;
+      if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
+      d->docOptions4 |= DOC4_INSERTED;
+    } else {
+      lexPrefixInsert(view, e);
+      lexPrefixChange(d, e);
+    }
+  }
+  if (!isTop && d->undoStore && !noUndo)
+    undorecordcursor(view, e, lexstartcolumn(d, e) == 2 ? 2 : 1);
+
+  if (d->creatingCommand && !isTop) {
+    int crc = lexrunwithcurrent(view, e, d->creatingCommand);
+    if (crc == -8 && !lexviewalive(view)) return -8;
+    if (crc < 0) return crc;
+  }
+  lexraise(view, 4);
+  return rc;
+}
+
+extern "C" int lexinsert(const char* text, DocView* view, Element* after) {
+  return lexinsert2(text, view, after, 0, nullptr, 0);
+}
+
+extern "C" void lexPrefixInsert(DocView* view, Element* element) {
+  Document* d = view->document;
+  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return;
+  d->docOptions4 |= DOC4_PREFIXNUMBERED;
+  if (d->prefixModulus == 1) return;
+  uint32_t prev = 0;
+  for (Element* p = element->prev; p && !(p->flags & ELEM_TOP); p = p->prev)
+    if (!lexisshow(p)) {
+      prev = p->prefixNumber;
+      break;
+    }
+  const uint32_t limit = static_cast<uint32_t>(d->prefixModulus) - 1;
+  for (Element* e = element; e; e = e->next) {
+    if (lexisshow(e)) continue;
+    uint32_t want = prev + 1;
+    if (e != element && e->prefixNumber == want) {
+      lexraise(view, 4);
+      return;
+    }
+    if (want >= limit) break;
+    e->prefixNumber = want;
+    prev = want;
+    if (!e->next) {
+      lexraise(view, 4);
+      return;
+    }
+  }
+  // The numbers ran out: renumber the whole document with a step that fits.
+  uint32_t step = 100;
+  while (step && static_cast<uint32_t>(d->elementCount) * step >= limit) step /= 2;
+  if (step) {
+    uint32_t n = 0;
+    for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next)
+      if (!lexisshow(e)) e->prefixNumber = (n += step);
+    lexraise(view, 4);
+  } else {
+    lexmsgn(view, 449, 0, nullptr);
+    d->docOptions3 &= ~(DOC3_AUTOPREFIX | DOC3_PREFIXASCENDING);
+  }
+}
+
+extern "C" void lexPrefixChange(Document* d, Element* element) {
+  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return;
+  if (!d->prefixDefaultText) {
+    std::free(element->prefixText);
+    element->prefixText = nullptr;
+  } else if (element->prefixText &&
+             std::strlen(element->prefixText) == std::strlen(d->prefixDefaultText)) {
+    std::strcpy(element->prefixText, d->prefixDefaultText);
+  } else {
+    std::free(element->prefixText);
+    element->prefixText = lexstrdup(d->prefixDefaultText);
+  }
+  lexraise(d->views, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deletion
+// ---------------------------------------------------------------------------------------------
+extern "C" int lexscra(DocView* view, Element* element, int undoReplay) {
+  if (!element) return -1;
+  Document* d = view->document;
+  lexpendingcheck(view, true);
+  if (d->deletingCommand) {
+    int rc = lexrunwithcurrent(view, element, d->deletingCommand);
+    if (!lexviewalive(view)) return -8;
+    if (rc < 0) return rc;
+  }
+  if (element->lsUser) return -10;
+  if (element->markList) {
+    for (MarkNode* n = element->markList; n; n = n->next) {
+      Mark* m = n->mark;
+      if (m->firstElement == element && m->lastElement == element)
+        lexmarkdelete(d, m);
+      else
+        lexmarkdirty(d, m);
+    }
+    lexmarktrig(view);
+  }
+  EditHandle h{rp, view, d, d->workspace, 0, 0, 0};
+  EditRemoveMessage(&h, element);
+  return qlEleScrap(view, element, undoReplay);
+}
+
+static void removePendingDelete(Document* d, Element* e) {
+  for (ElementNode** p = &d->pendingDeletes; *p; p = &(*p)->next)
+    if ((*p)->element == e) {
+      ElementNode* n = *p;
+      *p = n->next;
+      std::free(n);
+      break;
+    }
+  e->flags2 &= ~ELEM2_PENDDELETE;
+}
+
+static int textLength(const Element* e) { return static_cast<int>(e->text.length); }
+
+// A mark end moves over elements until one with text (the end's column is its length).
+static void moveMarkEnds(Element* e, Mark* m) {
+  bool first = m->firstElement == e, last = m->lastElement == e;
+  if (first && last) {
+    m->firstElement = m->lastElement = nullptr;
+    m->firstColumn = m->lastColumn = 0;
+    return;
+  }
+  if (first) {
+    Element* n = e->next;
+    if (m->firstColumn > 0)
+      while (n && n != m->lastElement && textLength(n) == 0) n = n->next;
+    m->firstElement = n;
+    if (m->firstColumn > 0) m->firstColumn = 1;
+  }
+  if (last) {
+    Element* p = e->prev;
+    if (m->firstColumn > 0) {
+      while (p && p != m->firstElement && !(p->flags & ELEM_TOP) && textLength(p) == 0)
+        p = p->prev;
+      m->lastColumn = static_cast<int16_t>(p ? textLength(p) : 0);
+    }
+    m->lastElement = p;
+  }
+}
+
+extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
+  if (!element) return -1;
+  Document* d = view->document;
+  lexpendingcheck(view, undoReplay == 0);
+
+  for (DocView* v = d->views; v; v = v->next)
+    if (isvisible(v, element) && elemWidth(v, element) == v->widestLine) v->viewFlags3 |= 0x01;
+
+  if (element->flags2 & ELEM2_PENDDELETE) removePendingDelete(d, element);
+
+  if (element->flags & ELEM_INBLOCK && rp && rp->blockDocument == d) {
+    if (rp->blockFirst == element && rp->blockLast == element) {
+      rp->blockType = 0;
+      rp->blockDocument = nullptr;
+      rp->blockFirst = rp->blockLast = nullptr;
+    } else if (rp->blockFirst == element) {
+      rp->blockFirst = element->next;
+      if (rp->blockType == 3) rp->blockFirstColumn = 1;
+    } else if (rp->blockLast == element) {
+      rp->blockLast = element->prev;
+      if (rp->blockType == 3) rp->blockLastColumn = textLength(element->prev);
+    }
+  }
+
+  if (element->flags & ELEM_PEND_DEL && element->next && !(element->next->flags & ELEM_PEND_DEL))
+    lextrig("DEL", view, element->next);
+  if (element->flags & (ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR)) lexdrop(d, element);
+
+  for (MarkNode* n = element->markList; n;) {
+    MarkNode* next = n->next;
+    moveMarkEnds(element, n->mark);
+    std::free(n);
+    n = next;
+  }
+  element->markList = nullptr;
+
+  element->flags &= ~(ELEM_INBLOCK | ELEM_PEND_CH);
+  Element* replacement;
+  int result;
+  if (element->next) {
+    replacement = element->next;
+    result = 0;
+  } else if (element->prev) {
+    replacement = element->prev;
+    result = 1;
+    if (replacement == d->top) d->docOptions |= DOC_NOELEMENTS;
+  } else {
+    replacement = nullptr;
+    result = 2;
+    d->top = nullptr;
+    d->docOptions |= DOC_NOELEMENTS;
+  }
+  if (!(element->flags & ELEM_TOP)) d->elementCount--;
+  if (element->prev) element->prev->next = element->next;
+  if (element->next)
+    element->next->prev = element->prev;
+  else
+    d->bottom = element->prev;
+
+  if (rp && (rp->flags & ROOT_TRACE)) {
+    char insert[64];
+    std::snprintf(insert, sizeof insert, "%.50s", lexstrc(element->text));
+    const char* ins[] = {insert};
+    lexmsgn(view, 160, 1, ins);
+    std::snprintf(insert, sizeof insert, "%.50s", lexstrc(element->fonts));
+    lexmsgn(view, 161, 1, ins);
+  }
+
+  std::free(element->prefixEntry);
+  element->prefixEntry = nullptr;
+  Element* gone = element;
+  if (!d->undoStore) {
+    lexdestroyelem(element);
+  } else if (!undoReplay) {
+    element->next = element->prev = nullptr;
+    undorecorddelete(view, element);
+  }
+
+  findhistoryforget(d, gone);
+
+  Element* current = replacement;
+  for (DocView* v = d->views; v; v = v->next) {
+    if (v->currentElement == gone) {
+      v->currentElement = current;
+      v->cursorPosition = v->cursorColumn = lexstartcolumn(d, current);
+    }
+    if (v->savedElement == gone) {
+      v->savedElement = current;
+      v->savedColumn = lexstartcolumn(d, current);
+    }
+    if (v->checkpointElement == gone) v->checkpointElement = nullptr;
+  }
+  if (d->parserName && !allblnk(d->parserName) && !(d->docOptions & DOC_PARSING) && current &&
+      !(current->flags & ELEM_PEND_DEL))
+    lextrig("DEL", view, current);
+
+  lexraise(view, 4);
+  lexnumberstale(d);
+  if (current && d->undoStore && !undoReplay)
+    undorecordcursor(view, current, lexstartcolumn(d, current));
+  return result;
+}
+
+extern "C" void lexclearelem(DocView* view, Element* e) {
+  Document* d = view->document;
+  if (d->symbolList) {
+    char raw[2501];
+    int n = lexrawtext(view, e, raw, sizeof raw);
+    if (n >= 0 && (static_cast<uint32_t>(n) != e->text.length ||
+                   std::memcmp(raw, lexstrc(e->text), n) != 0))
+      lexstrassign(e->text, raw, n);
+  }
+  lexstrfree(e->fonts);
+  e->defaultFont = '!';
+  e->classMask = 0x80000000u;
+  e->formatStamp = 0;
+  e->trueNumber = e->trueStep = e->formatLevel = 0;
+  e->flags4 = 0;
+}
+
+extern "C" int CheckElement(DocView* view, Element* element) {
+  if (!element) return 1;
+  if (!view || !view->document) return 0;
+  for (Element* e = view->document->top; e; e = e->next)
+    if (e == element) return 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbering and lookup
+// ---------------------------------------------------------------------------------------------
+extern "C" void number_elements(Document* d) {
+  if (d->docOptions2 & DOC2_NUMBERED) return;
+  int32_t n = 0;
+  if (d->top) {
+    d->top->number = 0;
+    for (Element* e = d->top->next; e; e = e->next) e->number = ++n;
+  }
+  d->elementCount = n;
+  d->docOptions2 |= DOC2_NUMBERED;
+}
+
+extern "C" void number_text_elements(Document* d) {
+  if (d->docOptions3 & DOC3_TEXTNUMBERED) return;
+  int32_t n = 0;
+  if (d->top)
+    for (Element* e = d->top->next; e; e = e->next) {
+      if (!lexisshow(e)) ++n;
+      e->textNumber = n;
+    }
+  d->docOptions3 |= DOC3_TEXTNUMBERED;
+}
+
+extern "C" void number_visible_elements(DocView* view) {
+  Document* d = view->document;
+  if (!(view->displayFlags & 0x04)) {
+    int32_t n = 0;
+    if (d->top)
+      for (Element* e = d->top->next; e; e = e->next)
+        if (isvisible(view, e)) e->visibleNumber = ++n;
+    view->visibleCount = n;
+    view->displayFlags |= 0x04;
+  }
+  for (DocView* v = d->views; v; v = v->next)
+    if (v != view) v->displayFlags &= ~0x04;
+}
+
+extern "C" Element* lexGetElement(Document* d, int32_t n) {
+  if (!d || !d->top) return nullptr;
+  number_elements(d);
+  Element* e = d->views && d->views->currentElement ? d->views->currentElement : d->top;
+  if (n > e->number) {
+    while (e->number != n && e->next) e = e->next;
+  } else {
+    while (e->number != n && e->prev) e = e->prev;
+  }
+  return e;
+}
+
+extern "C" int isvisible(DocView* view, Element* e) {
+  if (!e) return 0;
+  if ((view->viewFlags & VIEW_SHOWCURRENT) && e == view->currentElement) return 1;
+  if (!(e->classMask & view->includeMask)) return 0;
+  if (e->classMask & view->excludeMask) return 0;
+  if (lexisshow(e) && !(view->viewFlags & VIEW_SHOWS)) return 0;
+  if (view->viewFlags & VIEW_MARKS) {
+    bool shown = false;
+    for (MarkNode* n = e->markList; n; n = n->next)
+      for (MarkViewNode* vn = n->mark->viewList; vn; vn = vn->next)
+        if (vn->view == view) {
+          if (vn->viewFlags & 0x02) return 0;
+          if (vn->viewFlags & 0x01) shown = true;
+        }
+    if (!shown) return 0;
+  }
+  return 1;
+}
+
+extern "C" int isvis(DocView* view, Element* e) {
+  if (view->viewFlags & VIEW_SHOWCURRENT) return 1;
+  return isvisible(view, e);
+}

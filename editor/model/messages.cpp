@@ -1,0 +1,117 @@
+// Editor messages by number from "ZRNWMS21.MSG" (message n stored as n + 9000), the view's
+// message line, the macro log and the editor clock.
+#include "internal.h"
+
+#include "platform/system/msgfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr size_t kMessageMax = 1024;  // callers' buffers for qulgetm hold this much
+
+void appendToMacroLog(const char* text) {
+  if (!rp) return;
+  if (Document* log = rp->macroLogDocument; log && log->views) {
+    DocView* v = log->views;
+    lexinsert2(text, v, log->bottom ? log->bottom : log->top, 1, nullptr, 1);
+    return;
+  }
+  if (!rp->macroLogName || !*rp->macroLogName) return;
+  // Opened, written and closed for each text, so that the log survives a crash.
+  std::FILE* f = std::fopen(rp->macroLogName, "a");
+  if (!f) return;
+  rp->macroLogFile = f;
+  std::fputs(text, f);
+  std::fputc('\n', f);
+  std::fflush(f);
+  std::fclose(f);
+  rp->macroLogFile = nullptr;
+}
+
+void now(int& h, int& m, int& s) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  h = tm.tm_hour;
+  m = tm.tm_min;
+  s = tm.tm_sec;
+}
+}  // namespace
+
+extern "C" char* qulgetm(uint16_t number, char* buffer, uint16_t count,
+                         const char* const* inserts) {
+  const auto& file = platform::system::MessageFile::shared("ZRNWMS21.MSG");
+  std::vector<std::string> ins;
+  for (int i = 0; i < 9; ++i)
+    ins.emplace_back(i < count && inserts && inserts[i] ? inserts[i] : "");
+  auto text = file.format(number + 9000, std::span<const std::string>(ins));
+  std::string out;
+  if (text) {
+    out = *text;
+  } else {
+    char b[96];
+    std::snprintf(b, sizeof b, "ZRN%04u: message not found in ZRNWMS21.MSG",
+                  static_cast<unsigned>(number) + 9000);
+    out = b;
+  }
+  size_t n = out.size() < kMessageMax - 1 ? out.size() : kMessageMax - 1;
+  std::memcpy(buffer, out.data(), n);
+  buffer[n] = 0;
+  return buffer;
+}
+
+extern "C" const char* lexgetm(int number) {
+  static char shared[kMessageMax];
+  return qulgetm(static_cast<uint16_t>(number), shared, 0, nullptr);
+}
+
+extern "C" void lexmsgline(DocView* view, const char* text) {
+  if (!view || !text || !rp || !(rp->flags & ROOT_MSGON)) return;
+  std::memset(view->messageText, 0, sizeof view->messageText);
+  std::strncpy(view->messageText, text, sizeof view->messageText - 1);
+  view->viewFlags0 |= 0x02;
+}
+
+extern "C" int lexmsg(DocView* view, const char* text) {
+  if (!text) return 0;
+  appendToMacroLog(text);
+  if (view && (view->window || view->hostWindow)) {
+    lexmsgline(view, text);
+  } else if (rp && (rp->flags & ROOT_MSGON)) {
+    rp->dialogUpCount++;
+    lexmsgbox("Editor", text);
+    rp->dialogUpCount--;
+  }
+  return 0;
+}
+
+extern "C" void qullogmsg(const char* text) {
+  if (text) appendToMacroLog(text);
+}
+
+extern "C" int lexmsgn(DocView* view, int number, int count, const char* const* inserts) {
+  char buffer[kMessageMax];
+  qulgetm(static_cast<uint16_t>(number), buffer, static_cast<uint16_t>(count), inserts);
+  return lexmsg(view, buffer);
+}
+
+extern "C" int32_t lextime() {
+  if (!rp) return 0;
+  int h, m, s;
+  now(h, m, s);
+  int32_t t = (h - rp->startTime.hour) * 3600 + (m - rp->startTime.minute) * 60 +
+              (s - rp->startTime.second);
+  if (h < rp->startTime.hour) t += 86400;
+  return t;
+}
+
+// The clock reading lexinit keeps as the editor's start.
+void lexclock(ClockTime& t) {
+  now(t.hour, t.minute, t.second);
+  t.hundredths = 0;
+}

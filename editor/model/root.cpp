@@ -1,0 +1,120 @@
+// The editor's global block: created once per process by lexinit, reached through `rp`.
+#include "internal.h"
+#include "commands/interpreter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <climits>
+#include <string>
+
+extern "C" {
+EditorRoot* rp = nullptr;
+int32_t fVant = 0;
+int32_t toolsetDialogs = 0;
+void* hwndQuilParent = nullptr;
+void* hwndQuilObject = nullptr;
+}
+
+int lexcreatering(int count, uint8_t modes) {
+  RecallNode* first = nullptr;
+  RecallNode* last = nullptr;
+  for (int i = 0; i < count; ++i) {
+    auto* n = static_cast<RecallNode*>(std::calloc(1, sizeof(RecallNode)));
+    if (!n) {
+      // Give back what was made; the ring stays as it was.
+      for (RecallNode* p = first; p;) {
+        RecallNode* next = p == last ? nullptr : p->next;
+        std::free(p);
+        p = next;
+      }
+      lexmsgn(nullptr, 111, 0, nullptr);
+      return -1;
+    }
+    if (!first) {
+      first = last = n;
+      n->next = n->prev = n;
+    } else {
+      n->prev = last;
+      n->next = first;
+      last->next = n;
+      first->prev = n;
+      last = n;
+    }
+  }
+  rp->recallSize = count;
+  rp->recallModes = modes;
+  rp->recallCurrent = rp->recallNext = first;
+  return 0;
+}
+
+extern "C" int lexinit(const char* instanceName, const char* macroLogName, int runDefaults) {
+  if (rp) {
+    // The event window belongs to the editor window; it is made there once the block exists.
+    return 0;
+  }
+  fVant = toolsetDialogs = (instanceName && std::strcmp(instanceName, "VANT") == 0) ? 1 : 0;
+
+  auto* r = static_cast<EditorRoot*>(std::calloc(1, sizeof(EditorRoot)));
+  if (!r) return -1;
+  r->flags = ROOT_MSGON | ROOT_BEEPON;
+  r->flags2 = ROOT2_ACTIONS | ROOT2_RING;
+  r->windowFlags = WIN_SPLITHORIZ | WIN_RINGSELECTOR | WIN_STATUSLINE | WIN_FORMATLINE |
+                   WIN_COMMANDLINE | WIN_TOOLSHOW | WIN_HOVERHELP | WIN_WRAP | (1u << 4) |
+                   (1u << 7);
+  r->currentCommandWord = lexstrdup("");
+  r->lastCommand = lexstrdup("");
+  r->lastCommandWord = lexstrdup("");
+  r->alarmTone = 440;
+  r->alarmDuration = 20;
+  r->windowShowMode = 1;
+  rp = r;
+
+  lexclock(r->startTime);
+  r->lastTickTime = r->startTime;
+
+  if (int rc = lexnlssetup(); rc != 0) return rc;
+
+  r->instanceName = instanceName;
+  r->parentWindowSlot = &hwndQuilParent;
+  if (macroLogName) {
+    r->macroLogName = lexstrdup(macroLogName);
+  } else {
+    char dir[PATH_MAX];
+    qultmpdir(dir, sizeof dir);
+    r->macroLogName = lexstrdup((std::string(dir) + "MACRO.LOG").c_str());
+  }
+  if (!r->macroLogName) r->macroLogName = lexstrdup("");
+
+  for (int i = 0; i < LEX_KEYS; ++i) r->keyMap[i] = static_cast<int16_t>(i);
+  r->textLimit = LEX_TEXTMAX;
+  r->timeout = 5;
+  r->blockDefaultType = 4;
+
+  if (lexsetup() != 0) return -2;
+  if (r->flags & ROOT_REXXBOUND)
+    r->flags |= ROOT_USEREXX;
+  else
+    r->flags &= ~ROOT_USEREXX;
+
+  lexcreatering(12, 0x01);
+
+  if (!runDefaults) {
+    r->profinitRun = 0;
+    return 0;
+  }
+  static const char* const defaults[] = {
+      "KEY.PADENTER ENTER", "KEY.A-PADENTER A-ENTER", "KEY.C-PADENTER C-ENTER",
+      "KEY.S-PADENTER S-ENTER", "WINDOWSHOW PARSE", "GLOBAL.BUILD.DIR C:\\WORK",
+      "GLOBAL.BUILD.CMD NMAKE"};
+  for (const char* line : defaults) lexcall(nullptr, "SET", line);
+  if (fVant) lexcall(nullptr, "SET", "GLOBAL.INSTANCE VANT");
+
+  char found[PATH_MAX];
+  if (findfile(nullptr, "PROFINIT.QLU", found, -1)) {
+    lexrex(nullptr, found, "", 1);
+    r->profinitRun = 1;
+  } else {
+    r->profinitRun = 0;
+  }
+  return 0;
+}

@@ -1,0 +1,243 @@
+// Elements: insertion and deletion, the current element of views, numbering, lookup by number,
+// visibility and the element pool.
+#include "editor_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace editortest;
+
+namespace {
+class ElementTest : public EditorTest {};
+
+// A second view of the document, as GOVIEW makes one (without a window).
+DocView* secondView(Document* d) {
+  EXPECT_EQ(initview(d, nullptr, "second", 0, nullptr, 0), 1);
+  return d->views;
+}
+}  // namespace
+
+TEST_F(ElementTest, FirstInsertBecomesCurrentInEveryViewLaterOnesInTheInsertingView) {
+  DocView* v = make();
+  Document* d = v->document;
+  DocView* w = secondView(d);
+  EXPECT_EQ(w->viewNum, 2u);
+  EXPECT_EQ(w->currentElement, d->top);  // copied from the first view
+
+  ASSERT_EQ(insertLine(v, "first"), 0);
+  Element* first = d->top->next;
+  EXPECT_EQ(v->currentElement, first);
+  EXPECT_EQ(w->currentElement, first);
+  EXPECT_EQ(w->cursorColumn, 1);
+  EXPECT_FALSE(d->docOptions & DOC_NOELEMENTS);
+  EXPECT_EQ(d->elementCount, 1);
+
+  ASSERT_EQ(insertLine(v, "second"), 0);
+  EXPECT_EQ(text(v->currentElement), "second");
+  EXPECT_EQ(w->currentElement, first);
+  EXPECT_EQ(d->bottom, v->currentElement);
+  EXPECT_EQ(v->refreshLevel, 4);
+  EXPECT_EQ(first->classMask, 0x80000000u);
+  EXPECT_EQ(first->defaultFont, '!');
+}
+
+TEST_F(ElementTest, InsertTakesTheViewsClassFilterAndRefusesReadOnly) {
+  DocView* v = make({"a"});
+  Document* d = v->document;
+  v->includeMask = 0x20000000u;
+  v->excludeMask = 0;
+  ASSERT_EQ(insertLine(v, "b"), 0);
+  EXPECT_EQ(v->currentElement->classMask, 0x20000000u);
+
+  v->viewFlags |= VIEW_READONLY;
+  EXPECT_EQ(lexinsert("c", v, d->bottom), -5);
+  EXPECT_EQ(lexinsert2("c", v, d->bottom, 1, nullptr, 0), 0);  // forced through
+  v->viewFlags = static_cast<uint16_t>((v->viewFlags & ~VIEW_READONLY) | VIEW_READONLYFILE);
+  EXPECT_EQ(lexinsert2("d", v, d->bottom, 1, nullptr, 0), -5);  // a read-only file refuses all
+  EXPECT_EQ(lines(d), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ElementTest, DeletionResultsAndTheReplacementElement) {
+  DocView* v = make({"a", "b", "c"});
+  Document* d = v->document;
+  DocView* w = secondView(d);
+  Element* b = elementAt(d, 2);
+  v->currentElement = b;
+  w->currentElement = d->bottom;
+  w->cursorColumn = 3;
+
+  EXPECT_EQ(lexscra(v, b, 0), 0);  // it had a next element, which takes its place
+  EXPECT_EQ(text(v->currentElement), "c");
+  EXPECT_EQ(v->cursorColumn, 1);
+  EXPECT_EQ(lines(d), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(d->elementCount, 2);
+
+  EXPECT_EQ(lexscra(v, d->bottom, 0), 1);  // the last: the previous element takes its place
+  EXPECT_EQ(text(v->currentElement), "a");
+  EXPECT_EQ(text(w->currentElement), "a");
+  EXPECT_EQ(w->cursorColumn, 1);
+  EXPECT_EQ(text(d->bottom), "a");
+
+  EXPECT_EQ(lexscra(v, d->bottom, 0), 1);
+  EXPECT_TRUE(d->docOptions & DOC_NOELEMENTS);
+  EXPECT_EQ(v->currentElement, d->top);
+  EXPECT_EQ(d->elementCount, 0);
+
+  EXPECT_EQ(qlEleScrap(v, d->top, 0), 2);  // the only element left
+  EXPECT_EQ(d->top, nullptr);
+  EXPECT_EQ(v->currentElement, nullptr);
+  EXPECT_EQ(lexscra(v, nullptr, 0), -1);
+  EXPECT_EQ(qlEleScrap(v, nullptr, 0), -1);
+}
+
+TEST_F(ElementTest, AnElementAnExtensionHoldsIsNotDeleted) {
+  DocView* v = make({"a", "b"});
+  Element* a = elementAt(v->document, 1);
+  a->lsUser = 42;
+  EXPECT_EQ(lexscra(v, a, 0), -10);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(ElementTest, InsertAfterAnElementInsideAMarkJoinsTheMark) {
+  DocView* v = make({"1", "2", "3", "4"});
+  Document* d = v->document;
+  Element* e2 = elementAt(d, 2);
+  Element* e3 = elementAt(d, 3);
+  // A mark over elements 2 and 3, put together by hand as the mark module does.
+  Mark m{};
+  m.firstElement = e2;
+  m.lastElement = e3;
+  for (Element* e : {e2, e3}) {
+    auto* n = static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)));
+    n->next = e->markList;
+    n->mark = &m;
+    e->markList = n;
+  }
+  ASSERT_EQ(lexinsert("2a", v, e2), 0);
+  Element* inside = e2->next;
+  ASSERT_NE(inside->markList, nullptr);
+  EXPECT_EQ(inside->markList->mark, &m);
+  EXPECT_EQ(m.dirtyReported, 1u);
+  ASSERT_EQ(lexinsert("3a", v, e3), 0);  // after the mark's last element: not in it
+  EXPECT_EQ(e3->next->markList, nullptr);
+
+  // Deleting the mark's first element moves its start on; its last moves the end back.
+  EXPECT_EQ(qlEleScrap(v, e2, 0), 0);
+  EXPECT_EQ(m.firstElement, inside);
+  EXPECT_EQ(qlEleScrap(v, e3, 0), 0);
+  EXPECT_EQ(m.lastElement, inside);
+  EXPECT_EQ(qlEleScrap(v, inside, 0), 0);
+  EXPECT_EQ(m.firstElement, nullptr);
+  EXPECT_EQ(m.lastElement, nullptr);
+  for (MarkNode* n = d->dirtyMarks; n;) {
+    MarkNode* next = n->next;
+    std::free(n);
+    n = next;
+  }
+  d->dirtyMarks = nullptr;
+}
+
+TEST_F(ElementTest, GetElementFindsByNumberAndClampsToTheEnds) {
+  DocView* v = make({"a", "b", "c", "d"});
+  Document* d = v->document;
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {{1, "a"}, {3, "c"}, {4, "d"}, {5, "d"}, {1000, "d"}, {0, "(Empty)"}, {-3, "(Empty)"}};
+  for (const auto& c : cases) {
+    for (int from : {1, 4}) {
+      v->currentElement = elementAt(d, from);  // the walk starts at the current element
+      EXPECT_EQ(text(lexGetElement(d, c.number)), c.text) << c.number << " from " << from;
+    }
+  }
+}
+
+TEST_F(ElementTest, NumbersRenumberLazilyAfterChangesInTheMiddleOfALargeDocument) {
+  DocView* v = make();
+  Document* d = v->document;
+  std::vector<Element*> elems;
+  Element* after = d->top;
+  for (int i = 1; i <= 100000; ++i) {
+    ASSERT_EQ(lexinsert(std::to_string(i).c_str(), v, after), 0);
+    after = after->next;
+    elems.push_back(after);
+  }
+  EXPECT_EQ(text(lexGetElement(d, 99999)), "99999");
+  EXPECT_TRUE(d->docOptions2 & DOC2_NUMBERED);
+  // Insert after 50000, delete 70000: numbers after them move, numbers before stay.
+  ASSERT_EQ(lexinsert("new", v, elems[49999]), 0);
+  EXPECT_FALSE(d->docOptions2 & DOC2_NUMBERED);
+  ASSERT_EQ(lexscra(v, elems[69999], 0), 0);
+  EXPECT_EQ(text(lexGetElement(d, 50000)), "50000");
+  EXPECT_EQ(text(lexGetElement(d, 50001)), "new");
+  EXPECT_EQ(text(lexGetElement(d, 50002)), "50001");
+  EXPECT_EQ(text(lexGetElement(d, 70000)), "69999");
+  EXPECT_EQ(text(lexGetElement(d, 70001)), "70001");
+  EXPECT_EQ(text(lexGetElement(d, 100000)), "100000");
+  EXPECT_EQ(d->elementCount, 100000);
+  int n = 0;
+  for (Element* e = d->top->next; e; e = e->next) ASSERT_EQ(e->number, ++n);
+}
+
+TEST_F(ElementTest, TextAndVisibleNumbersSkipShowElementsAndHiddenClasses) {
+  DocView* v = make({"a", "msg", "b", "c"});
+  Document* d = v->document;
+  elementAt(d, 2)->flags2 |= ELEM2_SHOWMSG;
+  elementAt(d, 4)->classMask = 0x40000000u;
+  v->includeMask = 0x80000000u;
+  number_text_elements(d);
+  EXPECT_EQ(elementAt(d, 1)->textNumber, 1);
+  EXPECT_EQ(elementAt(d, 2)->textNumber, 1);  // carries the last text element's number
+  EXPECT_EQ(elementAt(d, 3)->textNumber, 2);
+  number_visible_elements(v);
+  EXPECT_EQ(v->visibleCount, 2);  // the message and the other class are hidden
+  EXPECT_EQ(elementAt(d, 3)->visibleNumber, 2);
+  EXPECT_TRUE(v->displayFlags & 0x04);
+
+  struct Case {
+    uint16_t flags;
+    int element;
+    int visible;
+  } cases[] = {{0, 1, 1}, {0, 2, 0}, {VIEW_SHOWS, 2, 1}, {0, 4, 0}, {VIEW_SHOWCURRENT, 4, 1}};
+  for (const auto& c : cases) {
+    v->viewFlags = c.flags;
+    v->currentElement = elementAt(d, 4);
+    EXPECT_EQ(isvisible(v, elementAt(d, c.element)), c.visible) << c.flags << " " << c.element;
+  }
+  v->viewFlags = VIEW_SHOWCURRENT;
+  EXPECT_EQ(isvis(v, elementAt(d, 2)), 1);
+  v->viewFlags = 0;
+  EXPECT_EQ(isvis(v, elementAt(d, 2)), 0);
+}
+
+TEST_F(ElementTest, CheckElementKnowsTheDocumentsElements) {
+  DocView* v = make({"a"});
+  DocView* other = make({"b"});
+  EXPECT_EQ(CheckElement(v, nullptr), 1);
+  EXPECT_EQ(CheckElement(v, v->document->top), 1);
+  EXPECT_EQ(CheckElement(v, elementAt(v->document, 1)), 1);
+  EXPECT_EQ(CheckElement(v, elementAt(other->document, 1)), 0);
+}
+
+TEST_F(ElementTest, PoolGrowsByBlocksAndCompactionGivesEmptyBlocksBack) {
+  ElemNewList& pool = ElemNewList::pool();
+  pool.compact();
+  DocView* v = make();
+  Document* d = v->document;
+  int blocks = pool.blockCount();
+  int used = pool.usedCount();
+  // Fill what is free in the blocks there are, then one more block's worth.
+  int room = blocks * ElemNewList::N - used;
+  for (int i = 0; i < room; ++i) ASSERT_EQ(lexinsert("x", v, d->top), 0);
+  EXPECT_EQ(pool.blockCount(), blocks);
+  for (int i = 0; i < ElemNewList::N; ++i) ASSERT_EQ(lexinsert("y", v, d->bottom), 0);
+  EXPECT_EQ(pool.blockCount(), blocks + 1);
+  EXPECT_EQ(pool.usedCount(), used + room + ElemNewList::N);
+  // Deleting the 500 elements of the new block lets the next compaction free it.
+  for (int i = 0; i < ElemNewList::N; ++i) ASSERT_GE(qlEleScrap(v, d->bottom, 0), 0);
+  EXPECT_EQ(pool.blockCount(), blocks + 1);
+  editortimer();  // the timer runs the compaction step
+  EXPECT_EQ(pool.blockCount(), blocks);
+  ASSERT_EQ(lexinsert("z", v, d->bottom), 0);
+  EXPECT_EQ(text(d->bottom), "z");
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Shared editor test fixture: the editor's global block once per process, and documents built
+// from lines. Later editor tests extend it to run command strings against its view.
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace editortest {
+
+// lexinit with the test's macro log in the test HOME; once per process.
+EditorRoot* editorRoot();
+// The macro log file the fixture gives lexinit.
+const std::string& macroLogPath();
+// Everything logged since the last call (messages go to the macro log as well).
+std::string takeMacroLog();
+
+// A new document (no window) holding `lines`, each inserted after the previous one as INSERT
+// does; the first line is current afterwards. Returns the document's first view.
+DocView* newDocument(std::initializer_list<std::string> lines = {}, const char* name = "test");
+DocView* newDocument(const std::vector<std::string>& lines, const char* name = "test");
+
+// Inserts a line after the view's current element and makes it current, as INSERT does.
+int insertLine(DocView* view, const std::string& text);
+
+// The texts of the document's elements after the sentinel.
+std::vector<std::string> lines(const Document* document);
+std::string text(const Element* element);
+std::string fonts(const Element* element);
+// The n-th element after the sentinel (1-based), walking the list.
+Element* elementAt(const Document* document, int n);
+
+// Takes a document out of the chain and frees it with its elements and views, as the end of a
+// document does (the command that ends documents comes with the interpreter).
+void dropDocument(Document* document);
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  EditorRoot* root = nullptr;
+  std::vector<Document*> made;  // dropped at the end of the test
+  DocView* make(std::initializer_list<std::string> lines = {}, const char* name = "test");
+};
+
+}  // namespace editortest
