@@ -1,0 +1,165 @@
+#include "platform/system/shared_block.h"
+
+#include "ipc_name.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/system/processes.h"
+
+namespace platform::system {
+namespace {
+constexpr std::size_t kHeader = 8;
+
+struct Mapping {
+  void* base;
+  std::size_t total;
+  bool creator;
+  std::string shmName;
+};
+
+std::mutex g_mutex;
+std::map<const void*, Mapping> g_blocks;  // by data pointer
+std::atomic<std::uint32_t> g_nextHandle{1};
+
+std::string unnamedName(std::uint32_t handle, std::uint32_t pid) {
+  return "/" + detail::ipcName("block", std::to_string(pid) + "." + std::to_string(handle));
+}
+
+std::string namedName(std::string_view name) { return "/" + detail::ipcName("named", name); }
+
+void* header(void* base) { return base; }
+
+void* registerMapping(void* base, std::size_t total, bool creator, std::string shmName) {
+  void* data = static_cast<char*>(base) + kHeader;
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_blocks[data] = Mapping{base, total, creator, std::move(shmName)};
+  return data;
+}
+
+// Makes a new object under `shmName`; nullptr when the name is taken or anything fails.
+void* makeBlock(const std::string& shmName, std::size_t size, std::uint32_t handle) {
+  if (size > (SIZE_MAX >> 1)) return nullptr;
+  int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  ::fchmod(fd, 0600);
+  std::size_t total = kHeader + size;
+  void* base = MAP_FAILED;
+  if (::ftruncate(fd, static_cast<off_t>(total)) == 0)
+    base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (base == MAP_FAILED) {
+    ::shm_unlink(shmName.c_str());
+    return nullptr;
+  }
+  auto* h = static_cast<std::uint32_t*>(header(base));
+  h[0] = handle;
+  h[1] = static_cast<std::uint32_t>(::getpid());
+  return registerMapping(base, total, true, shmName);
+}
+
+// Maps an existing object of this user; with `dropOrphan`, one whose creator has died is removed.
+void* mapExisting(const std::string& shmName, bool dropOrphan) {
+  int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (!detail::ownedByMe(fd) || ::fstat(fd, &st) != 0 ||
+      static_cast<std::size_t>(st.st_size) < kHeader) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::size_t total = static_cast<std::size_t>(st.st_size);
+  void* base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (base == MAP_FAILED) return nullptr;
+  auto* h = static_cast<std::uint32_t*>(header(base));
+  if (dropOrphan && !processExists(static_cast<int>(h[1]))) {
+    ::munmap(base, total);
+    ::shm_unlink(shmName.c_str());
+    return nullptr;
+  }
+  return registerMapping(base, total, false, shmName);
+}
+}  // namespace
+
+void* createSharedBlock(std::size_t size) {
+  for (int tries = 0; tries < 16; ++tries) {
+    std::uint32_t handle = g_nextHandle.fetch_add(1);
+    // A name left by an earlier process of the same id is stale: ours is the live one now.
+    std::string name = unnamedName(handle, static_cast<std::uint32_t>(::getpid()));
+    if (void* p = makeBlock(name, size, handle)) return p;
+    if (errno == EEXIST) {
+      ::shm_unlink(name.c_str());
+      continue;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void* createNamedSharedBlock(std::string_view name, std::size_t size, bool* existed) {
+  if (existed) *existed = false;
+  std::string shm = namedName(name);
+  for (int tries = 0; tries < 16; ++tries) {
+    if (void* p = makeBlock(shm, size, g_nextHandle.fetch_add(1))) return p;
+    if (errno != EEXIST) return nullptr;
+    if (void* p = mapExisting(shm, true)) {
+      if (existed) *existed = true;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+void* openSharedBlock(std::string_view name) { return mapExisting(namedName(name), true); }
+
+void* mapSharedBlockFrom(std::uint32_t handle, std::uint32_t pid) {
+  void* p = mapExisting(unnamedName(handle, pid), false);
+  if (p && (sharedBlockHandle(p) != handle || sharedBlockCreator(p) != pid)) {
+    freeSharedBlock(p);
+    return nullptr;
+  }
+  return p;
+}
+
+void freeSharedBlock(void* data) {
+  if (!data) return;
+  Mapping m;
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    auto it = g_blocks.find(data);
+    if (it == g_blocks.end()) return;
+    m = it->second;
+    g_blocks.erase(it);
+  }
+  if (m.creator) ::shm_unlink(m.shmName.c_str());
+  ::munmap(m.base, m.total);
+}
+
+bool giveSharedBlock(void*, std::uint32_t) { return true; }
+
+std::uint32_t sharedBlockHandle(const void* data) {
+  return data ? reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(data) - kHeader)[0]
+              : 0;
+}
+
+std::uint32_t sharedBlockCreator(const void* data) {
+  return data ? reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(data) - kHeader)[1]
+              : 0;
+}
+
+std::size_t sharedBlockSize(const void* data) {
+  std::lock_guard<std::mutex> l(g_mutex);
+  auto it = g_blocks.find(data);
+  return it == g_blocks.end() ? 0 : it->second.total - kHeader;
+}
+}  // namespace platform::system

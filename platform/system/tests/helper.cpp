@@ -1,0 +1,88 @@
+// The other process of the system layer's tests: holds locks, sets events, fills shared blocks.
+#include "platform/system/named_event.h"
+#include "platform/system/named_lock.h"
+#include "platform/system/shared_block.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace ps = platform::system;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 100;
+  std::string cmd = argv[1];
+  auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
+  if (cmd == "exit") return std::atoi(argv[2]);
+  if (cmd == "sleep") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+    return 0;
+  }
+  if (cmd == "env") {
+    const char* v = std::getenv(argv[2]);
+    std::printf("%s", v ? v : "<unset>");
+    return 0;
+  }
+  if (cmd == "pwd") {
+    char b[4096];
+    std::printf("%s", getcwd(b, sizeof b));
+    return 0;
+  }
+  if (cmd == "args") {
+    for (int i = 2; i < argc; ++i) std::printf("[%s]", argv[i]);
+    return 0;
+  }
+  if (cmd == "hold") {  // hold LOCK READY-EVENT: takes the lock, tells, and never lets go
+    auto lock = ps::NamedLock::tryAcquire(arg(2));
+    if (!lock.held()) return 1;
+    auto ready = ps::NamedEvent::open(arg(3));
+    if (!ready.valid() || !ready.set()) return 2;
+    std::this_thread::sleep_for(30s);
+    return 3;
+  }
+  if (cmd == "try") {  // try LOCK: 0 acquired, 1 taken, 2 failed
+    auto lock = ps::NamedLock::tryAcquire(arg(2));
+    return lock.result() == ps::LockResult::Acquired ? 0
+           : lock.result() == ps::LockResult::Taken  ? 1
+                                                     : 2;
+  }
+  if (cmd == "set") {  // set EVENT DELAY-MS
+    auto ev = ps::NamedEvent::open(arg(2));
+    if (!ev.valid()) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
+    return ev.set() ? 0 : 2;
+  }
+  if (cmd == "wait") {  // wait EVENT BOUND-MS: 0 signalled, 1 timed out, 2 failed
+    auto ev = ps::NamedEvent::open(arg(2));
+    if (!ev.valid()) return 2;
+    auto r = ev.wait(std::chrono::milliseconds(std::atoi(argv[3])));
+    return r == ps::WaitResult::Signalled ? 0 : r == ps::WaitResult::TimedOut ? 1 : 2;
+  }
+  if (cmd == "mapfrom") {  // mapfrom HANDLE PID: answers in the block what it found there
+    void* p = ps::mapSharedBlockFrom(static_cast<std::uint32_t>(std::stoul(arg(2))),
+                                     static_cast<std::uint32_t>(std::stoul(arg(3))));
+    if (!p) return 1;
+    char* text = static_cast<char*>(p);
+    std::string got = text;
+    std::snprintf(text, ps::sharedBlockSize(p), "child saw '%s'", got.c_str());
+    ps::freeSharedBlock(p);
+    return 0;
+  }
+  if (cmd == "named") {  // named NAME: creates a named block, says it is ready, keeps it a while
+    bool existed = false;
+    void* p = ps::createNamedSharedBlock(arg(2), 64, &existed);
+    if (!p || existed) return 1;
+    std::strcpy(static_cast<char*>(p), "from the child");
+    auto ready = ps::NamedEvent::open(arg(3));
+    if (!ready.valid() || !ready.set()) return 2;
+    std::this_thread::sleep_for(30s);
+    return 3;
+  }
+  return 100;
+}

@@ -1,0 +1,228 @@
+#include "platform/system/named_event.h"
+#include "platform/system/named_lock.h"
+#include "platform/system/processes.h"
+#include "platform/system/shared_block.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace ps = platform::system;
+using namespace std::chrono_literals;
+
+namespace {
+// The test process's own objects in /dev/shm: what a test leaves there, and cleaned at the end.
+std::vector<std::string> myShmObjects() {
+  std::string prefix = "vant-" + std::to_string(::geteuid()) + "-" +
+                       std::getenv("VANT_IPC_NAMESPACE") + "-";
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir("/dev/shm")) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return out;
+}
+
+struct CleanShm : ::testing::Environment {
+  void TearDown() override {
+    for (const auto& n : myShmObjects()) ::unlink(("/dev/shm/" + n).c_str());
+  }
+};
+[[maybe_unused]] auto* const g_clean = ::testing::AddGlobalTestEnvironment(new CleanShm);
+
+ps::Process helper(const std::vector<std::string>& args) {
+  auto p = ps::Process::start(SYSTEM_TEST_HELPER, args);
+  EXPECT_TRUE(p.started()) << p.error();
+  return p;
+}
+
+int helperExit(const std::vector<std::string>& args) {
+  auto s = ps::runProgram(SYSTEM_TEST_HELPER, args, 10s);
+  return s.exited() ? s.code : -1;
+}
+}  // namespace
+
+TEST(NamedLock, SecondProcessIsRefusedUntilTheHolderDies) {
+  auto ready = ps::NamedEvent::create("ready", true);
+  ASSERT_TRUE(ready.valid()) << ready.error();
+  const std::string name = "/SEM32/QUILV2R1/Editor/inst one";
+  auto holder = helper({"hold", name, "ready"});
+  ASSERT_EQ(ready.wait(10s), ps::WaitResult::Signalled);
+
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(helperExit({"try", name}), 1);  // taken, at once
+  auto mine = ps::NamedLock::tryAcquire(name);
+  EXPECT_EQ(mine.result(), ps::LockResult::Taken);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+  auto bounded = ps::NamedLock::acquire(name, 50ms);
+  EXPECT_EQ(bounded.result(), ps::LockResult::Taken);
+
+  holder.kill();  // dies without unlocking
+  ASSERT_FALSE(holder.wait(10s).timedOut());
+  EXPECT_EQ(helperExit({"try", name}), 0);
+  auto now = ps::NamedLock::tryAcquire(name);
+  EXPECT_TRUE(now.held()) << now.error();
+  EXPECT_EQ(helperExit({"try", name}), 1);
+  now.release();
+  EXPECT_FALSE(now.held());
+  EXPECT_EQ(helperExit({"try", name}), 0);
+}
+
+TEST(NamedLock, NamesAreDistinctAndPerNamespace) {
+  auto a = ps::NamedLock::tryAcquire("A/B");
+  ASSERT_TRUE(a.held()) << a.error();
+  EXPECT_EQ(ps::NamedLock::tryAcquire("A/B").result(), ps::LockResult::Taken);  // same process too
+  const std::string others[] = {"A%2FB", "A_B", "a/b", "A/B ", std::string(300, 'x')};
+  for (const auto& other : others)
+    EXPECT_TRUE(ps::NamedLock::tryAcquire(other).held()) << other;
+  // A process of another namespace (another test run) does not meet our lock.
+  const char* ns = std::getenv("VANT_IPC_NAMESPACE");
+  std::string saved = ns;
+  ps::ProcessOptions o;
+  o.environment = {"VANT_IPC_NAMESPACE=" + saved + "-other"};
+  auto s = ps::runProgram(SYSTEM_TEST_HELPER, {"try", "A/B"}, 10s, o);
+  EXPECT_EQ(s.code, 0);
+  auto moved = std::move(a);
+  EXPECT_FALSE(a.held());
+  EXPECT_TRUE(moved.held());
+}
+
+TEST(NamedLock, WaitingAcquireGetsTheLockWhenFreed) {
+  auto first = ps::NamedLock::tryAcquire("handover");
+  ASSERT_TRUE(first.held());
+  std::thread t([&] {
+    std::this_thread::sleep_for(50ms);
+    first.release();
+  });
+  auto second = ps::NamedLock::acquire("handover", 5s);
+  t.join();
+  EXPECT_TRUE(second.held()) << second.error();
+}
+
+TEST(NamedEvent, ChildSetsTheEventTheParentWaitsOn) {
+  auto ev = ps::NamedEvent::create("DBGSEM01");
+  ASSERT_TRUE(ev.valid()) << ev.error();
+  EXPECT_FALSE(ev.existed());
+  auto t0 = std::chrono::steady_clock::now();
+  auto child = helper({"set", "DBGSEM01", "150"});
+  EXPECT_EQ(ev.wait(), ps::WaitResult::Signalled);  // no bound: the child's set ends it
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 140ms);
+  EXPECT_EQ(child.wait(10s).code, 0);
+  // Manual reset: it stays set for every later wait until reset.
+  EXPECT_EQ(ev.wait(0ms), ps::WaitResult::Signalled);
+  EXPECT_EQ(helperExit({"wait", "DBGSEM01", "0"}), 0);
+  ASSERT_TRUE(ev.reset());
+  EXPECT_EQ(helperExit({"wait", "DBGSEM01", "20"}), 1);
+}
+
+TEST(NamedEvent, BoundedWaitOnAnUnsetEventTimesOut) {
+  auto ev = ps::NamedEvent::create("DBGSEM02");
+  ASSERT_TRUE(ev.valid());
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(ev.wait(100ms), ps::WaitResult::TimedOut);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(took, 100ms);
+  EXPECT_LT(took, 600ms);
+}
+
+TEST(NamedEvent, AutoResetReleasesOneWaiter) {
+  auto ev = ps::NamedEvent::create("auto", false, true);
+  ASSERT_TRUE(ev.valid());
+  auto again = ps::NamedEvent::create("auto", true, false);  // opens it: mode and state stay
+  EXPECT_TRUE(again.existed());
+  EXPECT_TRUE(again.isSet());
+  EXPECT_EQ(again.wait(0ms), ps::WaitResult::Signalled);
+  EXPECT_FALSE(ev.isSet());
+  EXPECT_EQ(ev.wait(10ms), ps::WaitResult::TimedOut);
+  // Two waiting processes, one set: exactly one is released.
+  auto a = helper({"wait", "auto", "800"});
+  auto b = helper({"wait", "auto", "800"});
+  std::this_thread::sleep_for(150ms);
+  ev.set();
+  int ca = a.wait(10s).code, cb = b.wait(10s).code;
+  EXPECT_EQ(ca + cb, 1) << ca << " " << cb;
+}
+
+TEST(NamedEvent, OpenNeedsAnExistingEventAndTheLastCloseRemovesIt) {
+  EXPECT_FALSE(ps::NamedEvent::open("never made").valid());
+  EXPECT_EQ(helperExit({"set", "never made", "0"}), 1);
+  ps::NamedEvent unused;
+  EXPECT_EQ(unused.wait(1ms), ps::WaitResult::Failed);
+  EXPECT_FALSE(unused.set());
+  {
+    auto ev = ps::NamedEvent::create("short lived", true, true);
+    auto other = ps::NamedEvent::open("short lived");
+    ASSERT_TRUE(other.valid());
+    ev.close();
+    EXPECT_TRUE(ps::NamedEvent::open("short lived").valid());
+  }
+  EXPECT_FALSE(ps::NamedEvent::open("short lived").valid());
+  auto fresh = ps::NamedEvent::create("short lived");
+  EXPECT_FALSE(fresh.existed());
+  EXPECT_FALSE(fresh.isSet());
+}
+
+TEST(SharedBlock, UnnamedBlockHandedToAnotherProcess) {
+  char* data = static_cast<char*>(ps::createSharedBlock(9280));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(ps::sharedBlockSize(data), 9280u);
+  EXPECT_EQ(ps::sharedBlockCreator(data), static_cast<std::uint32_t>(::getpid()));
+  EXPECT_EQ(data[9279], 0);
+  // The 8-byte header before the data: handle, then the creator's process id.
+  std::uint32_t header[2];
+  std::memcpy(header, data - 8, 8);
+  EXPECT_EQ(header[0], ps::sharedBlockHandle(data));
+  EXPECT_EQ(header[1], static_cast<std::uint32_t>(::getpid()));
+  std::strcpy(data, "request");
+  EXPECT_TRUE(ps::giveSharedBlock(data, 1));
+  EXPECT_EQ(helperExit({"mapfrom", std::to_string(ps::sharedBlockHandle(data)),
+                        std::to_string(::getpid())}),
+            0);
+  EXPECT_STREQ(data, "child saw 'request'");
+  std::uint32_t handle = ps::sharedBlockHandle(data);
+  ps::freeSharedBlock(data);
+  // Once the creator has freed it, no one maps it any more; wrong handles map nothing.
+  EXPECT_EQ(helperExit({"mapfrom", std::to_string(handle), std::to_string(::getpid())}), 1);
+  EXPECT_EQ(ps::mapSharedBlockFrom(handle + 1000, static_cast<std::uint32_t>(::getpid())), nullptr);
+  EXPECT_EQ(ps::sharedBlockSize(data), 0u);
+  ps::freeSharedBlock(nullptr);
+}
+
+TEST(SharedBlock, NamedBlockOpenedByNameAndDroppedWithItsDeadCreator) {
+  const std::string name = "/SHAREMEM/QUILV2R1/inst";
+  EXPECT_EQ(ps::openSharedBlock(name), nullptr);
+  auto ready = ps::NamedEvent::create("block ready");
+  auto child = helper({"named", name, "block ready"});
+  ASSERT_EQ(ready.wait(10s), ps::WaitResult::Signalled);
+  char* seen = static_cast<char*>(ps::openSharedBlock(name));
+  ASSERT_NE(seen, nullptr);
+  EXPECT_STREQ(seen, "from the child");
+  EXPECT_EQ(ps::sharedBlockSize(seen), 64u);
+  EXPECT_EQ(ps::sharedBlockCreator(seen), static_cast<std::uint32_t>(child.pid()));
+  bool existed = false;
+  void* same = ps::createNamedSharedBlock(name, 8, &existed);
+  EXPECT_TRUE(existed);
+  EXPECT_STREQ(static_cast<char*>(same), "from the child");
+  ps::freeSharedBlock(same);
+  ps::freeSharedBlock(seen);
+  child.kill();
+  child.wait(10s);
+  // The creator died without freeing it: the name is free for a new block.
+  EXPECT_EQ(ps::openSharedBlock(name), nullptr);
+  void* mine = ps::createNamedSharedBlock(name, 8, &existed);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_FALSE(existed);
+  EXPECT_EQ(ps::sharedBlockSize(mine), 8u);
+  void* again = ps::openSharedBlock(name);
+  EXPECT_NE(again, nullptr);
+  ps::freeSharedBlock(again);
+  ps::freeSharedBlock(mine);
+  EXPECT_EQ(ps::openSharedBlock(name), nullptr);
+}
