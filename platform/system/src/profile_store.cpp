@@ -148,6 +148,8 @@ struct ProfileStore::Impl {
       int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
       ok = fd >= 0 && writeWhole(fd, detail::writeIni(next)) && ::fsync(fd) == 0;
       if (!ok) error = errnoText("cannot write", tmp);
+      struct stat st {};
+      bool known = ok && ::fstat(fd, &st) == 0;
       if (fd >= 0) ::close(fd);
       if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         error = errnoText("cannot replace", path);
@@ -161,8 +163,10 @@ struct ProfileStore::Impl {
           ::fsync(dfd);
           ::close(dfd);
         }
-        loaded = false;
-        refresh();
+        // What we wrote is the store now; no need to read it back.
+        doc = std::move(next);
+        seen = Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        loaded = known;
       }
     }
     ::close(lockFd);  // frees the lock

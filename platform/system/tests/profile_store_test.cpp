@@ -169,17 +169,17 @@ TEST(ProfileStore, WritersInSeveralProcessesLoseNothing) {
 
 TEST(ProfileStore, WriterKilledMidWriteLeavesLastCompleteState) {
   // The child rewrites a large store over and over, each write setting every key to the same
-  // generation number; killed at any moment, the store must hold one whole generation.
-  constexpr int kKeys = 40;
-  const std::string big(64 * 1024, 'x');
-  std::set<long long> generations;
-  for (int round = 0; round < 6; ++round) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+  // generation number, and tells after each complete write. It is killed at points spread over
+  // one write's time; whenever it dies, the store must hold one whole generation.
+  constexpr int kKeys = 40, kRounds = 10;
+  const std::string big(16 * 1024, 'x');
+  for (int round = 0; round < kRounds; ++round) {
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::close(ready[0]);
+      ::close(done[0]);
       auto s = ProfileStore::open("CRASH");
       for (long long gen = 1;; ++gen) {
         bool ok = s.update([&](ProfileStore::Batch& b) {
@@ -189,29 +189,32 @@ TEST(ProfileStore, WriterKilledMidWriteLeavesLastCompleteState) {
           return b.setInteger("Data", "generation", gen);
         });
         if (!ok) ::_exit(3);
-        if (gen == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(4);
+        if (::write(done[1], "w", 1) != 1) ::_exit(4);
       }
     }
-    ::close(ready[1]);
+    ::close(done[1]);
     char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);  // at least one complete write
-    ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
+    ASSERT_EQ(::read(done[0], &c, 1), 1);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(::read(done[0], &c, 1), 1);
+    auto cycle = std::chrono::steady_clock::now() - t0;
+    std::this_thread::sleep_for(cycle * round / kRounds);
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
+    ::close(done[0]);
 
     auto s = ProfileStore::open("CRASH");
     auto gen = s.getInteger("Data", "generation");
     ASSERT_TRUE(gen.has_value()) << "round " << round;
-    ASSERT_EQ(s.keys("Data").size(), static_cast<std::size_t>(kKeys + 1));
+    EXPECT_GE(*gen, 2);
+    ASSERT_EQ(s.keys("Data").size(), static_cast<std::size_t>(kKeys + 1)) << "round " << round;
     for (int k = 0; k < kKeys; ++k)
-      ASSERT_EQ(s.getText("Data", "K" + std::to_string(k)), std::to_string(*gen) + ":" + big);
-    generations.insert(*gen);
+      ASSERT_EQ(s.getText("Data", "K" + std::to_string(k)), std::to_string(*gen) + ":" + big)
+          << "round " << round;
     // The next writer is not held up by the dead one's lock or its half-written file.
     ASSERT_TRUE(s.setText("Data", "after", "ok"));
     ASSERT_TRUE(s.deleteKey("Data", "after"));
   }
-  EXPECT_GE(generations.size(), 2u);
 }
