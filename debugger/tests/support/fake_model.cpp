@@ -552,6 +552,7 @@ FakeProcess::FakeProcess(FakeMachine* machine, std::string name, std::string use
 
 FakeProcess::~FakeProcess() {
     // As the job in debug does: each program is announced as removed, then deleted.
+    ending_ = true;
     while (!progs_.empty()) removeProgram(progs_.front().get());
     thread_.reset();
 }
@@ -658,7 +659,7 @@ void FakeProcess::removeProgram(FakeProg* prog) {
     if (main_ == prog) main_ = nullptr;
     if (current_ == prog) {
         current_ = main_ ? main_ : (progs_.empty() ? nullptr : progs_.front().get());
-        notifyObservers(Process::currentProgramChanged);
+        if (!ending_) notifyObservers(Process::currentProgramChanged);
     }
     gone.reset();
 }

@@ -493,6 +493,7 @@ private:
     std::string timeStamp_;
     OwnedList<FakeProg> progs_;  // null until a program is added
     bool hasProgList_ = false;
+    bool ending_ = false;
     Prog* current_ = nullptr;
     Prog* changed_ = nullptr;
     Prog* main_ = nullptr;
