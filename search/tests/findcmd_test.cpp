@@ -1,0 +1,211 @@
+#include "search/eventsfile.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace searchtest;
+
+namespace {
+const std::string kFindcmd = std::string(VANT_BIN_DIR) + "/findcmd";
+
+std::string findcmd(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv = {kFindcmd};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int status = -1;
+  std::string out = run(argv, cwd, &status);
+  EXPECT_EQ(status, 0);
+  return out;
+}
+
+// A directory with a few files for the console cases.
+std::string consoleFixture() {
+  std::string dir = home() + "/con";
+  std::filesystem::remove_all(dir);
+  writeFile("con/a.txt", "first\n   IF x   \nno\nif IF\n");
+  writeFile("con/b.txt", "nothing\n");
+  writeFile("con/c.CBL", "IF at one\n    IF at five\n");
+  return dir;
+}
+
+bool contains(const std::string& hay, const std::string& needle) {
+  return hay.find(needle) != std::string::npos;
+}
+}  // namespace
+
+TEST(Findcmd, ConsoleForm) {
+  std::string dir = consoleFixture();
+  std::string out = findcmd({"-L", "if", "*.txt"}, dir);
+  EXPECT_EQ(out,
+            "\nSearching: *.txt\n"
+            "\n File 1: a.txt\n"
+            "  Line 2: IF x\n"
+            "  Line 4: if IF\n"
+            "\n3 occurrences of \"if\" found in 1 of 2 files searched.\n");
+  std::string plain = findcmd({"-ASIS", "IF", "a.txt", "c.CBL"}, dir);
+  EXPECT_EQ(plain,
+            "\nSearching: a.txt\n"
+            "\n File 1: a.txt\n"
+            "  IF x\n"
+            "  if IF\n"
+            "\nSearching: c.CBL\n"
+            "\n File 2: c.CBL\n"
+            "  IF at one\n"
+            "  IF at five\n"
+            "\n4 occurrences of \"IF\" found in 2 of 2 files searched.\n");
+}
+
+TEST(Findcmd, ColumnWordsChooseTheSearchString) {
+  std::string dir = consoleFixture();
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> expect;  // texts that must appear
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      // Only COLUMN with 5 and IF: the search string is IF from column 5, in the current directory.
+      {{"-COL", "5", "IF"},
+       {"Searching: *\n", "  IF at five\n", "1 occurrences of \"IF\" found in 1 of 3 files"},
+       {"IF at one"}},
+      // COLUMN 5, 40, IF and *.CBL: columns 5 to 40, IF, the specification *.CBL.
+      {{"-COLUMN", "5", "40", "IF", "*.CBL"},
+       {"Searching: *.CBL\n", "  IF at five\n", "1 occurrences of \"IF\" found in 1 of 1 files"},
+       {"IF at one", "Searching: *\n"}},
+      // A positional string with COLUMN 1 and *.txt: from column 1 to the end, *.txt searched.
+      {{"IF", "-COL", "1", "*.txt"},
+       {"Searching: *.txt\n", "3 occurrences of \"IF\" found in 1 of 2 files"},
+       {"c.CBL"}},
+  };
+  for (const auto& k : cases) {
+    std::string out = findcmd(k.args, dir);
+    for (const auto& e : k.expect) EXPECT_TRUE(contains(out, e)) << e << "\n" << out;
+    for (const auto& a : k.absent) EXPECT_FALSE(contains(out, a)) << a << "\n" << out;
+  }
+}
+
+TEST(Findcmd, UnknownOptionsAreToldAndTheSearchRuns) {
+  std::string dir = consoleFixture();
+  std::string out = findcmd({"-X", "-ZZ", "if", "-Y", "a.txt"}, dir);
+  EXPECT_TRUE(contains(out, "Options not recognised and ignored: -X -ZZ\n")) << out;
+  EXPECT_TRUE(contains(out, "3 occurrences of \"if\" found in 1 of 1 files searched.")) << out;
+}
+
+TEST(Findcmd, HelpStartsTheBookViewerAndSearchesNothing) {
+  std::string dir = consoleFixture();
+  std::string bin = home() + "/viewer";
+  std::string argsFile = home() + "/viewer.args";
+  writeFile("viewer/vistel", "#!/bin/sh\nprintf '%s|' \"$@\" > " + argsFile + "\n");
+  ::chmod((bin + "/vistel").c_str(), 0755);
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-?"}, {"-COL", "5"}}) {
+    std::filesystem::remove(argsFile);
+    EXPECT_EQ(findcmd(args, dir), "") << args.size();
+    if (std::filesystem::exists(std::string(VANT_BIN_DIR) + "/vistel")) continue;
+    // The viewer is not waited for: give it a bounded while to run.
+    for (int i = 0; i < 200 && !std::filesystem::exists(argsFile); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto lines = readLines(argsFile);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ZRNGSQMW.INF|Multi-File Search|");
+  }
+  ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST(Findcmd, EventsFileAndSpecificationSources) {
+  std::string dir = consoleFixture();
+  writeFile("con/list.lst", "  a.txt  \n\nc.CBL\n");
+  std::string evt = home() + "/found.evt";
+  std::string out = findcmd({"-EF", evt, "-F", "list.lst", "-I", "b.txt", "IF"}, dir);
+  EXPECT_TRUE(contains(out, "5 occurrences of \"IF\" found in 2 of 3 files searched.")) << out;
+  auto lines = readLines(evt);
+  ASSERT_EQ(lines.size(), 2u + 4u + 4u);
+  EXPECT_EQ(lines[2], "FILEID  0 1 0 " + std::to_string(dir.size() + 6) + " " + dir + "/a.txt");
+  // An events file that cannot be made: every hit still reaches the console.
+  std::string noEvents = findcmd({"-EF", dir, "IF", "*.txt"}, dir);
+  EXPECT_TRUE(contains(noEvents, "  IF x\n  if IF\n")) << noEvents;
+  // A list file that cannot be opened gives no specifications; the others are searched.
+  std::string noList = findcmd({"-F", "missing.lst", "IF", "c.CBL"}, dir);
+  EXPECT_TRUE(contains(noList, "2 occurrences of \"IF\" found in 1 of 1 files searched.")) << noList;
+}
+
+namespace {
+// A tree of source-like files; the string "needle" appears in several cases, sometimes twice on
+// a line, sometimes split or at line ends.
+std::string grepFixture() {
+  std::string root = home() + "/grep-tree";
+  std::filesystem::remove_all(root);
+  std::mt19937 rng(12345);
+  const char* words[] = {"move", "needle", "NEEDLE", "NeEdLe", "needl", "e", "if", "x = 1;",
+                         "call", "needleneedle", "haystack", "  ", "{", "}", "nee dle"};
+  for (int f = 0; f < 60; ++f) {
+    std::string dir = root + "/d" + std::to_string(f % 4) + (f % 3 ? "/sub" + std::to_string(f % 2) : "");
+    std::string text;
+    int lines = 1 + static_cast<int>(rng() % 80);
+    for (int l = 0; l < lines; ++l) {
+      int n = static_cast<int>(rng() % 9);
+      std::string line(rng() % 3 == 0 ? 4 : 0, ' ');
+      for (int w = 0; w < n; ++w) line += std::string(words[rng() % std::size(words)]) + (rng() % 4 ? " " : "");
+      if (rng() % 50 == 0) line += std::string(400, 'q') + "needle";
+      text += line + (rng() % 10 == 0 ? "\r\n" : "\n");
+    }
+    if (f % 7 == 0) text += "needle at the end without a line end";
+    writeFile(dir + "/file " + std::to_string(f) + ".src", text);
+  }
+  return root;
+}
+
+std::set<std::pair<std::string, long>> grepHits(const std::string& root, bool ignoreCase) {
+  std::string out = run({"env", "LC_ALL=C", "grep", "-r", "-n", "-F", ignoreCase ? "-i" : "-F",
+                         "needle", root},
+                        home());
+  std::set<std::pair<std::string, long>> hits;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "path:line:text"; the fixture's paths hold no ':'.
+    auto a = line.find(':');
+    auto b = line.find(':', a + 1);
+    hits.emplace(line.substr(0, a), std::stol(line.substr(a + 1, b - a - 1)));
+  }
+  return hits;
+}
+
+std::set<std::pair<std::string, long>> eventHits(const std::string& evt) {
+  std::map<std::uint64_t, std::string> names;
+  std::set<std::pair<std::string, long>> hits;
+  auto lines = readLines(evt);
+  for (const auto& l : lines) {
+    auto r = EventsFile::parse(l);
+    if (r.kind == EventsFile::Kind::FileId) names[*r.fileNumber] = std::string(r.name);
+    if (r.kind == EventsFile::Kind::Error) hits.emplace(names[*r.fileNumber], static_cast<long>(*r.line));
+  }
+  return hits;
+}
+}  // namespace
+
+TEST(Findcmd, SameHitsAsGrep) {
+  std::string root = grepFixture();
+  for (bool asIs : {true, false}) {
+    std::string evt = home() + "/grep.evt";
+    std::vector<std::string> args = {"-S", "-EF", evt, "needle", root + "/*"};
+    if (asIs) args.insert(args.begin(), "-A");
+    findcmd(args, home());
+    auto mine = eventHits(evt);
+    auto theirs = grepHits(root, !asIs);
+    EXPECT_GT(theirs.size(), 20u);
+    EXPECT_EQ(mine, theirs) << (asIs ? "as is" : "any case");
+  }
+}
