@@ -1,0 +1,182 @@
+// The TCP line: opening both ways, dropped peers, half closes, buffering and the terminus.
+#include "line_fixture.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using wire::Bytes;
+
+namespace {
+
+uint16_t local_port(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+using Line = ConnectedLine;
+
+TEST_F(Line, PeerClosingDuringWaitingReadDropsTheLine) {
+  ASSERT_TRUE(peer.send({1, 2}));
+  peer.close();
+  char buf[8];
+  seed* landed = SEED_TRAPPED({ line->go()->read(line, 0, buf, 8); });
+  EXPECT_EQ(landed, line);
+  EXPECT_EQ(last_number(line), 101);
+  EXPECT_NE(last_text(line).find("network connection dropped"), std::string::npos);
+  EXPECT_EQ(line->pdata()->perms, 0);  // closed in both directions
+  landed = SEED_TRAPPED({ line->go()->read(line, 0, buf, 1); });
+  EXPECT_EQ(last_number(line), 1);
+  EXPECT_NE(last_text(line).find("CTN_PERM_GRANTED(self,CTN_R)"), std::string::npos);
+}
+
+TEST_F(Line, ClosingWritingFlushesAndKeepsReading) {
+  line->go()->write(line, 0, "hello", 5);
+  line->go()->close(line, CTN_W);
+  EXPECT_EQ(wire::hex(peer.recv(5)), wire::hex(Bytes{'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ(peer.at_end(), 0);  // no end of stream while reading is still granted
+  ASSERT_TRUE(peer.send({9}));
+  char b = 0;
+  EXPECT_EQ(line->go()->read(line, 0, &b, 1), 1);
+  EXPECT_EQ(b, 9);
+  line->go()->close(line, CTN_R);
+  EXPECT_EQ(peer.at_end(), 1);
+}
+
+TEST_F(Line, ActiveLineReopensFromTheSameLocalAddress) {
+  uint16_t port = local_port(line->pdata()->terminus_socket);
+  peer.close();  // the peer ends first, so our side leaves no waiting state on the port
+  char b;
+  SEED_TRAPPED({ line->go()->read(line, 0, &b, 1); });
+  ASSERT_EQ(line->pdata()->perms, 0);
+  EXPECT_EQ(local_port(line->pdata()->terminus_socket), port);
+  wire::Listener second;
+  line->go()->active_open(line, "TCP", "127.0.0.1", second.port_text().c_str());
+  ASSERT_EQ(line->go()->perms_granted(line), 1) << log.text();
+  wire::Peer p2 = second.accept();
+  ASSERT_TRUE(p2.ok());
+  EXPECT_EQ(local_port(line->pdata()->connection_socket), port);
+}
+
+TEST(LineBuffer, WaitingWriteSendsFullBuffersAndKeepsTheRest) {
+  LogCapture log;
+  wire::Listener listener;
+  ctn* line = ctn_create("127.0.0.1", "");
+  // A small socket buffer, so that a full send buffer passes the kernel without a reader.
+  int small = 4096;
+  setsockopt(line->pdata()->terminus_socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  line->go()->active_open(line, "TCP", "127.0.0.1", listener.port_text().c_str());
+  wire::Peer peer = listener.accept();
+  ASSERT_TRUE(peer.ok());
+  const int size = line->pdata()->sndbuf_len;
+  int reported = 0;
+  socklen_t len = sizeof reported;
+  getsockopt(line->pdata()->connection_socket, SOL_SOCKET, SO_SNDBUF, &reported, &len);
+  EXPECT_EQ(size, reported);
+  ASSERT_GE(size, MIN_SNDBUF_LEN);
+  std::string data(size + 10, 'x');
+  EXPECT_EQ(line->go()->write(line, 0, data.data(), size + 10), size + 10);
+  EXPECT_EQ(peer.recv(size).size(), size_t(size));
+  EXPECT_TRUE(peer.drain(100).empty());
+  line->go()->flush(line);
+  EXPECT_EQ(peer.recv(10).size(), 10u);
+  line->go_->destroy(line);
+}
+
+TEST_F(Line, OpenWhileConnectedIsRefused) {
+  SEED_TRAPPED({ line->go()->active_open(line, "TCP", "127.0.0.1", "1"); });
+  EXPECT_EQ(last_number(line), 1);
+  SEED_TRAPPED({ line->go()->passive_open(line); });
+  EXPECT_NE(last_text(line).find("!CTN_PERM_GRANTED(self,CTN_R) && !CTN_PERM_GRANTED(self,CTN_W)"),
+            std::string::npos);
+}
+
+TEST_F(Line, InputPendingDoesNotWait) {
+  EXPECT_EQ(line->go()->input_pending(line), 0);
+  ASSERT_TRUE(peer.send({1}));
+  for (int i = 0; i < 100 && !line->go()->input_pending(line); ++i) usleep(10000);
+  EXPECT_EQ(line->go()->input_pending(line), 1);
+}
+
+TEST(LineOpen, ConnectToClosedPortIsRefused) {
+  LogCapture log;
+  ctn* line = ctn_create("127.0.0.1", "");
+  std::string port = std::to_string(wire::closed_port());
+  seed* landed = SEED_TRAPPED({ line->go()->active_open(line, "TCP", "127.0.0.1", port.c_str()); });
+  EXPECT_EQ(landed, line);
+  EXPECT_EQ(last_number(line), 103);
+  EXPECT_NE(last_text(line).find("connect error - can't connect to foreign socket - "),
+            std::string::npos);
+  line->go_->destroy(line);
+}
+
+TEST(LineOpen, UnknownHostNameIsReported) {
+  setenv("RES_OPTIONS", "attempts:1 timeout:1", 1);  // bounds a resolver that asks the network
+  LogCapture log;
+  ctn* line = ctn_create("127.0.0.1", "");
+  SEED_TRAPPED({ line->go()->active_open(line, "TCP", "no-such-host.invalid", "3001"); });
+  EXPECT_EQ(last_number(line), 2);
+  EXPECT_NE(last_text(line).find(
+                "gethostbyname error - unable to open no-such-host.invalid:3001 - (no such host "
+                "entry is known)"),
+            std::string::npos)
+      << last_text(line);
+  line->go_->destroy(line);
+}
+
+TEST(LineOpen, EmptyTerminusIdBindsAnEphemeralPort) {
+  LogCapture log;
+  ctn* line = ctn_create("127.0.0.1", "");
+  ASSERT_NE(line, nullptr);
+  const char *protocol, *address, *port;
+  line->go()->terminus_ids(line, &protocol, &address, &port);
+  EXPECT_STREQ(protocol, "TCP");
+  EXPECT_STREQ(address, "127.0.0.1");
+  EXPECT_EQ(std::atoi(port), local_port(line->pdata()->terminus_socket));
+  EXPECT_GT(std::atoi(port), 0);
+  line->go_->destroy(line);
+}
+
+TEST(LineOpen, PassiveLineAcceptsAgainWithoutListening) {
+  LogCapture log;
+  ctn* line = ctn_create("127.0.0.1", "");
+  const char* port_text;
+  line->go()->terminus_ids(line, nullptr, nullptr, &port_text);
+  uint16_t port = uint16_t(std::atoi(port_text));
+  int terminus = line->pdata()->terminus_socket;
+  // The terminus listens only from the first passive open on, so the peer keeps trying.
+  wire::Peer first;
+  std::thread dialer([&] {
+    for (int i = 0; i < 300 && !first.ok(); ++i) {
+      first = wire::Peer::connect_to(port);
+      if (!first.ok()) usleep(10000);
+    }
+  });
+  line->go()->passive_open(line);
+  dialer.join();
+  ASSERT_TRUE(first.ok());
+  ASSERT_EQ(line->go()->perms_granted(line), 1);
+  line->go()->write(line, 0, "a", 1);
+  line->go()->flush(line);  // closing both directions at once sends nothing more
+  line->go()->close(line, CTN_R | CTN_W);
+  EXPECT_EQ(wire::hex(first.recv(1)), "61");
+  EXPECT_EQ(first.at_end(), 1);
+  // Still listening: the next peer connects at once and is accepted.
+  wire::Peer second = wire::Peer::connect_to(port);
+  ASSERT_TRUE(second.ok());
+  line->go()->passive_open(line);
+  ASSERT_EQ(line->go()->perms_granted(line), 1);
+  EXPECT_EQ(line->pdata()->terminus_socket, terminus);
+  ASSERT_TRUE(second.send({7}));
+  char b = 0;
+  EXPECT_EQ(line->go()->read(line, 0, &b, 1), 1);
+  EXPECT_EQ(b, 7);
+  line->go_->destroy(line);
+}
+
+}  // namespace
