@@ -1,5 +1,7 @@
 #include "model/storage_mgr.h"
 
+#include "model/coherence.h"
+
 StorageMgr::~StorageMgr() { release(); }
 
 void StorageMgr::release() {
@@ -19,4 +21,9 @@ unsigned long StorageMgr::Register(void* block, Deleter deleter) {
 StorageMgr& StorageMgr::process() {
     static StorageMgr mgr;
     return mgr;
+}
+
+void StorageMgr::coherenceCheckFailure(const char* expression, const char* file,
+                                       long line) const {
+    dbgmodel::writeCoherenceReport("StorageMgr::coherenceCheck()", expression, file, line);
 }

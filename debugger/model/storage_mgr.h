@@ -23,6 +23,8 @@ public:
 
     void coherenceCheck(const char* file, long line) const { doCoherenceCheck(file, line); }
     void doCoherenceCheck(const char*, long) const {}
+    // Reports and goes on.
+    void coherenceCheckFailure(const char* expression, const char* file, long line) const;
 
     // The one manager of the process.
     static StorageMgr& process();

@@ -82,6 +82,30 @@ TEST_F(FakeFixture, FactoryArgumentsAndConnection) {
     EXPECT_EQ(Debugger::create(&ui), nullptr);
 }
 
+TEST(FakeFactory, HooksSetUpTheDebuggerTheEngineMakes) {
+    fake::reset();
+    fake::FakeDebugger* made = nullptr;
+    fake::setOnCreate([&](fake::FakeDebugger& d) {
+        made = &d;
+        return true;
+    });
+    fake::setOnMachine([](fake::FakeMachine& m) {
+        m.addJob("JOB1", "USR", 42);
+        m.catalogue("LIB", "P") = fake::program({});
+    });
+    DebuggerUserInterface ui;
+    std::unique_ptr<Debugger> d(Debugger::create(&ui));
+    ASSERT_EQ(d.get(), made);
+    const char* args[] = {"engine", "HOSTX"};
+    ASSERT_TRUE(d->parseArgs(2, args));
+    ASSERT_TRUE(d->start());
+    auto jobs = d->currentMachine()->listProcesses();
+    ASSERT_EQ(jobs->size(), 1u);
+    EXPECT_STREQ((*jobs)[0]->name(), "JOB1");
+    EXPECT_NE(made->fakeMachine().findInCatalogue("LIB", "P"), nullptr);
+    fake::reset();
+}
+
 TEST_F(FakeFixture, RemovingTheMachineTellsFirstThenForgets) {
     EventRecorder rec;
     dbg->addObserver(&rec);

@@ -23,6 +23,7 @@ struct Registry {
     std::map<std::string, Evaluation> evaluations;
     std::vector<FakeEvaluator*> pending;
     std::function<bool(FakeDebugger&)> onCreate;
+    std::function<void(FakeMachine&)> onMachine;
     std::vector<std::string> headings;
     std::vector<const char*> headingPtrs;
 };
@@ -1038,7 +1039,9 @@ void FakeDebugger::addMachine(Machine* machine) {
 }
 
 FakeMachine& FakeDebugger::makeMachine(const std::string& host) {
-    addMachine(new FakeMachine(this, host));
+    auto m = std::make_unique<FakeMachine>(this, host);
+    if (registry().onMachine) registry().onMachine(*m);
+    addMachine(m.release());
     return *machine_;
 }
 
@@ -1102,11 +1105,14 @@ void reset() {
     r.evaluations.clear();
     r.pending.clear();
     r.onCreate = nullptr;
+    r.onMachine = nullptr;
     r.headings.clear();
     r.headingPtrs.clear();
 }
 
 void setOnCreate(std::function<bool(FakeDebugger&)> hook) { registry().onCreate = std::move(hook); }
+
+void setOnMachine(std::function<void(FakeMachine&)> hook) { registry().onMachine = std::move(hook); }
 
 void setColumnHeadings(std::vector<std::string> headings) {
     Registry& r = registry();

@@ -3,21 +3,32 @@
 // plain data that a test sets up, with the events the real back end fires, so that commands of
 // the request engine can be run without a host.
 //
-// Use:
-//   fake::FakeDebugger dbg(&ui);                     // or let Debugger::create make one
+// Use, with a debugger of the test's own:
+//   DebuggerUserInterface ui;
+//   fake::FakeDebugger dbg(&ui);
 //   const char* args[] = {"vantdbg", "SYS1"};
 //   dbg.parseArgs(2, args);                          // makes machine SYS1
-//   auto& m = dbg.fakeMachine();                     // connect() fires 0 and 1
+//   dbg.start();                                     // connects: events 0 and 1
+//   fake::FakeMachine& m = dbg.fakeMachine();
 //   m.addJob("QPADEV0001", "DEV", 123456);           // listed by listProcesses
-//   m.catalogue("MYLIB", "PGM1") = fake::ProgSpec{...};  // what debugProgram/addProgram find
-//   FakeProcess& job = m.debugJob("QPADEV0001", "DEV", 123456);   // job in debug
+//   m.catalogue("MYLIB", "PGM1") = fake::program({fake::module("MOD1",
+//       {fake::view(ModView::textView, {fake::file("/src/m.c", {"line 1", "line 2"})})},
+//       {fake::entry("main", 1, 2, true)}, true)});  // what debugProgram and addProgram find
+//   fake::FakeProcess& job = m.debugJob("QPADEV0001", "DEV", 123456);  // or debugProcess
 //   job.debugProgram("MYLIB", "PGM1", Process::mainProgram, existed);
-//   job.fakeThread().script(fake::Stop{Thread::stoppedAtBreak, ...});  // the next stop
+//   job.fakeThread().script(fake::stopAt(Thread::stoppedAtBreak, 2));   // the next stop
+//
+// With the debugger that the engine makes itself through Debugger::create:
+//   fake::setOnCreate([&](fake::FakeDebugger& d) { made = &d; return true; });
+//   fake::setOnMachine([](fake::FakeMachine& m) { m.addJob(...); m.catalogue(...) = ...; });
+// The machine hook runs for every machine made (parseArgs makes one for its host), before the
+// engine connects it. Call fake::reset() in the fixture's TearDown.
 //
 // The statics that the request engine calls directly (Debugger::create, Evaluator::createCurrent,
 // createLocal, evaluateList, localVarsString, Stack::getColumnHeadings, numberColumns) are given
 // here as weak definitions: a test program that links the real back end gets the real ones.
-// Debugger::create makes a FakeDebugger and hands it to fake::setOnCreate's hook, if one is set.
+// Without a script a step stops at the next line (the first stop of a new job: the start of the
+// main entry) and a run ends the program.
 //
 // Every failure is the model's own exception, with the texts the back end gives.
 #include <cstdint>
@@ -708,6 +719,8 @@ void reset();
 // Called by the weak Debugger::create with the debugger it made (to fill it in), or, when
 // it returns false, the factory answers null.
 void setOnCreate(std::function<bool(FakeDebugger&)> hook);
+// Called with every machine the fake debugger makes (to set up its jobs and catalogue).
+void setOnMachine(std::function<void(FakeMachine&)> hook);
 // The stack column headings that Stack::getColumnHeadings answers.
 void setColumnHeadings(std::vector<std::string> headings);
 // Evaluators scheduled and not yet served by evaluateList.
