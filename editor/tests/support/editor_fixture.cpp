@@ -110,6 +110,14 @@ void dropDocument(Document* d) {
                   d->deletingCommand})
     std::free(t);
   std::free(d->tabStops);
+  for (SymbolEntry* s = d->symbolList; s;) {
+    SymbolEntry* next = s->next;
+    std::free(s->name);
+    std::free(s);
+    s = next;
+  }
+  std::free(d->symbolStarts);
+  std::free(d->symbolTable);
   MemDeleteWorkSpace(d->workspace);
   delete d->accessSemaphore;
   std::free(d);

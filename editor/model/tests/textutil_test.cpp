@@ -1,0 +1,257 @@
+// Number and word readers, string tests, file lookup, case tables, double-byte support, the
+// host form of texts and named values.
+#include "editor_fixture.h"
+#include "vant_testing/home.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace editortest;
+
+namespace {
+class TextUtilTest : public EditorTest {};
+
+// Runs a test body on a double-byte system (lead bytes 0x81-0x9F and 0xE0-0xFC, as the
+// workstation's IDBCSTABLE setting gives them), then goes back to the single-byte tables.
+class DbcsTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    ::setenv("IDBCSTABLE", "129 159 224 252", 1);
+    ASSERT_EQ(lexnlssetup(), 0);
+    ASSERT_EQ(lexisdbcs(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("IDBCSTABLE");
+    lexnlssetup();
+    EditorTest::TearDown();
+  }
+};
+
+std::string run(char* (*f)(char*), std::string s) {
+  f(s.data());
+  return std::string(s.c_str());
+}
+}  // namespace
+
+TEST_F(TextUtilTest, Atonum) {
+  struct Case {
+    const char* text;
+    int value;
+    int err;
+  } cases[] = {{"50000", 0, 1}, {"-5", -5, 0}, {" 12 ", 12, 0}, {"32767", 32767, 0},
+               {"32768", 0, 1}, {"12a", 12, 1}, {"", 0, 0},       {"-40000", -40000, 0},
+               {"  7", 7, 0},   {"1 2", 1, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(atonum(c.text), c.value) << c.text;
+    EXPECT_EQ(numerr, c.err) << c.text;
+  }
+  EXPECT_EQ(atonuml("70000"), 70000);
+  EXPECT_EQ(numerr, 0);
+  EXPECT_EQ(atonuml("99999999999999999999999"), atonuml("99999999999999999999999"));
+  EXPECT_EQ(numerr, 1);  // too long for any number: an error, not an overflow
+}
+
+TEST_F(TextUtilTest, Abbrev) {
+  struct Case {
+    const char* word;
+    const char* keyword;
+    int minimum;
+    int result;
+  } cases[] = {{"QU", "QUERY", 2, 1},  {"Q", "QUERY", 2, 0},     {"QUERY", "QUERY", 2, 1},
+               {"QUERYX", "QUERY", 2, 0}, {"QX", "QUERY", 1, 0}, {"", "QUERY", 0, 1},
+               {"qu", "QUERY", 2, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(abbrev(c.word, c.keyword, c.minimum), c.result) << c.word << " " << c.minimum;
+}
+
+TEST_F(TextUtilTest, WordsBlanksAndNames) {
+  EXPECT_EQ(run(lexspac, "  a   b  "), "a b");
+  EXPECT_EQ(run(lexspac, "   "), "");
+  EXPECT_EQ(run(lexspac, "abc"), "abc");
+  EXPECT_EQ(run(lexspac, " x  y   z"), "x y z");
+
+  struct Ext {
+    const char* name;
+    const char* ext;
+  } exts[] = {{"a.b\\c", nullptr}, {"a.b.c", "c"}, {"dir.x/file", nullptr}, {"file", nullptr},
+              {"/p/q.cbl", "cbl"}, {"x.", ""}};
+  for (const auto& e : exts) {
+    const char* got = findext(e.name);
+    if (!e.ext)
+      EXPECT_EQ(got, nullptr) << e.name;
+    else
+      EXPECT_STREQ(got, e.ext) << e.name;
+  }
+
+  EXPECT_EQ(htoi("1aF"), 0x1AF);
+  EXPECT_EQ(htoi("ffz9"), 0xFF);
+  EXPECT_EQ(allblnk(nullptr), 1);
+  EXPECT_EQ(allblnk("   "), 1);
+  EXPECT_EQ(allblnk(" x "), 0);
+  EXPECT_EQ(strequ("a", "a"), 1);
+  EXPECT_EQ(strequ("a", "A"), 0);
+
+  char out[8];
+  EXPECT_EQ(safecpy(out, "word rest", sizeof out), 1);
+  EXPECT_STREQ(out, "word");
+  EXPECT_EQ(safecpy(out, "toolongword", sizeof out), 0);
+  EXPECT_STREQ(out, "toolong");
+  char q[32];
+  EXPECT_EQ(safecpy2(q, "\"a b\" c", sizeof q), 1);
+  EXPECT_STREQ(q, "\"a b\"");
+  EXPECT_EQ(safecpy2(q, "\"x\"y\" z", sizeof q), 1);  // a quote inside stays
+  EXPECT_STREQ(q, "\"x\"y\"");
+  EXPECT_EQ(safecpy2(q, "plain word", sizeof q), 1);
+  EXPECT_STREQ(q, "plain");
+
+  int pos = 0;
+  EXPECT_EQ(strlocfa("Hello World", "WORLD", 5, 0, &pos), 0);
+  EXPECT_EQ(pos, 7);
+  EXPECT_EQ(strlocfa("Hello World", "WORLD", 5, 1, &pos), 1);
+}
+
+TEST_F(TextUtilTest, UpperAndLowerCaseFollowTheCodePage) {
+  EXPECT_EQ(run(UpStrNls, "abc xyz 09"), "ABC XYZ 09");
+  EXPECT_EQ(run(UpStrNls, "\xE9t\xE9 \xFF\x9A"), "\xC9T\xC9 \x9F\x8A");  // é, ÿ, š
+  EXPECT_EQ(run(UpStrNls, "\xDF\xF7"), "\xDF\xF7");  // ß and ÷ have no upper case
+  EXPECT_EQ(run(LoStrNls, "ABC \xC9\x8A\x9F"), "abc \xE9\x9A\xFF");
+  for (int c = 0; c < 256; ++c)
+    if (lexuppertab[c] != c) EXPECT_EQ(lexlowertab[lexuppertab[c]], c) << c;
+}
+
+TEST_F(TextUtilTest, OnASingleByteSystemEveryByteIsSingle) {
+  EXPECT_EQ(lexisdbcs(), 0);
+  const char t[] = "\x81\x40\x82\xA0 a";
+  char mask[16];
+  EXPECT_EQ(lexbytemask(t, 6, mask), 0);
+  EXPECT_STREQ(mask, "000000");
+  for (int p = 1; p <= 6; ++p) EXPECT_EQ(lexbytetype(t, 6, p), 0);
+  EXPECT_EQ(hostlinelength(t, 6), 6);
+  EXPECT_EQ(IsBlankAt("\x81\x40"), 0);
+  char buf[8];
+  EXPECT_STREQ(GetDBCSRange(buf), "");
+}
+
+TEST_F(DbcsTest, ByteTypesMasksAndBlanks) {
+  // "a", a double-byte character 0x82 0xA0, the double-byte blank, "b".
+  const char t[] = "a\x82\xA0\x81\x40" "b";
+  char mask[16];
+  EXPECT_EQ(lexbytemask(t, 6, mask), 1);
+  EXPECT_STREQ(mask, "012120");
+  int types[] = {0, 1, 4, 1, 4, 0, 0};
+  for (int p = 1; p <= 7; ++p) EXPECT_EQ(lexbytetype(t, 6, p), types[p - 1]) << p;
+  EXPECT_EQ(lexbytetype(t, 6, 0), 0);  // 0 counts as 1
+  EXPECT_EQ(lexbytetype("\x1E\x1F", 2, 1), 2);
+  EXPECT_EQ(lexbytetype("\x1E\x1F", 2, 2), 3);
+  // A second byte that is itself in the lead range: the run before it decides.
+  const char run3[] = "\x81\x81\x81";
+  EXPECT_EQ(lexbytetype(run3, 3, 2), 4);
+  EXPECT_EQ(lexbytetype(run3, 3, 3), 1);
+
+  EXPECT_EQ(IsBlankAt("\x81\x40"), 2);
+  EXPECT_EQ(allblnk(" \x81\x40 "), 1);
+  EXPECT_EQ(run(lexspac, " \x81\x40x\x81\x40\x81\x40y "), "x y");
+  EXPECT_EQ(run(UpStrNls, "a\x82\x61z"), "A\x82\x61Z");  // the second byte 'a' is kept
+  EXPECT_EQ(run(LoStrNls, "A\x82\x41Z"), "a\x82\x41z");
+  char buf[64];
+  EXPECT_STREQ(GetDBCSRange(buf), "129 159 224 252 ");
+  EXPECT_EQ(DBCStype[0x1E], 2);
+  EXPECT_EQ(DBCStype[0x1F], 3);
+}
+
+TEST_F(DbcsTest, HostFormWithShiftOutAndShiftIn) {
+  // Two separate double-byte runs get two shift-out/shift-in pairs.
+  char t[64] = "a\x82\xA0\x82\xA1" "b\x83\x40" "c";
+  EXPECT_EQ(hostlinelength(t, static_cast<int>(std::strlen(t))), 9 + 4);
+  EXPECT_EQ(EditAddSOSI(t, 60), 1);
+  EXPECT_STREQ(t, "a\x1E\x82\xA0\x82\xA1\x1F" "b\x1E\x83\x40\x1F" "c");
+  // Adding again changes nothing; deleting gives the plain text back.
+  EXPECT_EQ(EditAddSOSI(t, 60), 1);
+  EXPECT_STREQ(t, "a\x1E\x82\xA0\x82\xA1\x1F" "b\x1E\x83\x40\x1F" "c");
+  EXPECT_EQ(hostlinelength(t, static_cast<int>(std::strlen(t))), 13);
+  EditDeleteSOSI(t);
+  EXPECT_STREQ(t, "a\x82\xA0\x82\xA1" "b\x83\x40" "c");
+  // Out of room: the run is closed with a shift-in and the result says it was cut.
+  char u[64] = "ab\x82\xA0\x82\xA1\x82\xA2";
+  EXPECT_EQ(EditAddSOSI(u, 7), 0);
+  EXPECT_STREQ(u, "ab\x1E\x82\xA0\x1F");
+  EXPECT_LE(std::strlen(u), 7u);
+}
+
+TEST_F(DbcsTest, TextLimitCutsKeepDoubleByteCharactersWhole) {
+  DocView* v = make({"x"});
+  Document* d = v->document;
+  Element* e = elementAt(d, 1);
+  d->textLimit = 4;
+  d->limitError = 1;
+  // Cutting at 4 would split the second double-byte character.
+  EXPECT_EQ(lexputtext("a\x82\xA0\x82\xA1", v, e, 0, 0), 11);
+  EXPECT_EQ(text(e), "a\x82\xA0");
+  // In MAINTAIN mode the host length counts the shift bytes.
+  d->textMode = 1;
+  d->textLimit = 6;
+  EXPECT_EQ(lexputtext("a\x1E\x82\xA0\x82\xA1\x1F", v, e, 0, 0), 11);
+  EXPECT_EQ(text(e), "a\x1E\x82\xA0\x1F");
+  EXPECT_LE(hostlinelength(lexstrc(e->text), e->text.length), 6);
+  // Font letters after a lead byte follow the lead byte's letter.
+  d->textMode = 0;
+  d->textLimit = 2499;
+  ASSERT_EQ(lexputtext("a\x82\xA0" "b", v, e, 0, 0), 0);
+  ASSERT_EQ(lexfont2("ABCD", v, e), 0);
+  EXPECT_EQ(fonts(e), "ABBD");
+  // The cursor never rests on a second byte.
+  v->currentElement = e;
+  v->cursorColumn = 3;
+  fixupDBCSpos(v);
+  EXPECT_EQ(v->cursorColumn, 2);
+}
+
+TEST_F(TextUtilTest, FindFileAlongTheEditorPath) {
+  std::string home = vant::testing::homeDir();
+  std::string a = home + "/pa", b = home + "/pb";
+  ::mkdir(a.c_str(), 0700);
+  ::mkdir(b.c_str(), 0700);
+  std::ofstream(b + "/PROFSYS.QLU") << "x";
+  std::ofstream(a + "/local.mac") << "x";
+  char* saved = rp->libraryPath ? lexstrdup(rp->libraryPath) : nullptr;
+  lexstrset(&rp->libraryPath, (a + ":" + b).c_str());
+  char out[PATH_MAX];
+  ASSERT_NE(findfile(nullptr, "PROFSYS.QLU", out, -1), nullptr);
+  EXPECT_EQ(std::string(out), b + "/PROFSYS.QLU");
+  ASSERT_NE(findfile(nullptr, "profsys.qlu", out, -1), nullptr);  // capitals found without case
+  EXPECT_EQ(std::string(out), b + "/PROFSYS.QLU");
+  EXPECT_EQ(findfile(nullptr, "missing.qlu", out, 0), nullptr);
+  // Mode 2: only where the name points.
+  EXPECT_EQ(findfile(nullptr, "PROFSYS.QLU", out, 2), nullptr);
+  ASSERT_NE(findfile(nullptr, (a + "/local.mac").c_str(), out, 2), nullptr);
+  // Mode -1 never looks in the named directory.
+  EXPECT_EQ(findfile(nullptr, (a + "/local.mac").c_str(), out, -1), nullptr);
+  // A ';'-separated editor path as stored settings give it.
+  lexstrset(&rp->libraryPath, (a + ";" + b).c_str());
+  EXPECT_NE(findfile(nullptr, "PROFSYS.QLU", out, 0), nullptr);
+  std::free(rp->libraryPath);
+  rp->libraryPath = saved;
+}
+
+TEST_F(TextUtilTest, NamedValues) {
+  NamedValue* list = nullptr;
+  ASSERT_NE(lexnewvar(&list, "build.dir", "/work"), nullptr);
+  ASSERT_NE(lexnewvar(&list, "Instance", "VANT"), nullptr);
+  NamedValue* v = lexfindvar(list, "BUILD.DIR");
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(v->name, "BUILD.DIR");
+  EXPECT_STREQ(lexvarvalue(v), "/work");
+  EXPECT_EQ(lexsetvar(v, "/other"), 0);
+  EXPECT_STREQ(lexvarvalue(lexfindvar(list, "build.dir")), "/other");
+  char names[64];
+  EXPECT_STREQ(lexvarnames(list, names, sizeof names), "INSTANCE BUILD.DIR");
+  lexdelvar(lexfindvar(list, "instance"));
+  EXPECT_STREQ(lexvarnames(list, names, sizeof names), "BUILD.DIR");
+  EXPECT_EQ(lexfindvar(list, "INSTANCE"), nullptr);
+  lexdelvar(list);
+  EXPECT_EQ(list, nullptr);
+}
