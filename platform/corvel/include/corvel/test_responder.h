@@ -1,0 +1,112 @@
+// Help for tests of modules that show windows: the application for tests, an answering machine
+// for modal dialogs, message boxes and the standard dialogs, pictures of windows, and keys and
+// mouse sent to windows. Tests run with the offscreen platform and need no display.
+//
+//   corvel::testing::ensureApplication();
+//   corvel::testing::TestResponder answers;          // installed while it lives
+//   answers.answerMessageBox(corvel::IMessageBox::yes);
+//   answers.answerDialog(1, {{2204, "42"}});          // put "42" in field 2204, press button 1
+//   ... code that shows the box and the dialog ...
+//   EXPECT_EQ(answers.shown()[0].text, "Save changes?");
+//   EXPECT_EQ(answers.unanswered(), 0);
+//
+// A modal dialog (`IFrameWindow::showModally`) is shown for real; the responder then sets the
+// fields by window id (entry field and static text: the text; combination box: the text, or the
+// item with that text when not editable; list box: selects the item with that text; check box and
+// radio button: "1" selects, "0" deselects; spin button: the number) and presses the button with
+// the answer's id (or sends that command to the frame when no button has it). A dialog that stays
+// open takes the next queued dialog answer. With nothing queued a dialog is dismissed with 0 and
+// a message box answers 0 (`IMessageBox::unknown`), and both count as unanswered; a box with
+// only an OK button answers OK without counting. Without a responder the offscreen platform
+// ends any modal wait after 10 seconds with 0, so that a forgotten answer fails instead of
+// hanging.
+#pragma once
+
+#include "corvel/event.h"
+#include "corvel/geometry.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvel {
+class IWindow;
+class IFrameWindow;
+class IImage;
+class IFont;
+}
+
+namespace corvel::testing {
+
+// Makes the application on the calling thread (offscreen unless QT_QPA_PLATFORM says else).
+void ensureApplication();
+
+class TestResponder {
+ public:
+  enum class Kind { messageBox, dialog, fileDialog, fontDialog };
+  struct Shown {
+    Kind kind;
+    std::string title;
+    std::string text;        // message box text
+    unsigned long id = 0;    // dialog frame id
+    long answer = 0;         // the answer given
+    bool answered = false;
+  };
+  using Fields = std::vector<std::pair<unsigned long, std::string>>;
+
+  TestResponder();   // installs; one responder at a time (a second raises IInvalidRequest)
+  ~TestResponder();  // uninstalls
+  TestResponder(const TestResponder&) = delete;
+  TestResponder& operator=(const TestResponder&) = delete;
+
+  // Queued answers, each kind in its own queue, taken in order. Thread-safe.
+  TestResponder& answerMessageBox(int response);
+  TestResponder& answerDialog(unsigned long buttonId, Fields fields = {});
+  TestResponder& answerFileDialog(std::vector<std::string> chosen);  // empty: cancel
+  TestResponder& answerFontDialog(const std::string& face, int pointSize);
+  TestResponder& cancelFontDialog();
+
+  std::vector<Shown> shown() const;
+  int unanswered() const;
+  // Answers still queued.
+  int pending() const;
+  void clear();
+
+  // The installed responder, or null.
+  static TestResponder* current();
+
+  struct Impl;
+  Impl* impl() const { return impl_; }
+
+ private:
+  Impl* impl_;
+};
+
+// Handles waiting events for at most maxMs milliseconds.
+void processEvents(int maxMs = 0);
+// Waits (handling events) until cond holds or maxMs passed; answers cond().
+template <class F>
+bool waitFor(F cond, int maxMs = 2000);
+bool grabToPng(const IWindow& window, const std::string& path);
+
+// Keys and mouse, delivered to the window as the window system would.
+enum Modifier : unsigned { noModifier = 0, shift = 1, ctrl = 2, alt = 4 };
+void keyClick(IWindow& w, IKeyboardEvent::VirtualKey key, unsigned modifiers = noModifier);
+void keyClick(IWindow& w, char character, unsigned modifiers = noModifier);
+void typeText(IWindow& w, const std::string& utf8);
+// button 1 left, 2 right, 3 middle; p in the window's coordinates.
+void mousePress(IWindow& w, int button, IPoint p, unsigned modifiers = noModifier);
+void mouseRelease(IWindow& w, int button, IPoint p, unsigned modifiers = noModifier);
+void mouseClick(IWindow& w, int button, IPoint p, unsigned modifiers = noModifier);
+void mouseDoubleClick(IWindow& w, int button, IPoint p, unsigned modifiers = noModifier);
+void mouseMove(IWindow& w, IPoint p);
+// Moves the pointer over w (enter notice), as fly-over help expects.
+void hover(IWindow& w);
+
+bool waitForImpl(bool (*cond)(void*), void* ctx, int maxMs);
+template <class F>
+bool waitFor(F cond, int maxMs) {
+  return waitForImpl([](void* c) { return static_cast<bool>((*static_cast<F*>(c))()); }, &cond, maxMs);
+}
+
+}  // namespace corvel::testing

@@ -1,0 +1,125 @@
+// Conversions between the layer's values and Qt's.
+#include "internal.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace corvel {
+
+namespace {
+// Code page 1252, bytes 0x80-0x9F; 0 where the code page leaves a byte undefined.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+}  // namespace
+
+std::string cp1252ToUtf8(std::string_view bytes) { return detail::fromBytes(bytes, ITextEncoding::cp1252).toStdString(); }
+
+std::string utf8ToCp1252(std::string_view text, char replacement) {
+  QString s = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  std::string out;
+  out.reserve(static_cast<size_t>(s.size()));
+  for (int i = 0; i < s.size(); ++i) {
+    char32_t c = s[i].unicode();
+    if (s[i].isHighSurrogate() && i + 1 < s.size()) {
+      ++i;
+      if (replacement) out.push_back(replacement);
+      continue;
+    }
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    char found = 0;
+    for (int k = 0; k < 32; ++k)
+      if (kCp1252High[k] && kCp1252High[k] == c) found = static_cast<char>(0x80 + k);
+    if (found) out.push_back(found);
+    else if (replacement) out.push_back(replacement);
+  }
+  return out;
+}
+
+namespace detail {
+
+QString fromBytes(std::string_view text, ITextEncoding enc) {
+  if (enc == ITextEncoding::utf8) return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  QString s(static_cast<int>(text.size()), Qt::Uninitialized);
+  QChar* d = s.data();
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    char16_t u = b;
+    if (b >= 0x80 && b < 0xA0) u = kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : 0xFFFD;
+    d[i] = QChar(u);
+  }
+  return s;
+}
+
+QString mnemonicText(const std::string& text) {
+  QString in = qs(text), out;
+  out.reserve(in.size());
+  for (int i = 0; i < in.size(); ++i) {
+    QChar c = in[i];
+    if (c == u'~') {
+      if (i + 1 < in.size() && in[i + 1] == u'~') {
+        out += u'~';
+        ++i;
+      } else {
+        out += u'&';
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string plainMnemonicText(const QString& t) { return ss(t); }
+
+QColor toQColor(const IColor& c) { return QColor(c.redMix(), c.greenMix(), c.blueMix()); }
+IColor fromQColor(const QColor& c) {
+  return IColor(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                static_cast<std::uint8_t>(c.blue()));
+}
+QRect toQRect(const IRectangle& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+IRectangle fromQRect(const QRect& r) { return IRectangle(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
+
+}  // namespace detail
+
+IColor IColor::predefined(int n) {
+  static constexpr std::uint8_t rgb[16][3] = {
+      {255, 255, 255}, {0, 0, 0},     {0, 0, 255},   {255, 0, 0},   {255, 0, 255},   {0, 255, 0},
+      {0, 255, 255},   {255, 255, 0}, {128, 128, 128}, {0, 0, 128}, {128, 0, 0},     {128, 0, 128},
+      {0, 128, 0},     {0, 128, 128}, {128, 128, 0}, {204, 204, 204}};
+  n &= 15;
+  return IColor(rgb[n][0], rgb[n][1], rgb[n][2]);
+}
+
+IColor IColor::system(SystemColor which) {
+  QPalette p = QGuiApplication::instance() ? QGuiApplication::palette() : QPalette();
+  using detail::fromQColor;
+  switch (which) {
+    case windowBackground: return fromQColor(p.color(QPalette::Base));
+    case windowText: return fromQColor(p.color(QPalette::Text));
+    case dialogBackground: return fromQColor(p.color(QPalette::Window));
+    case buttonBackground: return fromQColor(p.color(QPalette::Button));
+    case buttonText: return fromQColor(p.color(QPalette::ButtonText));
+    case highlightBackground: return fromQColor(p.color(QPalette::Highlight));
+    case highlightText: return fromQColor(p.color(QPalette::HighlightedText));
+    case activeTitle: return fromQColor(p.color(QPalette::Active, QPalette::Highlight));
+    case activeTitleText: return fromQColor(p.color(QPalette::Active, QPalette::HighlightedText));
+    case inactiveTitle: return fromQColor(p.color(QPalette::Inactive, QPalette::Button));
+    case inactiveTitleText: return fromQColor(p.color(QPalette::Inactive, QPalette::ButtonText));
+    case menuBackground: return fromQColor(p.color(QPalette::Window));
+    case menuText: return fromQColor(p.color(QPalette::WindowText));
+    case toolTipBackground: return fromQColor(p.color(QPalette::ToolTipBase));
+    case toolTipText: return fromQColor(p.color(QPalette::ToolTipText));
+  }
+  return IColor();
+}
+
+}  // namespace corvel

@@ -1,0 +1,155 @@
+// Message boxes, the standard dialogs and the clipboard; each runs on the window thread.
+#include "graphics_impl.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace corvel {
+using namespace detail;
+
+namespace {
+// Without a responder a modal wait on the offscreen platform ends after this long.
+constexpr int kOffscreenBoundMs = 10000;
+
+void boundForOffscreen(QDialog& d, const char* what) {
+  if (!offscreenPlatform()) return;
+  QTimer::singleShot(kOffscreenBoundMs, &d, [&d, what] {
+    std::fprintf(stderr, "corvel: %s got no answer in 10 s; closed\n", what);
+    d.reject();
+  });
+}
+
+IMessageBox::Response responseOf(QMessageBox::StandardButton b) {
+  switch (b) {
+    case QMessageBox::Ok: return IMessageBox::ok;
+    case QMessageBox::Cancel: return IMessageBox::cancel;
+    case QMessageBox::Abort: return IMessageBox::abort;
+    case QMessageBox::Retry: return IMessageBox::retry;
+    case QMessageBox::Ignore: return IMessageBox::ignore;
+    case QMessageBox::Yes: return IMessageBox::yes;
+    case QMessageBox::No: return IMessageBox::no;
+    default: return IMessageBox::unknown;
+  }
+}
+QMessageBox::StandardButton buttonOf(IMessageBox::Response r) {
+  switch (r) {
+    case IMessageBox::ok: return QMessageBox::Ok;
+    case IMessageBox::cancel: return QMessageBox::Cancel;
+    case IMessageBox::abort: return QMessageBox::Abort;
+    case IMessageBox::retry: return QMessageBox::Retry;
+    case IMessageBox::ignore: return QMessageBox::Ignore;
+    case IMessageBox::yes: return QMessageBox::Yes;
+    case IMessageBox::no: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+  }
+}
+}  // namespace
+
+IMessageBox::IMessageBox(IWindow* owner) : owner_(owner) {}
+IMessageBox& IMessageBox::setTitle(const std::string& t) {
+  title_ = t;
+  return *this;
+}
+
+std::vector<IMessageBox::Response> IMessageBox::responsesOf(unsigned style) {
+  switch (style & buttonMask) {
+    case okCancelButton: return {ok, cancel};
+    case abortRetryIgnoreButton: return {abort, retry, ignore};
+    case yesNoCancelButton: return {yes, no, cancel};
+    case yesNoButton: return {yes, no};
+    case retryCancelButton: return {retry, cancel};
+    default: return {ok};
+  }
+}
+
+IMessageBox::Response IMessageBox::show(const std::string& text, unsigned style) {
+  int answer = 0;
+  if (responderMessageBox(title_, text, style, answer)) return static_cast<Response>(answer);
+  Response r = unknown;
+  IWindow* owner = owner_;
+  std::string title = title_;
+  IApplication::runOnWindowThread([&] {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (style & iconMask) {
+      case errorIcon: icon = QMessageBox::Critical; break;
+      case queryIcon: icon = QMessageBox::Question; break;
+      case warningIcon: icon = QMessageBox::Warning; break;
+      case informationIcon: icon = QMessageBox::Information; break;
+      default: break;
+    }
+    QMessageBox box(icon, qs(title), qs(text), QMessageBox::NoButton, widgetOrNull(owner));
+    std::vector<Response> rs = responsesOf(style);
+    for (Response x : rs) box.addButton(buttonOf(x));
+    size_t def = (style & 0x300) == defButton3 ? 2 : (style & 0x300) == defButton2 ? 1 : 0;
+    if (def < rs.size()) box.setDefaultButton(buttonOf(rs[def]));
+    boundForOffscreen(box, "message box");
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    r = clicked ? responseOf(box.standardButton(clicked)) : unknown;
+  });
+  return r;
+}
+
+bool IFileDialog::show(IWindow* owner, const Settings& s, std::vector<std::string>& chosen) {
+  bool ok = false;
+  chosen.clear();
+  if (responderFileDialog(s.title, ok, chosen)) return ok;
+  IApplication::runOnWindowThread([&] {
+    QFileDialog d(widgetOrNull(owner), qs(s.title), qs(s.directory));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(s.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(s.save ? QFileDialog::AnyFile : s.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (auto& f : s.filters) filters << qs(f);
+    if (!filters.isEmpty()) d.setNameFilters(filters);
+    if (!s.fileName.empty()) d.selectFile(qs(s.fileName));
+    if (!s.okText.empty()) d.setLabelText(QFileDialog::Accept, qs(s.okText));
+    boundForOffscreen(d, "file dialog");
+    if (d.exec() == QDialog::Accepted) {
+      for (const QString& f : d.selectedFiles()) chosen.push_back(ss(f));
+      ok = !chosen.empty();
+    }
+  });
+  return ok;
+}
+
+bool IFontDialog::show(IWindow* owner, const Settings& s, IFont& chosen) {
+  bool ok = false;
+  if (responderFontDialog(s.title, ok, chosen)) return ok;
+  IApplication::runOnWindowThread([&] {
+    QFontDialog d(toQFont(s.font), widgetOrNull(owner));
+    d.setOption(QFontDialog::DontUseNativeDialog);
+    if (s.fixedOnly) d.setOption(QFontDialog::MonospacedFonts);
+    if (!s.title.empty()) d.setWindowTitle(qs(s.title));
+    boundForOffscreen(d, "font dialog");
+    if (d.exec() == QDialog::Accepted) {
+      chosen = fromQFont(d.selectedFont());
+      ok = true;
+    }
+  });
+  return ok;
+}
+
+void IClipboard::setText(const std::string& t) {
+  IApplication::runOnWindowThread([&] { QGuiApplication::clipboard()->setText(qs(t)); });
+}
+std::string IClipboard::text() {
+  std::string out;
+  IApplication::runOnWindowThread([&] { out = ss(QGuiApplication::clipboard()->text()); });
+  return out;
+}
+bool IClipboard::hasText() {
+  bool has = false;
+  IApplication::runOnWindowThread([&] { has = !QGuiApplication::clipboard()->text().isEmpty(); });
+  return has;
+}
+void IClipboard::empty() {
+  IApplication::runOnWindowThread([] { QGuiApplication::clipboard()->clear(); });
+}
+
+}  // namespace corvel

@@ -1,0 +1,214 @@
+// Frame windows over QMainWindow, modal runs, titles.
+#include "graphics_impl.h"
+
+#include <QIcon>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace corvel {
+using namespace detail;
+
+namespace {
+QMainWindow* mainOf(const IWindow* w) { return static_cast<QMainWindow*>(w->impl()->w()); }
+}  // namespace
+
+bool frameCloseRequested(IFrameWindow* frame) {
+  IWindow::Handle h = frame->handle();
+  ICommandEvent ce(frame, IEvent::systemCommand, ISystemCommand::close, ICommandEvent::other);
+  if (dispatch(frame, ce) || !isAlive(frame, h)) return true;
+  IEvent fe(frame, IEvent::frameClose);
+  dispatch(frame, fe);
+  if (!isAlive(frame, h) || !frame->isValid()) return true;
+  if (frame->isModal()) {
+    frame->dismiss(2);
+  } else {
+    QWidget* w = frame->impl()->w();
+    w->hide();
+    w->deleteLater();
+  }
+  return true;
+}
+
+void frameReturnPressed(IFrameWindow* frame) {
+  for (QPushButton* b : frame->impl()->w()->findChildren<QPushButton*>()) {
+    if (b->isDefault() && b->isVisible() && b->isEnabled()) {
+      b->click();
+      return;
+    }
+  }
+}
+
+IFrameWindow::IFrameWindow(const std::string& title, unsigned long id, IWindow* owner, const IRectangle& rect,
+                           Style style) {
+  QWidget* ownerW = widgetOrNull(owner);
+  if (ownerW) ownerW = ownerW->window();
+  Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint;
+  if (style.has(dialogBorder)) f |= Qt::Dialog;
+  if (style.has(titleBar)) f |= Qt::WindowTitleHint;
+  if (style.has(systemMenu)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style.has(minimizeButton)) f |= Qt::WindowMinimizeButtonHint;
+  if (style.has(maximizeButton)) f |= Qt::WindowMaximizeButtonHint;
+  auto* mw = new QMainWindow(ownerW, f);
+  mw->setWindowTitle(qs(title));
+  mw->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (!rect.isEmpty()) mw->setGeometry(toQRect(rect));
+  adopt(mw, id, nullptr, owner, style);
+}
+
+IFrameWindow::~IFrameWindow() {
+  if (isModal()) dismiss(0);
+}
+
+IFrameWindow& IFrameWindow::setClient(IWindow* c) {
+  QMainWindow* mw = mainOf(this);
+  QWidget* old = mw->takeCentralWidget();
+  if (old) old->setParent(mw);  // keep it: its object owns it
+  if (old) old->hide();
+  impl()->client = c;
+  if (c) {
+    mw->setCentralWidget(widgetOf(*c));
+    widgetOf(*c)->show();
+  }
+  return *this;
+}
+IWindow* IFrameWindow::client() const { return impl()->client; }
+IMenuBar* IFrameWindow::menuBar() const { return impl()->menuBar; }
+IFrameWindow& IFrameWindow::setTitle(const std::string& t) {
+  impl()->w()->setWindowTitle(qs(t));
+  return *this;
+}
+std::string IFrameWindow::title() const { return ss(impl()->w()->windowTitle()); }
+IFrameWindow& IFrameWindow::setIcon(const IImage& icon) {
+  if (!icon.isNull()) impl()->w()->setWindowIcon(QIcon(QPixmap::fromImage(icon.impl()->image)));
+  return *this;
+}
+
+IFrameWindow& IFrameWindow::minimize() {
+  impl()->w()->showMinimized();
+  return *this;
+}
+IFrameWindow& IFrameWindow::maximize() {
+  impl()->w()->showMaximized();
+  return *this;
+}
+IFrameWindow& IFrameWindow::restore() {
+  impl()->w()->showNormal();
+  return *this;
+}
+bool IFrameWindow::isMinimized() const { return isValid() && impl()->w()->isMinimized(); }
+bool IFrameWindow::isMaximized() const { return isValid() && impl()->w()->isMaximized(); }
+IRectangle IFrameWindow::restoreRect() const {
+  QWidget* w = impl()->w();
+  QRect r = w->normalGeometry();
+  return fromQRect(r.isValid() && !r.isEmpty() ? r : w->geometry());
+}
+bool IFrameWindow::isActive() const { return isValid() && impl()->w()->isActiveWindow(); }
+IFrameWindow& IFrameWindow::activate() {
+  QWidget* w = impl()->w();
+  w->raise();
+  w->activateWindow();
+  return *this;
+}
+
+IFrameWindow& IFrameWindow::moveSizeToClient(const IRectangle& r) {
+  QMainWindow* mw = mainOf(this);
+  if (mw->layout()) mw->layout()->activate();
+  QWidget* c = mw->centralWidget();
+  QRect cg = c ? c->geometry() : QRect(QPoint(0, 0), mw->size());
+  int extraW = mw->width() - cg.width(), extraH = mw->height() - cg.height();
+  mw->setGeometry(r.left - cg.x(), r.top - cg.y(), r.width() + extraW, r.height() + extraH);
+  return *this;
+}
+IRectangle IFrameWindow::clientRect() const {
+  QMainWindow* mw = mainOf(this);
+  QWidget* c = mw->centralWidget();
+  return fromQRect(c ? c->geometry() : QRect(QPoint(0, 0), mw->size()));
+}
+IFrameWindow& IFrameWindow::close() {
+  frameCloseRequested(this);
+  return *this;
+}
+
+unsigned long IFrameWindow::showModally() {
+  if (!IApplication::isWindowThread()) {
+    unsigned long r = 0;
+    IApplication::runOnWindowThread([&] { r = showModally(); });
+    return r;
+  }
+  QWidget* w = impl()->w();
+  if (impl()->modal) throw IInvalidRequest("the frame is already shown modally");
+  impl()->modal = true;
+  impl()->result = 0;
+  w->setWindowModality(Qt::ApplicationModal);
+  w->show();
+  w->raise();
+  w->activateWindow();
+  Handle h = handle();
+  if (responderInstalled()) {
+    QTimer::singleShot(0, w, [this] { responderDialog(this); });
+  } else if (offscreenPlatform()) {
+    QTimer::singleShot(10000, w, [this] {
+      if (!isModal()) return;
+      std::fprintf(stderr, "corvel: modal frame %lu got no answer in 10 s; dismissed with 0\n", id());
+      dismiss(0);
+    });
+  }
+  IApplication::runLoop(this);
+  if (!isAlive(this, h)) return 0;
+  if (isValid()) impl()->w()->setWindowModality(Qt::NonModal);
+  return impl()->result;
+}
+
+bool IFrameWindow::isModal() const { return impl()->modal; }
+
+IFrameWindow& IFrameWindow::dismiss(unsigned long result) {
+  impl()->result = result;
+  if (isValid()) impl()->w()->hide();
+  if (impl()->modal) {
+    impl()->modal = false;
+    IApplication::exitLoop(this);
+  }
+  return *this;
+}
+unsigned long IFrameWindow::result() const { return impl()->result; }
+
+// ---- ITitle
+
+ITitle::ITitle(IFrameWindow* frame, const std::string& objectText, const std::string& viewText)
+    : frame_(frame), object_(objectText), view_(viewText) {
+  if (!frame_) throw IInvalidParameter("a title needs its frame");
+  if (!object_.empty() || !view_.empty()) apply();
+}
+ITitle& ITitle::setObjectText(const std::string& t) {
+  object_ = t;
+  apply();
+  return *this;
+}
+ITitle& ITitle::setViewText(const std::string& t) {
+  view_ = t;
+  apply();
+  return *this;
+}
+ITitle& ITitle::setText(const std::string& o, const std::string& v) {
+  object_ = o;
+  view_ = v;
+  apply();
+  return *this;
+}
+std::string ITitle::text() const {
+  if (view_.empty()) return object_;
+  if (object_.empty()) return view_;
+  return object_ + " - " + view_;
+}
+void ITitle::apply() { frame_->setTitle(text()); }
+IColor ITitle::activeColor() { return IColor::system(IColor::activeTitle); }
+IColor ITitle::activeTextColor() { return IColor::system(IColor::activeTitleText); }
+IColor ITitle::inactiveColor() { return IColor::system(IColor::inactiveTitle); }
+IColor ITitle::inactiveTextColor() { return IColor::system(IColor::inactiveTitleText); }
+
+}  // namespace corvel

@@ -1,0 +1,469 @@
+// Fonts, images, graphic contexts and PDF printing over QPainter.
+#include "graphics_impl.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPageLayout>
+#include <QPageSize>
+
+#include <cmath>
+
+namespace corvel {
+using namespace detail;
+
+// ---- IFont
+
+namespace {
+QString defaultFixedFace() {
+  static QString face = [] {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QString fam = QFontInfo(f).family();
+    return fam.isEmpty() ? QString("Monospace") : fam;
+  }();
+  return face;
+}
+}  // namespace
+
+IFont::IFont() : impl_(std::make_unique<Impl>()) {
+  impl_->face = QCoreApplication::instance() ? defaultFixedFace() : QString("DejaVu Sans Mono");
+}
+IFont::IFont(const std::string& face, int pointSize) : impl_(std::make_unique<Impl>()) {
+  impl_->face = qs(face);
+  impl_->points = pointSize > 0 ? pointSize : 10;
+}
+IFont::IFont(const IFont& o) : impl_(std::make_unique<Impl>(*o.impl_)) {}
+IFont& IFont::operator=(const IFont& o) {
+  *impl_ = *o.impl_;
+  return *this;
+}
+IFont::~IFont() = default;
+
+std::string IFont::name() const { return ss(impl_->face); }
+int IFont::pointSize() const { return impl_->points; }
+IFont& IFont::setName(const std::string& f) {
+  impl_->face = qs(f);
+  return *this;
+}
+IFont& IFont::setPointSize(int p) {
+  impl_->points = p > 0 ? p : impl_->points;
+  return *this;
+}
+IFont& IFont::setBold(bool on) {
+  impl_->bold = on;
+  return *this;
+}
+IFont& IFont::setItalic(bool on) {
+  impl_->italic = on;
+  return *this;
+}
+IFont& IFont::setUnderscore(bool on) {
+  impl_->underline = on;
+  return *this;
+}
+bool IFont::isBold() const { return impl_->bold; }
+bool IFont::isItalic() const { return impl_->italic; }
+bool IFont::isUnderscore() const { return impl_->underline; }
+std::string IFont::actualName() const { return ss(QFontInfo(toQFont(*this)).family()); }
+bool IFont::isFixed() const { return QFontInfo(toQFont(*this)).fixedPitch(); }
+int IFont::avgCharWidth() const {
+  QFontMetricsF fm(toQFont(*this));
+  return isFixed() ? qRound(fm.horizontalAdvance(QChar(u'M'))) : qRound(fm.averageCharWidth());
+}
+int IFont::maxCharHeight() const { return QFontMetrics(toQFont(*this)).height(); }
+int IFont::maxAscender() const { return QFontMetrics(toQFont(*this)).ascent(); }
+int IFont::maxDescender() const { return QFontMetrics(toQFont(*this)).descent(); }
+int IFont::externalLeading() const { return QFontMetrics(toQFont(*this)).leading(); }
+int IFont::textWidth(std::string_view t) const {
+  return QFontMetrics(toQFont(*this)).horizontalAdvance(QString::fromUtf8(t.data(), static_cast<int>(t.size())));
+}
+
+std::vector<std::string> IFont::families(bool fixedOnly) {
+  std::vector<std::string> out;
+  for (const QString& f : QFontDatabase::families()) {
+    if (fixedOnly && !QFontDatabase::isFixedPitch(f)) continue;
+    out.push_back(ss(f));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<int> IFont::pointSizes(const std::string& face) {
+  QList<int> sizes = QFontDatabase::pointSizes(qs(face));
+  if (sizes.isEmpty()) sizes = QFontDatabase::standardSizes();
+  return std::vector<int>(sizes.begin(), sizes.end());
+}
+
+bool operator==(const IFont& a, const IFont& b) {
+  const auto &x = *a.impl_, &y = *b.impl_;
+  return x.face == y.face && x.points == y.points && x.bold == y.bold && x.italic == y.italic &&
+         x.underline == y.underline;
+}
+
+namespace detail {
+QFont toQFont(const IFont& f) {
+  const auto& i = f.impl();
+  QFont q(i.face, i.points);
+  q.setBold(i.bold);
+  q.setItalic(i.italic);
+  q.setUnderline(i.underline);
+  q.setKerning(false);
+  return q;
+}
+QFont toQFontForDpi(const IFont& f, int dpi) {
+  QFont q = toQFont(f);
+  q.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pointSize() * dpi / 72.0))));
+  return q;
+}
+IFont fromQFont(const QFont& q) {
+  IFont f(ss(q.family()), q.pointSize() > 0 ? q.pointSize() : 10);
+  f.setBold(q.bold()).setItalic(q.italic()).setUnderscore(q.underline());
+  return f;
+}
+}  // namespace detail
+
+// ---- IImage
+
+IImage::IImage() : impl_(std::make_unique<Impl>()) {}
+IImage::IImage(ISize s, const IColor& fill) : impl_(std::make_unique<Impl>()) {
+  impl_->image = QImage(std::max(1, s.width), std::max(1, s.height), QImage::Format_RGB32);
+  impl_->image.fill(toQColor(fill));
+}
+IImage::IImage(const IImage& o) : impl_(std::make_unique<Impl>(*o.impl_)) {}
+IImage& IImage::operator=(const IImage& o) {
+  *impl_ = *o.impl_;
+  return *this;
+}
+IImage::IImage(IImage&& o) noexcept : impl_(std::make_unique<Impl>()) { std::swap(impl_, o.impl_); }
+IImage& IImage::operator=(IImage&& o) noexcept {
+  std::swap(impl_, o.impl_);
+  return *this;
+}
+IImage::~IImage() = default;
+
+IImage IImage::load(const std::string& path) {
+  IImage i;
+  QImage q(qs(path));
+  if (!q.isNull()) i.impl_->image = q.convertToFormat(QImage::Format_RGB32);
+  return i;
+}
+bool IImage::savePng(const std::string& path) const { return !isNull() && impl_->image.save(qs(path), "PNG"); }
+bool IImage::isNull() const { return impl_->image.isNull(); }
+ISize IImage::size() const { return ISize(impl_->image.width(), impl_->image.height()); }
+IColor IImage::pixel(int x, int y) const {
+  if (isNull() || x < 0 || y < 0 || x >= impl_->image.width() || y >= impl_->image.height()) return IColor();
+  return IColor::fromRGB(impl_->image.pixel(x, y) & 0xFFFFFF);
+}
+long IImage::countPixelsNot(const IColor& c, const IRectangle& r) const {
+  if (isNull()) return 0;
+  IRectangle b = r.intersection(IRectangle(0, 0, impl_->image.width(), impl_->image.height()));
+  long n = 0;
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x)
+      if ((impl_->image.pixel(x, y) & 0xFFFFFF) != c.asRGB()) ++n;
+  return n;
+}
+
+// ---- IGraphicContext
+
+namespace {
+QRawFont rawFontFor(const QFont& f) {
+  thread_local QHash<QString, QRawFont> cache;
+  QString key = f.key();
+  auto it = cache.find(key);
+  if (it != cache.end()) return *it;
+  if (cache.size() > 64) cache.clear();
+  QRawFont r = QRawFont::fromFont(f);
+  cache.insert(key, r);
+  return r;
+}
+}  // namespace
+
+void IGraphicContext::Impl::begin(QPainter* painter, bool owns) {
+  p = painter;
+  ownsPainter = owns;
+  if (!owns) p->save();
+  QPaintDevice* d = p->device();
+  dpi = d ? d->logicalDpiY() : 96;
+  deviceSize = d ? QSize(d->width(), d->height()) : QSize();
+  raster = d && d->devType() == QInternal::Image;
+  font = IFont();
+  applyFont();
+  p->setPen(QPen(pen, penWidth));
+  p->setBrush(Qt::NoBrush);
+}
+
+void IGraphicContext::Impl::applyFont() {
+  qfont = toQFontForDpi(font, dpi);
+  rawValid = false;
+  QFontMetricsF fm(qfont);
+  bool fixed = QFontInfo(qfont).fixedPitch();
+  charW = fixed ? qRound(fm.horizontalAdvance(QChar(u'M'))) : qRound(fm.averageCharWidth());
+  QFontMetrics fi(qfont);
+  charH = fi.height();
+  asc = fi.ascent();
+  desc = fi.descent();
+  if (p) p->setFont(qfont);
+}
+
+void IGraphicContext::Impl::applyMix() {
+  if (!raster) return;  // only pixel surfaces can XOR
+  p->setCompositionMode(mix == xorMix ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+}
+
+IGraphicContext::IGraphicContext(IWindow& w) : impl_(std::make_unique<Impl>()) {
+  auto* c = dynamic_cast<CanvasWidget*>(widgetOf(w));
+  if (!c) throw IInvalidRequest("only a canvas window can be drawn on");
+  c->ensureSurface();
+  impl_->canvas = c;
+  c->outsidePainters++;
+  if (c->painter) {
+    impl_->begin(c->painter, false);
+  } else {
+    c->painter = new QPainter(&c->surface);
+    impl_->begin(c->painter, true);
+  }
+}
+
+IGraphicContext::IGraphicContext(IImage& image) : impl_(std::make_unique<Impl>()) {
+  if (image.isNull()) throw IInvalidRequest("cannot draw on a null image");
+  impl_->begin(new QPainter(&image.impl()->image), true);
+}
+
+IGraphicContext::IGraphicContext(IPrinter& printer) : impl_(std::make_unique<Impl>()) {
+  QPainter* p = printer.impl()->beginPainting();
+  if (!p) throw IOutOfWindowResource("the printer's file cannot be written");
+  impl_->begin(p, false);
+}
+
+IGraphicContext::~IGraphicContext() {
+  Impl& i = *impl_;
+  if (i.canvas) {
+    CanvasWidget* c = i.canvas;
+    c->outsidePainters--;
+    if (i.ownsPainter) {
+      c->painter->end();
+      delete c->painter;
+      c->painter = nullptr;
+    } else {
+      i.p->restore();
+    }
+    c->flush(i.dirty);
+    return;
+  }
+  if (i.ownsPainter) {
+    i.p->end();
+    delete i.p;
+  } else {
+    i.p->restore();
+  }
+}
+
+IGraphicContext& IGraphicContext::setFont(const IFont& f) {
+  if (!(f == impl_->font)) {
+    impl_->font = f;
+    impl_->applyFont();
+  }
+  return *this;
+}
+const IFont& IGraphicContext::font() const { return impl_->font; }
+IGraphicContext& IGraphicContext::setPenColor(const IColor& c) {
+  impl_->pen = toQColor(c);
+  impl_->p->setPen(QPen(impl_->pen, impl_->penWidth));
+  return *this;
+}
+IGraphicContext& IGraphicContext::setFillColor(const IColor& c) {
+  impl_->fill = toQColor(c);
+  return *this;
+}
+IGraphicContext& IGraphicContext::setBackgroundColor(const IColor& c) {
+  impl_->back = toQColor(c);
+  return *this;
+}
+IColor IGraphicContext::penColor() const { return fromQColor(impl_->pen); }
+IColor IGraphicContext::fillColor() const { return fromQColor(impl_->fill); }
+IColor IGraphicContext::backgroundColor() const { return fromQColor(impl_->back); }
+IGraphicContext& IGraphicContext::setPenWidth(int px) {
+  impl_->penWidth = std::max(1, px);
+  impl_->p->setPen(QPen(impl_->pen, impl_->penWidth));
+  return *this;
+}
+IGraphicContext& IGraphicContext::setMixMode(MixMode m) {
+  impl_->mix = m;
+  impl_->applyMix();
+  return *this;
+}
+IGraphicContext::MixMode IGraphicContext::mixMode() const { return impl_->mix; }
+IGraphicContext& IGraphicContext::setClipRectangle(const IRectangle& r) {
+  impl_->p->setClipRect(toQRect(r));
+  return *this;
+}
+IGraphicContext& IGraphicContext::clearClip() {
+  impl_->p->setClipping(false);
+  return *this;
+}
+
+IGraphicContext& IGraphicContext::drawLine(IPoint a, IPoint b) {
+  impl_->p->setPen(QPen(impl_->pen, impl_->penWidth));
+  impl_->p->drawLine(a.x, a.y, b.x, b.y);
+  impl_->touch(QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)), QPoint(std::max(a.x, b.x), std::max(a.y, b.y)))
+                   .adjusted(-impl_->penWidth, -impl_->penWidth, impl_->penWidth, impl_->penWidth));
+  return *this;
+}
+
+IGraphicContext& IGraphicContext::drawRectangle(const IRectangle& r, DrawOperation op, int radius) {
+  Impl& i = *impl_;
+  QRect q = toQRect(r);
+  if (q.isEmpty()) return *this;
+  if (op == fill || op == frameAndFill) {
+    if (radius > 0) {
+      i.p->setPen(Qt::NoPen);
+      i.p->setBrush(i.fill);
+      i.p->drawRoundedRect(q, radius, radius);
+      i.p->setBrush(Qt::NoBrush);
+    } else {
+      i.p->fillRect(q, i.fill);
+    }
+  }
+  if (op == frame || op == frameAndFill) {
+    i.p->setPen(QPen(i.pen, i.penWidth));
+    i.p->setBrush(Qt::NoBrush);
+    QRectF f = QRectF(q).adjusted(i.penWidth / 2.0, i.penWidth / 2.0, -i.penWidth / 2.0, -i.penWidth / 2.0);
+    if (radius > 0) i.p->drawRoundedRect(f, radius, radius);
+    else i.p->drawRect(f);
+  }
+  i.p->setPen(QPen(i.pen, i.penWidth));
+  i.touch(q);
+  return *this;
+}
+
+IGraphicContext& IGraphicContext::fillRectangle(const IRectangle& r, const IColor& c) {
+  QRect q = toQRect(r);
+  impl_->p->fillRect(q, toQColor(c));
+  impl_->touch(q);
+  return *this;
+}
+
+int IGraphicContext::drawText(IPoint pt, std::string_view text, const TextOptions& o) {
+  Impl& i = *impl_;
+  QString s = fromBytes(text, o.encoding);
+  const int n = static_cast<int>(s.size());
+  if (n == 0) return 0;
+  const bool positioned = o.advances || o.fixedAdvance > 0;
+  int total = 0;
+  QList<QPointF> pos;
+  if (positioned) {
+    pos.resize(n);
+    for (int k = 0; k < n; ++k) {
+      pos[k] = QPointF(pt.x + total, pt.y + i.asc);
+      total += o.advances ? o.advances[k] : o.fixedAdvance;
+    }
+  } else {
+    total = QFontMetrics(i.qfont).horizontalAdvance(s);
+  }
+  if (o.clip) {
+    i.p->save();
+    i.p->setClipRect(toQRect(*o.clip), Qt::IntersectClip);
+  }
+  QRect cells(pt.x, pt.y, total, i.charH);
+  if (o.opaque) i.p->fillRect(cells, i.back);
+  i.p->setPen(i.pen);
+  if (positioned) {
+    if (!i.rawValid) {
+      i.raw = rawFontFor(i.qfont);
+      i.rawValid = true;
+    }
+    QList<quint32> glyphs = i.raw.glyphIndexesForString(s);
+    if (glyphs.size() == n) {
+      QGlyphRun run;
+      run.setRawFont(i.raw);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(pos);
+      run.setUnderline(i.font.isUnderscore());
+      i.p->drawGlyphRun(QPointF(0, 0), run);
+    } else {
+      for (int k = 0; k < n; ++k) i.p->drawText(pos[k], QString(s[k]));
+    }
+  } else {
+    i.p->drawText(QPointF(pt.x, pt.y + i.asc), s);
+  }
+  if (o.clip) {
+    i.p->restore();
+    cells = cells.intersected(toQRect(*o.clip));
+  }
+  i.touch(cells.adjusted(-2, 0, 2, 0));
+  return total;
+}
+
+int IGraphicContext::charWidth() const { return impl_->charW; }
+int IGraphicContext::charHeight() const { return impl_->charH; }
+int IGraphicContext::ascent() const { return impl_->asc; }
+int IGraphicContext::descent() const { return impl_->desc; }
+int IGraphicContext::textWidth(std::string_view t, ITextEncoding enc) const {
+  return QFontMetrics(impl_->qfont).horizontalAdvance(fromBytes(t, enc));
+}
+ISize IGraphicContext::size() const { return ISize(impl_->deviceSize.width(), impl_->deviceSize.height()); }
+int IGraphicContext::resolution() const { return impl_->dpi; }
+
+// ---- IPrinter
+
+IPrinter::IPrinter(const std::string& path, int res) : impl_(std::make_unique<Impl>()) {
+  impl_->path = path;
+  impl_->resolution = res > 0 ? res : 300;
+  impl_->writer = std::make_unique<QPdfWriter>(qs(path));
+  impl_->writer->setResolution(impl_->resolution);
+  impl_->writer->setPageSize(QPageSize(QPageSize::A4));
+  impl_->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+  impl_->writer->setCreator("vant");
+}
+IPrinter::~IPrinter() { endDocument(); }
+
+QPainter* IPrinter::Impl::beginPainting() {
+  if (ended) return nullptr;
+  if (!painter) {
+    painter = std::make_unique<QPainter>();
+    if (!painter->begin(writer.get())) {
+      ok = false;
+      painter.reset();
+      return nullptr;
+    }
+    pages = 1;
+  }
+  return painter.get();
+}
+
+IPrinter& IPrinter::setTitle(const std::string& t) {
+  impl_->writer->setTitle(qs(t));
+  return *this;
+}
+IPrinter& IPrinter::setLandscape(bool on) {
+  impl_->writer->setPageOrientation(on ? QPageLayout::Landscape : QPageLayout::Portrait);
+  return *this;
+}
+bool IPrinter::newPage() {
+  if (!impl_->beginPainting()) return false;
+  if (!impl_->writer->newPage()) return false;
+  impl_->pages++;
+  return true;
+}
+bool IPrinter::endDocument() {
+  if (impl_->ended) return impl_->ok;
+  if (!impl_->painter) impl_->beginPainting();  // an empty document still gets its page
+  impl_->ended = true;
+  if (impl_->painter) impl_->ok = impl_->painter->end() && impl_->ok;
+  impl_->painter.reset();
+  impl_->writer.reset();
+  return impl_->ok;
+}
+ISize IPrinter::pageSize() const {
+  if (!impl_->writer) return ISize();
+  return ISize(impl_->writer->width(), impl_->writer->height());
+}
+int IPrinter::resolution() const { return impl_->resolution; }
+int IPrinter::pageCount() const { return impl_->pages; }
+const std::string& IPrinter::path() const { return impl_->path; }
+
+}  // namespace corvel

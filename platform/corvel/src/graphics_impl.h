@@ -1,0 +1,56 @@
+// Private parts of fonts, images, graphic contexts and printers.
+#pragma once
+
+#include "internal.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRawFont>
+
+struct corvel::IFont::Impl {
+  QString face;
+  int points = 10;
+  bool bold = false, italic = false, underline = false;
+};
+
+struct corvel::IImage::Impl {
+  QImage image;
+};
+
+struct corvel::IPrinter::Impl {
+  std::string path;
+  std::unique_ptr<QPdfWriter> writer;
+  std::unique_ptr<QPainter> painter;
+  int resolution = 300;
+  int pages = 0;
+  bool ended = false;
+  bool ok = true;
+  QPainter* beginPainting();
+};
+
+struct corvel::IGraphicContext::Impl {
+  QPainter* p = nullptr;
+  bool ownsPainter = false;
+  corvel::detail::CanvasWidget* canvas = nullptr;
+  QRect dirty;
+  int dpi = 96;
+  QSize deviceSize;
+  bool raster = true;
+
+  IFont font;
+  QFont qfont;
+  QRawFont raw;
+  bool rawValid = false;
+  int charW = 0, charH = 0, asc = 0, desc = 0;
+
+  QColor pen{Qt::black}, fill{Qt::white}, back{Qt::white};
+  IGraphicContext::MixMode mix = IGraphicContext::normalMix;
+  int penWidth = 1;
+
+  void begin(QPainter* painter, bool owns);
+  void applyFont();
+  void touch(const QRect& r) { dirty = dirty.united(r); }
+  void applyMix();
+};

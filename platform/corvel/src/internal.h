@@ -1,0 +1,143 @@
+// The layer's private side: how IWindow objects sit on Qt widgets.
+#pragma once
+
+#include "corvel/corvel.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QFont;
+class QMenu;
+class QPainter;
+
+namespace corvel::detail {
+
+class Bridge;
+
+inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+QString fromBytes(std::string_view text, ITextEncoding enc);
+// "~File" and "&File" to Qt's "&File"; "~~" to "~".
+QString mnemonicText(const std::string& text);
+std::string plainMnemonicText(const QString& qtText);  // back to the layer's form ("&File")
+
+QFont toQFont(const IFont& f);                 // point-sized, for widgets
+QFont toQFontForDpi(const IFont& f, int dpi);  // pixel-sized for a device
+IFont fromQFont(const QFont& f);
+QColor toQColor(const IColor& c);
+IColor fromQColor(const QColor& c);
+QRect toQRect(const IRectangle& r);
+IRectangle fromQRect(const QRect& r);
+
+IWindow* windowOf(const QObject* o);
+// The widget that children of this window are made in (null for top-level windows).
+QWidget* containerOf(IWindow* parent);  // the IWindow of a widget, or null
+QWidget* widgetOf(const IWindow& w);  // throws IInvalidRequest when gone
+QWidget* widgetOrNull(const IWindow* w);
+
+// Dispatches to the window's handlers, newest first. Answers true when one consumed it.
+bool dispatch(IWindow* w, IEvent& e);
+// Control notices: the control, then its owner chain up to the first frame.
+bool dispatchUp(IWindow* control, IEvent& e);
+bool isAlive(IWindow* w, IWindow::Handle h);
+
+// Canvas surface kept for painting.
+class CanvasWidget : public QWidget {
+ public:
+  explicit CanvasWidget(QWidget* parent);
+  QImage surface;
+  QRegion needsPaint;  // areas the paint handlers must redraw
+  bool acceptsFocusClick = false;
+  void ensureSurface();
+  void flush(const QRect& r);  // show what was drawn into the surface
+  int outsidePainters = 0;
+  QPainter* painter = nullptr;  // shared by the graphic contexts open on this canvas
+  bool inPaint = false;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+};
+
+// Sent-event bookkeeping: released when the event is handled or dropped.
+struct SendState {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false, delivered = false;
+  IEventResult result = 0;
+  void finish(bool d, IEventResult r) {
+    std::lock_guard<std::mutex> l(m);
+    if (done) return;
+    done = true;
+    delivered = d;
+    result = r;
+    cv.notify_all();
+  }
+};
+
+QEvent::Type userEventType();
+QEvent::Type callEventType();
+
+struct UserEvent : QEvent {
+  UserEvent(unsigned long i, IEventParameter a, IEventParameter b, std::shared_ptr<SendState> s)
+      : QEvent(userEventType()), id(i), p1(a), p2(b), send(std::move(s)) {}
+  ~UserEvent() override {
+    if (send) send->finish(false, 0);
+  }
+  unsigned long id;
+  IEventParameter p1, p2;
+  std::shared_ptr<SendState> send;
+};
+
+// Responder hooks (test_responder.cpp).
+bool responderInstalled();
+// Message box: answers true and sets response when a responder took it.
+bool responderMessageBox(const std::string& title, const std::string& text, unsigned style, int& response);
+// Modal dialog: called once the dialog shows; answers false when no responder is installed.
+bool responderDialog(IFrameWindow* frame);
+bool responderFileDialog(const std::string& title, bool& ok, std::vector<std::string>& chosen);
+bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen);
+bool offscreenPlatform();
+
+}  // namespace corvel::detail
+
+struct corvel::IWindow::Impl {
+  IWindow* self = nullptr;
+  QPointer<QWidget> widget;
+  bool gone = false;
+  bool isDesktop = false;
+  detail::Bridge* bridge = nullptr;
+  unsigned long id = 0;
+  IWindow* parent = nullptr;
+  IWindow* owner = nullptr;
+  std::vector<IHandler*> handlers;
+  bool autoDelete = false;
+  bool deleting = false;
+  IWindow::Handle handle = 0;
+  ISize minimum;
+  bool hasMinimum = false;
+  bool hasFont = false;
+  // Where child widgets go (a frame's hidden holder, a canvas itself).
+  std::function<QWidget*()> childContainer;
+  // Called after a child window was made inside this one.
+  std::function<void(IWindow*)> childCreated;
+  // Frame and dialog state.
+  bool modal = false;
+  unsigned long result = 0;
+  IMenuBar* menuBar = nullptr;
+  IWindow* client = nullptr;
+
+  QWidget* w() const;
+  void widgetGone();
+};

@@ -1,0 +1,349 @@
+// The answering machine for tests, pictures of windows, and keys and mouse sent with Qt Test.
+#include "graphics_impl.h"
+#include "corvel/test_responder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <atomic>
+#include <deque>
+#include <optional>
+
+namespace corvel {
+using namespace detail;
+using testing::TestResponder;
+
+struct TestResponder::Impl {
+  mutable std::mutex m;
+  std::deque<int> boxes;
+  std::deque<std::pair<unsigned long, Fields>> dialogs;
+  std::deque<std::vector<std::string>> files;
+  std::deque<std::optional<std::pair<std::string, int>>> fonts;
+  std::vector<Shown> shown;
+  int unanswered = 0;
+};
+
+namespace {
+std::mutex g_currentMutex;
+TestResponder* g_current = nullptr;
+
+void setField(IFrameWindow* frame, unsigned long id, const std::string& v) {
+  IWindow* w = frame->windowWithId(id);
+  if (!w) {
+    std::fprintf(stderr, "corvel responder: dialog %lu has no field %lu\n", frame->id(), id);
+    return;
+  }
+  if (auto* e = dynamic_cast<IEntryField*>(w)) e->setText(v);
+  else if (auto* c = dynamic_cast<IComboBox*>(w)) {
+    if (c->isEditable()) c->setText(v);
+    else if (long i = c->locateText(v); i >= 0) c->select(i);
+    else std::fprintf(stderr, "corvel responder: combination box %lu has no item \"%s\"\n", id, v.c_str());
+  } else if (auto* l = dynamic_cast<IListBox*>(w)) {
+    if (long i = l->locateText(v); i >= 0) l->select(i);
+    else std::fprintf(stderr, "corvel responder: list box %lu has no item \"%s\"\n", id, v.c_str());
+  } else if (auto* cb = dynamic_cast<ICheckBox*>(w)) cb->select(v == "1");
+  else if (auto* r = dynamic_cast<IRadioButton*>(w)) {
+    if (v == "1") r->select();
+  } else if (auto* s = dynamic_cast<ISpinButton*>(w)) s->spinTo(std::strtol(v.c_str(), nullptr, 10));
+  else if (auto* t = dynamic_cast<IStaticText*>(w)) t->setText(v);
+  else std::fprintf(stderr, "corvel responder: window %lu takes no value\n", id);
+}
+}  // namespace
+
+namespace detail {
+
+bool offscreenPlatform() {
+  return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+bool responderInstalled() {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  return g_current != nullptr;
+}
+
+bool responderMessageBox(const std::string& title, const std::string& text, unsigned style, int& response) {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  if (!g_current) return false;
+  auto& i = *g_current->impl();
+  std::lock_guard<std::mutex> l2(i.m);
+  TestResponder::Shown s{TestResponder::Kind::messageBox, title, text, 0, 0, false};
+  if (!i.boxes.empty()) {
+    response = i.boxes.front();
+    i.boxes.pop_front();
+    s.answered = true;
+  } else if ((style & IMessageBox::buttonMask) == IMessageBox::okButton) {
+    response = IMessageBox::ok;
+    s.answered = true;
+  } else {
+    response = IMessageBox::unknown;
+    i.unanswered++;
+  }
+  s.answer = response;
+  i.shown.push_back(s);
+  return true;
+}
+
+bool responderDialog(IFrameWindow* frame) {
+  for (int round = 0; round < 32; ++round) {
+    if (!frame->isValid() || !frame->isModal()) return true;
+    std::optional<std::pair<unsigned long, TestResponder::Fields>> a;
+    {
+      std::lock_guard<std::mutex> l(g_currentMutex);
+      if (!g_current) return false;
+      auto& i = *g_current->impl();
+      std::lock_guard<std::mutex> l2(i.m);
+      TestResponder::Shown s{TestResponder::Kind::dialog, frame->title(), "", frame->id(), 0, false};
+      if (!i.dialogs.empty()) {
+        a = std::move(i.dialogs.front());
+        i.dialogs.pop_front();
+        s.answered = true;
+        s.answer = static_cast<long>(a->first);
+      } else {
+        i.unanswered++;
+      }
+      i.shown.push_back(s);
+    }
+    if (!a) {
+      frame->dismiss(0);
+      return true;
+    }
+    IWindow::Handle h = frame->handle();
+    for (auto& [id, v] : a->second) setField(frame, id, v);
+    unsigned long button = a->first;
+    IWindow* w = frame->windowWithId(button);
+    if (auto* pb = dynamic_cast<IPushButton*>(w)) {
+      if (!pb->isEnabled()) {
+        std::fprintf(stderr, "corvel responder: button %lu of dialog %lu is disabled\n", button, frame->id());
+        frame->dismiss(0);
+        return true;
+      }
+      pb->click();
+    } else {
+      ICommandEvent e(frame, IEvent::command, button, ICommandEvent::pushButton);
+      bool handled = dispatch(frame, e);
+      if (!handled && isAlive(frame, h) && frame->isModal()) frame->dismiss(button);
+    }
+    if (!isAlive(frame, h)) return true;
+  }
+  if (frame->isModal()) frame->dismiss(0);
+  return true;
+}
+
+bool responderFileDialog(const std::string& title, bool& ok, std::vector<std::string>& chosen) {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  if (!g_current) return false;
+  auto& i = *g_current->impl();
+  std::lock_guard<std::mutex> l2(i.m);
+  TestResponder::Shown s{TestResponder::Kind::fileDialog, title, "", 0, 0, false};
+  ok = false;
+  if (!i.files.empty()) {
+    chosen = i.files.front();
+    i.files.pop_front();
+    ok = !chosen.empty();
+    s.answered = true;
+    s.answer = ok ? 1 : 2;
+  } else {
+    i.unanswered++;
+  }
+  i.shown.push_back(s);
+  return true;
+}
+
+bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen) {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  if (!g_current) return false;
+  auto& i = *g_current->impl();
+  std::lock_guard<std::mutex> l2(i.m);
+  TestResponder::Shown s{TestResponder::Kind::fontDialog, title, "", 0, 0, false};
+  ok = false;
+  if (!i.fonts.empty()) {
+    auto f = i.fonts.front();
+    i.fonts.pop_front();
+    if (f) {
+      chosen = IFont(f->first, f->second);
+      ok = true;
+    }
+    s.answered = true;
+    s.answer = ok ? 1 : 2;
+  } else {
+    i.unanswered++;
+  }
+  i.shown.push_back(s);
+  return true;
+}
+
+}  // namespace detail
+
+namespace testing {
+
+void ensureApplication() {
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  IApplication::init();
+}
+
+TestResponder::TestResponder() : impl_(new Impl) {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  if (g_current) {
+    delete impl_;
+    throw IInvalidRequest("a test responder is installed already");
+  }
+  g_current = this;
+}
+TestResponder::~TestResponder() {
+  {
+    std::lock_guard<std::mutex> l(g_currentMutex);
+    if (g_current == this) g_current = nullptr;
+  }
+  delete impl_;
+}
+TestResponder* TestResponder::current() {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  return g_current;
+}
+
+TestResponder& TestResponder::answerMessageBox(int r) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->boxes.push_back(r);
+  return *this;
+}
+TestResponder& TestResponder::answerDialog(unsigned long button, Fields fields) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->dialogs.emplace_back(button, std::move(fields));
+  return *this;
+}
+TestResponder& TestResponder::answerFileDialog(std::vector<std::string> chosen) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->files.push_back(std::move(chosen));
+  return *this;
+}
+TestResponder& TestResponder::answerFontDialog(const std::string& face, int size) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->fonts.emplace_back(std::make_pair(face, size));
+  return *this;
+}
+TestResponder& TestResponder::cancelFontDialog() {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->fonts.emplace_back(std::nullopt);
+  return *this;
+}
+std::vector<TestResponder::Shown> TestResponder::shown() const {
+  std::lock_guard<std::mutex> l(impl_->m);
+  return impl_->shown;
+}
+int TestResponder::unanswered() const {
+  std::lock_guard<std::mutex> l(impl_->m);
+  return impl_->unanswered;
+}
+int TestResponder::pending() const {
+  std::lock_guard<std::mutex> l(impl_->m);
+  return static_cast<int>(impl_->boxes.size() + impl_->dialogs.size() + impl_->files.size() + impl_->fonts.size());
+}
+void TestResponder::clear() {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->boxes.clear();
+  impl_->dialogs.clear();
+  impl_->files.clear();
+  impl_->fonts.clear();
+  impl_->shown.clear();
+  impl_->unanswered = 0;
+}
+
+void processEvents(int maxMs) { IApplication::processEvents(maxMs); }
+
+bool waitForImpl(bool (*cond)(void*), void* ctx, int maxMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond(ctx)) {
+    if (t.elapsed() >= maxMs) return cond(ctx);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+bool grabToPng(const IWindow& w, const std::string& path) { return w.grabImage().savePng(path); }
+
+namespace {
+Qt::KeyboardModifiers mods(unsigned m) {
+  Qt::KeyboardModifiers r;
+  if (m & shift) r |= Qt::ShiftModifier;
+  if (m & ctrl) r |= Qt::ControlModifier;
+  if (m & alt) r |= Qt::AltModifier;
+  return r;
+}
+Qt::MouseButton qtButton(int b) {
+  return b == 2 ? Qt::RightButton : b == 3 ? Qt::MiddleButton : Qt::LeftButton;
+}
+Qt::Key qtKey(IKeyboardEvent::VirtualKey k) {
+  using V = IKeyboardEvent;
+  switch (k) {
+    case V::esc: return Qt::Key_Escape;
+    case V::tab: return Qt::Key_Tab;
+    case V::backTab: return Qt::Key_Backtab;
+    case V::backSpace: return Qt::Key_Backspace;
+    case V::enter: return Qt::Key_Enter;
+    case V::newLine: return Qt::Key_Return;
+    case V::insert: return Qt::Key_Insert;
+    case V::deleteKey: return Qt::Key_Delete;
+    case V::home: return Qt::Key_Home;
+    case V::end: return Qt::Key_End;
+    case V::pageUp: return Qt::Key_PageUp;
+    case V::pageDown: return Qt::Key_PageDown;
+    case V::left: return Qt::Key_Left;
+    case V::right: return Qt::Key_Right;
+    case V::up: return Qt::Key_Up;
+    case V::down: return Qt::Key_Down;
+    case V::space: return Qt::Key_Space;
+    case V::shift: return Qt::Key_Shift;
+    case V::ctrl: return Qt::Key_Control;
+    case V::alt: return Qt::Key_Alt;
+    case V::pause: return Qt::Key_Pause;
+    case V::capsLock: return Qt::Key_CapsLock;
+    case V::numLock: return Qt::Key_NumLock;
+    case V::scrollLock: return Qt::Key_ScrollLock;
+    case V::printScreen: return Qt::Key_Print;
+    default:
+      if (k >= V::f1 && k <= V::f12) return static_cast<Qt::Key>(Qt::Key_F1 + (k - V::f1));
+      return Qt::Key_unknown;
+  }
+}
+}  // namespace
+
+void keyClick(IWindow& w, IKeyboardEvent::VirtualKey k, unsigned m) { QTest::keyClick(widgetOf(w), qtKey(k), mods(m)); }
+void keyClick(IWindow& w, char c, unsigned m) { QTest::keyClick(widgetOf(w), c, mods(m)); }
+void typeText(IWindow& w, const std::string& t) { QTest::keyClicks(widgetOf(w), qs(t)); }
+void mousePress(IWindow& w, int b, IPoint p, unsigned m) {
+  QTest::mousePress(widgetOf(w), qtButton(b), mods(m), QPoint(p.x, p.y));
+}
+void mouseRelease(IWindow& w, int b, IPoint p, unsigned m) {
+  QTest::mouseRelease(widgetOf(w), qtButton(b), mods(m), QPoint(p.x, p.y));
+}
+void mouseClick(IWindow& w, int b, IPoint p, unsigned m) {
+  QTest::mouseClick(widgetOf(w), qtButton(b), mods(m), QPoint(p.x, p.y));
+}
+void mouseDoubleClick(IWindow& w, int b, IPoint p, unsigned m) {
+  QTest::mouseDClick(widgetOf(w), qtButton(b), mods(m), QPoint(p.x, p.y));
+}
+void mouseMove(IWindow& w, IPoint p) { QTest::mouseMove(widgetOf(w), QPoint(p.x, p.y)); }
+void hover(IWindow& w) {
+  QWidget* wd = widgetOf(w);
+  QPointF local(wd->width() / 2.0, wd->height() / 2.0);
+  QEnterEvent e(local, local, wd->mapToGlobal(local));
+  QCoreApplication::sendEvent(wd, &e);
+}
+
+}  // namespace testing
+
+IImage IWindow::grabImage() const {
+  IImage img;
+  QWidget* w = impl_->w();
+  QImage q = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  img.impl()->image = q;
+  return img;
+}
+
+}  // namespace corvel

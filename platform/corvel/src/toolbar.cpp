@@ -1,0 +1,288 @@
+// Tool bars: a QToolBar holding one strip whose layout the layer orders itself, so that buttons
+// stay owned by their objects; fly-over help from the pointer's enter and leave notices.
+#include "graphics_impl.h"
+
+#include <QBoxLayout>
+#include <QCursor>
+#include <QFrame>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <algorithm>
+#include <map>
+
+namespace corvel {
+using namespace detail;
+
+namespace {
+constexpr unsigned long kPointerEnter = 1000;
+
+struct BarData {
+  QWidget* strip = nullptr;
+  QBoxLayout* box = nullptr;
+  std::vector<std::pair<IWindow*, bool>> order;  // button, starts a group
+  std::vector<QWidget*> gaps;
+  IToolBar::ButtonView view = IToolBar::bitmapView;
+  IToolBar::Location where = IToolBar::aboveClient;
+  IFrameWindow* frame = nullptr;
+};
+std::map<const IToolBar*, BarData>& bars() {
+  static std::map<const IToolBar*, BarData> m;
+  return m;
+}
+BarData& dataOf(const IToolBar* t) {
+  auto it = bars().find(t);
+  if (it == bars().end()) throw IInvalidRequest("the tool bar no longer exists");
+  return it->second;
+}
+
+Qt::ToolBarArea areaOf(IToolBar::Location l) {
+  switch (l) {
+    case IToolBar::belowClient: return Qt::BottomToolBarArea;
+    case IToolBar::leftOfClient: return Qt::LeftToolBarArea;
+    case IToolBar::rightOfClient: return Qt::RightToolBarArea;
+    default: return Qt::TopToolBarArea;
+  }
+}
+Qt::ToolButtonStyle styleOf(IToolBar::ButtonView v) {
+  switch (v) {
+    case IToolBar::textView: return Qt::ToolButtonTextOnly;
+    case IToolBar::bitmapAndTextView: return Qt::ToolButtonTextUnderIcon;
+    default: return Qt::ToolButtonIconOnly;
+  }
+}
+
+void relayout(BarData& d) {
+  while (d.box->count()) d.box->takeAt(0);  // items only; widgets stay
+  for (QWidget* g : d.gaps) delete g;
+  d.gaps.clear();
+  bool first = true;
+  for (auto& [w, group] : d.order) {
+    QWidget* bw = widgetOrNull(w);
+    if (!bw) continue;
+    if (group && !first) {
+      auto* sep = new QFrame(d.strip);
+      sep->setFrameShape(d.box->direction() == QBoxLayout::LeftToRight ? QFrame::VLine : QFrame::HLine);
+      sep->setFixedSize(d.box->direction() == QBoxLayout::LeftToRight ? QSize(8, 16) : QSize(16, 8));
+      d.box->addWidget(sep);
+      sep->show();
+      d.gaps.push_back(sep);
+    }
+    d.box->addWidget(bw);
+    bw->show();
+    first = false;
+  }
+  d.box->addStretch(1);
+}
+}  // namespace
+
+IToolBar::IToolBar(unsigned long id, IFrameWindow* frame, Location where) {
+  if (!frame) throw IInvalidParameter("a tool bar needs its frame");
+  auto* mw = static_cast<QMainWindow*>(frame->impl()->w());
+  auto* tb = new QToolBar(mw);
+  tb->setMovable(false);
+  tb->setFloatable(false);
+  auto* strip = new QWidget(tb);
+  auto* box = new QBoxLayout(where == leftOfClient || where == rightOfClient ? QBoxLayout::TopToBottom
+                                                                              : QBoxLayout::LeftToRight,
+                             strip);
+  box->setContentsMargins(2, 2, 2, 2);
+  box->setSpacing(2);
+  tb->addWidget(strip);
+  mw->addToolBar(areaOf(where), tb);
+  BarData& d = bars()[this];
+  d.strip = strip;
+  d.box = box;
+  d.where = where;
+  d.frame = frame;
+  impl()->childContainer = [strip] { return strip; };
+  adopt(tb, id, frame, frame, visible);
+}
+IToolBar::~IToolBar() { bars().erase(this); }
+IFrameWindow* IToolBar::frame() const { return dataOf(this).frame; }
+
+IToolBar& IToolBar::addAsLast(IWindow* b, bool group) {
+  if (!b) throw IInvalidParameter("no button");
+  remove(b);
+  BarData& d = dataOf(this);
+  d.order.emplace_back(b, group);
+  relayout(d);
+  return *this;
+}
+IToolBar& IToolBar::addAsFirst(IWindow* b, bool group) {
+  if (!b) throw IInvalidParameter("no button");
+  remove(b);
+  BarData& d = dataOf(this);
+  d.order.insert(d.order.begin(), {b, group});
+  relayout(d);
+  return *this;
+}
+IToolBar& IToolBar::addAfter(IWindow* b, IWindow* ref, bool group) {
+  if (!b) throw IInvalidParameter("no button");
+  remove(b);
+  BarData& d = dataOf(this);
+  auto it = std::find_if(d.order.begin(), d.order.end(), [&](auto& p) { return p.first == ref; });
+  if (it == d.order.end()) throw IInvalidParameter("the reference button is not on the tool bar");
+  d.order.insert(it + 1, {b, group});
+  relayout(d);
+  return *this;
+}
+IToolBar& IToolBar::remove(IWindow* b) {
+  BarData& d = dataOf(this);
+  auto it = std::find_if(d.order.begin(), d.order.end(), [&](auto& p) { return p.first == b; });
+  if (it == d.order.end()) return *this;
+  d.order.erase(it);
+  if (QWidget* w = widgetOrNull(b)) {
+    d.box->removeWidget(w);
+    w->hide();
+  }
+  relayout(d);
+  return *this;
+}
+std::vector<IWindow*> IToolBar::buttons() const {
+  std::vector<IWindow*> out;
+  for (auto& p : dataOf(this).order)
+    if (p.first->isValid()) out.push_back(p.first);
+  return out;
+}
+IToolBar& IToolBar::setButtonView(ButtonView v) {
+  BarData& d = dataOf(this);
+  d.view = v;
+  for (QToolButton* b : d.strip->findChildren<QToolButton*>())
+    if (!b->property("corvelOwnView").toBool()) b->setToolButtonStyle(styleOf(v));
+  return *this;
+}
+IToolBar::ButtonView IToolBar::buttonView() const { return dataOf(this).view; }
+IToolBar& IToolBar::setLocation(Location where) {
+  BarData& d = dataOf(this);
+  auto* mw = static_cast<QMainWindow*>(d.frame->impl()->w());
+  auto* tb = static_cast<QToolBar*>(impl()->w());
+  mw->removeToolBar(tb);
+  mw->addToolBar(areaOf(where), tb);
+  d.box->setDirection(where == leftOfClient || where == rightOfClient ? QBoxLayout::TopToBottom
+                                                                       : QBoxLayout::LeftToRight);
+  relayout(d);
+  tb->show();
+  d.where = where;
+  return *this;
+}
+IToolBar::Location IToolBar::location() const { return dataOf(this).where; }
+
+// ---- IToolBarButton
+
+namespace {
+QToolButton* buttonOf(const IToolBarButton* b) { return static_cast<QToolButton*>(b->impl()->w()); }
+IToolBar::ButtonView viewOf(Qt::ToolButtonStyle s) {
+  switch (s) {
+    case Qt::ToolButtonTextOnly: return IToolBar::textView;
+    case Qt::ToolButtonTextUnderIcon:
+    case Qt::ToolButtonTextBesideIcon: return IToolBar::bitmapAndTextView;
+    default: return IToolBar::bitmapView;
+  }
+}
+}  // namespace
+
+IToolBarButton::IToolBarButton(unsigned long id, IToolBar* bar, const std::string& text) {
+  if (!bar) throw IInvalidParameter("a tool bar button needs its tool bar");
+  BarData& d = dataOf(bar);
+  auto* b = new QToolButton(d.strip);
+  b->setText(mnemonicText(text));
+  b->setToolButtonStyle(styleOf(d.view));
+  b->setAutoRaise(true);
+  adopt(b, id, bar, bar, Style(0));
+  QObject::connect(b, &QToolButton::clicked, [this] {
+    ICommandEvent e(this, IEvent::command, this->id(), ICommandEvent::toolBar);
+    dispatchUp(this, e);
+  });
+}
+IToolBarButton& IToolBarButton::setText(const std::string& t) {
+  buttonOf(this)->setText(mnemonicText(t));
+  return *this;
+}
+std::string IToolBarButton::text() const { return ss(buttonOf(this)->text()); }
+IToolBarButton& IToolBarButton::setBitmap(const IImage& image) {
+  if (!image.isNull()) {
+    buttonOf(this)->setIcon(QIcon(QPixmap::fromImage(image.impl()->image)));
+    buttonOf(this)->setIconSize(image.impl()->image.size());
+  }
+  return *this;
+}
+bool IToolBarButton::hasBitmap() const { return !buttonOf(this)->icon().isNull(); }
+IToolBarButton& IToolBarButton::setView(IToolBar::ButtonView v) {
+  buttonOf(this)->setProperty("corvelOwnView", true);
+  buttonOf(this)->setToolButtonStyle(styleOf(v));
+  return *this;
+}
+IToolBarButton& IToolBarButton::useToolBarView() {
+  buttonOf(this)->setProperty("corvelOwnView", false);
+  if (auto* bar = dynamic_cast<IToolBar*>(parent())) buttonOf(this)->setToolButtonStyle(styleOf(bar->buttonView()));
+  return *this;
+}
+IToolBar::ButtonView IToolBarButton::view() const { return viewOf(buttonOf(this)->toolButtonStyle()); }
+IToolBarButton& IToolBarButton::setLatchable(bool on) {
+  buttonOf(this)->setCheckable(on);
+  return *this;
+}
+IToolBarButton& IToolBarButton::latch(bool on) {
+  QSignalBlocker bl(buttonOf(this));
+  buttonOf(this)->setChecked(on);
+  return *this;
+}
+bool IToolBarButton::isLatched() const { return buttonOf(this)->isChecked(); }
+IToolBarButton& IToolBarButton::click() {
+  buttonOf(this)->click();
+  return *this;
+}
+
+// ---- IFlyOverHelpHandler
+
+IFlyOverHelpHandler::IFlyOverHelpHandler(IStaticText* longTextControl, unsigned long initialDelay, unsigned long linger)
+    : longText_(longTextControl), initialDelay_(initialDelay), linger_(linger) {}
+IFlyOverHelpHandler::~IFlyOverHelpHandler() = default;
+
+IFlyOverHelpHandler& IFlyOverHelpHandler::setHelpText(unsigned long id, const std::string& fly, const std::string& lt) {
+  texts_[id] = Texts{fly, lt};
+  return *this;
+}
+IFlyOverHelpHandler& IFlyOverHelpHandler::removeHelpText(unsigned long id) {
+  texts_.erase(id);
+  return *this;
+}
+std::string IFlyOverHelpHandler::flyText(unsigned long id) const {
+  auto it = texts_.find(id);
+  return it == texts_.end() ? std::string() : it->second.fly;
+}
+std::string IFlyOverHelpHandler::longText(unsigned long id) const {
+  auto it = texts_.find(id);
+  return it == texts_.end() ? std::string() : it->second.longText;
+}
+IFlyOverHelpHandler& IFlyOverHelpHandler::setLongTextControl(IStaticText* c) {
+  longText_ = c;
+  return *this;
+}
+
+bool IFlyOverHelpHandler::dispatchHandlerEvent(IEvent& e) {
+  if (e.eventId() != kPointerEnter) return false;
+  pointerOver(e.parameter1() ? e.controlWindow() : nullptr);
+  return false;  // others may watch the pointer too
+}
+
+void IFlyOverHelpHandler::pointerOver(IWindow* child) {
+  auto it = child ? texts_.find(child->id()) : texts_.end();
+  if (it == texts_.end()) {
+    if (current_ && longText_ && longText_->isValid()) longText_->setText("");
+    if (current_) QToolTip::hideText();
+    current_ = 0;
+    return;
+  }
+  current_ = it->first;
+  if (longText_ && longText_->isValid()) longText_->setText(it->second.longText);
+  if (QWidget* w = widgetOrNull(child); w && !it->second.fly.empty())
+    QToolTip::showText(w->mapToGlobal(QPoint(w->width() / 2, w->height())), qs(it->second.fly), w);
+}
+
+}  // namespace corvel
