@@ -27,7 +27,7 @@ const char* DbgException::errorMessage() { return storedMessage(); }
 unsigned char DbgException::flag() const { return flag_; }
 const char* DbgException::exceptionName() const { return className_.c_str(); }
 long DbgException::lineNumber() const { return line_; }
-const char* DbgException::fileName() const { return file_; }
+const char* DbgException::fileName() const { return file_.c_str(); }
 std::uint16_t DbgException::exceptionID() const { return id_; }
 
 std::string DbgException::messageText() const {

@@ -11,7 +11,8 @@ class KarnBackend;
 
 class DbgException : public std::exception {
 public:
-    // message may be null or empty (no message); file is a static text (__FILE__).
+    // message may be null or empty (no message); file is usually __FILE__ (a copy is kept, so
+    // that a built name may be given too).
     DbgException(const char* message, const char* className, const char* file, long line,
                  std::uint16_t id, unsigned char flag = 0, unsigned char unused = 0);
     DbgException(const DbgException&) = default;
@@ -40,7 +41,7 @@ private:
     std::optional<std::string> message_;
     unsigned char flag_;
     std::string className_;
-    const char* file_;
+    std::string file_;
     long line_;
     std::uint16_t id_;
 };
