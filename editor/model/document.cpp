@@ -363,8 +363,11 @@ extern "C" int lexautosave(Document* d) {
   line += d->autoName;
   lexmsg(view, line.c_str());
 
-  std::string name = std::strchr(d->autoName, ' ') ? "\"" + std::string(d->autoName) + "\""
-                                                    : std::string(d->autoName);
+  std::string name;
+  bool quote = std::strchr(d->autoName, ' ') != nullptr;
+  if (quote) name.push_back('"');
+  name.append(d->autoName);
+  if (quote) name.push_back('"');
   int rc = lexcall(view, "SAVE", name.c_str());
 
   if (rp->autosaveExitCommand) {
