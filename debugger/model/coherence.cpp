@@ -8,7 +8,7 @@ namespace dbgmodel {
 void writeCoherenceReport(std::ostream& out, const char* checkName, const char* expression,
                           const char* file, long line) {
     static const char stars[] = "******************************************************\n";
-    // Built whole and written at once, so that the report stays in one piece on the stream.
+    // Built whole and written at once, so that the report reaches the stream whole.
     std::string r;
     r += stars;
     r += "Failure:     ";

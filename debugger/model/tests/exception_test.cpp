@@ -157,7 +157,7 @@ TEST(CoherenceReport, FramedLinesInOrder) {
 }
 
 // What each class does after the report: raise the internal error, raise TooLongEcp, go on.
-TEST(CoherenceReport, EachClassReportsThenActsAsSpecified) {
+TEST(CoherenceReport, EachClassReportsThenRaisesOrGoesOn) {
     ::testing::internal::CaptureStderr();
     EXPECT_THROW(
         {

@@ -10,7 +10,7 @@ namespace {
 
 using fake::EventRecorder;
 
-fake::ProgSpec sampleProgram() {
+fake::ProgDesc sampleProgram() {
     auto text = fake::view(ModView::textView,
                            {fake::file("/src/main.c", {"int main() {", "  int i = 0;", "  i++;", "  return i;", "}"}),
                             fake::file("/src/inc.h", {"#define X 1"})});

@@ -41,7 +41,7 @@ TEST(SourcePosition, PairsAndIndexChecks) {
 
 // A view whose source lines are its view lines minus 100, counting the calls.
 struct MappingView : fake::FakeView {
-    MappingView(bool live) : fake::FakeView(nullptr, 1, fake::ViewSpec{1, {}, live}) {}
+    MappingView(bool live) : fake::FakeView(nullptr, 1, fake::ViewDesc{1, {}, live}) {}
     unsigned long mapViewLineToSourceLine(unsigned long l) const override {
         ++mapCalls;
         return l - 100;

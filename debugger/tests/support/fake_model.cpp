@@ -37,11 +37,11 @@ Registry& registry() {
 
 // ---- FakeFile --------------------------------------------------------------------------------
 
-FakeFile::FakeFile(FakeView* view, unsigned long id, FileSpec spec, long firstViewLine)
-    : view_(view), id_(id), spec_(std::move(spec)), first_(firstViewLine) {
-    std::size_t slash = spec_.fullName.rfind('/');
-    name_ = slash == std::string::npos ? spec_.fullName : spec_.fullName.substr(slash + 1);
-    path_ = slash == std::string::npos ? std::string() : spec_.fullName.substr(0, slash);
+FakeFile::FakeFile(FakeView* view, unsigned long id, FileDesc desc, long firstViewLine)
+    : view_(view), id_(id), desc_(std::move(desc)), first_(firstViewLine) {
+    std::size_t slash = desc_.fullName.rfind('/');
+    name_ = slash == std::string::npos ? desc_.fullName : desc_.fullName.substr(slash + 1);
+    path_ = slash == std::string::npos ? std::string() : desc_.fullName.substr(0, slash);
 }
 
 FakeFile::~FakeFile() = default;
@@ -49,7 +49,7 @@ FakeFile::~FakeFile() = default;
 long FakeFile::longestLineLength() const {
     if (status_ != File::verified) return 0;
     long longest = 0;
-    for (const std::string& l : spec_.lines) longest = std::max(longest, static_cast<long>(l.size()));
+    for (const std::string& l : desc_.lines) longest = std::max(longest, static_cast<long>(l.size()));
     return longest;
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<Position> FakeFile::endingLineNumber() const {
 
 bool FakeFile::executable(long fileLine) const {
     std::size_t i = static_cast<std::size_t>(fileLine - 1);
-    return i >= spec_.executable.size() || spec_.executable[i];
+    return i >= desc_.executable.size() || desc_.executable[i];
 }
 
 std::optional<std::string> FakeFile::line(const Position* position, long& length,
@@ -73,7 +73,7 @@ std::optional<std::string> FakeFile::line(const Position* position, long& length
     if (!position || position->numberOfPositions() == 0) return std::nullopt;
     long fileLine = position->line(0) - first_ + 1;
     if (fileLine < 1 || fileLine > lineCount()) return std::nullopt;
-    const std::string& t = spec_.lines[static_cast<std::size_t>(fileLine - 1)];
+    const std::string& t = desc_.lines[static_cast<std::size_t>(fileLine - 1)];
     length = static_cast<long>(t.size());
     flag = executable(fileLine) ? 1 : 0;
     return t;
@@ -117,7 +117,7 @@ std::unique_ptr<Position> FakeFile::searchForward(const Position* start, long co
     long lines = (count == 0 || count >= n) ? n + (column > 1 ? 1 : 0) : count;
     for (long i = 0; i < lines; ++i) {
         long l = (line - 1 + i) % n + 1;
-        std::string hay = fold(spec_.lines[static_cast<std::size_t>(l - 1)]);
+        std::string hay = fold(desc_.lines[static_cast<std::size_t>(l - 1)]);
         std::size_t from = (i == 0) ? static_cast<std::size_t>(std::max(0L, column - 1)) : 0;
         if (i == n) from = 0;  // the start line once more, before its start column
         std::size_t at = from <= hay.size() ? hay.find(needle, from) : std::string::npos;
@@ -130,13 +130,13 @@ std::unique_ptr<Position> FakeFile::searchForward(const Position* start, long co
 
 // ---- FakeView --------------------------------------------------------------------------------
 
-FakeView::FakeView(FakeMod* mod, unsigned long id, const ViewSpec& spec)
-    : mod_(mod), id_(id), type_(spec.type), inDebug_(spec.inDebug), current_(nullptr, 1, 1) {
+FakeView::FakeView(FakeMod* mod, unsigned long id, const ViewDesc& desc)
+    : mod_(mod), id_(id), type_(desc.type), inDebug_(desc.inDebug), current_(nullptr, 1, 1) {
     static const char* const names[] = {"TEXT", "LISTING", "STATEMENT"};
     name_ = (type_ >= 1 && type_ <= 3) ? names[type_ - 1] : "UNKNOWN";
     long first = 1;
     unsigned long fileId = 1;
-    for (const FileSpec& f : spec.files) {
+    for (const FileDesc& f : desc.files) {
         files_.push_back(std::make_unique<FakeFile>(this, fileId++, f, first));
         first += static_cast<long>(f.lines.size());
     }
@@ -194,7 +194,7 @@ Entry* FakeView::mapPositionToEntry(const Position* position) {
     if (!position || position->numberOfPositions() == 0) return nullptr;
     long l = position->line(0);
     for (const auto& e : mod_->entries()) {
-        const EntrySpec& s = e->spec();
+        const EntryDesc& s = e->desc();
         if (s.startLine == 0) continue;
         long end = s.endLine ? s.endLine : s.startLine;
         if (l >= s.startLine && l <= end) return e.get();
@@ -224,17 +224,17 @@ long FakeView::numberOfLines() const {
 
 // ---- FakeEntry -------------------------------------------------------------------------------
 
-FakeEntry::FakeEntry(FakeMod* mod, long processId, EntrySpec spec)
-    : mod_(mod), processId_(processId), spec_(std::move(spec)),
-      procName_(spec_.procedureName.empty() ? spec_.name : spec_.procedureName) {}
+FakeEntry::FakeEntry(FakeMod* mod, long processId, EntryDesc desc)
+    : mod_(mod), processId_(processId), desc_(std::move(desc)),
+      procName_(desc_.procedureName.empty() ? desc_.name : desc_.procedureName) {}
 
 std::unique_ptr<Position> FakeEntry::startingPosition(const ModView* view) {
-    if (spec_.startLine == 0) return nullptr;
-    return std::make_unique<SourcePosition>(view ? view : mod_->currentModView(), spec_.startLine, 1);
+    if (desc_.startLine == 0) return nullptr;
+    return std::make_unique<SourcePosition>(view ? view : mod_->currentModView(), desc_.startLine, 1);
 }
 
 std::unique_ptr<Position> FakeEntry::endingPosition(const ModView* view) {
-    long l = spec_.endLine ? spec_.endLine : spec_.startLine;
+    long l = desc_.endLine ? desc_.endLine : desc_.startLine;
     if (l == 0) return nullptr;
     return std::make_unique<SourcePosition>(view ? view : mod_->currentModView(), l, 1);
 }
@@ -244,12 +244,12 @@ Mod* FakeEntry::mod() const { return mod_; }
 
 // ---- FakeMod ---------------------------------------------------------------------------------
 
-FakeMod::FakeMod(FakeProg* prog, unsigned long id, const ModSpec& spec)
-    : prog_(prog), id_(id), spec_(spec), name_(spec.name) {
+FakeMod::FakeMod(FakeProg* prog, unsigned long id, const ModDesc& desc)
+    : prog_(prog), id_(id), desc_(desc), name_(desc.name) {
     unsigned long viewId = 1;
-    for (const ViewSpec& v : spec.views) views_.push_back(std::make_unique<FakeView>(this, viewId++, v));
+    for (const ViewDesc& v : desc.views) views_.push_back(std::make_unique<FakeView>(this, viewId++, v));
     if (!views_.empty()) current_ = views_.front().get();
-    for (const EntrySpec& e : spec.entries)
+    for (const EntryDesc& e : desc.entries)
         entries_.push_back(
             std::make_unique<FakeEntry>(this, prog->fakeProcess().grantEntryId(), e));
 }
@@ -312,11 +312,11 @@ File* FakeMod::findFile(unsigned long fileId) const {
 // ---- FakeProg --------------------------------------------------------------------------------
 
 FakeProg::FakeProg(FakeProcess* process, unsigned long id, const std::string& library,
-                   const std::string& program, int type, const ProgSpec& spec)
-    : process_(process), id_(id), library_(library), program_(program), type_(type), spec_(spec) {
+                   const std::string& program, int type, const ProgDesc& desc)
+    : process_(process), id_(id), library_(library), program_(program), type_(type), desc_(desc) {
     fullName_ = trimmed(SimpleName(library).str()) + "/" + trimmed(SimpleName(program).str());
     qualifiedName_ = fullName_;
-    for (const ModSpec& m : spec.modules) {
+    for (const ModDesc& m : desc.modules) {
         auto mod = std::make_unique<FakeMod>(this, process_->nextModId(), m);
         process_->grantModId(mod.get());
         mods_.push_back(std::move(mod));
@@ -456,8 +456,8 @@ void FakeThread::resume(int mode, std::optional<long> runToLine) {
     if (line == 0) {
         if (stopView_ == view && stopLine_ > 0)
             line = stopLine_ + 1;
-        else if (mod && mod->findMain() && static_cast<FakeEntry*>(mod->findMain())->spec().startLine)
-            line = static_cast<FakeEntry*>(mod->findMain())->spec().startLine;
+        else if (mod && mod->findMain() && static_cast<FakeEntry*>(mod->findMain())->desc().startLine)
+            line = static_cast<FakeEntry*>(mod->findMain())->desc().startLine;
         else
             line = 1;
     }
@@ -582,25 +582,25 @@ Prog* FakeProcess::add(const char* library, const char* program, int type,
             existed = 1;
             return p.get();
         }
-    const ProgSpec* spec = machine_->findInCatalogue(lib, pgm);
-    if (!spec && !library) spec = machine_->findInCatalogue("", pgm);
+    const ProgDesc* desc = machine_->findInCatalogue(lib, pgm);
+    if (!desc && !library) desc = machine_->findInCatalogue("", pgm);
     notifyObservers(Process::startingProgramAdd);
-    if (!spec) {
+    if (!desc) {
         notifyObservers(Process::programAddFailed);
         throw NoSuchItemEcp("program", pgm.c_str(), __FILE__, __LINE__);
     }
-    if (spec->refuseWithMsgId) {
+    if (desc->refuseWithMsgId) {
         notifyObservers(Process::programAddFailed);
-        HostErrorBlock b = HostErrorBlock::make(spec->refuseWithMsgId->c_str(), "refused");
+        HostErrorBlock b = HostErrorBlock::make(desc->refuseWithMsgId->c_str(), "refused");
         throw BackendErrorEcp(&b, nullptr, __FILE__, __LINE__, 330);
     }
-    if (prepare && !spec->debugData) {
+    if (prepare && !desc->debugData) {
         notifyObservers(Process::programAddFailed);
         throw NoDebugDataEcp(pgm.c_str(), __FILE__, __LINE__);
     }
     hasProgList_ = true;
     auto prog = std::make_unique<FakeProg>(this, ++progIds_, library ? lib : machine_->libraryOf(pgm),
-                                           pgm, type, *spec);
+                                           pgm, type, *desc);
     FakeProg* made = prog.get();
     progs_.push_back(std::move(prog));
     changed_ = made;
@@ -756,7 +756,7 @@ void FakeMachine::addJob(const std::string& name, const std::string& user, long 
 std::unique_ptr<ProcessList> FakeMachine::listProcesses() {
     requireConnection();
     auto l = std::make_unique<ProcessList>();
-    for (const JobSpec& j : jobs_)
+    for (const JobDesc& j : jobs_)
         l->push_back(std::make_unique<FakeProcess>(this, j.name, j.user, j.number, false));
     return l;
 }
@@ -787,16 +787,16 @@ void FakeMachine::undebugProcess(Process* process) {
     job_.reset();
 }
 
-ProgSpec& FakeMachine::catalogue(const std::string& library, const std::string& program) {
+ProgDesc& FakeMachine::catalogue(const std::string& library, const std::string& program) {
     return catalogue_[{trimmed(SimpleName(library).str()), trimmed(SimpleName(program).str())}];
 }
 
-const ProgSpec* FakeMachine::findInCatalogue(const std::string& library,
+const ProgDesc* FakeMachine::findInCatalogue(const std::string& library,
                                              const std::string& program) const {
     std::string pgm = trimmed(SimpleName(program).str());
     if (library.empty() || sameName(library, "*LIBL") || sameName(library, "*CURLIB")) {
-        for (const auto& [key, spec] : catalogue_)
-            if (key.second == pgm) return &spec;
+        for (const auto& [key, desc] : catalogue_)
+            if (key.second == pgm) return &desc;
         return nullptr;
     }
     auto it = catalogue_.find({trimmed(SimpleName(library).str()), pgm});
@@ -805,7 +805,7 @@ const ProgSpec* FakeMachine::findInCatalogue(const std::string& library,
 
 std::string FakeMachine::libraryOf(const std::string& program) const {
     std::string pgm = trimmed(SimpleName(program).str());
-    for (const auto& [key, spec] : catalogue_)
+    for (const auto& [key, desc] : catalogue_)
         if (key.second == pgm) return key.first;
     return "*LIBL";
 }

@@ -83,7 +83,7 @@ public:
 
 // ---- descriptions a test fills in ------------------------------------------------------------
 
-struct FileSpec {
+struct FileDesc {
     std::string fullName;                // path and name, e.g. "/src/PGM1.RPG"
     std::vector<std::string> lines;      // the file's text, line 1 first
     std::vector<bool> executable;        // per line; missing entries count as executable
@@ -91,13 +91,13 @@ struct FileSpec {
     bool overridable = true;
 };
 
-struct ViewSpec {
+struct ViewDesc {
     int type = ModView::textView;        // 1 text, 2 listing, 3 statement
-    std::vector<FileSpec> files;         // the view's lines are the files' lines in order
+    std::vector<FileDesc> files;         // the view's lines are the files' lines in order
     bool inDebug = true;                 // live (registered with the host)
 };
 
-struct EntrySpec {
+struct EntryDesc {
     std::string name;
     std::string procedureName;           // empty: the name
     long startLine = 0;                  // view line in the module's current view, 0 unknown
@@ -105,17 +105,17 @@ struct EntrySpec {
     bool main = false;
 };
 
-struct ModSpec {
+struct ModDesc {
     std::string name;
     bool main = false;
     bool debuggable = true;
     int language = 0;
-    std::vector<ViewSpec> views;         // view numbers 1, 2, ... in this order
-    std::vector<EntrySpec> entries;
+    std::vector<ViewDesc> views;         // view numbers 1, 2, ... in this order
+    std::vector<EntryDesc> entries;
 };
 
-struct ProgSpec {
-    std::vector<ModSpec> modules;
+struct ProgDesc {
+    std::vector<ModDesc> modules;
     bool debugData = true;               // false: debugProgram raises NoDebugDataEcp
     bool opm = false;
     // Set: addProgram and debugProgram raise BackendErrorEcp with this host message id and
@@ -124,37 +124,37 @@ struct ProgSpec {
 };
 
 // Short builders of the descriptions above.
-inline FileSpec file(std::string fullName, std::vector<std::string> lines) {
-    FileSpec f;
+inline FileDesc file(std::string fullName, std::vector<std::string> lines) {
+    FileDesc f;
     f.fullName = std::move(fullName);
     f.lines = std::move(lines);
     return f;
 }
-inline ViewSpec view(int type, std::vector<FileSpec> files) {
-    ViewSpec v;
+inline ViewDesc view(int type, std::vector<FileDesc> files) {
+    ViewDesc v;
     v.type = type;
     v.files = std::move(files);
     return v;
 }
-inline EntrySpec entry(std::string name, long startLine, long endLine, bool main = false) {
-    EntrySpec e;
+inline EntryDesc entry(std::string name, long startLine, long endLine, bool main = false) {
+    EntryDesc e;
     e.name = std::move(name);
     e.startLine = startLine;
     e.endLine = endLine;
     e.main = main;
     return e;
 }
-inline ModSpec module(std::string name, std::vector<ViewSpec> views,
-                      std::vector<EntrySpec> entries = {}, bool main = false) {
-    ModSpec m;
+inline ModDesc module(std::string name, std::vector<ViewDesc> views,
+                      std::vector<EntryDesc> entries = {}, bool main = false) {
+    ModDesc m;
     m.name = std::move(name);
     m.views = std::move(views);
     m.entries = std::move(entries);
     m.main = main;
     return m;
 }
-inline ProgSpec program(std::vector<ModSpec> modules) {
-    ProgSpec p;
+inline ProgDesc program(std::vector<ModDesc> modules) {
+    ProgDesc p;
     p.modules = std::move(modules);
     return p;
 }
@@ -192,9 +192,9 @@ private:
 
 class FakeFile : public File {
 public:
-    FakeFile(FakeView* view, unsigned long id, FileSpec spec, long firstViewLine);
+    FakeFile(FakeView* view, unsigned long id, FileDesc desc, long firstViewLine);
     ~FakeFile() override;
-    const char* fullName() const override { return spec_.fullName.c_str(); }
+    const char* fullName() const override { return desc_.fullName.c_str(); }
     const char* name() const override { return name_.c_str(); }
     const char* path() const override { return path_.c_str(); }
     long longestLineLength() const override;
@@ -204,8 +204,8 @@ public:
                                     unsigned char& flag) override;
     unsigned long viewIdentifier() const override { return id_; }
     unsigned long modIdentifier() const override;
-    bool isInclude() const override { return spec_.include; }
-    bool isOverridable() const override { return spec_.overridable; }
+    bool isInclude() const override { return desc_.include; }
+    bool isOverridable() const override { return desc_.overridable; }
     void override(const char* fileName) override;
     int verify() override;
     int status() const override { return status_; }
@@ -214,7 +214,7 @@ public:
                                             const char* text, bool caseSensitive) override;
 
     long firstViewLine() const { return first_; }
-    long lineCount() const { return static_cast<long>(spec_.lines.size()); }
+    long lineCount() const { return static_cast<long>(desc_.lines.size()); }
     bool executable(long fileLine) const;
     // Make verify() fail with this reason (0: succeed).
     void failVerify(int why) { failWhy_ = why; }
@@ -222,7 +222,7 @@ public:
 private:
     FakeView* view_;
     unsigned long id_;
-    FileSpec spec_;
+    FileDesc desc_;
     std::string name_, path_;
     long first_;
     int status_ = File::notVerified, why_ = 0, failWhy_ = 0;
@@ -230,7 +230,7 @@ private:
 
 class FakeView : public ModView {
 public:
-    FakeView(FakeMod* mod, unsigned long id, const ViewSpec& spec);
+    FakeView(FakeMod* mod, unsigned long id, const ViewDesc& desc);
     ~FakeView() override;
     void changePosition(const Position* position) override;
     const Position* currentPosition() const override { return &current_; }
@@ -270,32 +270,32 @@ private:
 
 class FakeEntry : public Entry {
 public:
-    FakeEntry(FakeMod* mod, long processId, EntrySpec spec);
-    const char* name() const override { return spec_.name.c_str(); }
+    FakeEntry(FakeMod* mod, long processId, EntryDesc desc);
+    const char* name() const override { return desc_.name.c_str(); }
     const char* procedureName() const override { return procName_.c_str(); }
-    const char* mangledName() const override { return spec_.name.c_str(); }
+    const char* mangledName() const override { return desc_.name.c_str(); }
     std::unique_ptr<Position> startingPosition(const ModView* view) override;
     std::unique_ptr<Position> endingPosition(const ModView* view) override;
     unsigned long modIdentifier() const override;
     long processIdentifier() const override { return processId_; }
     Mod* mod() const override;
-    bool isMain() const override { return spec_.main; }
-    const EntrySpec& spec() const { return spec_; }
+    bool isMain() const override { return desc_.main; }
+    const EntryDesc& desc() const { return desc_; }
 
 private:
     FakeMod* mod_;
     long processId_;
-    EntrySpec spec_;
+    EntryDesc desc_;
     std::string procName_;
 };
 
 class FakeMod : public Mod {
 public:
-    FakeMod(FakeProg* prog, unsigned long id, const ModSpec& spec);
+    FakeMod(FakeProg* prog, unsigned long id, const ModDesc& desc);
     ~FakeMod() override;
     std::unique_ptr<BreakList> listBreaks() const override;
     const char* name() const override { return name_.c_str(); }
-    bool main() const override { return spec_.main; }
+    bool main() const override { return desc_.main; }
     Prog* prog() const override;
     ModView* currentModView() const override { return current_; }
     void debugView(ModView* view) override;
@@ -305,10 +305,10 @@ public:
     std::unique_ptr<EntryList> listEntries() const override;
     Entry* findMain() const override;
     unsigned long identifier() const override { return id_; }
-    bool isDebuggable() const override { return spec_.debuggable; }
+    bool isDebuggable() const override { return desc_.debuggable; }
     ModView* findView(unsigned long viewId) const override;
     File* findFile(unsigned long fileId) const override;
-    int language() const override { return spec_.language; }
+    int language() const override { return desc_.language; }
 
     FakeProg& fakeProg() const { return *prog_; }
     FakeView& fakeView(std::size_t i) const { return *views_.at(i); }
@@ -317,7 +317,7 @@ public:
 private:
     FakeProg* prog_;
     unsigned long id_;
-    ModSpec spec_;
+    ModDesc desc_;
     std::string name_;
     OwnedList<FakeView> views_;
     OwnedList<FakeEntry> entries_;
@@ -327,7 +327,7 @@ private:
 class FakeProg : public Prog {
 public:
     FakeProg(FakeProcess* process, unsigned long id, const std::string& library,
-             const std::string& program, int type, const ProgSpec& spec);
+             const std::string& program, int type, const ProgDesc& desc);
     ~FakeProg() override;
     std::unique_ptr<EntryList> listFunctions() const override { return nullptr; }
     const char* fullName() const override { return fullName_.c_str(); }
@@ -345,7 +345,7 @@ public:
     int modCount() const override { return static_cast<int>(mods_.size()); }
     Mod* findMod(unsigned long moduleId) const override;
     Mod* findMain() const override;
-    bool isOPM() const override { return spec_.opm; }
+    bool isOPM() const override { return desc_.opm; }
 
     FakeProcess& fakeProcess() const { return *process_; }
     FakeMod& fakeMod(std::size_t i) const { return *mods_.at(i); }
@@ -358,7 +358,7 @@ private:
     unsigned long id_;
     std::string library_, program_;
     int type_;
-    ProgSpec spec_;
+    ProgDesc desc_;
     std::string fullName_, qualifiedName_;
     OwnedList<FakeMod> mods_;
     Mod* current_ = nullptr;
@@ -533,8 +533,8 @@ public:
 
     // Test set-up.
     void addJob(const std::string& name, const std::string& user, long number);
-    ProgSpec& catalogue(const std::string& library, const std::string& program);
-    const ProgSpec* findInCatalogue(const std::string& library, const std::string& program) const;
+    ProgDesc& catalogue(const std::string& library, const std::string& program);
+    const ProgDesc* findInCatalogue(const std::string& library, const std::string& program) const;
     // The catalogue's library of a program (for a program named without a library).
     std::string libraryOf(const std::string& program) const;
     // Puts a job into debug directly (as debugProcess of a listed job does).
@@ -550,7 +550,7 @@ public:
     FakeDebugger& fakeDebugger() const { return *debugger_; }
 
 private:
-    struct JobSpec {
+    struct JobDesc {
         std::string name, user;
         long number;
     };
@@ -558,8 +558,8 @@ private:
     std::string name_;
     bool connected_ = false;
     std::uint32_t functions_ = 0xF8000000u;
-    std::vector<JobSpec> jobs_;
-    std::map<std::pair<std::string, std::string>, ProgSpec> catalogue_;
+    std::vector<JobDesc> jobs_;
+    std::map<std::pair<std::string, std::string>, ProgDesc> catalogue_;
     std::unique_ptr<FakeProcess> job_;
 };
 
