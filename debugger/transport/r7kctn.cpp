@@ -539,6 +539,10 @@ int ctn_initobj(ctn* self) {
     errno = 2;
     return -1;
   }
+  // The line binds its local address again after an active conversation (see close); the
+  // system lets the fresh socket have the port only when the first one allowed reuse as well.
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   std::memset(&p->local_addr, 0, sizeof p->local_addr);
   std::memset(&p->foreign_addr, 0, sizeof p->foreign_addr);
   p->local_machine_addr = 0;
