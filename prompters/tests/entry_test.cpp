@@ -2,13 +2,16 @@
 // path, the template room, and the libraries as the toolset programs load them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "prompters/bind/prompter.h"
 #include "prompters/rpg/prompter.h"
 #include "prompters/template_writer.h"
 #include "prompters/update/prompter.h"
 #include "support.h"
+#include "toolset/msginfo.h"
 
 namespace prompters {
 namespace {
@@ -60,6 +63,27 @@ class FakeUi : public PromptUi<Record> {
     return result;
   }
 };
+
+// Catches every message box of the process (the prompter libraries share the toolset's
+// message class with the test).
+class Boxes {
+ public:
+  Boxes() {
+    MsgInfo::setPresenter([this](const MsgInfo::Box& box) {
+      shown.push_back(box);
+      return 1;
+    });
+  }
+  ~Boxes() { MsgInfo::setPresenter({}); }
+  std::vector<MsgInfo::Box> shown;
+};
+
+std::string errorLog() {
+  std::ifstream in(MsgInfo::logDirectory() + "/ZRNERROR.LOG");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // One bind call through the shared entry with the fake window side.
 struct BindCall {
@@ -183,6 +207,7 @@ TEST(PromptEntry, HelpFileCancelEndsTheCallWithoutTemplateOrRecord) {
 }
 
 TEST(PromptEntry, ResourceLibraryThatCannotBeSetEndsTheCallAtOnce) {
+  Boxes boxes;
   BindCall call;
   call.ui.refuseLibrary = true;
   call.record = "abc";
@@ -190,6 +215,13 @@ TEST(PromptEntry, ResourceLibraryThatCannotBeSetEndsTheCallAtOnce) {
   EXPECT_EQ(call.ui.runs, 0);
   EXPECT_EQ(call.record, "abc");
   EXPECT_EQ(call.commandTemplate, "(previous)");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].id, "BND0114E");
+  EXPECT_NE(boxes.shown[0].text.find("ZRNRIBNR"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(boxes.shown[0].style, 0x00210021u);
+  EXPECT_EQ(boxes.shown[0].helpId, 14055u);
+  EXPECT_EQ(boxes.shown[0].helpFile, "bindprompt.HLP");
+  EXPECT_EQ(boxes.shown[0].owner, nullptr);
 }
 
 TEST(PromptEntry, RebuildOnlyTouchesNoWindowNoLibraryNoRecord) {
@@ -204,6 +236,7 @@ TEST(PromptEntry, RebuildOnlyTouchesNoWindowNoLibraryNoRecord) {
 }
 
 TEST(PromptEntry, OverflowKeepsThePreviousTemplateAndStillReturnsTheRecord) {
+  Boxes boxes;
   FakeUi<bind::BindRecord> ui;
   ui.dialog = [](bind::BindContext& ctx) { ctx.state->working.detail = 1; };
   const Prompter<bind::BindRecord> p{
@@ -216,6 +249,10 @@ TEST(PromptEntry, OverflowKeepsThePreviousTemplateAndStillReturnsTheRecord) {
   EXPECT_EQ(commandTemplate, "(previous)");
   EXPECT_EQ(record.size(), bind::kRecordLength);
   EXPECT_EQ(ui.library, "CALLERRES");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].id, "BND0118E");
+  EXPECT_EQ(boxes.shown[0].style, 0x00210029u);
+  EXPECT_EQ(boxes.shown[0].helpId, 14059u);
 }
 
 TEST(PromptEntry, RpgKeepsItsFlagWordCopyZeroWhenRebuildingAndHasOneTitle) {
@@ -285,8 +322,18 @@ TEST(TemplateRoom, UpTo12286CharactersFitAndOneMoreDoesNot) {
   EXPECT_EQ(commandTemplate, "(previous)");
 }
 
-TEST(PrompterLibraries, WithoutTheirDialogsAPromptFailsCleanly) {
-  for (const char* name : {"bindprompt", "rpgprompt", "updprompt"}) {
+TEST(PrompterLibraries, WithoutTheirDialogsAPromptFailsCleanlyWithTheResourceMessage) {
+  struct Case {
+    const char* name;
+    const char* id;
+    const char* library;
+    unsigned long help;
+  } cases[] = {{"bindprompt", "BND0114E", "ZRNRIBNR", 14055},
+               {"rpgprompt", "RPG0149E", "ZRNR4COR", 17600},
+               {"updprompt", "UPD0114E", "ZRNRIUPR", 14130}};
+  for (const Case& c : cases) {
+    Boxes boxes;
+    const char* name = c.name;
     PrompterLibrary lib(name);
     ASSERT_TRUE(lib.loaded()) << name;
     std::string record = "keep";
@@ -296,6 +343,15 @@ TEST(PrompterLibraries, WithoutTheirDialogsAPromptFailsCleanly) {
     EXPECT_EQ(record, "keep") << name;
     EXPECT_EQ(commandTemplate, "(previous)") << name;
     EXPECT_EQ(rect[2], 3) << name;
+    ASSERT_EQ(boxes.shown.size(), 1u) << name;
+    EXPECT_EQ(boxes.shown[0].id, c.id);
+    EXPECT_EQ(boxes.shown[0].helpId, c.help);
+    EXPECT_NE(boxes.shown[0].text.find(c.library), std::string::npos) << boxes.shown[0].text;
+    // The message is in the error log too, with the place that reported it.
+    std::string log = errorLog();
+    std::size_t at = log.find(c.id);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("entry.h(", at), std::string::npos) << log;
   }
 }
 
