@@ -29,9 +29,10 @@ std::string defaultsOver(char fill, SetDefaults setDefaults) {
 
 TEST(BindRecord, DefaultsAreZeroButTheListedFields) {
   RawRecord expected(bind::kRecordLength);
-  expected.i16(6666, 2);                                           // REPLACE *CMDDFT
-  for (std::size_t off = 8922; off <= 8934; off += 2) expected.i16(off, 2);  // OPTION, ALWUPD, ALWRINZ
-  expected.i16(6682, -1).i16(8996, -1);                            // no library qualifiers
+  expected.i16(6666, 2);  // REPLACE *CMDDFT
+  for (std::size_t off = 8922; off <= 8934; off += 2)
+    expected.i16(off, 2);                // OPTION, ALWUPD, ALWRINZ
+  expected.i16(6682, -1).i16(8996, -1);  // no library qualifiers
   expected.text(9024, std::string("VAR\0", 4));
   EXPECT_EQ(defaultsOver<bind::BindRecord>(0, bind::setDefaults), expected.bytes());
   EXPECT_EQ(static_cast<uint8_t>(expected.bytes()[6682]), 0xFF);
@@ -95,7 +96,8 @@ TEST(PackedList, CountLengthAndEntriesAtTheirOffsets) {
   // Packing again zeroes what the longer list left behind.
   const std::string one[] = {"X"};
   packList(r.bnddir, one);
-  EXPECT_EQ(RawRecord(bytesOf(r)).bytes().substr(6708, 15), std::string("X\0", 2) + std::string(13, '\0'));
+  EXPECT_EQ(RawRecord(bytesOf(r)).bytes().substr(6708, 15),
+            std::string("X\0", 2) + std::string(13, '\0'));
 
   // An empty list: count 0, length 0, a zero area.
   packList(r.bnddir, std::span<const std::string>{});
