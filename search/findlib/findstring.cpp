@@ -31,7 +31,10 @@ enum : int {
   kSpecHeading = 1212,
 };
 
-bool hasStdOut() { return ::fcntl(STDOUT_FILENO, F_GETFD) != -1; }
+bool hasStdOut() {
+  static const bool has = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+  return has;
+}
 
 void out(const char* data, std::size_t n) { std::fwrite(data, 1, n, stdout); }
 void out(const std::string& s) { out(s.data(), s.size()); }
@@ -248,6 +251,8 @@ int FindString::searchFile() {
   }
   std::size_t have = 0;          // bytes in chunk_ not scanned yet (a partial line)
   unsigned long lineNumber = 0;  // lines before chunk_[0]
+  const long long size = reader_.fileSize();
+  long long readTotal = 0;
   for (;;) {
     if (chunkCap_ - have < kReadSize) {
       // A line longer than the buffer: grow, keeping the partial line.
@@ -262,7 +267,9 @@ int FindString::searchFile() {
       issueMessage(kCannotOpen, currentFile_);
       break;
     }
-    bool final = got == 0;
+    readTotal += got;
+    // A regular file is read to the size it had when opened, without a read to see its end.
+    bool final = got == 0 || (size >= 0 && readTotal >= size);
     std::size_t total = have + static_cast<std::size_t>(got);
     std::size_t limit = total;
     if (!final) {
@@ -289,7 +296,7 @@ int FindString::searchFile() {
 
 // Scans whole lines: data[0, size) ends with a line feed unless it is the end of the file.
 // Only lines that hold the string somewhere are looked at one by one.
-void FindString::scanLines(const char* data, std::size_t size, bool, unsigned long& lineNumber) {
+void FindString::scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber) {
   const findlib::Matcher& m = *matcher_;
   std::size_t pos = 0;      // start of the first line not looked at yet
   std::size_t counted = 0;  // line feeds before this offset are in `before`
@@ -309,7 +316,10 @@ void FindString::scanLines(const char* data, std::size_t size, bool, unsigned lo
     if (!next) break;
     pos = lineEnd + 1;
   }
-  lineNumber = before + static_cast<unsigned long>(findlib::countLineFeeds(data + counted, size - counted));
+  // The last part of a file needs no count: no line comes after it.
+  if (!final) {
+    lineNumber = before + static_cast<unsigned long>(findlib::countLineFeeds(data + counted, size - counted));
+  }
 }
 
 void FindString::handleLine(const char* line, std::size_t length, unsigned long lineNumber) {

@@ -70,11 +70,20 @@ std::size_t Matcher::count(const char* data, std::size_t n, std::size_t from) co
 }
 
 std::size_t countLineFeeds(const char* data, std::size_t n) {
+  // Byte counters of 0xFF-per-match compares, summed every 255 blocks before they overflow.
   std::size_t c = 0, i = 0;
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    c += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    __m128i acc = _mm_setzero_si128();
+    std::size_t blocks = 0;
+    for (; i + 16 <= n && blocks < 255; i += 16, ++blocks) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, lf));
+    }
+    __m128i sums = _mm_sad_epu8(acc, zero);
+    c += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
   for (; i < n; ++i) c += data[i] == '\n';
   return c;

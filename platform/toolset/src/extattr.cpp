@@ -97,8 +97,6 @@ std::string sidecarPath(const std::string& file) {
 
 int getAttribute(const std::string& file, const std::string& name, std::string& value) {
   if (!validName(name)) return ADE_RC_INVALID_PARAMETER;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return ADE_RC_NOT_FOUND;
   if (!g_forceSidecar) {
     std::string key = "user." + name;
     value.resize(64);

@@ -34,8 +34,11 @@ bool InFile::open(const std::string& name) {
     ::close(fd);
     return false;
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!S_ISREG(st.st_mode)) {  // a regular file ignores O_NONBLOCK: no need to clear it
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  size_ = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
   fd_ = fd;
   dev_ = st.st_dev;
   ino_ = st.st_ino;

@@ -50,6 +50,8 @@ class InFile {
   // The identity of the open file (device and inode), to tell two names of one file apart.
   unsigned long long device() const { return dev_; }
   unsigned long long inode() const { return ino_; }
+  // The size of a regular file when it was opened; -1 for other files.
+  long long fileSize() const { return size_; }
 
  private:
   bool fill();
@@ -61,6 +63,7 @@ class InFile {
   int error_ = 0;
   unsigned long lineNumber_ = 0;
   unsigned long long dev_ = 0, ino_ = 0;
+  long long size_ = -1;
   std::string line_;
   std::string buf_;
   std::size_t pos_ = 0;  // next unread byte in buf_
