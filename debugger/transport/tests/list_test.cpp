@@ -1,0 +1,259 @@
+// Lists with a cursor, and trees that keep their parent links.
+#include "log_capture.h"
+#include "transport/r7ktree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Lists : ::testing::Test {
+  LogCapture log;
+  list* l = nullptr;
+  void SetUp() override { l = list_new(); }
+  void TearDown() override {
+    l->go_->destroy(l);
+    EXPECT_EQ(seed_exc_trap_stack.top, 0);
+  }
+  list_go* go() { return l->go(); }
+  // Appends titled elements, as the call tables do.
+  void append(std::initializer_list<const char*> titles) {
+    for (const char* t : titles) {
+      go()->moveto(l, go()->count(l) + 1);
+      go()->insert_left(l, nullptr, t, nullptr);
+    }
+  }
+  std::string titles() {
+    std::string out;
+    for (list* e = go()->first_element(l); e; e = e->go()->next_element(e)) {
+      if (!out.empty()) out += ',';
+      out += e->go()->own_title(e);
+    }
+    return out;
+  }
+  // Raises land in a trap here and leave their number.
+  template <class F>
+  int raised(F&& f) {
+    seed* landed = seed_trapped(SEED_FILE, __LINE__, f);
+    return landed ? last_number(landed) : 0;
+  }
+};
+
+TEST_F(Lists, EmptyListIsOffBothEnds) {
+  EXPECT_EQ(go()->offleft(l), 1);
+  EXPECT_EQ(go()->offright(l), 1);
+  EXPECT_EQ(go()->is_leaf(l), 1);
+  EXPECT_EQ(go()->index(l), 0);
+  EXPECT_EQ(raised([&] { go()->forth(l); }), 1);
+  EXPECT_EQ(raised([&] { go()->first(l, 1); }), 1);
+  EXPECT_EQ(raised([&] { go()->delete_at(l); }), 1);
+}
+
+TEST_F(Lists, InsertingOnAnEmptyListPlacesTheCursor) {
+  go()->insert_left(l, nullptr, "a", nullptr);
+  EXPECT_EQ(go()->index(l), 2);
+  EXPECT_EQ(go()->offright(l), 1);
+  list* other = list_new();
+  other->go()->insert_right(other, nullptr, "b", nullptr);
+  EXPECT_EQ(other->go()->index(other), 0);
+  EXPECT_EQ(other->go()->offleft(other), 1);
+  EXPECT_EQ(other->go()->count(other), 1);
+  other->go_->destroy(other);
+}
+
+TEST_F(Lists, InsertLeftOffRightAppendsInOrder) {
+  go()->insert_left(l, nullptr, "a", nullptr);
+  go()->insert_left(l, nullptr, "b", nullptr);
+  go()->insert_left(l, nullptr, "c", nullptr);
+  EXPECT_EQ(titles(), "a,b,c");
+  EXPECT_STREQ(reinterpret_cast<const char*>(go()->last(l, 1)), "c");
+  EXPECT_EQ(go()->index(l), 4);
+}
+
+TEST_F(Lists, CursorMovesAndDeletes) {
+  append({"a", "b", "c", "d", "e"});
+  go()->go_offleft(l);
+  go()->forth(l);
+  EXPECT_STREQ(go()->title(l), "a");
+  go()->moveto(l, go()->count(l) + 1);
+  go()->back(l);
+  EXPECT_STREQ(go()->title(l), "e");
+  for (int i : {3, 1, 5, 2, 4, 0, 6}) {
+    go()->moveto(l, i);
+    EXPECT_EQ(go()->index(l), i);
+    if (i >= 1 && i <= 5) EXPECT_EQ(go()->title(l), std::string(1, char('a' + i - 1)));
+  }
+  EXPECT_EQ(raised([&] { go()->moveto(l, 7); }), 1);
+  go()->moveto(l, 5);
+  go()->delete_at(l);  // the last element: the cursor goes off right
+  EXPECT_EQ(go()->offright(l), 1);
+  EXPECT_EQ(titles(), "a,b,c,d");
+  go()->moveto(l, 2);
+  go()->delete_left(l);
+  EXPECT_EQ(titles(), "b,c,d");
+  EXPECT_EQ(go()->index(l), 1);
+  go()->delete_right(l);
+  EXPECT_EQ(titles(), "b,d");
+  EXPECT_STREQ(reinterpret_cast<const char*>(go()->first(l, 1)), "b");
+  go()->moveto(l, 2);
+  go()->delete_at(l);
+  go()->moveto(l, 1);
+  go()->delete_at(l);  // the only element
+  EXPECT_EQ(go()->is_leaf(l), 1);
+  EXPECT_EQ(go()->index(l), 0);
+}
+
+TEST_F(Lists, SearchesCountMatchesAndKeepTheCursorWhereAsked) {
+  append({"x", "y", "x", "z"});
+  go()->search(l, 1, "x", 2);
+  EXPECT_EQ(go()->index(l), 3);
+  go()->search(l, 1, "z", 2);
+  EXPECT_EQ(go()->offright(l), 1);
+  go()->moveto(l, 2);
+  EXPECT_EQ(go()->index_of(l, 1, "z", 1), 4);
+  EXPECT_EQ(go()->index(l), 2);  // index_of leaves the cursor where it was
+  EXPECT_EQ(go()->present(l, 1, "w"), 0);
+  EXPECT_EQ(go()->present(l, 1, "y"), 1);
+  EXPECT_EQ(raised([&] { go()->search(l, 1, "x", 0); }), 1);
+  go()->delete_all_occurances(l, 1, "x");
+  EXPECT_EQ(titles(), "y,z");
+}
+
+TEST_F(Lists, KeysCompareAsIntegersOfTheKindsWidth) {
+  int32_t minus_one = -1, seven = 7;
+  go()->insert_left(l, nullptr, "k", &minus_one);
+  go()->insert_left(l, nullptr, "s", &seven);
+  int16_t short_minus_one = -1;
+  int32_t wide_seven = 7;
+  EXPECT_EQ(go()->index_of(l, 3, &short_minus_one, 1), 1);
+  EXPECT_EQ(go()->index_of(l, 2, &wide_seven, 1), 2);
+  EXPECT_EQ(go()->index_of(l, 25, &wide_seven, 1), 2);
+  EXPECT_EQ(go()->index_of(l, 51, &wide_seven, 1), 0);  // not a kind: matches nothing
+  EXPECT_EQ(go()->index_of(l, 0, nullptr, 1), 1);       // both refs are null
+}
+
+TEST_F(Lists, MarksNestAndRefuseAfterAChange) {
+  append({"a", "b", "c"});
+  go()->moveto(l, 1);
+  go()->mark(l);
+  go()->moveto(l, 3);
+  go()->mark(l);
+  go()->moveto(l, 2);
+  go()->pop_mark(l);
+  EXPECT_EQ(go()->index(l), 3);
+  go()->pop_mark(l);
+  EXPECT_EQ(go()->index(l), 1);
+  go()->mark(l);
+  go()->insert_right(l, nullptr, "n", nullptr);
+  EXPECT_EQ(raised([&] { go()->pop_mark(l); }), 1);
+  EXPECT_NE(log.text().find("self->pdata->backup != NULL && self->pdata->no_change_since_mark"),
+            std::string::npos);
+}
+
+TEST_F(Lists, ItemsAndPositionalAccess) {
+  append({"a", "b", "c"});
+  go()->change_i_th(l, 2, 7, 700);
+  EXPECT_EQ(go()->i_th(l, 2, 7), 700);
+  go()->moveto(l, 1);
+  go()->change_item(l, 7, 100);
+  go()->swap(l, 2, 7);
+  EXPECT_EQ(go()->item(l, 7), 700);
+  EXPECT_EQ(go()->i_th(l, 2, 7), 100);
+  EXPECT_EQ(go()->index(l), 1);
+  EXPECT_EQ(raised([&] { go()->i_th(l, 4, 1); }), 1);
+  std::vector<std::string> seen;
+  static std::vector<std::string>* sink;
+  sink = &seen;
+  go()->iterate(l, [](list*, void*, const char* t, void*, int32_t i) {
+    sink->push_back(std::string(t) + std::to_string(i));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b2", "c3"}));
+}
+
+TEST_F(Lists, EqualIgnoresTheFurtherItemSlots) {
+  append({"a"});
+  list* copy = static_cast<list*>(l->go_->shallow_copy(l));
+  copy->go()->set_own_item(copy, 10, 99);
+  EXPECT_EQ(l->go_->equal(l, copy), 1);
+  copy->go()->set_own_title(copy, "other");
+  EXPECT_EQ(l->go_->equal(l, copy), 0);
+  EXPECT_EQ(l->go_->equal(l, nullptr), 0);
+  copy->go_->shallow_free(copy);
+}
+
+TEST_F(Lists, DetachingLeavesTheElementAlive) {
+  append({"a", "b", "c", "d"});
+  go()->moveto(l, 2);
+  list* far = go()->last_element(l);
+  go()->detach_element(l, far);
+  EXPECT_EQ(titles(), "a,b,c");
+  EXPECT_STREQ(go()->title(l), "b");
+  list* here = go()->active(l);
+  go()->detach_element(l, here);
+  EXPECT_EQ(titles(), "a,c");
+  far->go_->destroy(far);
+  here->go_->destroy(here);
+}
+
+// ---- trees ----------------------------------------------------------------------------------
+struct Trees : ::testing::Test {
+  LogCapture log;
+  void TearDown() override { EXPECT_EQ(seed_exc_trap_stack.top, 0); }
+};
+
+TEST_F(Trees, TreeNodesGetTheTreeAsParentWhereverInserted) {
+  tree* root = tree_new();
+  tree* first = tree_new();
+  root->go()->insert_element_left(root, first);  // into an empty tree
+  EXPECT_EQ(first->go()->parent(first), root);
+  tree* front = tree_new();
+  root->go()->go_offleft(root);
+  root->go()->insert_element_right(root, front);  // at the front
+  tree* middle = tree_new();
+  root->go()->moveto(root, 2);
+  root->go()->insert_element_left(root, middle);  // in the middle
+  tree* end = tree_new();
+  root->go()->moveto(root, root->go()->count(root) + 1);
+  root->go()->insert_element_left(root, end);  // at the end
+  for (tree* t : {front, middle, end}) EXPECT_EQ(t->go()->parent(t), root);
+  EXPECT_EQ(root->go()->count(root), 4);
+  EXPECT_EQ(root->go()->is_root(root), 1);
+  // A plain element made by the tree carries no parent.
+  root->go()->insert_left(root, nullptr, "plain", nullptr);
+  EXPECT_EQ(tree_of(root->go()->last_element(root)), nullptr);
+  root->go_->destroy(root);
+}
+
+TEST_F(Trees, DetachTransplantAndFinalizeKeepTheLinks) {
+  tree* a = tree_new();
+  tree* b = tree_new();
+  tree* n = tree_new();
+  tree* m = tree_new();
+  a->go()->insert_element_left(a, n);
+  a->go()->insert_element_left(a, m);
+  a->go()->detach_element(a, m);  // detach_child
+  EXPECT_EQ(m->go()->is_root(m), 1);
+  EXPECT_EQ(a->go()->count(a), 1);
+  seed* landed = SEED_TRAPPED({ b->go()->detach_element(b, n); });
+  EXPECT_EQ(landed, b);
+  EXPECT_NE(last_text(b).find("child->pdata->parent == self"), std::string::npos);
+  n->go()->transplant(n, a);  // under its present parent: nothing changes
+  EXPECT_EQ(a->go()->count(a), 1);
+  n->go()->transplant(n, b);
+  EXPECT_EQ(a->go()->count(a), 0);
+  EXPECT_EQ(b->go()->count(b), 1);
+  EXPECT_EQ(n->go()->parent(n), b);
+  // Equal lists under different parents are not equal trees.
+  tree* m_copy = static_cast<tree*>(m->go_->shallow_copy(m));
+  EXPECT_EQ(m->go_->equal(m, m_copy), 1);
+  m_copy->pdata()->parent = b;
+  EXPECT_EQ(m->go_->equal(m, m_copy), 0);
+  m_copy->go_->shallow_free(m_copy);
+  n->go_->destroy(n);  // finalizing a child removes it from its parent first
+  EXPECT_EQ(b->go()->count(b), 0);
+  for (tree* t : {a, b, m}) t->go_->destroy(t);
+}
+
+}  // namespace
