@@ -2,12 +2,12 @@
 // message line, the macro log and the editor clock.
 #include "internal.h"
 
+#include "platform/system/local_time.h"
 #include "platform/system/msgfile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,12 +34,10 @@ void appendToMacroLog(const char* text) {
 }
 
 void now(int& h, int& m, int& s) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  h = tm.tm_hour;
-  m = tm.tm_min;
-  s = tm.tm_sec;
+  platform::system::LocalTime t = platform::system::localNow();
+  h = t.hour;
+  m = t.minute;
+  s = t.second;
 }
 }  // namespace
 

@@ -484,3 +484,74 @@ extern "C" char* lexvarnames(NamedValue* list, char* out, size_t size) {
   }
   return out;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Tokens: runs of bytes with the same font-class letter
+// ---------------------------------------------------------------------------------------------
+namespace {
+char letterAt(const Document* d, const Element* e, int i) {  // i 0-based
+  char c = e->fonts.length == e->text.length && e->fonts.data ? e->fonts.data[i] : e->defaultFont;
+  if (d->docOptions2 & 0x40) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+  return c;
+}
+
+int lastTokenStart(const Document* d, const Element* e) {
+  int p = static_cast<int>(e->text.length);  // 1-based position of the last byte
+  while (p > 1 && letterAt(d, e, p - 2) == letterAt(d, e, p - 1)) --p;
+  return p;
+}
+
+void placeAt(DocView* view, Element* e, int column) {
+  view->currentElement = e;
+  view->cursorColumn = view->cursorPosition = column;
+  lexraise(view, 1);
+}
+}  // namespace
+
+extern "C" int lexistextrow(DocView* view, int row) {
+  if (!view || row < 0 || row >= LEX_ROWS) return 0;
+  return view->rowTables.segments[row] && view->rowKinds[row] == '1' ? 1 : 0;
+}
+
+extern "C" int CodeTokenNext(Document* d, DocView* view, int) {
+  Element* e = view->currentElement;
+  if (!e) return -1;
+  int col = view->cursorColumn < 1 ? 1 : view->cursorColumn;
+  if (!(e->flags & ELEM_TOP)) {
+    int len = static_cast<int>(e->text.length);
+    for (int p = col + 1; p <= len; ++p)
+      if (letterAt(d, e, p - 1) != letterAt(d, e, p - 2)) {
+        placeAt(view, e, p);
+        return 0;
+      }
+  }
+  for (Element* n = e->next; n; n = n->next)
+    if (n->text.length) {
+      placeAt(view, n, 1);
+      return 0;
+    }
+  return -1;
+}
+
+extern "C" int CodeTokenPrev(Document* d, DocView* view, int) {
+  Element* e = view->currentElement;
+  if (!e) return -1;
+  int col = view->cursorColumn < 1 ? 1 : view->cursorColumn;
+  if (!(e->flags & ELEM_TOP) && e->text.length && col > 1) {
+    int len = static_cast<int>(e->text.length);
+    int p = col - 1 > len ? len : col - 1;
+    if (col > len + 1) {
+      placeAt(view, e, lastTokenStart(d, e));
+      return 0;
+    }
+    while (p > 1 && letterAt(d, e, p - 2) == letterAt(d, e, p - 1)) --p;
+    placeAt(view, e, p);
+    return 0;
+  }
+  for (Element* q = e->prev; q && !(q->flags & ELEM_TOP); q = q->prev)
+    if (q->text.length) {
+      placeAt(view, q, lastTokenStart(d, q));
+      return 0;
+    }
+  return -1;
+}

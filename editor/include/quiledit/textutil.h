@@ -68,6 +68,13 @@ void updatealtpos(DocView* view, Element* element, Element* newElement, int mode
 void updatemaxwidth(DocView* view);
 int isactivatable(DocView* view);
 void set_default_wordchars(Document* document);
+// 1 when window row `row` (counted from 0) has a segment list and shows text ("1").
+int lexistextrow(DocView* view, int row);
+// Moves the cursor to the start of the next (previous) run of bytes with the same font-class
+// letter, passing over empty elements; -1 when there is none. Extending a block with the move
+// belongs to the block commands.
+int CodeTokenNext(Document* document, DocView* view, int extend);
+int CodeTokenPrev(Document* document, DocView* view, int extend);
 
 // ---- named values --------------------------------------------------------------------------
 NamedValue* lexnewvar(NamedValue** list, const char* name, const char* value);

@@ -255,3 +255,28 @@ TEST_F(TextUtilTest, NamedValues) {
   lexdelvar(list);
   EXPECT_EQ(list, nullptr);
 }
+
+TEST_F(TextUtilTest, TokensAreRunsOfOneFontLetter) {
+  DocView* v = make({"ab  cd", "", "xyz"});
+  Document* d = v->document;
+  Element* e1 = elementAt(d, 1);
+  Element* e3 = elementAt(d, 3);
+  ASSERT_EQ(lexfont2("KKWWII", v, e1), 0);
+  v->currentElement = e1;
+  v->cursorColumn = 1;
+  struct Step {
+    int (*move)(Document*, DocView*, int);
+    int result;
+    Element* element;
+    int column;
+  } steps[] = {{CodeTokenNext, 0, e1, 3}, {CodeTokenNext, 0, e1, 5}, {CodeTokenNext, 0, e3, 1},
+               {CodeTokenNext, -1, e3, 1}, {CodeTokenPrev, 0, e1, 5}, {CodeTokenPrev, 0, e1, 3},
+               {CodeTokenPrev, 0, e1, 1}, {CodeTokenPrev, -1, e1, 1}};
+  int i = 0;
+  for (const auto& s : steps) {
+    EXPECT_EQ(s.move(d, v, 0), s.result) << "step " << i;
+    EXPECT_EQ(v->currentElement, s.element) << "step " << i;
+    EXPECT_EQ(v->cursorColumn, s.column) << "step " << i;
+    ++i;
+  }
+}
