@@ -2,6 +2,8 @@
 // which need a host connection this library does not have yet.
 #include "toolset/hostreq.h"
 
+#include "toolset/msginfo.h"
+
 #include "extattr.h"
 #include "locallist.h"
 
@@ -95,6 +97,12 @@ int TarvosSetEAs(const char* file, const char* const* names, const char* const* 
     attrs.emplace_back(names[i], std::string(values[i] ? values[i] : "", lengths[i]));
   }
   return toolset::detail::setAttributes(file, attrs);
+}
+
+int AdePutMessage(void* owner, const char* insert, int, int number) {
+  MsgInfo m(MsgInfo::FromMessageFile, "ZRNHOSTR.MSG", "ZRN", static_cast<unsigned long>(number), 0,
+            "hostreq", 0, MsgInfo::OkButton | MsgInfo::ErrorIcon, insert ? insert : "");
+  return m.show(owner, "", 0, "ZRNERROR.LOG");
 }
 
 // Host operations: no host connection exists in this library yet, so every server but the

@@ -149,3 +149,10 @@ TEST(HostReq, HostOperationsFailWithoutAHost) {
   EXPECT_EQ(AdeAlias(0, 0, alias), 1);
   EXPECT_STREQ(alias, "LOCAL");
 }
+
+TEST(HostReq, PutMessageShowsAndLogsTheResult) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AdePutMessage(nullptr, "HOSTA", 0, ADE_RC_SERVER_UNUSABLE), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ZRN32751E: The server HOSTA cannot be used: no host connection is available.\n");
+}

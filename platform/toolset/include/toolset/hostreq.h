@@ -53,6 +53,10 @@ int TarvosGetEA(const char* file, const char* attribute, int flag, char* buffer,
 int TarvosSetEAs(const char* file, const char* const* names, const char* const* values,
                  const std::uint16_t* lengths, const std::int16_t* types);
 
+// Shows a result of this library as a message (the texts of "ZRNHOSTR.MSG", `insert` as %1)
+// over `owner` and logs it to "ZRNERROR.LOG"; returns the button pressed.
+int AdePutMessage(void* owner, const char* insert, int reserved, int number);
+
 // Host operations (argument order as their callers use them).
 int AdeAlias(int, int, char* buffer);
 int AdeHostBusy(const char* server);
