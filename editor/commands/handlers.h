@@ -1,0 +1,101 @@
+#pragma once
+// The command handlers of `comtab`. Each takes the view (none where the table allows it) and its
+// own copy of the parameter text and returns the command's result.
+//
+// Handlers whose command is not built yet live in pending.cpp: each reports message 990 and
+// returns -1. A module that builds one of them deletes its stand-in there and defines the
+// handler under the same name.
+#include "quiledit/records.h"
+
+extern "C" {
+// ---- built here: the interpreter entries and the small commands ----------------------------
+int qlqlc(DocView* view, const char* line);
+int qlqli(DocView* view, const char* line);
+int qlqlr(DocView* view, const char* line);
+int qlqln(DocView* view, const char* line);
+int qlquil(DocView* view, const char* line);
+int qlinser(DocView* view, char* parameters);
+int qlsaveset(DocView* view, char* parameters);
+int qltrigg(DocView* view, char* parameters);
+int qlsubstitute(DocView* view, char* parameters);
+int qlmult(DocView* view, char* parameters);
+int qlmsg(DocView* view, char* parameters);
+int qlalarm(DocView* view, char* parameters);
+int qlexit(DocView* view, char* parameters);
+int qldialog(DocView* view, char* parameters);
+int qlpopup(DocView* view, char* parameters);
+int qlsetoldlines(DocView* view, char* parameters);
+int qlhelp(DocView* view, char* parameters);
+
+// ---- SET and QUERY (setquery.cpp until the SET and QUERY module replaces it) ---------------
+int qlset(DocView* view, char* parameters);
+int qlquery(DocView* view, char* parameters);
+
+// ---- macros (macros.cpp until the macro module replaces it) --------------------------------
+int qlrex(DocView* view, char* parameters);
+int qlmacrodrop(DocView* view, char* parameters);
+int qlmacroload(DocView* view, char* parameters);
+
+// ---- not built yet: stand-ins in pending.cpp -----------------------------------------------
+int qladd(DocView*, char*);
+int qlall(DocView*, char*);
+int qlbegin(DocView*, char*);
+int qlblock(DocView*, char*);
+int qlbotto(DocView*, char*);
+int qlchange(DocView*, char*);
+int qlcheck(DocView*, char*);
+int qlclip(DocView*, char*);          // the editor window's clipboard command
+int qlcompare(DocView*, char*);
+int qldelete(DocView*, char*);
+int qldump(DocView*, char*);
+int qldup(DocView*, char*);
+int qlend(DocView*, char*);
+int qlextract(DocView*, char*);
+int qlfile(DocView*, char*);
+int qlfind(DocView*, char*);
+int qlfocus(DocView*, char*);
+int qlget(DocView*, char*);
+int qlgml(DocView*, char*);
+int qlgodoc(DocView*, char*);
+int qlgoring(DocView*, char*);
+int qlgoview(DocView*, char*);
+int qlkeyread(DocView*, char*);
+int qllineread(DocView*, char*);
+int qlload(DocView*, char*);
+int qlloadfonts(DocView*, char*);     // the editor window's font loading
+int qllock(DocView*, char*);
+int qlmark(DocView*, char*);
+int qlnext(DocView*, char*);
+int qlopenclose(DocView*, char*);
+int qlprc(DocView*, char*);
+int qlprefixprocess(DocView*, char*);
+int qlprefixrenumber(DocView*, char*);
+int qlpreserve(DocView*, char*);
+int qlprev(DocView*, char*);
+int qlprgml(DocView*, char*);
+int qlprimitive(DocView*, char*);
+int qlprint(DocView*, char*);
+int qlprql(DocView*, char*);
+int qlprrexx(DocView*, char*);
+int qlql(DocView*, char*);
+int qlqquit(DocView*, char*);
+int qlquit(DocView*, char*);
+int qlquitview(DocView*, char*);
+int qlrecord(DocView*, char*);
+int qlrepeat(DocView*, char*);
+int qlreset(DocView*, char*);
+int qlrestore(DocView*, char*);
+int qlsave(DocView*, char*);
+int qlsaveall(DocView*, char*);
+int qlscroll(DocView*, char*);
+int qlsort(DocView*, char*);
+int qlsplitjoin(DocView*, char*);
+int qlsshow(DocView*, char*);
+int qlstart(DocView*, char*);
+int qlstop(DocView*, char*);
+int qlsubmit(DocView*, char*);
+int qltop(DocView*, char*);
+int qlundo(DocView*, char*);
+int loxunld(DocView*, char*);
+int dbcssim(DocView*, char*);         // the double-byte simulation of the text utilities
+}

@@ -1,0 +1,21 @@
+// Macro files until the macro module lands: no word can be run as a macro yet, so the
+// interpreter's last fallback finds none (-10), and the MACRO commands say they are not
+// available.
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "quiledit/model.h"
+
+namespace {
+int notAvailable(DocView* view, const char* word) {
+  const char* ins[] = {word};
+  lexmsgn(view, 990, 1, ins);
+  if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+  return -1;
+}
+}  // namespace
+
+extern "C" int lexrex(DocView*, const char*, const char*, int) { return -10; }
+
+extern "C" int qlrex(DocView* view, char*) { return notAvailable(view, "MACRO"); }
+extern "C" int qlmacrodrop(DocView* view, char*) { return notAvailable(view, "MACRODROP"); }
+extern "C" int qlmacroload(DocView* view, char*) { return notAvailable(view, "MACROLOAD"); }

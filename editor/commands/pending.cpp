@@ -1,0 +1,79 @@
+// Stand-ins for the commands of the table that are not built yet. Each says so (message 990
+// with the command word) and fails with -1; it has shown its own message, so the interpreter
+// logs its failure report instead of showing it a second time. The module that builds a
+// command deletes its line here and defines the handler under the same name.
+#include "commands/handlers.h"
+#include "quiledit/model.h"
+
+namespace {
+int notAvailable(DocView* view, const char* word) {
+  const char* ins[] = {word};
+  lexmsgn(view, 990, 1, ins);
+  if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+  return -1;
+}
+}  // namespace
+
+#define PENDING(handler, word) \
+  extern "C" int handler(DocView* view, char*) { return notAvailable(view, word); }
+
+PENDING(qladd, "ADD")
+PENDING(qlall, "ALL")
+PENDING(qlbegin, "BEGIN")
+PENDING(qlblock, "BLOCK")
+PENDING(qlbotto, "BOTTOM")
+PENDING(qlchange, "CHANGE")
+PENDING(qlcheck, "CHECK")
+PENDING(qlclip, "CLIP")
+PENDING(qlcompare, "COMPARE")
+PENDING(qldelete, "DELETE")
+PENDING(qldump, "DUMP")
+PENDING(qldup, "DUP")
+PENDING(qlend, "END")
+PENDING(qlextract, "EXTRACT")
+PENDING(qlfile, "FILE")
+PENDING(qlfind, "FIND")
+PENDING(qlfocus, "FOCUS")
+PENDING(qlget, "GET")
+PENDING(qlgml, "GML")
+PENDING(qlgodoc, "GODOC")
+PENDING(qlgoring, "GORING")
+PENDING(qlgoview, "GOVIEW")
+PENDING(qlkeyread, "KEYREAD")
+PENDING(qllineread, "LINEREAD")
+PENDING(qlload, "LOAD")
+PENDING(qlloadfonts, "LOADFONTS")
+PENDING(qllock, "LOCK")
+PENDING(qlmark, "MARK")
+PENDING(qlnext, "NEXT")
+PENDING(qlopenclose, "OPENCLOSE")
+PENDING(qlprc, "PRC")
+PENDING(qlprefixprocess, "PREFIXPROCESS")
+PENDING(qlprefixrenumber, "PREFIXRENUMBER")
+PENDING(qlpreserve, "PRESERVE")
+PENDING(qlprev, "PREV")
+PENDING(qlprgml, "PRGML")
+PENDING(qlprimitive, "PRIMITIVE")
+PENDING(qlprint, "PRINT")
+PENDING(qlprql, "PRQL")
+PENDING(qlprrexx, "PRREXX")
+PENDING(qlql, "QL")
+PENDING(qlqquit, "QQUIT")
+PENDING(qlquit, "QUIT")
+PENDING(qlquitview, "QUITVIEW")
+PENDING(qlrecord, "RECORD")
+PENDING(qlrepeat, "REPEAT")
+PENDING(qlreset, "RESET")
+PENDING(qlrestore, "RESTORE")
+PENDING(qlsave, "SAVE")
+PENDING(qlsaveall, "SAVEALL")
+PENDING(qlscroll, "SCROLL")
+PENDING(qlsort, "SORT")
+PENDING(qlsplitjoin, "SPLITJOIN")
+PENDING(qlsshow, "SSHOW")
+PENDING(qlstart, "START")
+PENDING(qlstop, "STOP")
+PENDING(qlsubmit, "SUBMIT")
+PENDING(qltop, "TOP")
+PENDING(qlundo, "UNDO")
+PENDING(loxunld, "UNLINK")

@@ -1,0 +1,32 @@
+#pragma once
+// Services of editor modules that are not built yet, with the least honest behaviour until they
+// are (seams.cpp). Each module that builds one deletes its stand-in from seams.cpp.
+#include "quiledit/records.h"
+
+extern "C" {
+// ---- editor window -------------------------------------------------------------------------
+// The number of the built-in action named "QK_" + name (the prefix may be left out) of the
+// kinds in `kindMask`, or 0. No action exists until the editor window defines its menus.
+int actionid(const char* name, int kindMask, int exclusionMask);
+// Performs an action for the view; -10 (no such action) until the editor window exists.
+int runaction(DocView* view, int action);
+// Runs the built-in dialog or function of an id 4001..4280 for the view; until the dialogs
+// exist it says the dialog is not available (message 990) and returns -1.
+int showDialogById(DocView* view, int id);
+// Asks the view's window to show the view's pop-up menu; 0 when shown.
+int qulpopupmenu(DocView* view);
+// The text of the menu item with this id in the view's menu bar, or none.
+const char* qulmenuitemtext(DocView* view, int id);
+
+// ---- documents and views -------------------------------------------------------------------
+// Makes a document current (GODOC). Until the document commands exist only "DOCNUM n" is
+// understood: 0 switched, 3 already current, 1 not found, -1 any other parameter.
+int lexgodoc(DocView* view, const char* parameters, int activate);
+// Makes a view its document's current view (GOVIEW). Until the view commands exist only
+// "VIEWNUM n" is understood, with the same results as lexgodoc.
+int lexgoview(DocView* view, const char* parameters);
+
+// ---- live parse ----------------------------------------------------------------------------
+// Runs the live parse of the document's pending-parse queue.
+int lextrig2(DocView* view);
+}
