@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // ElemNewList
@@ -204,6 +205,13 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
   }
 
   bool isTop = false;
+  bool wasEmpty = false;
+  struct Place {
+    DocView* view;
+    Element* current;
+    int32_t position, column;
+  };
+  std::vector<Place> before;  // views' places while the document had no elements
   if (!d->top) {
     d->top = e;
     e->flags |= ELEM_TOP;
@@ -216,7 +224,9 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     after->next = e;
     d->elementCount++;
     if (d->docOptions & DOC_NOELEMENTS) {
+      wasEmpty = true;
       for (DocView* v = d->views; v; v = v->next) {
+        before.push_back({v, v->currentElement, v->cursorPosition, v->cursorColumn});
         v->currentElement = e;
         v->cursorPosition = v->cursorColumn = 1;
       }
@@ -259,13 +269,13 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
       if (e->prev) e->prev->next = e->next;
       if (e->next) e->next->prev = e->prev;
       d->elementCount--;
-      if (d->elementCount == 0) {
+      if (wasEmpty) {
         d->docOptions |= DOC_NOELEMENTS;
-        for (DocView* v = d->views; v; v = v->next)
-          if (v->currentElement == e) v->currentElement = nullptr;
-      } else {
-        for (DocView* v = d->views; v; v = v->next)
-          if (v->currentElement == e) v->currentElement = e->prev != d->top ? e->prev : e->next;
+        for (const Place& p : before) {
+          p.view->currentElement = p.current;
+          p.view->cursorPosition = p.position;
+          p.view->cursorColumn = p.column;
+        }
       }
       lexnumberstale(d);
     } else {

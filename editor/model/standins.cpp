@@ -34,8 +34,15 @@ extern "C" void lexmarkdelete(Document*, Mark*) {}
 extern "C" void lexmarktrig(DocView*) {}
 extern "C" void lexmarkshift(DocView*, Element*, int, int, int) {}
 
-// ---- live-parse queue: no document has a parser until SET PARSER exists -----------------------
-extern "C" int lextrig(const char*, DocView*, Element*) { return -10; }
+// ---- live-parse queue -----------------------------------------------------------------------
+// Until the queue exists nothing is queued and no parser runs: queuing verbs do nothing (a text
+// change must not fail for want of a queue), a parse answers "no parser" (-3).
+extern "C" int lextrig(const char* verb, DocView*, Element*) {
+  std::string v = verb ? verb : "";
+  if (v == "CH" || v == "DEL" || v == "PR" || v == "DROP") return 0;
+  if (v.find_first_not_of(' ') == std::string::npos || v == "FP") return -3;
+  return -1;
+}
 extern "C" int lexdrop(Document*, Element* e) {
   e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR);
   return 0;

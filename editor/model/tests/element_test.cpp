@@ -241,3 +241,27 @@ TEST_F(ElementTest, PoolGrowsByBlocksAndCompactionGivesEmptyBlocksBack) {
   ASSERT_EQ(lexinsert("z", v, d->bottom), 0);
   EXPECT_EQ(text(d->bottom), "z");
 }
+
+TEST_F(ElementTest, AnInsertRefusedByTheTextLimitLeavesTheDocumentAsItWas) {
+  std::string tooLong(3000, 'x');
+  for (bool empty : {true, false}) {
+    DocView* v = empty ? make() : make({"a", "b"});
+    Document* d = v->document;
+    DocView* w = secondView(d);
+    Element* current = v->currentElement;
+    Element* otherCurrent = w->currentElement;
+    int32_t count = d->elementCount;
+    uint8_t options = d->docOptions;
+    int used = ElemNewList::pool().usedCount();
+    EXPECT_EQ(lexinsert(tooLong.c_str(), v, d->bottom), -6) << empty;
+    EXPECT_EQ(d->elementCount, count);
+    EXPECT_EQ(d->docOptions & DOC_NOELEMENTS, options & DOC_NOELEMENTS);
+    EXPECT_EQ(v->currentElement, current);
+    EXPECT_EQ(w->currentElement, otherCurrent);
+    EXPECT_EQ(d->bottom->next, nullptr);
+    EXPECT_EQ(ElemNewList::pool().usedCount(), used);  // the node went back to the pool
+    std::vector<std::string> expected;
+    if (!empty) expected = {"a", "b"};
+    EXPECT_EQ(lines(d), expected);
+  }
+}
