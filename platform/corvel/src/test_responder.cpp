@@ -15,7 +15,7 @@
 
 namespace corvel {
 using namespace detail;
-using testing::TestResponder;
+using testkit::TestResponder;
 
 struct TestResponder::Impl {
   mutable std::mutex m;
@@ -114,6 +114,11 @@ bool responderDialog(IFrameWindow* frame) {
     IWindow::Handle h = frame->handle();
     for (auto& [id, v] : a->second) setField(frame, id, v);
     unsigned long button = a->first;
+    if (button == TestResponder::closeBox) {
+      frame->close();
+      if (!isAlive(frame, h)) return true;
+      continue;
+    }
     IWindow* w = frame->windowWithId(button);
     if (auto* pb = dynamic_cast<IPushButton*>(w)) {
       if (!pb->isEnabled()) {
@@ -178,7 +183,7 @@ bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen) {
 
 }  // namespace detail
 
-namespace testing {
+namespace testkit {
 
 void ensureApplication() {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -325,8 +330,14 @@ void mouseRelease(IWindow& w, int b, IPoint p, unsigned m) {
 void mouseClick(IWindow& w, int b, IPoint p, unsigned m) {
   QTest::mouseClick(widgetOf(w), qtButton(b), mods(m), QPoint(p.x, p.y));
 }
+// As the window system delivers it: press, release, double click, release.
 void mouseDoubleClick(IWindow& w, int b, IPoint p, unsigned m) {
-  QTest::mouseDClick(widgetOf(w), qtButton(b), mods(m), QPoint(p.x, p.y));
+  QWidget* wd = widgetOf(w);
+  QPoint q(p.x, p.y);
+  QTest::mousePress(wd, qtButton(b), mods(m), q);
+  QTest::mouseRelease(wd, qtButton(b), mods(m), q);
+  QTest::mouseDClick(wd, qtButton(b), mods(m), q);
+  QTest::mouseRelease(wd, qtButton(b), mods(m), q);
 }
 void mouseMove(IWindow& w, IPoint p) { QTest::mouseMove(widgetOf(w), QPoint(p.x, p.y)); }
 void hover(IWindow& w) {
@@ -336,7 +347,7 @@ void hover(IWindow& w) {
   QCoreApplication::sendEvent(wd, &e);
 }
 
-}  // namespace testing
+}  // namespace testkit
 
 IImage IWindow::grabImage() const {
   IImage img;

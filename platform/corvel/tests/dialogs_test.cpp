@@ -1,1 +1,184 @@
-#include <gtest/gtest.h>
+// Modal dialogs, message boxes and the standard dialogs answered by the test responder.
+#include "support.h"
+
+#include <thread>
+
+using namespace corvel;
+
+namespace {
+
+// A small line-number dialog: OK accepts digits only, else it shows a message and stays open.
+class LineDialog : public IFrameWindow, public ICommandHandler {
+ public:
+  LineDialog()
+      : IFrameWindow("Go to line", 2200, nullptr, IRectangle(), IFrameWindow::dialogStyle),
+        client(32776, this, this),
+        field(2204, &client, &client),
+        buttons(9999, &client, &client),
+        ok(1, &buttons, &buttons, IRectangle(), IWindow::visible | IPushButton::defaultButton),
+        cancel(2, &buttons, &buttons) {
+    ok.setText("OK");
+    cancel.setText("Cancel");
+    client.addToCell(&field, 1, 1).addToCell(&buttons, 1, 2);
+    setClient(&client);
+    handleEventsFor(this);
+  }
+  IMultiCellCanvas client;
+  IEntryField field;
+  ISetCanvas buttons;
+  IPushButton ok, cancel;
+  std::string accepted;
+
+ protected:
+  bool command(ICommandEvent& e) override {
+    if (e.commandId() == 1) {
+      std::string t = field.text();
+      if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) {
+        IMessageBox(this).setTitle("Editor").show("Type a line number.", IMessageBox::okButton | IMessageBox::errorIcon);
+        return true;  // stays open
+      }
+      accepted = t;
+      dismiss(1);
+      return true;
+    }
+    if (e.commandId() == 2) {
+      dismiss(2);
+      return true;
+    }
+    return false;
+  }
+  bool systemCommand(ICommandEvent& e) override {
+    if (e.commandId() != ISystemCommand::close) return false;
+    dismiss(2);
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST_F(CorvelTest, ModalDialogAnsweredWithButtonOneReturnsOne) {
+  testkit::TestResponder answers;
+  IFrameWindow bare("Bare", 9000);
+  IPushButton one(1, &bare, &bare);  // nobody handles it: the button ends the run with its id
+  answers.answerDialog(1);
+  EXPECT_EQ(bare.showModally(), 1u);
+  EXPECT_FALSE(bare.isModal());
+  EXPECT_FALSE(bare.isVisible());
+
+  LineDialog dlg;
+  answers.answerDialog(1, {{2204, "12x"}}).answerDialog(1, {{2204, "120"}});
+  EXPECT_EQ(dlg.showModally(), 1u);
+  EXPECT_EQ(dlg.accepted, "120");
+  auto shown = answers.shown();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[1].kind, testkit::TestResponder::Kind::dialog);
+  EXPECT_EQ(shown[1].id, 2200u);
+  EXPECT_EQ(shown[2].kind, testkit::TestResponder::Kind::messageBox);  // the first answer was refused
+  EXPECT_EQ(shown[2].text, "Type a line number.");
+  EXPECT_EQ(shown[2].title, "Editor");
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(answers.pending(), 0);
+}
+
+TEST_F(CorvelTest, UnansweredDialogsEndWithZeroAndCloseBoxCancels) {
+  testkit::TestResponder answers;
+  LineDialog dlg;
+  EXPECT_EQ(dlg.showModally(), 0u);
+  EXPECT_EQ(answers.unanswered(), 1);
+
+  // A command nobody knows leaves the dialog open; the close box then cancels it.
+  LineDialog again;
+  struct Late : ICommandHandler {
+    bool command(ICommandEvent& e) override { return e.commandId() == 4711; }
+  } late;
+  late.handleEventsFor(&again);
+  answers.clear();
+  answers.answerDialog(4711).answerDialog(testkit::TestResponder::closeBox);
+  EXPECT_EQ(again.showModally(), 2u);
+  EXPECT_EQ(answers.shown().size(), 2u);
+  EXPECT_EQ(answers.unanswered(), 0);
+
+  // A frame that handles no close command is dismissed with 2 by its close box.
+  IFrameWindow bare("Bare", 9001);
+  answers.answerDialog(testkit::TestResponder::closeBox);
+  EXPECT_EQ(bare.showModally(), 2u);
+}
+
+TEST_F(CorvelTest, NestedModalDialogsTakeTheirAnswersInTurn) {
+  testkit::TestResponder answers;
+  struct Outer : IFrameWindow, ICommandHandler {
+    Outer() : IFrameWindow("Outer", 1), button(5, this, this) { handleEventsFor(this); }
+    IPushButton button;
+    unsigned long innerResult = 0;
+    bool command(ICommandEvent& e) override {
+      if (e.commandId() != 5) return false;
+      LineDialog inner;
+      innerResult = inner.showModally();  // a modal run inside a modal run
+      dismiss(innerResult == 1 ? 10 : 20);
+      return true;
+    }
+  } outer;
+  answers.answerDialog(5).answerDialog(1, {{2204, "7"}});
+  EXPECT_EQ(outer.showModally(), 10u);
+  EXPECT_EQ(outer.innerResult, 1u);
+}
+
+TEST_F(CorvelTest, MessageBoxesAnswerWhatTheResponderSays) {
+  testkit::TestResponder answers;
+  answers.answerMessageBox(IMessageBox::yes);
+  IMessageBox box(nullptr);
+  box.setTitle("Editor");
+  EXPECT_EQ(box.show("Save changes?", IMessageBox::yesNoButton | IMessageBox::queryIcon), IMessageBox::yes);
+  EXPECT_EQ(IMessageBox::yes, 6);
+  // Unanswered: a question gets no answer and is counted; a notice is simply acknowledged.
+  EXPECT_EQ(box.show("Really?", IMessageBox::yesNoCancelButton), IMessageBox::unknown);
+  EXPECT_EQ(box.show("Done.", IMessageBox::okButton), IMessageBox::ok);
+  EXPECT_EQ(answers.unanswered(), 1);
+
+  const std::pair<unsigned, std::vector<IMessageBox::Response>> table[] = {
+      {IMessageBox::okButton, {IMessageBox::ok}},
+      {IMessageBox::okCancelButton, {IMessageBox::ok, IMessageBox::cancel}},
+      {IMessageBox::yesNoButton, {IMessageBox::yes, IMessageBox::no}},
+      {IMessageBox::yesNoCancelButton, {IMessageBox::yes, IMessageBox::no, IMessageBox::cancel}},
+      {IMessageBox::retryCancelButton, {IMessageBox::retry, IMessageBox::cancel}},
+      {IMessageBox::abortRetryIgnoreButton, {IMessageBox::abort, IMessageBox::retry, IMessageBox::ignore}}};
+  for (auto& [style, want] : table) EXPECT_EQ(IMessageBox::responsesOf(style | IMessageBox::warningIcon), want);
+
+  // From a thread of its own, as the debugger engine shows them.
+  answers.answerMessageBox(IMessageBox::retry);
+  IMessageBox::Response fromThread = IMessageBox::unknown;
+  std::thread t([&] { fromThread = IMessageBox(nullptr).show("Host not answering.", IMessageBox::retryCancelButton); });
+  t.join();
+  EXPECT_EQ(fromThread, IMessageBox::retry);
+}
+
+TEST_F(CorvelTest, FileAndFontDialogsAndTheClipboard) {
+  testkit::TestResponder answers;
+  answers.answerFileDialog({"/tmp/a.c", "/tmp/b.c"}).answerFileDialog({});
+  IFileDialog::Settings s;
+  s.title = "Open";
+  s.multipleSelection = true;
+  std::vector<std::string> chosen;
+  EXPECT_TRUE(IFileDialog::show(nullptr, s, chosen));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"/tmp/a.c", "/tmp/b.c"}));
+  EXPECT_FALSE(IFileDialog::show(nullptr, s, chosen));
+  EXPECT_TRUE(chosen.empty());
+
+  answers.answerFontDialog("DejaVu Sans Mono", 14).cancelFontDialog();
+  IFontDialog::Settings fs;
+  fs.fixedOnly = true;
+  IFont font;
+  EXPECT_TRUE(IFontDialog::show(nullptr, fs, font));
+  EXPECT_EQ(font.name(), "DejaVu Sans Mono");
+  EXPECT_EQ(font.pointSize(), 14);
+  EXPECT_FALSE(IFontDialog::show(nullptr, fs, font));
+  EXPECT_EQ(font.pointSize(), 14);  // unchanged when cancelled
+
+  IClipboard::setText("line 1\r\nline 2\r\n");
+  EXPECT_TRUE(IClipboard::hasText());
+  EXPECT_EQ(IClipboard::text(), "line 1\r\nline 2\r\n");
+  IClipboard::empty();
+  EXPECT_FALSE(IClipboard::hasText());
+
+  EXPECT_THROW(testkit::TestResponder second, IInvalidRequest);  // one at a time
+}

@@ -1,1 +1,194 @@
-#include <gtest/gtest.h>
+// Painting through the graphic context: on windows, images and the PDF printer.
+#include "support.h"
+
+#include "vant_testing/home.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace corvel;
+
+namespace {
+
+// Paints rows of fixed-pitch text the way the editor's text window does.
+class RowPainter : public IPaintHandler {
+ public:
+  std::vector<std::string> rows;
+  int paints = 0;
+  IFont font{"DejaVu Sans Mono", 11};
+
+  void paintRows(IGraphicContext& gc) {
+    gc.setFont(font);
+    int w = gc.charWidth(), h = gc.charHeight();
+    gc.fillRectangle(IRectangle(IPoint(0, 0), gc.size()), IColor::white);
+    IGraphicContext::TextOptions o;
+    o.encoding = ITextEncoding::cp1252;
+    o.fixedAdvance = w;
+    o.opaque = true;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      gc.setPenColor(IColor::black).setBackgroundColor(IColor::white);
+      gc.drawText(IPoint(2 * w, static_cast<int>(r) * h + 1), rows[r], o);
+    }
+  }
+
+ protected:
+  bool paintWindow(IPaintEvent& e) override {
+    ++paints;
+    paintRows(e.graphicContext());
+    return true;
+  }
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST_F(CorvelTest, TextPaintedOnAWindowShowsInItsPicture) {
+  IFrameWindow frame("Paint", 1, nullptr, IRectangle(0, 0, 400, 120));
+  ICanvas canvas(70, &frame, &frame);
+  frame.setClient(&canvas);
+  RowPainter painter;
+  painter.rows = {"HELLO", ""};
+  painter.handleEventsFor(&canvas);
+  frame.show();
+  ASSERT_TRUE(testkit::waitFor([&] { return painter.paints > 0; }));
+
+  IImage shot = canvas.grabImage();
+  ASSERT_FALSE(shot.isNull());
+  int w = painter.font.avgCharWidth(), h = painter.font.maxCharHeight();
+  IRectangle run(2 * w, 1, 7 * w, h + 1);
+  EXPECT_GT(shot.countPixelsNot(IColor::white, run), 20);  // the glyphs
+  EXPECT_EQ(shot.countPixelsNot(IColor::white, IRectangle(0, 0, 2 * w, h)), 0);  // nothing left of it
+  EXPECT_EQ(shot.countPixelsNot(IColor::white, IRectangle(0, h + 2, 400, 2 * h)), 0);  // the empty row
+
+  std::string png = vant::testing::homeDir() + "/hello.png";
+  ASSERT_TRUE(testkit::grabToPng(canvas, png));
+  IImage back = IImage::load(png);
+  ASSERT_EQ(back.size(), shot.size());
+  EXPECT_EQ(back.countPixelsNot(IColor::white, run), shot.countPixelsNot(IColor::white, run));
+
+  painter.rows = {"WORLD", ""};
+  canvas.refresh();
+  ASSERT_TRUE(testkit::waitFor([&] { return painter.paints > 1; }));
+  IImage other = canvas.grabImage();
+  long differ = 0;
+  for (int y = run.top; y < run.bottom; ++y)
+    for (int x = run.left; x < run.right; ++x) differ += !(other.pixel(x, y) == shot.pixel(x, y));
+  EXPECT_GT(differ, 20);  // another text, another picture
+}
+
+TEST_F(CorvelTest, DrawingOutsideAPaintEventStaysWithoutAskingThePaintHandlerAgain) {
+  IFrameWindow frame("Paint", 1, nullptr, IRectangle(0, 0, 200, 100));
+  ICanvas canvas(70, &frame, &frame);
+  frame.setClient(&canvas);
+  RowPainter painter;
+  painter.handleEventsFor(&canvas);
+  frame.show();
+  ASSERT_TRUE(testkit::waitFor([&] { return painter.paints > 0; }));
+  int before = painter.paints;
+  {
+    IGraphicContext gc(canvas);
+    gc.setFillColor(IColor::red).drawRectangle(IRectangle(10, 10, 30, 30), IGraphicContext::fill);
+    // The cursor: an inverting fill, twice, leaves the cells as they were.
+    gc.setMixMode(IGraphicContext::xorMix).setFillColor(IColor::white);
+    gc.drawRectangle(IRectangle(50, 10, 52, 30), IGraphicContext::fill);
+  }
+  testkit::processEvents(20);
+  IImage shot = canvas.grabImage();
+  EXPECT_EQ(shot.pixel(20, 20), IColor(IColor::red));
+  EXPECT_EQ(shot.pixel(51, 20), IColor(IColor::black));  // white inverted
+  {
+    IGraphicContext gc(canvas);
+    gc.setMixMode(IGraphicContext::xorMix).setFillColor(IColor::white);
+    gc.drawRectangle(IRectangle(50, 10, 52, 30), IGraphicContext::fill);
+  }
+  testkit::processEvents(20);
+  EXPECT_EQ(canvas.grabImage().pixel(51, 20), IColor(IColor::white));
+  EXPECT_EQ(painter.paints, before);
+
+  IStaticText label(5, &canvas, &canvas);
+  EXPECT_THROW(IGraphicContext{label}, IInvalidRequest);  // only canvases are drawn on
+}
+
+TEST_F(CorvelTest, FixedAdvancesPlaceEveryGlyphInItsCell) {
+  IImage img(ISize(700, 40), IColor::white);
+  IGraphicContext gc(img);
+  gc.setFont(IFont("DejaVu Sans Mono", 10)).setPenColor(IColor::black);
+  IGraphicContext::TextOptions o;
+  o.fixedAdvance = 20;
+  EXPECT_EQ(gc.drawText(IPoint(0, 0), "|||", o), 60);
+  // Three bars, one in each 20-pixel cell, and nothing between the cells' glyphs.
+  for (int cell = 0; cell < 3; ++cell)
+    EXPECT_GT(img.countPixelsNot(IColor::white, IRectangle(cell * 20, 0, cell * 20 + 20, 30)), 0) << cell;
+  EXPECT_EQ(img.countPixelsNot(IColor::white, IRectangle(60, 0, 700, 40)), 0);
+
+  std::string wide(300, 'x');
+  o.fixedAdvance = 2;
+  EXPECT_EQ(gc.drawText(IPoint(0, 20), wide, o), 600);  // 300 equal advances
+  std::vector<int> adv = {5, 10, 15};
+  o.advances = adv.data();
+  EXPECT_EQ(gc.drawText(IPoint(0, 0), "abc", o), 30);
+
+  // cp1252 bytes: the euro sign is 0x80.
+  EXPECT_EQ(cp1252ToUtf8("\x80"), "\xE2\x82\xAC");
+  EXPECT_EQ(utf8ToCp1252("\xE2\x82\xAC" "a\xC3\xA9"), "\x80" "a\xE9");
+}
+
+TEST_F(CorvelTest, FontsHaveMetricsAndScaleWithTheDevice) {
+  IFont f("DejaVu Sans Mono", 10);
+  EXPECT_TRUE(f.isFixed());
+  EXPECT_GT(f.avgCharWidth(), 0);
+  EXPECT_GT(f.maxCharHeight(), f.maxDescender());
+  EXPECT_EQ(f.maxCharHeight(), f.maxAscender() + f.maxDescender());
+  auto fixed = IFont::families(true);
+  EXPECT_NE(std::find(fixed.begin(), fixed.end(), "DejaVu Sans Mono"), fixed.end());
+  EXPECT_FALSE(IFont::pointSizes("DejaVu Sans Mono").empty());
+
+  IFont bold = f;
+  bold.setBold();
+  EXPECT_FALSE(bold == f);
+  EXPECT_FALSE(f.isBold());
+
+  std::string pdf = vant::testing::homeDir() + "/metrics.pdf";
+  IPrinter printer(pdf, 300);
+  IImage screen(ISize(10, 10));
+  IGraphicContext onScreen(screen), onPaper(printer);
+  onScreen.setFont(f);
+  onPaper.setFont(f);
+  EXPECT_EQ(onPaper.resolution(), 300);
+  EXPECT_NEAR(double(onPaper.charHeight()) / onScreen.charHeight(), 300.0 / onScreen.resolution(), 0.4);
+}
+
+TEST_F(CorvelTest, TheSamePaintingOnThePrinterMakesAPdf) {
+  std::string pdf = vant::testing::homeDir() + "/rows.pdf";
+  RowPainter painter;
+  painter.rows = {"PRINTED LINE 1", "PRINTED LINE 2"};
+  {
+    IPrinter printer(pdf, 300);
+    printer.setTitle("rows");
+    EXPECT_GT(printer.pageSize().width, 2000);  // A4 at 300 dpi
+    {
+      IGraphicContext gc(printer);
+      painter.paintRows(gc);
+    }
+    EXPECT_TRUE(printer.newPage());
+    {
+      IGraphicContext gc(printer);
+      painter.paintRows(gc);
+    }
+    EXPECT_EQ(printer.pageCount(), 2);
+    EXPECT_TRUE(printer.endDocument());
+  }
+  std::string bytes = slurp(pdf);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_NE(bytes.find("DejaVu"), std::string::npos);  // the font went in with the text
+  EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
+
+  IPrinter bad("/nonexistent-dir/x.pdf");
+  EXPECT_THROW(IGraphicContext{bad}, IOutOfWindowResource);
+  EXPECT_FALSE(bad.endDocument());
+}

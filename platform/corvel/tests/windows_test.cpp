@@ -1,1 +1,500 @@
-#include <gtest/gtest.h>
+// Windows, frames, canvases, controls, menus, tool bars, keys and mouse.
+#include "support.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace corvel;
+
+namespace corvel::detail {
+QWidget* widgetOf(const IWindow& w);
+}
+using corvel::detail::widgetOf;
+
+namespace {
+
+class Commands : public ICommandHandler {
+ public:
+  std::vector<unsigned long> ids;
+  std::vector<ICommandEvent::Source> sources;
+  std::vector<unsigned long> system;
+  bool takeClose = false;
+
+ protected:
+  bool command(ICommandEvent& e) override {
+    ids.push_back(e.commandId());
+    sources.push_back(e.source());
+    return true;
+  }
+  bool systemCommand(ICommandEvent& e) override {
+    system.push_back(e.commandId());
+    return takeClose;
+  }
+};
+
+QAction* topAction(IFrameWindow& f, int i) {
+  return static_cast<QMainWindow*>(widgetOf(f))->menuBar()->actions().at(i);
+}
+
+}  // namespace
+
+TEST_F(CorvelTest, WindowsAreFoundByIdUnderTheirParentAndKeepTheirState) {
+  IFrameWindow frame("Editor", 400, nullptr, IRectangle(10, 10, 610, 410));
+  ICanvas client(32776, &frame, &frame);
+  frame.setClient(&client);
+  ICanvas text(70, &client, &client, IRectangle(0, 0, 200, 100));
+  IScrollBar vbar(71, &client, &client, IRectangle(200, 0, 216, 100));
+  IStaticText status(64, &text, &text);
+
+  EXPECT_EQ(frame.windowWithId(70), &text);
+  EXPECT_EQ(frame.windowWithId(64), &status);  // a grandchild
+  EXPECT_EQ(frame.windowWithId(64, false), nullptr);
+  EXPECT_EQ(client.windowWithId(999), nullptr);
+  EXPECT_EQ(status.parent(), &text);
+  EXPECT_EQ(text.owner(), &client);
+  EXPECT_EQ(status.frameWindow(), &frame);
+  EXPECT_EQ(IWindow::windowWithHandle(vbar.handle()), &vbar);
+
+  frame.show();
+  EXPECT_TRUE(text.isVisible());
+  text.hide();
+  EXPECT_FALSE(text.isVisible());
+  EXPECT_FALSE(status.isVisible());  // its parent is hidden
+  text.show();
+  vbar.disable();
+  EXPECT_FALSE(vbar.isEnabled());
+  text.moveSizeTo(IRectangle(5, 6, 105, 56));
+  EXPECT_EQ(text.rect(), IRectangle(5, 6, 105, 56));
+  text.setMinimumSize(ISize(30, 20));
+  EXPECT_EQ(text.minimumSize(), ISize(30, 20));
+  text.setBackgroundColor(IColor::darkBlue);
+  EXPECT_EQ(text.backgroundColor(), IColor(IColor::darkBlue));
+  IFont f("DejaVu Sans Mono", 12);
+  text.setFont(f);
+  EXPECT_EQ(text.font().pointSize(), 12);
+  EXPECT_EQ(frame.rect().size(), ISize(600, 400));
+}
+
+TEST_F(CorvelTest, ChildObjectsOutliveTheirWindowsUnlessSetToAutoDelete) {
+  bool deleted = false;
+  struct Tracked : IStaticText {
+    bool* flag;
+    Tracked(IWindow* p, bool* f) : IStaticText(2, p, p), flag(f) {}
+    ~Tracked() override { *flag = true; }
+  };
+  auto* parent = new ICanvas(1, nullptr, nullptr);
+  IStaticText keeps(3, parent, parent);
+  auto* goes = new Tracked(parent, &deleted);
+  goes->setAutoDeleteObject();
+  delete parent;
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(keeps.isValid());
+  EXPECT_THROW(keeps.setText("x"), IInvalidRequest);
+}
+
+TEST_F(CorvelTest, MenuBarShowsMnemonicsKeepsIdsPositionsAndStates) {
+  IFrameWindow frame("Menus", 400);
+  Commands cmds;
+  cmds.handleEventsFor(&frame);
+  IMenuBar bar(&frame);
+  EXPECT_EQ(frame.menuBar(), &bar);
+  bar.addItem(IMenuItem(4000, "~File").setSubmenu());
+  bar.addText(4001, "~Open...\tCtrl+O", 4000);
+  bar.addText(4002, "~Save", 4000);
+  bar.addText(4003, "E~xit", 4000);
+  bar.addItem(IMenuItem(4010, "Save ~as..."), 4000, 2);
+  bar.addText(4020, "Fish && ~Chips");
+
+  EXPECT_EQ(topAction(frame, 0)->text().toStdString(), "&File");
+  EXPECT_EQ(bar.menuItem(4000).text(), "~File");
+  std::vector<unsigned long> order;
+  for (auto& it : bar.items(4000)) order.push_back(it.id());
+  EXPECT_EQ(order, (std::vector<unsigned long>{4001, 4002, 4010, 4003}));  // third of four
+  EXPECT_EQ(bar.itemAt(2, 4000).id(), 4010u);
+  EXPECT_EQ(topAction(frame, 0)->menu()->actions().at(0)->text().toStdString(), "&Open...\tCtrl+O");
+  EXPECT_EQ(topAction(frame, 1)->text().toStdString(), "Fish && &Chips");
+
+  // A submenu made from an item keeps the item's id.
+  bar.addSubmenu(4002);
+  bar.addText(4100, "~All", 4002);
+  EXPECT_TRUE(bar.menuItem(4002).isSubmenu());
+  EXPECT_EQ(bar.submenuOf(4100), 4002u);
+  EXPECT_EQ(bar.submenuOf(4002), 4000u);
+  EXPECT_EQ(bar.numberOfItems(4002), 1);
+
+  bar.disableItem(4003);
+  bar.checkItem(4001);
+  EXPECT_FALSE(bar.isItemEnabled(4003));
+  EXPECT_TRUE(bar.isItemChecked(4001));
+  EXPECT_TRUE(bar.menuItem(4003).isDisabled());
+  EXPECT_TRUE(bar.menuItem(4001).isChecked());
+  bar.setItem(IMenuItem(4003, "~Quit"));
+  EXPECT_TRUE(bar.isItemEnabled(4003));
+  EXPECT_EQ(bar.menuItem(4003).text(), "~Quit");
+
+  // Choosing sends the command to the frame; the check mark stays the program's.
+  bar.selectItem(4001);
+  EXPECT_EQ(cmds.ids, std::vector<unsigned long>{4001});
+  EXPECT_EQ(cmds.sources.back(), ICommandEvent::menu);
+  EXPECT_TRUE(bar.isItemChecked(4001));
+
+  bar.deleteItem(4010);
+  EXPECT_FALSE(bar.hasItem(4010));
+  EXPECT_THROW(bar.menuItem(4010), IInvalidParameter);
+  EXPECT_THROW(bar.addText(1, "x", 4003), IInvalidParameter);  // 4003 has no submenu
+}
+
+TEST_F(CorvelTest, MenuOpenAndCloseNoticesAndPopUpCommandsReachTheOwner) {
+  IFrameWindow frame("Menus", 400);
+  ICanvas view(1, &frame, &frame);
+  frame.setClient(&view);
+  struct Notices : IMenuHandler {
+    std::vector<std::pair<bool, unsigned long>> seen;
+    bool menuShowing(IMenuEvent& e) override {
+      seen.emplace_back(true, e.submenuId());
+      return false;
+    }
+    bool menuEnded(IMenuEvent& e) override {
+      seen.emplace_back(false, e.submenuId());
+      return false;
+    }
+  } notices;
+  notices.handleEventsFor(&frame);
+  Commands cmds;
+  cmds.handleEventsFor(&view);
+
+  IMenuBar bar(&frame);
+  bar.addItem(IMenuItem(4000, "~Edit").setSubmenu());
+  QMenu* edit = topAction(frame, 0)->menu();
+  QMetaObject::invokeMethod(edit, "aboutToShow");
+  QMetaObject::invokeMethod(edit, "aboutToHide");
+  EXPECT_EQ(notices.seen, (std::vector<std::pair<bool, unsigned long>>{{true, 4000}, {false, 4000}}));
+
+  IPopUpMenu popup(&view, 77);
+  popup.addText(5200, "~Copy");
+  popup.addSeparator();
+  popup.addText(5201, "~Paste");
+  EXPECT_EQ(popup.numberOfItems(), 3);
+  EXPECT_TRUE(popup.itemAt(1).isSeparator());
+  frame.show();
+  popup.show(IPoint(10, 10));
+  EXPECT_TRUE(popup.isShowing());
+  popup.selectItem(5201);
+  popup.hide();
+  EXPECT_EQ(cmds.ids, std::vector<unsigned long>{5201});
+  EXPECT_EQ(popup.owner(), &view);
+}
+
+TEST_F(CorvelTest, PushButtonsSendCommandsUpToTheFrameAndHelpButtonsAskForHelp) {
+  IFrameWindow frame("Dialog", 9500);
+  IMultiCellCanvas client(32776, &frame, &frame);
+  frame.setClient(&client);
+  ISetCanvas buttons(9999, &client, &client);
+  IPushButton ok(1, &buttons, &buttons);
+  IPushButton help(3, &buttons, &buttons, IRectangle(), IWindow::visible | IPushButton::helpButton);
+  ok.setText("~OK");
+  client.addToCell(&buttons, 1, 2);
+  Commands cmds;
+  cmds.handleEventsFor(&frame);
+  struct Help : IHelpHandler {
+    std::vector<unsigned long> ids;
+    bool help(IControlEvent& e) override {
+      ids.push_back(e.controlId());
+      return true;
+    }
+  } helps;
+  helps.handleEventsFor(&frame);
+  ok.click();
+  help.click();
+  EXPECT_EQ(cmds.ids, std::vector<unsigned long>{1});
+  EXPECT_EQ(cmds.sources, std::vector<ICommandEvent::Source>{ICommandEvent::pushButton});
+  EXPECT_EQ(helps.ids, std::vector<unsigned long>{3});
+  EXPECT_EQ(ok.text(), "&OK");
+}
+
+TEST_F(CorvelTest, EntryFieldsComboBoxesAndListBoxes) {
+  IFrameWindow frame("Fields", 1);
+  ISetCanvas c(2, &frame, &frame);
+  frame.setClient(&c);
+  IEntryField entry(2204, &c, &c);
+  entry.setLimit(5);
+  frame.show();
+  testkit::typeText(entry, "1234567");
+  EXPECT_EQ(entry.text(), "12345");
+  entry.selectAll();
+  EXPECT_EQ(entry.selectedText(), "12345");
+  entry.disableDataUpdate();
+  testkit::typeText(entry, "9");
+  EXPECT_EQ(entry.text(), "12345");
+  EXPECT_FALSE(entry.isWriteable());
+
+  IComboBox combo(1311, &c, &c);
+  combo.addAsLast("LOCATE x");
+  combo.addAsLast("CHANGE /a/b/");
+  combo.addAsFirst("TOP");
+  combo.setMinimumRows(8);
+  EXPECT_EQ(combo.minimumRows(), 8u);
+  EXPECT_TRUE(combo.isEditable());
+  EXPECT_EQ(combo.count(), 3);
+  EXPECT_EQ(combo.itemText(0), "TOP");
+  combo.setText("BOTTOM");
+  EXPECT_EQ(combo.text(), "BOTTOM");
+  EXPECT_EQ(combo.selection(), IComboBox::notFound);
+  combo.select(2);
+  EXPECT_EQ(combo.text(), "CHANGE /a/b/");
+  EXPECT_EQ(combo.locateText("TOP"), 0);
+  EXPECT_THROW(combo.select(3), IInvalidParameter);
+
+  IComboBox fixed(1312, &c, &c, IRectangle(), IWindow::visible | IComboBox::readOnlyDropDownType);
+  fixed.addAsLast("READ");
+  fixed.addAsLast("WRITE");
+  EXPECT_FALSE(fixed.isEditable());
+  fixed.setText("WRITE");
+  EXPECT_EQ(fixed.selection(), 1);
+  EXPECT_THROW(fixed.setText("NONE"), IInvalidParameter);
+
+  struct Select : ISelectHandler {
+    int selects = 0, enters = 0;
+    bool selected(IControlEvent&) override { return ++selects, true; }
+    bool enter(IControlEvent&) override { return ++enters, true; }
+  } sel;
+  sel.handleEventsFor(&frame);
+  IListBox list(2010, &c, &c);
+  for (const char* m : {"A", "B", "C"}) list.addAsLast(m);
+  list.select(1);  // programmatic: no notice
+  EXPECT_EQ(sel.selects, 0);
+  EXPECT_EQ(list.selection(), 1);
+  list.select(2);
+  EXPECT_EQ(list.selections(), std::vector<long>{2});  // single selection
+  list.remove(0);
+  EXPECT_EQ(list.itemText(0), "B");
+  EXPECT_EQ(list.locateText("C"), 1);
+}
+
+TEST_F(CorvelTest, ScrollBarsReportUserActionsAndMoveOnlyWhenTheProgramSaysSo) {
+  IFrameWindow frame("Scroll", 1);
+  ICanvas client(32776, &frame, &frame);
+  frame.setClient(&client);
+  IScrollBar bar(71, &client, &client, IRectangle(0, 0, 16, 200));
+  bar.setScrollBoxRange({1, 500});
+  bar.setVisibleCount(40);
+  bar.moveScrollBoxTo(100);
+  EXPECT_EQ(bar.scrollBoxRange(), (IScrollBar::Range{1, 500}));
+  EXPECT_EQ(bar.visibleCount(), 40u);
+  EXPECT_EQ(bar.scrollBoxPosition(), 100);
+
+  struct Scrolls : IScrollHandler {
+    std::vector<std::pair<IScrollEvent::Kind, int>> seen;
+    bool note(IScrollEvent& e) { return seen.emplace_back(e.kind(), e.newPosition()), true; }
+    bool lineUp(IScrollEvent& e) override { return note(e); }
+    bool lineDown(IScrollEvent& e) override { return note(e); }
+    bool pageUp(IScrollEvent& e) override { return note(e); }
+    bool pageDown(IScrollEvent& e) override { return note(e); }
+    bool scrollBoxTrack(IScrollEvent& e) override { return note(e); }
+    bool scrollBoxPosition(IScrollEvent& e) override { return note(e); }
+  } scrolls;
+  scrolls.handleEventsFor(&client);  // the scroll bar's parent, as the view window binds it
+
+  auto* q = static_cast<QScrollBar*>(widgetOf(bar));
+  EXPECT_EQ(q->maximum(), 500 - 40 + 1);  // the box's last position shows the range's end
+  const std::pair<QAbstractSlider::SliderAction, IScrollEvent::Kind> table[] = {
+      {QAbstractSlider::SliderSingleStepSub, IScrollEvent::lineUp},
+      {QAbstractSlider::SliderSingleStepAdd, IScrollEvent::lineDown},
+      {QAbstractSlider::SliderPageStepSub, IScrollEvent::pageUp},
+      {QAbstractSlider::SliderPageStepAdd, IScrollEvent::pageDown}};
+  for (auto& [action, kind] : table) {
+    scrolls.seen.clear();
+    q->triggerAction(action);
+    ASSERT_EQ(scrolls.seen.size(), 1u);
+    EXPECT_EQ(scrolls.seen[0].first, kind);
+    EXPECT_EQ(bar.scrollBoxPosition(), 100);  // not moved by the bar itself
+  }
+  scrolls.seen.clear();
+  q->setSliderDown(true);
+  q->setSliderPosition(250);
+  q->setSliderDown(false);
+  ASSERT_GE(scrolls.seen.size(), 2u);
+  EXPECT_EQ(scrolls.seen.front(), std::make_pair(IScrollEvent::scrollBoxTrack, 250));
+  EXPECT_EQ(scrolls.seen.back(), std::make_pair(IScrollEvent::scrollBoxPosition, 250));
+
+  // A range that fits in one screen: the box fills the bar.
+  bar.setScrollBoxRange({1, 10});
+  bar.setVisibleCount(10);
+  EXPECT_EQ(q->maximum(), q->minimum());
+}
+
+TEST_F(CorvelTest, ToolBarButtonsByIdGroupsViewsAndFlyOverHelp) {
+  IFrameWindow frame("Tools", 400);
+  ICanvas client(32776, &frame, &frame);
+  frame.setClient(&client);
+  IToolBar bar(73, &frame);
+  IStaticText fly(69, &bar, &bar);
+  IToolBarButton save(4005, &bar, "Save");
+  IToolBarButton find(4050, &bar, "Find");
+  IToolBarButton user(6900, &bar, "my_macro");
+  bar.addAsLast(&save);
+  bar.addAsLast(&find, true);
+  bar.addAsFirst(&user);
+  EXPECT_EQ(bar.buttons(), (std::vector<IWindow*>{&user, &save, &find}));
+  EXPECT_EQ(bar.windowWithId(4050), &find);
+  bar.setButtonView(IToolBar::textView);
+  EXPECT_EQ(save.view(), IToolBar::textView);
+  user.setView(IToolBar::bitmapAndTextView);
+  bar.setButtonView(IToolBar::bitmapView);
+  EXPECT_EQ(user.view(), IToolBar::bitmapAndTextView);  // its own view stays
+  EXPECT_EQ(save.view(), IToolBar::bitmapView);
+  IImage bitmap(ISize(16, 16), IColor::red);
+  save.setBitmap(bitmap);
+  EXPECT_TRUE(save.hasBitmap());
+
+  Commands cmds;
+  cmds.handleEventsFor(&frame);
+  find.click();
+  EXPECT_EQ(cmds.ids, std::vector<unsigned long>{4050});
+  EXPECT_EQ(cmds.sources, std::vector<ICommandEvent::Source>{ICommandEvent::toolBar});
+
+  IFlyOverHelpHandler help(&fly, 100, 100);
+  help.setHelpText(4005, "Save", "Save the current file");
+  help.handleEventsFor(&bar);
+  frame.show();
+  testkit::hover(save);
+  EXPECT_EQ(fly.text(), "Save the current file");
+  EXPECT_EQ(help.currentWindowId(), 4005u);
+  testkit::hover(find);  // no texts for it
+  EXPECT_EQ(fly.text(), "");
+  help.disable();
+  testkit::hover(save);
+  EXPECT_EQ(fly.text(), "");
+  bar.remove(&save);
+  EXPECT_EQ(bar.buttons(), (std::vector<IWindow*>{&user, &find}));
+}
+
+TEST_F(CorvelTest, KeysAndMouseReachTheCanvasHandlers) {
+  IFrameWindow frame("Text", 1, nullptr, IRectangle(0, 0, 300, 200));
+  ICanvas text(70, &frame, &frame);
+  text.setAcceptsFocus(true);
+  frame.setClient(&text);
+  struct Keys : IKeyboardHandler {
+    std::vector<IKeyboardEvent::VirtualKey> virt;
+    std::string chars;
+    std::vector<bool> ctrl;
+    bool virtualKey(IKeyboardEvent& e) override {
+      if (e.virtualKey() == IKeyboardEvent::shift || e.virtualKey() == IKeyboardEvent::ctrl) return false;
+      virt.push_back(e.virtualKey());
+      return true;
+    }
+    bool characterKey(IKeyboardEvent& e) override {
+      chars += static_cast<char>(e.character());
+      ctrl.push_back(e.isCtrlDown());
+      return true;
+    }
+  } keys;
+  struct Mouse : IMouseHandler {
+    std::vector<std::tuple<int, IMouseClickEvent::Action, IPoint, bool>> clicks;
+    bool mouseClicked(IMouseClickEvent& e) override {
+      clicks.emplace_back(e.mouseButton(), e.mouseAction(), e.mousePosition(), e.isCtrlDown());
+      return true;
+    }
+  } mouse;
+  keys.handleEventsFor(&text);
+  mouse.handleEventsFor(&text);
+  frame.show();
+  text.setFocus();
+
+  testkit::keyClick(text, IKeyboardEvent::tab);  // the canvas wants all keys, Tab too
+  testkit::keyClick(text, IKeyboardEvent::f3, testkit::shift);
+  testkit::keyClick(text, IKeyboardEvent::pageDown);
+  testkit::typeText(text, "ab");
+  testkit::keyClick(text, 'a', testkit::ctrl);
+  EXPECT_EQ(keys.virt, (std::vector<IKeyboardEvent::VirtualKey>{IKeyboardEvent::tab, IKeyboardEvent::f3,
+                                                                 IKeyboardEvent::pageDown}));
+  EXPECT_EQ(keys.chars, "aba");  // Ctrl+A is the key's own letter, not a control code
+  EXPECT_EQ(keys.ctrl.back(), true);
+
+  testkit::mouseClick(text, 1, IPoint(40, 30), testkit::ctrl);
+  testkit::mouseDoubleClick(text, 2, IPoint(5, 6));
+  ASSERT_EQ(mouse.clicks.size(), 6u);
+  EXPECT_EQ(mouse.clicks[0], std::make_tuple(1, IMouseClickEvent::down, IPoint(40, 30), true));
+  EXPECT_EQ(mouse.clicks[1], std::make_tuple(1, IMouseClickEvent::up, IPoint(40, 30), true));
+  const IMouseClickEvent::Action twice[] = {IMouseClickEvent::down, IMouseClickEvent::up,
+                                            IMouseClickEvent::doubleClick, IMouseClickEvent::up};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(mouse.clicks[2 + i], std::make_tuple(2, twice[i], IPoint(5, 6), false)) << i;
+}
+
+TEST_F(CorvelTest, SplitMultiCellAndSetCanvasesLayOutTheirWindows) {
+  IFrameWindow frame("Layout", 1, nullptr, IRectangle(0, 0, 400, 300));
+  ISplitCanvas split(32776, &frame, &frame);
+  frame.setClient(&split);
+  ICanvas left(1, &split, &split), right(2, &split, &split);
+  EXPECT_EQ(split.orientation(), ISplitCanvas::verticalSplit);
+  frame.show();
+  testkit::processEvents();
+  EXPECT_LT(left.rect().left, right.rect().left);  // side by side
+  split.setOrientation(ISplitCanvas::horizontalSplit);
+  testkit::processEvents();
+  EXPECT_LT(left.rect().top, right.rect().top);  // one above the other
+  split.setSplitWindowPercentage(&left, 25);
+  testkit::processEvents();
+  EXPECT_NEAR(split.splitWindowPercentage(&left), 25, 3);
+
+  IFrameWindow dlg("Grid", 2, nullptr, IRectangle(0, 0, 300, 200));
+  IMultiCellCanvas grid(32776, &dlg, &dlg);
+  dlg.setClient(&grid);
+  IStaticText label(10, &grid, &grid);
+  label.setText("Line number:");
+  IEntryField field(11, &grid, &grid);
+  grid.addToCell(&label, 2, 2).addToCell(&field, 3, 2);
+  grid.setColumnWidth(1, 10).setRowHeight(1, 10).setColumnWidth(3, 80, true);
+  EXPECT_EQ(grid.columnWidth(1), 10);
+  EXPECT_THROW(grid.addToCell(&field, 0, 1), IInvalidParameter);
+  dlg.show();
+  testkit::processEvents();
+  EXPECT_GE(label.rect().left, 10);
+  EXPECT_GE(label.rect().top, 10);
+  EXPECT_GE(field.rect().left, label.rect().right);
+  EXPECT_EQ(field.rect().top, label.rect().top);
+  EXPECT_GE(field.rect().width(), 80);
+}
+
+TEST_F(CorvelTest, FrameCloseGoesThroughTheSystemCommandAndStates) {
+  auto* frame = new IFrameWindow("Closing", 1, nullptr, IRectangle(0, 0, 200, 100));
+  Commands cmds;
+  cmds.takeClose = true;
+  cmds.handleEventsFor(frame);
+  struct Frames : IFrameHandler {
+    int closes = 0;
+    bool closed(IFrameEvent&) override { return ++closes, false; }
+  } frames;
+  frames.handleEventsFor(frame);
+  frame->show();
+  frame->close();
+  EXPECT_EQ(cmds.system, std::vector<unsigned long>{ISystemCommand::close});
+  EXPECT_EQ(frames.closes, 0);
+  EXPECT_TRUE(frame->isVisible());  // the handler kept it
+
+  frame->maximize();
+  EXPECT_TRUE(frame->isMaximized());
+  frame->restore();
+  EXPECT_FALSE(frame->isMaximized());
+
+  bool gone = false;
+  struct Watch : IFrameWindow {
+    bool* flag;
+    Watch(bool* f) : IFrameWindow("Auto", 2), flag(f) {}
+    ~Watch() override { *flag = true; }
+  };
+  cmds.takeClose = false;
+  frame->setAutoDeleteObject();
+  auto* other = new Watch(&gone);
+  other->setAutoDeleteObject();
+  other->show();
+  other->close();  // nobody takes it: the frame and its object go
+  EXPECT_TRUE(testkit::waitFor([&] { return gone; }));
+  delete frame;
+}

@@ -2,8 +2,8 @@
 // for modal dialogs, message boxes and the standard dialogs, pictures of windows, and keys and
 // mouse sent to windows. Tests run with the offscreen platform and need no display.
 //
-//   corvel::testing::ensureApplication();
-//   corvel::testing::TestResponder answers;          // installed while it lives
+//   corvel::testkit::ensureApplication();
+//   corvel::testkit::TestResponder answers;          // installed while it lives
 //   answers.answerMessageBox(corvel::IMessageBox::yes);
 //   answers.answerDialog(1, {{2204, "42"}});          // put "42" in field 2204, press button 1
 //   ... code that shows the box and the dialog ...
@@ -36,7 +36,7 @@ class IImage;
 class IFont;
 }
 
-namespace corvel::testing {
+namespace corvel::testkit {
 
 // Makes the application on the calling thread (offscreen unless QT_QPA_PLATFORM says else).
 void ensureApplication();
@@ -58,6 +58,9 @@ class TestResponder {
   ~TestResponder();  // uninstalls
   TestResponder(const TestResponder&) = delete;
   TestResponder& operator=(const TestResponder&) = delete;
+
+  // A dialog answer that presses the frame's close box instead of a button.
+  static constexpr unsigned long closeBox = 0xF060;
 
   // Queued answers, each kind in its own queue, taken in order. Thread-safe.
   TestResponder& answerMessageBox(int response);
@@ -109,4 +112,4 @@ bool waitFor(F cond, int maxMs) {
   return waitForImpl([](void* c) { return static_cast<bool>((*static_cast<F*>(c))()); }, &cond, maxMs);
 }
 
-}  // namespace corvel::testing
+}  // namespace corvel::testkit
