@@ -105,7 +105,7 @@ IniDoc parseIni(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view raw = text.substr(pos, end - pos);
     pos = end + 1;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     std::string_view line = trim(raw);
     if (line.empty()) continue;
     if (line[0] == ';' || line[0] == '#') {
