@@ -266,7 +266,7 @@ extern "C" int displaytext(DocView* view, Element* e, int* outLength, int reorde
   const bool symbols = haveFonts && (view->viewFlags & VIEW_RAWTEXT) &&
                        (view->viewFlags & VIEW_FORMATTER) && d->symbolList && d->symbolTable;
   const bool tabs = (view->viewFlags & VIEW_EXPANDTABS) && (e->flags3 & ELEM3_TABS);
-  constexpr int kMax = 8192;  // shown columns are capped here; callers size their buffers so
+  constexpr int kMax = LEX_DISPLAYMAX;
 
   int col = 0;  // shown columns so far
   bool differs = false;
@@ -320,7 +320,7 @@ extern "C" int displaytext(DocView* view, Element* e, int* outLength, int reorde
 extern "C" int lexrawtext(DocView* view, Element* e, char* out, size_t size) {
   uint16_t saved = view->viewFlags;
   view->viewFlags = static_cast<uint16_t>((view->viewFlags | VIEW_RAWTEXT) & ~VIEW_EXPANDTABS);
-  std::vector<char> buf(8193);
+  std::vector<char> buf(LEX_DISPLAYMAX + 1);
   int n = 0;
   displaytext(view, e, &n, 0, buf.data(), nullptr, nullptr, nullptr);
   view->viewFlags = saved;

@@ -6,6 +6,8 @@
 
 #include <new>
 
+constexpr int LEX_DISPLAYMAX = 8192;
+
 extern "C" {
 
 // ---- exported data -------------------------------------------------------------------------
@@ -67,7 +69,9 @@ int lexfont2(const char* fonts, DocView* view, Element* element);
 int lexputfont(const char* text, const char* fonts, DocView* view, Element* element);
 int lexepad(DocView* view, Element* element, int column);
 // Display text of an element; any output may be null. The maps hold one entry per shown column
-// (per text position) followed by the total. Returns 1 when the shown text differs.
+// (per text position) followed by the total. Returns 1 when the shown text differs. At most
+// LEX_DISPLAYMAX columns are shown: the text and font buffers and the display-to-text map must
+// hold LEX_DISPLAYMAX + 1 entries, the text-to-display map LEX_TEXTMAX + 2.
 int displaytext(DocView* view, Element* element, int* outLength, int reorder, char* text,
                 char* fonts, int* displayToText, int* textToDisplay);
 // The text as a view shows it with symbols written out and tabs as they are (at most 2500).
