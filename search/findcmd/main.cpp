@@ -6,14 +6,12 @@
 #include "platform/system/paths.h"
 #include "toolset/cmdline.h"
 #include "toolset/infile.h"
+#include "toolset/util.h"
 
 #include <climits>
 #include <cstdio>
-#include <spawn.h>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 constexpr int kSummary = 1209;
@@ -39,17 +37,7 @@ int toInt(const std::string& w) {
 
 // The book viewer with the search's book, not waited for.
 void showHelp() {
-  std::string viewer = "vistel";
-  std::string own = platform::system::programDirectory();
-  if (auto found = platform::system::findOnPath(viewer, {own})) {
-    viewer = *found;
-  }
-  std::vector<std::string> args = {viewer, "ZRNGSQMW.INF", "Multi-File Search"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, viewer.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+  if (UtilStartProcess("vistel", "ZRNGSQMW.INF \"Multi-File Search\"") != 0) {
     std::fprintf(stderr, "findcmd: the book viewer VISTEL could not be started\n");
   }
 }
