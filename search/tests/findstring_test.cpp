@@ -295,3 +295,53 @@ TEST(FindString, EmptySearchStringFindsNothing) {
   EXPECT_EQ(o.hits, 0);
   EXPECT_EQ(o.files, 1);
 }
+
+namespace {
+// Console output that asks the search to stop as soon as the first file reports a hit, as the
+// progress window's Stop does from its own thread.
+struct Console {
+  std::string text;
+  bool armed = true;  // stops once
+};
+
+ssize_t stopOnFirstHit(void* cookie, const char* buf, size_t size) {
+  auto* c = static_cast<Console*>(cookie);
+  c->text.append(buf, size);
+  if (c->armed && c->text.find("File 1:") != std::string::npos) {
+    FindStringGlobal_stopSearch = 1;
+    c->armed = false;
+  }
+  return static_cast<ssize_t>(size);
+}
+}  // namespace
+
+TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
+  writeFile("stop/a.txt", "IF\nIF again\n");
+  writeFile("stop/b.txt", "IF\n");
+  writeFile("stop/sub/c.txt", "IF\n");
+  Console seen;
+  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
+  FILE* console = ::fopencookie(&seen, "w", io);
+  ASSERT_NE(console, nullptr);
+  std::setvbuf(console, nullptr, _IONBF, 0);
+  FILE* saved = stdout;
+  stdout = console;
+  int hits = 0, files = 0, again = 0;
+  {
+    FindString f("IF", home() + "/stop/*");
+    f.setWriteToStdOut();
+    f.setOptionSubDirs(1);
+    f.prepareToSearch();
+    hits = f.doSearch(0);
+    files = f.files();
+    // The next search clears the flag and runs whole.
+    f.setFileFilter(home() + "/stop/*");
+    again = f.doSearch(0);
+  }
+  stdout = saved;
+  std::fclose(console);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(hits, 2);  // the file being searched is finished
+  EXPECT_EQ(again, 4);
+  EXPECT_EQ(FindStringGlobal_stopSearch.load(), 0);
+}

@@ -116,7 +116,9 @@ int MsgInfo::show(void* owner, const std::string& helpFile, unsigned long helpId
   if (!logFile.empty()) {
     std::string path = logFile;
     if (logFile.find('/') == std::string::npos) {
+      // A log spelled in capitals is also found under another case, as the user may have it.
       path = logDirectory() + "/" + logFile;
+      if (auto existing = platform::system::resolveFileNoCase(path)) path = *existing;
     }
     std::time_t now = std::time(nullptr);
     std::tm tm {};
