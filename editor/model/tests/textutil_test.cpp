@@ -2,6 +2,7 @@
 // host form of texts and named values.
 #include "editor_fixture.h"
 #include "vant_testing/home.h"
+#include "platform/system/codepage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -279,4 +280,20 @@ TEST_F(TextUtilTest, TokensAreRunsOfOneFontLetter) {
     EXPECT_EQ(v->cursorColumn, s.column) << "step " << i;
     ++i;
   }
+}
+
+TEST_F(TextUtilTest, TheDoubleByteWorkstationCodePageGivesTheLeadBytes) {
+  platform::system::setWorkstationCodePage(932);
+  ASSERT_EQ(lexnlssetup(), 0);
+  char buf[64];
+  EXPECT_EQ(lexisdbcs(), 1);
+  EXPECT_STREQ(GetDBCSRange(buf), "129 159 224 252 ");
+  EXPECT_EQ(rp->countryInfo.codePage, 932u);
+  EXPECT_EQ(DBCStab[0x81], 1);
+  EXPECT_EQ(DBCStab[0xA0], 0);
+  EXPECT_EQ(run(UpStrNls, "a\xE9"), "A\xE9");  // only ASCII letters change on a DBCS page
+  platform::system::setWorkstationCodePage(1252);
+  ASSERT_EQ(lexnlssetup(), 0);
+  EXPECT_EQ(lexisdbcs(), 0);
+  EXPECT_EQ(rp->countryInfo.codePage, 1252u);
 }
