@@ -79,7 +79,16 @@ Process& Process::operator=(Process&& o) noexcept {
 Process::~Process() {
   if (pid_ > 0 && !reaped_) {
     int st;
-    if (::waitpid(pid_, &st, WNOHANG) == pid_) reaped_ = true;
+    if (::waitpid(pid_, &st, WNOHANG) != pid_) {
+      // Still running: reap it when it ends, so that programs started and left (a help viewer)
+      // do not stay behind as zombies for the life of the caller.
+      pid_t pid = pid_;
+      std::thread([pid] {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    }
   }
   if (pidfd_ >= 0) ::close(pidfd_);
 }

@@ -144,9 +144,14 @@ struct ProfileStore::Impl {
         ::close(lockFd);
         return false;
       }
+      std::string text = detail::writeIni(next);
+      if (text == detail::writeIni(doc)) {
+        ::close(lockFd);  // nothing changed (deleting what is not there): the file stays
+        return true;
+      }
       std::string tmp = path + ".new";
       int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-      ok = fd >= 0 && writeWhole(fd, detail::writeIni(next)) && ::fsync(fd) == 0;
+      ok = fd >= 0 && writeWhole(fd, text) && ::fsync(fd) == 0;
       if (!ok) error = errnoText("cannot write", tmp);
       struct stat st {};
       bool known = ok && ::fstat(fd, &st) == 0;

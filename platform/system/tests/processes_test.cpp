@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace ps = platform::system;
 using namespace std::chrono_literals;
@@ -88,4 +89,18 @@ TEST(Processes, StartFailuresAreResults) {
   EXPECT_TRUE(viaPath.exited());
   EXPECT_TRUE(ps::processExists(ps::currentProcessId()));
   EXPECT_FALSE(ps::processExists(0));
+}
+
+TEST(Processes, ALeftChildIsReapedWhenItEnds) {
+  int pid = 0;
+  {
+    auto p = ps::Process::start(SYSTEM_TEST_HELPER, {"sleep", "100"});
+    ASSERT_TRUE(p.started());
+    pid = p.pid();
+  }
+  // A zombie would still exist for kill(pid, 0); a reaped child does not.
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (ps::processExists(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(ps::processExists(pid));
 }

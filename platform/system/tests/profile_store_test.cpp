@@ -121,6 +121,13 @@ TEST(ProfileStore, DeletesAndKeepsHandWrittenLines) {
   ASSERT_TRUE(s.deleteApplication("EVENTS"));
   ASSERT_TRUE(s.deleteKey("Nothing", "x"));
   std::string text = readFile(path);
+  // Deleting what is not there writes nothing, and makes no store that did not exist.
+  auto before = fs::last_write_time(path);
+  ASSERT_TRUE(s.deleteApplication("Nothing"));
+  EXPECT_EQ(fs::last_write_time(path), before);
+  auto none = ProfileStore::open("NEVER");
+  ASSERT_TRUE(none.deleteKey("A", "k"));
+  EXPECT_FALSE(fs::exists(none.path()));
   EXPECT_NE(text.find("; toolset settings\n"), std::string::npos) << text;
   EXPECT_NE(text.find("# the port\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("VQDRNDBGPORT"), std::string::npos) << text;

@@ -33,7 +33,8 @@ class Process {
   Process& operator=(Process&& other) noexcept;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
-  // Does not wait: a child still running keeps running; an ended one is reaped.
+  // Does not wait: a child still running keeps running, and is reaped in the background when
+  // it ends.
   ~Process();
 
   // Starts `program` with `arguments` (argv[1..]; argv[0] is the program). A program name
