@@ -299,6 +299,9 @@ bool dispatch(IWindow* w, IEvent& e) {
       }
       if (!dealt) std::fprintf(stderr, "corvel: exception in a handler of window %lu: %s\n", w->id(), x.what());
       return dealt;
+    } catch (...) {
+      std::fprintf(stderr, "corvel: unknown exception in a handler of window %lu\n", w->id());
+      return false;
     }
   }
   return false;

@@ -1,6 +1,7 @@
 // Modal dialogs, message boxes and the standard dialogs answered by the test responder.
 #include "support.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace corvel;
@@ -121,6 +122,28 @@ TEST_F(CorvelTest, NestedModalDialogsTakeTheirAnswersInTurn) {
   answers.answerDialog(5).answerDialog(1, {{2204, "7"}});
   EXPECT_EQ(outer.showModally(), 10u);
   EXPECT_EQ(outer.innerResult, 1u);
+}
+
+TEST_F(CorvelTest, ModalDialogShownFromAnotherThreadRunsOnTheWindowThread) {
+  testkit::TestResponder answers;
+  answers.answerDialog(1, {{2204, "33"}});
+  LineDialog* dlg = nullptr;
+  std::atomic<bool> done{false};
+  unsigned long r = 0;
+  std::string accepted;
+  std::thread engine([&] {
+    IApplication::runOnWindowThread([&] { dlg = new LineDialog; });
+    r = dlg->showModally();
+    IApplication::runOnWindowThread([&] {
+      accepted = dlg->accepted;
+      delete dlg;
+    });
+    done = true;
+  });
+  EXPECT_TRUE(testkit::waitFor([&] { return done.load(); }, 5000));
+  engine.join();
+  EXPECT_EQ(r, 1u);
+  EXPECT_EQ(accepted, "33");
 }
 
 TEST_F(CorvelTest, MessageBoxesAnswerWhatTheResponderSays) {

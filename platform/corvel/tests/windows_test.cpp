@@ -498,3 +498,39 @@ TEST_F(CorvelTest, FrameCloseGoesThroughTheSystemCommandAndStates) {
   EXPECT_TRUE(testkit::waitFor([&] { return gone; }));
   delete frame;
 }
+
+TEST_F(CorvelTest, ContainerHoldsATreeOfObjectsInTreeAndIconViews) {
+  IFrameWindow frame("Rings", 1);
+  IContainerControl rings(5001, &frame, &frame);
+  frame.setClient(&rings);
+  auto ring1 = rings.addObject("Ring 1");
+  auto ring2 = rings.addObject("Ring 2");
+  auto a = rings.addObject("/src/a.c", ring1);
+  auto b = rings.addObject("/src/b.c", ring1);
+  auto c = rings.addObject("/src/c.c", ring1, a);  // after a
+  EXPECT_EQ(rings.children(), (std::vector<IContainerControl::Object>{ring1, ring2}));
+  EXPECT_EQ(rings.children(ring1), (std::vector<IContainerControl::Object>{a, c, b}));
+  EXPECT_EQ(rings.parentObject(c), ring1);
+  EXPECT_EQ(rings.objectCount(), 5u);
+  EXPECT_THROW(rings.addObject("x", ring2, a), IInvalidParameter);  // a is not ring 2's
+
+  struct Select : ISelectHandler {
+    int selects = 0;
+    bool selected(IControlEvent&) override { return ++selects, true; }
+  } sel;
+  sel.handleEventsFor(&frame);
+  rings.select(b);
+  EXPECT_EQ(sel.selects, 0);  // programmatic
+  EXPECT_EQ(rings.selectedObjects(), std::vector<IContainerControl::Object>{b});
+  rings.expand(ring1);
+  EXPECT_TRUE(rings.isExpanded(ring1));
+  rings.setView(IContainerControl::iconView);
+  EXPECT_EQ(rings.view(), IContainerControl::iconView);
+  EXPECT_TRUE(rings.isSelected(b));  // one selection behind both views
+
+  rings.removeObject(ring1);  // takes its files along
+  EXPECT_EQ(rings.objectCount(), 1u);
+  EXPECT_THROW(rings.objectText(a), IInvalidParameter);
+  rings.setObjectText(ring2, "Ring 2 (saved)");
+  EXPECT_EQ(rings.objectText(ring2), "Ring 2 (saved)");
+}

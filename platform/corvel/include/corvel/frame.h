@@ -54,9 +54,14 @@ class IFrameWindow : public IWindow {
   // Same path as the close box.
   IFrameWindow& close();
 
-  // Shows the frame modally and answers the number given to `dismiss`. A test responder
-  // (test_responder.h) answers instead of a person. From another thread the dialog runs on the
-  // window thread while the caller waits.
+  // Shows the frame modally and answers the number given to `dismiss`. A push button that no
+  // handler takes dismisses it with the button's id. A test responder (test_responder.h) answers
+  // instead of a person. From another thread (the debugger's logon window) the run happens on the
+  // window thread while the caller waits; make the frame there too:
+  //   IFrameWindow* logon = nullptr;
+  //   IApplication::runOnWindowThread([&] { logon = new LogonWindow; });
+  //   unsigned long r = logon->showModally();
+  //   IApplication::runOnWindowThread([&] { delete logon; });
   unsigned long showModally();
   bool isModal() const;
   // Ends a modal run with result; a frame that is not modal is hidden.

@@ -3,7 +3,9 @@
 // An `IToolBar` belongs to a frame and holds `IToolBarButton`s; pressing one sends a command
 // with the button's id (source `ICommandEvent::toolBar`) to the frame. Buttons show a bitmap,
 // their text, or both. An `IFlyOverHelpHandler` attached to a tool bar shows a short text as a
-// tip over the button under the mouse and a long text in a static text (the editor's fly text).
+// tip over the button under the mouse and a long text in a static text (the editor's fly text)
+// as soon as the pointer enters the button; the delays are kept for the caller. A disabled
+// handler shows nothing.
 #pragma once
 
 #include "corvel/window.h"
