@@ -15,7 +15,7 @@ bool netopaq_ready = false;
 // so a huge length costs no more memory than the bytes that came.
 constexpr int32_t kReadChunk = 64 * 1024;
 
-bool grow_iobuffer(netopaq_pd* p, int32_t wanted) {
+bool grow_iobuffer(netopaq_pd* p, int64_t wanted) {
   if (wanted <= p->iocapacity) return true;
   int32_t offset = static_cast<int32_t>(p->cursor - p->iobuffer);
   char* grown = static_cast<char*>(std::realloc(p->iobuffer, static_cast<size_t>(wanted)));
@@ -146,9 +146,9 @@ int netopaq_read(netdatum* d, int nowait, ctn* line) {
   int32_t m = 0;
   while (m < n) {
     int32_t offset = static_cast<int32_t>(p->cursor - p->iobuffer);
-    int32_t room = p->iocapacity - offset;
+    int32_t room = static_cast<int32_t>(p->iocapacity - offset);
     if (room == 0) {
-      int32_t want = p->iocapacity > p->total / 2 ? p->total : p->iocapacity * 2;
+      int64_t want = p->iocapacity > p->total / 2 ? p->total : p->iocapacity * 2;
       if (!grow_iobuffer(p, want)) {
         p->nbytes_unread = n - m;
         std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
@@ -156,7 +156,7 @@ int netopaq_read(netdatum* d, int nowait, ctn* line) {
         SEED_RAISE(self, "read", 2, seed_exc_descrip_buf);
         return 0;
       }
-      room = p->iocapacity - offset;
+      room = static_cast<int32_t>(p->iocapacity - offset);
     }
     int32_t ask = n - m < room ? n - m : room;
     int got = line->go()->read(line, nowait, p->cursor, ask);
@@ -166,6 +166,16 @@ int netopaq_read(netdatum* d, int nowait, ctn* line) {
     if (nowait && got < ask) break;
   }
   if (m >= n) {
+    // One byte more than the payload, always 0: a text from a peer that left out its NUL can
+    // then not lead a reader past the buffer. The length stays what the wire said.
+    if (p->iocapacity < int64_t(p->total) + 1 && !grow_iobuffer(p, int64_t(p->total) + 1)) {
+      p->nbytes_unread = 0;
+      std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
+                    "can't allocate iobuffer - %s", std::strerror(errno));
+      SEED_RAISE(self, "read", 2, seed_exc_descrip_buf);
+      return 0;
+    }
+    p->iobuffer[p->total] = '\0';
     free_owned_data(p);
     *p->data_ref = self->go()->take_buffer(self);
     *p->length_ref = p->total;

@@ -18,7 +18,7 @@ struct netopaq_pd : netdatum_pd {
   char* iobuffer;
   char* cursor;
   int32_t total;
-  int32_t iocapacity;  // bytes allocated for iobuffer; a read grows it as the bytes arrive
+  int64_t iocapacity;  // bytes allocated for iobuffer; a read grows it as the bytes arrive
 };
 
 struct netopaq_go : netdatum_go {

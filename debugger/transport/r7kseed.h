@@ -162,7 +162,7 @@ seed* seed_trapped(const char* file, int line, F&& body) {
   seed_pop_trap(file, line, &marker);
   return nullptr;
 }
-#define SEED_TRAPPED(body) seed_trapped(SEED_FILE, __LINE__, [&] body)
+#define SEED_TRAPPED(...) seed_trapped(SEED_FILE, __LINE__, [&] __VA_ARGS__)
 
 // ---- log -----------------------------------------------------------------------------------
 void seed_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

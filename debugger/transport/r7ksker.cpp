@@ -68,17 +68,22 @@ list* append_titled(list* table, void* record, const char* title) {
 list* method_table_of(list* class_element) { return class_element->go()->first_element(class_element); }
 list* object_table_of(list* class_element) { return class_element->go()->last_element(class_element); }
 
-void convert_landing(sker* self, const void* marker, const char* method, seed* landed,
+// Passes a landed exception on from this object. Takes the landed object's class, since the
+// object itself may be a datum that the landing routine has destroyed meanwhile.
+void convert_landing(sker* self, const void* marker, const char* method, const seed_go* landed,
                      bool sker_drop_too, const char* internal_method = nullptr) {
-  bool dropped = landed && landed->go_->last_exc_num == 101 &&
-                 (std::strcmp(landed->go_->class_name, "ctn") == 0 ||
-                  (sker_drop_too && std::strcmp(landed->go_->class_name, "sker") == 0));
+  bool dropped = landed && landed->last_exc_num == 101 &&
+                 (std::strcmp(landed->class_name, "ctn") == 0 ||
+                  (sker_drop_too && std::strcmp(landed->class_name, "sker") == 0));
   if (dropped) {
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 101, "skerrow collapsed");
     return;
   }
+  std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
+                "internal error - unable to recover from trapped CLASS \"%s\" exception %d",
+                landed ? landed->class_name : "", landed ? landed->last_exc_num : 0);
   self->go_->raise(self, marker, SEED_FILE, __LINE__, internal_method ? internal_method : method, 2,
-                   seed_describe_landing(landed));
+                   seed_exc_descrip_buf);
 }
 
 std::vector<netdatum*> collect(va_list ap) {
@@ -150,8 +155,9 @@ int send_arg_list(sker* self, int nowait, netdatum** pending, std::vector<netdat
     return count;
   }
   SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
     destroy_from(args, next);
-    convert_landing(self, &seed_marker_, "va_send_args", obj, true, "vs_send_args");
+    convert_landing(self, &seed_marker_, "va_send_args", landed_class, true, "vs_send_args");
     return 0;
   }
   SEED_END
@@ -198,8 +204,9 @@ void s_flush_netdatum(sker* self, int type_id) {
     return;
   }
   SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
     netdatum_destroy(d);
-    convert_landing(self, &seed_marker_, "flush_netdatum", obj, false);
+    convert_landing(self, &seed_marker_, "flush_netdatum", landed_class, false);
     return;
   }
   SEED_END
@@ -283,7 +290,8 @@ void s_close(sker* self) {
     return;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "close", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "close", landed_class, false);
     return;
   }
   SEED_END
@@ -328,7 +336,8 @@ sker_proc_export* s_export_proc(sker* self, const char* name, sker_proc procedur
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "export_proc", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "export_proc", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -364,7 +373,8 @@ sker_proc_import* s_import_proc(sker* self, const char* name) {
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "import_proc", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "import_proc", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -394,8 +404,9 @@ int s_send_proccall(sker* self, sker_proc_import* imp, int nowait, netdatum** pe
     return count;
   }
   SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
     destroy_from(args, 0);
-    convert_landing(self, &seed_marker_, "send_proccall", obj, true);
+    convert_landing(self, &seed_marker_, "send_proccall", landed_class, true);
     return 0;
   }
   SEED_END
@@ -415,8 +426,9 @@ int s_send_args(sker* self, int nowait, netdatum** pending, ...) {
     return count;
   }
   SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
     destroy_from(args, 0);
-    convert_landing(self, &seed_marker_, "send_args", obj, true);
+    convert_landing(self, &seed_marker_, "send_args", landed_class, true);
     return 0;
   }
   SEED_END
@@ -471,8 +483,6 @@ int s_get_params(sker* self, int nowait, netdatum** pending, ...) {
         SEED_RAISE(self, "get_params", 107, seed_exc_descrip_buf);
         return 0;
       }
-      holders[0] = nullptr;
-      next = 1;
       p->prefetched_typeid = 0;
       if (d->go()->read(d, nowait, p->line) != 0) {
         if (pending) *pending = d;
@@ -481,6 +491,8 @@ int s_get_params(sker* self, int nowait, netdatum** pending, ...) {
         SEED_POP;
         return count;
       }
+      holders[0] = nullptr;
+      next = 1;
       netdatum_destroy(d);
       ++count;
     }
@@ -498,7 +510,6 @@ int s_get_params(sker* self, int nowait, netdatum** pending, ...) {
         SEED_RAISE(self, "get_params", 107, seed_exc_descrip_buf);
         return 0;
       }
-      holders[next] = nullptr;
       if (d->go()->read(d, nowait, p->line) != 0) {
         if (pending) *pending = d;
         p->outstanding_param = d;
@@ -506,6 +517,7 @@ int s_get_params(sker* self, int nowait, netdatum** pending, ...) {
         SEED_POP;
         return count;
       }
+      holders[next] = nullptr;
       netdatum_destroy(d);
       ++count;
     }
@@ -513,8 +525,9 @@ int s_get_params(sker* self, int nowait, netdatum** pending, ...) {
     return count;
   }
   SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
     destroy_from(holders, next);
-    convert_landing(self, &seed_marker_, "get_params", obj, false);
+    convert_landing(self, &seed_marker_, "get_params", landed_class, false);
     return 0;
   }
   SEED_END
@@ -690,7 +703,8 @@ void s_service_exports(sker* self, int nowait) {
     return;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "service_exports", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "service_exports", landed_class, false);
     return;
   }
   SEED_END
@@ -876,7 +890,8 @@ sker_class_export* s_export_class(sker* self, const char* name) {
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "export_class", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "export_class", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -908,7 +923,8 @@ sker_class_import* s_import_class(sker* self, const char* name) {
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "import_class", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "import_class", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -942,7 +958,8 @@ sker_object_export* s_export_object(sker* self, sker_class_export* ce, const cha
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "export_object", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "export_object", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -976,7 +993,8 @@ sker_method_export* s_export_method(sker* self, sker_class_export* ce, const cha
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "export_method", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "export_method", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -1018,7 +1036,8 @@ sker_object_import* s_import_object(sker* self, sker_class_import* ci, const cha
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "import_object", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "import_object", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -1038,7 +1057,8 @@ sker_method_import* s_import_method(sker* self, sker_class_import* ci, const cha
     return rec;
   }
   SEED_LANDED(obj) {
-    convert_landing(self, &seed_marker_, "import_method", obj, false);
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, "import_method", landed_class, false);
     return nullptr;
   }
   SEED_END
@@ -1073,8 +1093,9 @@ int s_send_methodcall(sker* self, sker_object_import* oi, sker_method_import* mi
     return count;
   }
   SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
     destroy_from(args, 0);
-    convert_landing(self, &seed_marker_, "send_methodcall", obj, true);
+    convert_landing(self, &seed_marker_, "send_methodcall", landed_class, true);
     return 0;
   }
   SEED_END

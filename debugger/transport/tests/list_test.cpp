@@ -83,7 +83,9 @@ TEST_F(Lists, CursorMovesAndDeletes) {
   for (int i : {3, 1, 5, 2, 4, 0, 6}) {
     go()->moveto(l, i);
     EXPECT_EQ(go()->index(l), i);
-    if (i >= 1 && i <= 5) EXPECT_EQ(go()->title(l), std::string(1, char('a' + i - 1)));
+    if (i >= 1 && i <= 5) {
+      EXPECT_EQ(go()->title(l), std::string(1, char('a' + i - 1)));
+    }
   }
   EXPECT_EQ(raised([&] { go()->moveto(l, 7); }), 1);
   go()->moveto(l, 5);

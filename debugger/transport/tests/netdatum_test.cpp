@@ -65,6 +65,19 @@ TEST_F(NetDatum, ReadsIntoTheCallersVariables) {
   std::free(s);
 }
 
+TEST_F(NetDatum, TextWithoutItsNulIsStillSafeToRead) {
+  char* s = nullptr;
+  int32_t len = 0;
+  ASSERT_TRUE(peer.send(wire::be16(501) + wire::be32(3) + Bytes{'a', 'b', 'c'}));
+  netstr* t = netstr_create_by_addr(&s, &len);
+  ASSERT_EQ(netdatum_read_typeid(line), 501);
+  ASSERT_EQ(t->go()->read(t, 0, line), 0);
+  EXPECT_EQ(len, 3);
+  EXPECT_STREQ(s, "abc");  // ends within the buffer however the peer sent it
+  std::free(s);
+  netdatum_destroy(t);
+}
+
 TEST_F(NetDatum, ByAddressReceiverGetsSeparateBuffers) {
   char* data = nullptr;
   int32_t len = 0;

@@ -15,12 +15,6 @@ using wire::Bytes;
 
 namespace {
 
-Bytes chars(const char* s) { return Bytes(s, s + std::strlen(s)); }
-Bytes name_bytes(const char* s) {  // the payload of a netstr: the text and its NUL
-  Bytes b = chars(s);
-  b.push_back(0);
-  return b;
-}
 Bytes handle_of(netopaq* o) {
   const char* d = o->go()->data(o);
   return d ? Bytes(d, d + o->go()->length(o)) : Bytes();
