@@ -345,3 +345,15 @@ TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
   EXPECT_EQ(again, 4);
   EXPECT_EQ(FindStringGlobal_stopSearch.load(), 0);
 }
+
+TEST(FindString, NameWithALineEndWritesNoRecords) {
+  writeFile("nl/odd\nname.txt", "IF\n");
+  writeFile("nl/plain.txt", "IF\n");
+  Outcome o = search("IF", home() + "/nl/*");
+  EXPECT_EQ(o.hits, 2);
+  EXPECT_EQ(o.fileHits, 2);
+  // Only the plain file's records: the other name would split its record over two lines.
+  ASSERT_EQ(o.events.size(), 5u);
+  EXPECT_NE(o.events[2].find("/nl/plain.txt"), std::string::npos);
+  EXPECT_EQ(EventsFile::parse(o.events[2]).fileNumber, 2u);
+}
