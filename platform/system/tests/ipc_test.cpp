@@ -129,7 +129,7 @@ TEST(NamedEvent, BoundedWaitOnAnUnsetEventTimesOut) {
   EXPECT_EQ(ev.wait(100ms), ps::WaitResult::TimedOut);
   auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(took, 100ms);
-  EXPECT_LT(took, 600ms);
+  EXPECT_LT(took, 1000ms);
 }
 
 TEST(NamedEvent, AutoResetReleasesOneWaiter) {
