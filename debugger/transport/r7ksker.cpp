@@ -1153,9 +1153,11 @@ void sker_serve_method_call(sker* self, const void* marker) {
   sker_object_export* oe = nullptr;
   sker_method_export* me = nullptr;
   if (!is_empty_opaque(oh)) {
+    // The method must be one of the class of the object that the object handle names.
     each_element(p->class_exports, [&](list* ce) {
-      if (!oe) oe = by_bytes<sker_object_export>(object_table_of(ce), oh, &sker_object_export::export_handle);
-      if (!me) me = by_bytes<sker_method_export>(method_table_of(ce), mh, &sker_method_export::export_handle);
+      if (oe) return;
+      oe = by_bytes<sker_object_export>(object_table_of(ce), oh, &sker_object_export::export_handle);
+      if (oe) me = by_bytes<sker_method_export>(method_table_of(ce), mh, &sker_method_export::export_handle);
     });
     if (!oe) return refuse(109, no_object, object, cls);
     if (!me) return refuse(110, no_method, method, cls);

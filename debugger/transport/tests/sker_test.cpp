@@ -405,6 +405,59 @@ TEST_F(Callee, HeaderOfTheWrongTypeIsRefused) {
   EXPECT_EQ(last_number(s), 2);
 }
 
+TEST_F(Callee, ArgumentsAppendedWithSendArgsFollowTheCall) {
+  // The callee calls back on its own line: the peer sees one call with both groups of values.
+  sker_proc_import* back = s->go()->import_proc(s, "Back");
+  Bytes ii = handle_of(back->import_id);
+  EXPECT_EQ(s->go()->send_proccall(s, back, 0, nullptr, netint_create_by_val(1), nullptr), 1);
+  EXPECT_EQ(s->go()->send_args(s, 0, nullptr, netstr_create_by_val("more"),
+                               netopaq_create_by_val("\x07", 1), nullptr),
+            2);
+  Bytes expected = Caller::call_header({}, ii, "Back") + wire::integer(1) + wire::text("more") +
+                   wire::opaque({7});
+  EXPECT_EQ(wire::hex(peer.recv(expected.size())), wire::hex(expected));
+}
+
+struct Gate {
+  int asked = 0;
+  int answer = 0;
+};
+int open_gate(void* ctx, sker*) {
+  auto* g = static_cast<Gate*>(ctx);
+  ++g->asked;
+  return g->answer;
+}
+
+TEST(CalleeOpen, OpenHandlerRefusingAPeerClosesItsLine) {
+  LogCapture log;
+  sker* s = sker_create("TCP::127.0.0.1");
+  Gate gate;
+  s->go()->set_open_handler(s, open_gate, &gate);
+  const char* port;
+  s->line()->go()->terminus_ids(s->line(), nullptr, nullptr, &port);
+  uint16_t p = uint16_t(std::atoi(port));
+  wire::Peer refused;
+  std::thread dialer([&] {
+    for (int i = 0; i < 300 && !refused.ok(); ++i) {
+      refused = wire::Peer::connect_to(p);
+      if (!refused.ok()) usleep(10000);
+    }
+  });
+  s->go()->service_exports(s, 0);
+  dialer.join();
+  EXPECT_EQ(gate.asked, 1);
+  EXPECT_EQ(s->pdata()->open, 0);
+  EXPECT_EQ(refused.at_end(), 1);
+  gate.answer = 1;  // the next peer is kept
+  wire::Peer kept = wire::Peer::connect_to(p);
+  ASSERT_TRUE(kept.ok());
+  s->go()->service_exports(s, 0);
+  EXPECT_EQ(gate.asked, 2);
+  EXPECT_EQ(s->pdata()->open, 1);
+  EXPECT_EQ(kept.at_end(), 0);
+  s->go_->destroy(s);
+}
+
 int method_proc(void* ctx, sker* s) {
   auto* r = static_cast<Received*>(ctx);
   ++r->calls;
