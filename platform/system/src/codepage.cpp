@@ -87,7 +87,8 @@ int workstationCodePage() {
 
 void setWorkstationCodePage(int codePage) { g_workstation.store(codePage > 0 ? codePage : 0); }
 
-std::string iconvName(int page) {
+namespace {
+std::string findIconvName(int page) {
   if (page <= 0) return {};
   if (page == 1208) return "UTF-8";  // the CCSIDs of Unicode text
   if (page == 1200 || page == 13488) return "UTF-16BE";
@@ -102,6 +103,17 @@ std::string iconvName(int page) {
     }
   }
   return {};
+}
+}  // namespace
+
+std::string iconvName(int page) {
+  // Probing iconv's names costs a few opens: done once per page.
+  static std::mutex mutex;
+  static std::map<int, std::string> names;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = names.find(page);
+  if (it == names.end()) it = names.emplace(page, findIconvName(page)).first;
+  return it->second;
 }
 
 void CodePageTable::apply(char* data, std::size_t size) const {
