@@ -113,6 +113,7 @@ IComboBox::IComboBox(unsigned long id, IWindow* parent, IWindow* owner, const IR
   adopt(c, id, parent, owner, style);
   QObject::connect(c, &QComboBox::activated, [this] { notify(this, IEvent::select); });
   if (QLineEdit* e = c->lineEdit()) {
+    impl()->alsoFrom(e);
     QObject::connect(e, &QLineEdit::textEdited, [this] { notify(this, IEvent::change); });
     QObject::connect(e, &QLineEdit::returnPressed, [this] { notify(this, IEvent::enter); });
   }
@@ -205,6 +206,7 @@ IListBox::IListBox(unsigned long id, IWindow* parent, IWindow* owner, const IRec
                                                   : QAbstractItemView::SingleSelection);
   place(l, rect);
   adopt(l, id, parent, owner, style);
+  impl()->alsoFrom(l->viewport(), true);
   QObject::connect(l, &QListWidget::itemSelectionChanged, [this] { notify(this, IEvent::select); });
   QObject::connect(l, &QListWidget::itemActivated, [this] { notify(this, IEvent::enter); });
 }
@@ -402,6 +404,7 @@ ISpinButton::ISpinButton(unsigned long id, IWindow* parent, IWindow* owner, cons
   s->setRange(0, 100);
   place(s, rect);
   adopt(s, id, parent, owner, style);
+  if (auto* inner = s->findChild<QLineEdit*>()) impl()->alsoFrom(inner);
   QObject::connect(s, &QSpinBox::valueChanged, [this] { notify(this, IEvent::change); });
 }
 ISpinButton& ISpinButton::setRange(long low, long high) {
@@ -544,6 +547,8 @@ IContainerControl::IContainerControl(unsigned long id, IWindow* parent, IWindow*
   data_->stack = st;
   place(st, rect);
   adopt(st, id, parent, owner, style);
+  impl()->alsoFrom(data_->tree->viewport(), true);
+  impl()->alsoFrom(data_->icons->viewport(), true);
   QObject::connect(data_->tree->selectionModel(), &QItemSelectionModel::selectionChanged,
                    [this] { notify(this, IEvent::select); });
   QObject::connect(data_->tree, &QTreeView::activated, [this] { notify(this, IEvent::enter); });

@@ -34,13 +34,14 @@ bool frameCloseRequested(IFrameWindow* frame) {
   return true;
 }
 
-void frameReturnPressed(IFrameWindow* frame) {
+bool frameReturnPressed(IFrameWindow* frame) {
   for (QPushButton* b : frame->impl()->w()->findChildren<QPushButton*>()) {
     if (b->isDefault() && b->isVisible() && b->isEnabled()) {
       b->click();
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 IFrameWindow::IFrameWindow(const std::string& title, unsigned long id, IWindow* owner, const IRectangle& rect,

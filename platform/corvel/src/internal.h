@@ -138,6 +138,11 @@ struct corvel::IWindow::Impl {
   IMenuBar* menuBar = nullptr;
   IWindow* client = nullptr;
 
+  // Inner widgets whose input counts as this window's (a combination box's entry field).
+  // mouseToo: the inner widget takes all the mouse input (an item view's viewport).
+  void alsoFrom(QObject* inner, bool mouseToo = false);
+  bool innerMouse = false;
+
   QWidget* w() const;
   void widgetGone();
 };

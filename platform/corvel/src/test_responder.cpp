@@ -318,9 +318,19 @@ Qt::Key qtKey(IKeyboardEvent::VirtualKey k) {
 }
 }  // namespace
 
-void keyClick(IWindow& w, IKeyboardEvent::VirtualKey k, unsigned m) { QTest::keyClick(widgetOf(w), qtKey(k), mods(m)); }
-void keyClick(IWindow& w, char c, unsigned m) { QTest::keyClick(widgetOf(w), c, mods(m)); }
-void typeText(IWindow& w, const std::string& t) { QTest::keyClicks(widgetOf(w), qs(t)); }
+namespace {
+// Keys go where the keyboard would send them: the focus widget when it lies inside the window
+// (a combination box's entry field), else the window itself.
+QWidget* keyTarget(IWindow& w) {
+  QWidget* wd = widgetOf(w);
+  QWidget* f = QApplication::focusWidget();
+  return f && (f == wd || wd->isAncestorOf(f)) ? f : wd;
+}
+}  // namespace
+
+void keyClick(IWindow& w, IKeyboardEvent::VirtualKey k, unsigned m) { QTest::keyClick(keyTarget(w), qtKey(k), mods(m)); }
+void keyClick(IWindow& w, char c, unsigned m) { QTest::keyClick(keyTarget(w), c, mods(m)); }
+void typeText(IWindow& w, const std::string& t) { QTest::keyClicks(keyTarget(w), qs(t)); }
 void mousePress(IWindow& w, int b, IPoint p, unsigned m) {
   QTest::mousePress(widgetOf(w), qtButton(b), mods(m), QPoint(p.x, p.y));
 }

@@ -24,7 +24,7 @@ namespace corvel {
 
 // Called by frame.cpp.
 bool frameCloseRequested(IFrameWindow* frame);
-void frameReturnPressed(IFrameWindow* frame);
+bool frameReturnPressed(IFrameWindow* frame);
 
 namespace detail {
 
@@ -151,7 +151,29 @@ bool Bridge::event(QEvent* e) {
 }
 
 bool Bridge::eventFilter(QObject* o, QEvent* e) {
-  if (!impl || o != impl->widget) return false;
+  if (!impl) return false;
+  if (o != impl->widget) {
+    // Input of an inner widget: keys, mouse and focus only; its own size and paint stay its own.
+    switch (e->type()) {
+      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::FocusIn:
+      case QEvent::FocusOut:
+        if (o->property("corvelInnerOf").value<void*>() == impl->self) break;
+        return false;
+      default:
+        return false;
+    }
+  } else {
+    // What an inner widget saw and let go comes here again; it was dispatched already.
+    QEvent::Type t = e->type();
+    bool keyEv = t == QEvent::KeyPress || t == QEvent::KeyRelease;
+    bool mouseEv = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick;
+    if (keyEv) {
+      QWidget* f = QApplication::focusWidget();
+      if (f && f != impl->widget && f->property("corvelInnerOf").value<void*>() == impl->self) return false;
+    }
+    if (mouseEv && impl->innerMouse) return false;
+  }
   IWindow* self = impl->self;
   switch (e->type()) {
     case QEvent::KeyPress:
@@ -165,8 +187,7 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
       }
       if (e->type() == QEvent::KeyPress && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
           self->isFrameWindow() && k->modifiers() == Qt::NoModifier) {
-        frameReturnPressed(static_cast<IFrameWindow*>(self));
-        return true;
+        return frameReturnPressed(static_cast<IFrameWindow*>(self));
       }
       return false;
     }
@@ -329,6 +350,13 @@ using namespace detail;
 QWidget* IWindow::Impl::w() const {
   if (gone || !widget) throw IInvalidRequest("the window no longer exists");
   return widget.data();
+}
+
+void IWindow::Impl::alsoFrom(QObject* inner, bool mouseToo) {
+  if (!inner || !bridge) return;
+  if (mouseToo) innerMouse = true;
+  inner->setProperty("corvelInnerOf", QVariant::fromValue<void*>(self));
+  inner->installEventFilter(bridge);
 }
 
 void IWindow::Impl::widgetGone() {

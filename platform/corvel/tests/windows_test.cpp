@@ -534,3 +534,30 @@ TEST_F(CorvelTest, ContainerHoldsATreeOfObjectsInTreeAndIconViews) {
   rings.setObjectText(ring2, "Ring 2 (saved)");
   EXPECT_EQ(rings.objectText(ring2), "Ring 2 (saved)");
 }
+
+TEST_F(CorvelTest, KeysTypedIntoAComboBoxReachItsKeyboardHandlerOnce) {
+  IFrameWindow frame("Command line", 1);
+  ISetCanvas c(2, &frame, &frame);
+  frame.setClient(&c);
+  IComboBox line(76, &c, &c);
+  struct Keys : IKeyboardHandler {
+    std::string seen;
+    int enters = 0;
+    bool characterKey(IKeyboardEvent& e) override {
+      seen += static_cast<char>(e.character());
+      return e.character() == 'x';  // the command line swallows x
+    }
+    bool virtualKey(IKeyboardEvent& e) override {
+      if (e.virtualKey() == IKeyboardEvent::newLine) ++enters;
+      return false;
+    }
+  } keys;
+  keys.handleEventsFor(&line);
+  frame.show();
+  line.setFocus();
+  testkit::typeText(line, "axb");
+  testkit::keyClick(line, IKeyboardEvent::newLine);
+  EXPECT_EQ(keys.seen, "axb");
+  EXPECT_EQ(keys.enters, 1);  // once, though the entry field lets Enter go on to the box
+  EXPECT_EQ(line.text(), "ab");
+}
