@@ -498,7 +498,15 @@ int ctn_perms_granted(ctn* self) {
   return (self->pdata()->perms & (CTN_R | CTN_W)) == (CTN_R | CTN_W) ? 1 : 0;
 }
 
-int ctn_equal(seed* self, seed* other) { return seed_unimplemented_equal("r7kctn", self, other); }
+int ctn_equal(seed*, seed* other) {
+  if (!other) return 0;
+  std::fprintf(stderr,
+               "%s: program terminated due to requested invocation           of unimplemented "
+               "method \"equal\".\n",
+               "r7kctn");
+  std::fflush(stderr);
+  std::exit(1);
+}
 }  // namespace
 
 seed_classdesc_t ctn_classdesc = {&seed_classdesc, &ctn_table};

@@ -96,6 +96,13 @@ TEST_F(Line, OpenWhileConnectedIsRefused) {
             std::string::npos);
 }
 
+TEST_F(Line, ConnectionSendsWithoutDelay) {
+  int nodelay = 0;
+  socklen_t len = sizeof nodelay;
+  ASSERT_EQ(getsockopt(line->pdata()->connection_socket, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+  EXPECT_NE(nodelay, 0);
+}
+
 TEST_F(Line, InputPendingDoesNotWait) {
   EXPECT_EQ(line->go()->input_pending(line), 0);
   ASSERT_TRUE(peer.send({1}));

@@ -147,8 +147,15 @@ TEST(TrapFramesDeathTest, EqualOfLinesEndsTheProcessButNullIsFalse) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->go_->equal(a, nullptr), 0);
   EXPECT_EXIT(a->go_->equal(a, b), testing::ExitedWithCode(1),
-              "r7kctn: program terminated due to requested invocation \t\tof unimplemented method "
+              "r7kctn: program terminated due to requested invocation           of unimplemented "
+              "method \"equal\".");
+  netint* n = netint_new();
+  netint* m = netint_new();
+  EXPECT_EXIT(n->go_->equal(n, m), testing::ExitedWithCode(1),
+              "r7knetin: program terminated due to requested invocation \t\tof unimplemented method "
               "\"equal\".");
+  n->go_->destroy(n);
+  m->go_->destroy(m);
   a->go_->destroy(a);
   b->go_->destroy(b);
 }

@@ -311,6 +311,10 @@ TEST_F(Callee, CallByNameIsBoundThenCallsByHandleAreNot) {
   EXPECT_EQ(wire::hex(peer.recv(binding.size())), wire::hex(binding));
   EXPECT_EQ(echo_calls.calls, 1);
   EXPECT_EQ(echo_calls.number, 42);
+  int nodelay = 0;
+  socklen_t len = sizeof nodelay;
+  getsockopt(s->line()->pdata()->connection_socket, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len);
+  EXPECT_NE(nodelay, 0);  // the accepted connection too
   ASSERT_NE(echo_calls.text, nullptr);
   EXPECT_STREQ(echo_calls.text, "hi");
 
