@@ -204,7 +204,8 @@ void seed_pop_trap(const char* file, int line, const void* marker) {
   seed_trap_stack_t& st = seed_exc_trap_stack;
   int own = st.top;
   while (own > 0 && st.frames[own].marker != marker) --own;
-  if (own == 0) seed_fatal_log_traps_above(0, file, line);  // popped a trap it never pushed
+  // No frame of this routine: a raise without an outer trap has popped it already.
+  if (own == 0) return;
   if (st.top > own) seed_fatal_log_traps_above(own, file, line);
   st.top = own - 1;
 }
