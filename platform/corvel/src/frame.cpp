@@ -1,7 +1,10 @@
 // Frame windows over QMainWindow, modal runs, titles.
 #include "graphics_impl.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QStyle>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPixmap>
@@ -180,11 +183,37 @@ unsigned long IFrameWindow::result() const { return impl()->result; }
 
 // ---- ITitle
 
+// Keeps the title's size with the frame's width and tells the title's handlers.
+class ITitle::Follower : public IResizeHandler {
+ public:
+  explicit Follower(ITitle* t) : title(t) {}
+  ITitle* title;
+
+ protected:
+  bool windowResize(IResizeEvent& e) override {
+    QWidget* w = widgetOrNull(title);
+    if (!w) return false;
+    QSize old = w->size();
+    int h = std::max(1, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    w->resize(e.newSize().width, h);
+    IResizeEvent te(title, ISize(old.width(), old.height()), ISize(e.newSize().width, h));
+    dispatch(title, te);
+    return false;  // the frame's own handlers see it too
+  }
+};
+
 ITitle::ITitle(IFrameWindow* frame, const std::string& objectText, const std::string& viewText)
-    : frame_(frame), object_(objectText), view_(viewText) {
+    : frame_(frame), object_(objectText), view_(viewText), follower_(nullptr) {
   if (!frame_) throw IInvalidParameter("a title needs its frame");
+  auto* w = new QWidget(frame->impl()->w());
+  w->setAttribute(Qt::WA_DontShowOnScreen);
+  w->resize(frame->impl()->w()->width(), std::max(1, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+  adopt(w, 0, frame, frame, Style(0));
+  follower_ = new Follower(this);
+  follower_->handleEventsFor(frame);
   if (!object_.empty() || !view_.empty()) apply();
 }
+ITitle::~ITitle() { delete follower_; }
 ITitle& ITitle::setObjectText(const std::string& t) {
   object_ = t;
   apply();
@@ -205,6 +234,10 @@ std::string ITitle::text() const {
   if (view_.empty()) return object_;
   if (object_.empty()) return view_;
   return object_ + " - " + view_;
+}
+int ITitle::textWidth(const std::string& t) const {
+  QFont f = QApplication::font("QMdiSubWindowTitleBar");
+  return QFontMetrics(f).horizontalAdvance(qs(t)) + 2 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
 }
 void ITitle::apply() { frame_->setTitle(text()); }
 IColor ITitle::activeColor() { return IColor::system(IColor::activeTitle); }

@@ -561,3 +561,24 @@ TEST_F(CorvelTest, KeysTypedIntoAComboBoxReachItsKeyboardHandlerOnce) {
   EXPECT_EQ(keys.enters, 1);  // once, though the entry field lets Enter go on to the box
   EXPECT_EQ(line.text(), "ab");
 }
+
+TEST_F(CorvelTest, TitleShowsObjectAndViewTextAndHearsTheFrameResize) {
+  IFrameWindow frame("Editor", 400, nullptr, IRectangle(0, 0, 300, 200));
+  ITitle title(&frame, "Editor");
+  EXPECT_EQ(frame.title(), "Editor");
+  title.setViewText("/home/u/src/payroll.cbl");
+  EXPECT_EQ(frame.title(), "Editor - /home/u/src/payroll.cbl");
+  struct Sizes : IResizeHandler {
+    std::vector<int> widths;
+    bool windowResize(IResizeEvent& e) override { return widths.push_back(e.newSize().width), false; }
+  } sizes;
+  sizes.handleEventsFor(&title);
+  frame.show();
+  frame.sizeTo(ISize(500, 200));
+  testkit::processEvents();
+  ASSERT_FALSE(sizes.widths.empty());
+  EXPECT_EQ(sizes.widths.back(), 500);
+  EXPECT_EQ(title.size().width, 500);
+  EXPECT_GT(title.textWidth(std::string(200, 'W')), title.size().width);  // would need shortening
+  EXPECT_LT(title.textWidth("Ed"), title.size().width);
+}

@@ -70,10 +70,13 @@ class IFrameWindow : public IWindow {
 
 };
 
-// The title of a frame: an object text and a view text shown as "object - view".
-class ITitle {
+// The title bar of a frame: an object text and a view text shown as "object - view". It is a
+// window of its own for the program's handlers: an `IResizeHandler` bound to it hears every change
+// of the title bar's width (the frame's), and `size` and `textWidth` tell whether a text fits.
+class ITitle : public IWindow {
  public:
   explicit ITitle(IFrameWindow* frame, const std::string& objectText = "", const std::string& viewText = "");
+  ~ITitle() override;
   ITitle& setObjectText(const std::string& t);
   ITitle& setViewText(const std::string& t);
   ITitle& setText(const std::string& objectText, const std::string& viewText);
@@ -81,6 +84,8 @@ class ITitle {
   std::string viewText() const { return view_; }
   std::string text() const;
   IFrameWindow* frame() const { return frame_; }
+  // Pixels the title bar's font needs for text (UTF-8), margins included.
+  int textWidth(const std::string& text) const;
   // Colours the window system uses for an active or inactive title.
   static IColor activeColor();
   static IColor activeTextColor();
@@ -91,6 +96,8 @@ class ITitle {
   void apply();
   IFrameWindow* frame_;
   std::string object_, view_;
+  class Follower;
+  Follower* follower_;
 };
 
 }  // namespace corvel
