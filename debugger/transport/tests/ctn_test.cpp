@@ -39,7 +39,7 @@ TEST_F(Line, ClosingWritingFlushesAndKeepsReading) {
   line->go()->write(line, 0, "hello", 5);
   line->go()->close(line, CTN_W);
   EXPECT_EQ(wire::hex(peer.recv(5)), wire::hex(Bytes{'h', 'e', 'l', 'l', 'o'}));
-  EXPECT_EQ(peer.at_end(), 0);  // no end of stream while reading is still granted
+  EXPECT_EQ(peer.at_end(200), 0);  // no end of stream while reading is still granted
   ASSERT_TRUE(peer.send({9}));
   char b = 0;
   EXPECT_EQ(line->go()->read(line, 0, &b, 1), 1);

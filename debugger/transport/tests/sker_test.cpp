@@ -106,7 +106,7 @@ TEST_F(Caller, ClosingHandshakeEndsTheConversationAndForgetsBindings) {
   ASSERT_EQ(handle_of(imp->export_handle).size(), 4u);
   s->go()->close(s);
   EXPECT_EQ(wire::hex(peer.recv(2)), "00 05");
-  EXPECT_EQ(peer.at_end(), 0);  // still reading the peer's answer
+  EXPECT_EQ(peer.at_end(200), 0);  // still reading the peer's answer
   ASSERT_TRUE(peer.send(wire::be16(6)));
   s->go()->service_exports(s, 0);
   EXPECT_EQ(closes.count, 1) << log.text();
@@ -458,7 +458,7 @@ TEST(CalleeOpen, OpenHandlerRefusingAPeerClosesItsLine) {
   s->go()->service_exports(s, 0);
   EXPECT_EQ(gate.asked, 2);
   EXPECT_EQ(s->pdata()->open, 1);
-  EXPECT_EQ(kept.at_end(), 0);
+  EXPECT_EQ(kept.at_end(200), 0);
   s->go_->destroy(s);
 }
 

@@ -125,7 +125,7 @@ class Peer {
   }
 
   // 1 when the other end has closed (end of stream), 0 when nothing came, -1 when bytes came.
-  int at_end(int wait_ms = 300) {
+  int at_end(int wait_ms = kWaitMs) {
     pollfd pf{fd_, POLLIN, 0};
     if (poll(&pf, 1, wait_ms) <= 0) return 0;
     uint8_t b;
