@@ -150,6 +150,8 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
       });
       std::unique_lock<std::mutex> w(ready->m);
       ready->cv.wait(w, [&] { return ready->done; });
+      // End that thread before the process's own clean-up takes the window system away.
+      std::atexit([] { IApplication::shutdown(); });
     }
   }
   if (isWindowThread()) {

@@ -30,8 +30,10 @@ void CanvasWidget::ensureSurface() {
 }
 
 void CanvasWidget::flush(const QRect& r) {
-  if (inPaint || r.isEmpty()) return;
-  update(r.intersected(rect()));
+  if (inPaint) return;
+  QRegion show = pendingShow + r;
+  pendingShow = QRegion();
+  if (!show.isEmpty()) update(show.intersected(rect()));
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* e) {
@@ -58,7 +60,7 @@ void CanvasWidget::paintEvent(QPaintEvent* e) {
     }
     inPaint = false;
   }
-  if (painter) return;  // an open context still draws; it shows its work when it ends
+  if (painter) pendingShow += e->region();  // an open context still draws: show it again when it ends
   QPainter sp(this);
   for (const QRect& r : e->region()) sp.drawImage(r, surface, r);
 }

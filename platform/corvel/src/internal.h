@@ -58,6 +58,7 @@ class CanvasWidget : public QWidget {
   explicit CanvasWidget(QWidget* parent);
   QImage surface;
   QRegion needsPaint;  // areas the paint handlers must redraw
+  QRegion pendingShow;  // exposed while a graphic context was open; shown when it ends
   bool acceptsFocusClick = false;
   void ensureSurface();
   void flush(const QRect& r);  // show what was drawn into the surface

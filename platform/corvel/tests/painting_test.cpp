@@ -109,6 +109,26 @@ TEST_F(CorvelTest, DrawingOutsideAPaintEventStaysWithoutAskingThePaintHandlerAga
   EXPECT_EQ(canvas.grabImage().pixel(51, 20), IColor(IColor::white));
   EXPECT_EQ(painter.paints, before);
 
+  // The window system asks for the picture while a context is still open on the canvas.
+  {
+    IGraphicContext gc(canvas);
+    gc.fillRectangle(IRectangle(100, 10, 120, 30), IColor::green);
+    EXPECT_EQ(canvas.grabImage().pixel(110, 20), IColor(IColor::green));
+    IGraphicContext nested(canvas);  // a second context on the same canvas shares the first's painter
+    nested.fillRectangle(IRectangle(130, 10, 140, 30), IColor::blue);
+  }
+  testkit::processEvents(20);
+  EXPECT_EQ(canvas.grabImage().pixel(135, 20), IColor(IColor::blue));
+
+  // A paint handler that throws leaves the window usable.
+  struct Broken : IPaintHandler {
+    bool paintWindow(IPaintEvent&) override { throw IInvalidRequest("broken"); }
+  } broken;
+  broken.handleEventsFor(&canvas);
+  canvas.refresh();
+  testkit::processEvents(20);
+  EXPECT_FALSE(canvas.grabImage().isNull());
+
   IStaticText label(5, &canvas, &canvas);
   EXPECT_THROW(IGraphicContext{label}, IInvalidRequest);  // only canvases are drawn on
 }
