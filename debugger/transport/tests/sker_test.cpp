@@ -486,6 +486,28 @@ TEST_F(Callee, MethodCallByNamesIsBoundAndRunsWithTheObjectsContext) {
 
   Bytes unknown = wire::be16(1) + wire::opaque({}) + wire::opaque({}) + wire::opaque(oid) +
                   wire::opaque(mid) + wire::text("Nope") + wire::text("obj") + wire::text("m");
+  // Later calls carry both handles and get no binding; handles of nothing are refused.
+  Bytes by_handles = wire::be16(1) + wire::opaque(handle_of(oe->export_handle)) +
+                     wire::opaque(handle_of(me->export_handle)) + wire::opaque(oid) + wire::opaque(mid) +
+                     wire::text("Cls") + wire::text("obj") + wire::text("m") + wire::integer(78);
+  ASSERT_TRUE(peer.send(by_handles));
+  EXPECT_EQ(serve(), nullptr);
+  EXPECT_EQ(on_obj.number, 78);
+  EXPECT_TRUE(peer.drain().empty());
+  Bytes bad_object = wire::be16(1) + wire::opaque({7, 7, 7, 7}) +
+                     wire::opaque(handle_of(me->export_handle)) + wire::opaque(oid) + wire::opaque(mid) +
+                     wire::text("Cls") + wire::text("obj") + wire::text("m");
+  ASSERT_TRUE(peer.send(bad_object));
+  EXPECT_EQ(serve(), s);
+  EXPECT_EQ(last_number(s), 109);
+  Bytes bad_method = wire::be16(1) + wire::opaque({}) + wire::opaque({}) + wire::opaque(oid) +
+                     wire::opaque(mid) + wire::text("Cls") + wire::text("obj") + wire::text("zz");
+  ASSERT_TRUE(peer.send(bad_method));
+  EXPECT_EQ(serve(), s);
+  EXPECT_EQ(last_number(s), 110);
+  EXPECT_NE(last_text(s).find("no method with name \"zz\" has been exported for class \"Cls\""),
+            std::string::npos);
+
   ASSERT_TRUE(peer.send(unknown));
   EXPECT_EQ(serve(), s);
   EXPECT_EQ(last_number(s), 108);
