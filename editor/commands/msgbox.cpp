@@ -2,6 +2,7 @@
 // severe messages are also written to the error stream with a time stamp.
 #include "commands/interpreter.h"
 #include "quiledit/model.h"
+#include "../model/internal.h"
 
 #include "platform/system/msgfile.h"
 
@@ -73,6 +74,11 @@ int lexshowbox(const char* title, const char* text, unsigned style, unsigned ico
   std::fflush(stderr);
   return 0;
 #endif
+}
+
+// The box of a message shown without a view window (lexmsg).
+int lexmsgbox(const char* title, const char* text) {
+  return lexshowbox(title, text, QUL_MB_OK, QUL_ICON_INFORMATION);
 }
 
 extern "C" int qulmsgbox(DocView* view, void* /*owner*/, const char* prefix, int number,

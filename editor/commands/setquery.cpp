@@ -1,4 +1,4 @@
-// SET and QUERY until their module lands: no parameter is known yet. SET of an unknown
+// SET and QUERY until their module (commands/setquery/) replaces this file: no parameter is known yet. SET of an unknown
 // parameter fails with -1 and shows nothing (so that an implied SET falls through quietly);
 // QUERY shows message 86 for it unless the interpreter is trying the word as an implied
 // parameter; the one-name query answers empty.
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-extern "C" char* lexquer(DocView*, const char*, char* answer, size_t size) {
-  if (answer && size) answer[0] = 0;
+extern "C" char* lexquer(DocView*, const char*, char* answer) {
+  if (answer) answer[0] = 0;
   return answer;
 }
 
@@ -24,7 +24,7 @@ extern "C" int qlquery(DocView* view, char* parameters) {
   std::string word(p, SkipToNextBlank(p));
   UpStrNls(word.data());
   char answer[2536];
-  lexquer(view, word.c_str(), answer, sizeof answer);
+  lexquer(view, word.c_str(), answer);
   if (!answer[0]) {
     if (!(rp && (rp->flags & ROOT_IMPLIEDSET))) {
       std::string insert = word.substr(0, 80);

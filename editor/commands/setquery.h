@@ -6,7 +6,7 @@
 #include <cstddef>
 
 extern "C" {
-// The answer of QUERY for one parameter name ("NAME value") into `answer` of `size` bytes; an
-// empty answer means the name is unknown or has no value.
-char* lexquer(DocView* view, const char* name, char* answer, size_t size);
+// The answer of QUERY for one parameter name ("NAME value") into `answer` (2536 bytes); an empty
+// answer means the name is unknown or has no value.
+char* lexquer(DocView* view, const char* name, char* answer);
 }

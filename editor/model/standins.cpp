@@ -1,5 +1,5 @@
 // Least stand-ins for services of the editor modules that build on the model (undo, marks, the
-// live-parse queue, the Edit API, extension binding, the settings set-up and message boxes).
+// live-parse queue, the Edit API, extension binding, and the settings set-up).
 // Each one goes when its module lands; none of them claims work it did not do.
 #include "internal.h"
 
@@ -63,9 +63,6 @@ void findhistoryforget(Document*, Element*) {}
 extern "C" int EditRemoveMessage(EditHandle*, Element*) { return 0; }  // no message lines yet
 extern "C" int loxecmd2(const char*, const char*, DocView*, Element*) { return -10; }
 extern "C" void loxecmdterm(Document*) {}
-
-// ---- message boxes: the window layer shows them -----------------------------------------------
-int lexmsgbox(const char*, const char*) { return 0; }
 
 // ---- global set-up: the editor path from the environment ------------------------------------
 extern "C" int lexsetup() {

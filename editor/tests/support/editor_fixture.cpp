@@ -124,6 +124,7 @@ void dropDocument(Document* d) {
 }
 
 void EditorTest::SetUp() {
+  answers = std::make_unique<corvel::testkit::TestResponder>();
   root = editorRoot();
   ASSERT_NE(root, nullptr);
   takeMacroLog();
@@ -132,6 +133,7 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
   for (Document* d : made) dropDocument(d);
   made.clear();
+  answers.reset();
 }
 
 DocView* EditorTest::make(std::initializer_list<std::string> ls, const char* name) {

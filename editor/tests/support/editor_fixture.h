@@ -4,9 +4,11 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include <corvel/test_responder.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ class EditorTest : public ::testing::Test {
   void TearDown() override;
   EditorRoot* root = nullptr;
   std::vector<Document*> made;  // dropped at the end of the test
+  // Answers the message boxes of the test (a message shown without a view window is a box);
+  // boxes with only an OK button answer themselves.
+  std::unique_ptr<corvel::testkit::TestResponder> answers;
   DocView* make(std::initializer_list<std::string> lines = {}, const char* name = "test");
 };
 

@@ -1,0 +1,70 @@
+// Numbered message boxes and the time stamp of severe messages.
+#include "command_fixture.h"
+
+#include <ctime>
+
+namespace commandtest {
+namespace {
+
+class MessageBoxes : public CommandTest {};
+
+TEST_F(MessageBoxes, TitleNamesTheMessageAndTheAnswerComesBack) {
+  answers->answerMessageBox(QUL_ID_NO);
+  const char* ins[] = {"FIND"};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QulShowMsg(nullptr, 990, 1, ins, QUL_MB_YESNO, nullptr), QUL_ID_NO);
+  std::string err = testing::internal::GetCapturedStderr();
+  auto shown = answers->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Editor - ZRN9990E - Error");
+  EXPECT_EQ(shown[0].text, msg(990, {"FIND"}));
+  EXPECT_EQ(root->dialogUpCount, 0);
+  // An error is written to the error stream with a time stamp.
+  EXPECT_NE(err.find("           Editor - ZRN9990E - Error " + msg(990, {"FIND"})),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(logLines(), std::vector<std::string>{msg(990, {"FIND"})});
+}
+
+TEST_F(MessageBoxes, AMessageMissingFromTheFileGoesToTheMessageLine) {
+  EXPECT_EQ(QulShowMsg(nullptr, 7777, 0, nullptr, QUL_MB_OK, nullptr), 8);
+  EXPECT_TRUE(answers->shown().empty() ||
+              answers->shown()[0].text.find("16777") != std::string::npos ||
+              answers->shown()[0].text.find("ZRN16777") != std::string::npos);
+  auto log = logLines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("ZRN16777"), std::string::npos);
+}
+
+TEST_F(MessageBoxes, InformationIsNotWrittenToTheErrorStream) {
+  testing::internal::CaptureStderr();
+  QulShowMsg(nullptr, 147, 0, nullptr, QUL_MB_OK, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  auto shown = answers->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Editor - ZRN9147I - Information");
+}
+
+TEST(ErrorTimeStamp, TwelveHourClockWithPaddedFields) {
+  struct Case {
+    int month, day, year, hour, minute;
+    const char* expected;
+  } cases[] = {
+      {1, 5, 2026, 0, 7, "01-05-2026  12:07 AM"},
+      {12, 31, 1999, 12, 0, "12-31-1999  12:00 PM"},
+      {7, 14, 2030, 13, 45, "07-14-2030  01:45 PM"},
+      {3, 9, 2024, 11, 59, "03-09-2024  11:59 AM"},
+  };
+  for (const Case& c : cases) {
+    std::tm t{};
+    t.tm_mon = c.month - 1;
+    t.tm_mday = c.day;
+    t.tm_year = c.year - 1900;
+    t.tm_hour = c.hour;
+    t.tm_min = c.minute;
+    EXPECT_EQ(lexerrortimestamp(t), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace commandtest
