@@ -212,3 +212,43 @@ TEST_F(CorvelTest, TheSamePaintingOnThePrinterMakesAPdf) {
   EXPECT_THROW(IGraphicContext{bad}, IOutOfWindowResource);
   EXPECT_FALSE(bad.endDocument());
 }
+
+TEST_F(CorvelTest, AttributesColoursAndLinesReachThePixels) {
+  // The 16 predefined colours, by number.
+  const std::pair<int, std::uint32_t> table[] = {{0, 0xFFFFFF}, {1, 0x000000}, {2, 0x0000FF}, {3, 0xFF0000},
+                                                 {7, 0xFFFF00}, {9, 0x000080}, {15, 0xCCCCCC}, {16, 0xFFFFFF}};
+  for (auto& [n, rgb] : table) EXPECT_EQ(IColor::predefined(n).asRGB(), rgb) << n;
+
+  auto inked = [](bool bold, bool italic, bool underline, long* underRow) {
+    IImage img(ISize(200, 40), IColor::white);
+    IGraphicContext gc(img);
+    IFont f("DejaVu Sans Mono", 12);
+    f.setBold(bold).setItalic(italic).setUnderscore(underline);
+    gc.setFont(f).setPenColor(IColor::black);
+    IGraphicContext::TextOptions o;
+    o.fixedAdvance = gc.charWidth();
+    gc.drawText(IPoint(0, 0), "mmmm", o);
+    if (underRow) *underRow = img.countPixelsNot(IColor::white, IRectangle(0, gc.ascent() + 1, 4 * o.fixedAdvance, gc.charHeight()));
+    return img.countPixelsNot(IColor::white, IRectangle(0, 0, 200, 40));
+  };
+  long plainUnder = 0, underUnder = 0;
+  long plain = inked(false, false, false, &plainUnder);
+  EXPECT_GT(inked(true, false, false, nullptr), plain);  // bold strokes are heavier
+  inked(false, false, true, &underUnder);
+  EXPECT_GT(underUnder, plainUnder);  // the underline below the baseline
+
+  // Opaque runs fill their cells with the background; lines use the pen.
+  IImage img(ISize(100, 40), IColor::white);
+  {
+    IGraphicContext gc(img);
+    gc.setFont(IFont("DejaVu Sans Mono", 10)).setPenColor(IColor::yellow).setBackgroundColor(IColor::darkBlue);
+    IGraphicContext::TextOptions o;
+    o.fixedAdvance = gc.charWidth();
+    o.opaque = true;
+    gc.drawText(IPoint(0, 0), "  ", o);
+    EXPECT_EQ(img.pixel(1, 1), IColor(IColor::darkBlue));
+    EXPECT_EQ(img.pixel(2 * gc.charWidth() + 1, 1), IColor(IColor::white));
+    gc.setPenColor(IColor::red).drawLine(IPoint(0, 35), IPoint(99, 35));
+  }
+  EXPECT_EQ(img.pixel(50, 35), IColor(IColor::red));
+}

@@ -582,3 +582,80 @@ TEST_F(CorvelTest, TitleShowsObjectAndViewTextAndHearsTheFrameResize) {
   EXPECT_GT(title.textWidth(std::string(200, 'W')), title.size().width);  // would need shortening
   EXPECT_LT(title.textWidth("Ed"), title.size().width);
 }
+
+TEST_F(CorvelTest, CheckRadioAndSpinButtonsAndTheDefaultButton) {
+  IFrameWindow frame("Options", 1);
+  ISetCanvas c(2, &frame, &frame);
+  c.setDeckOrientation(ISetCanvas::verticalDecks);
+  frame.setClient(&c);
+  ICheckBox wrap(10, &c, &c);
+  wrap.setText("~Wrap");
+  ISetCanvas group(11, &c, &c);
+  IRadioButton r1(12, &group, &group), r2(13, &group, &group), r3(14, &group, &group);
+  ISpinButton spin(15, &c, &c);
+  IPushButton ok(1, &c, &c, IRectangle(), IWindow::visible | IPushButton::defaultButton);
+  struct Both : IHandler {
+    std::vector<unsigned long> selects, edits;
+    bool dispatchHandlerEvent(IEvent& e) override {
+      if (e.eventId() == IEvent::select) return selects.push_back(e.parameter1()), true;
+      if (e.eventId() == IEvent::change) return edits.push_back(e.parameter1()), true;
+      return false;
+    }
+  } notes;
+  notes.handleEventsFor(&frame);
+  Commands cmds;
+  cmds.handleEventsFor(&frame);
+  frame.show();
+
+  wrap.select();
+  EXPECT_TRUE(wrap.isSelected());
+  EXPECT_TRUE(notes.selects.empty());  // programmatic
+  wrap.click();
+  EXPECT_FALSE(wrap.isSelected());
+  EXPECT_EQ(notes.selects, std::vector<unsigned long>{10});
+
+  r2.select();
+  EXPECT_EQ(r1.selectedIndex(), 1);
+  r3.click();
+  EXPECT_FALSE(r2.isSelected());  // one of a group
+  EXPECT_EQ(r1.selectedIndex(), 2);
+  EXPECT_EQ(notes.selects.back(), 14u);
+
+  spin.setRange(1, 15);
+  spin.spinTo(40);
+  EXPECT_EQ(spin.value(), 15);  // kept within the range
+  EXPECT_EQ(spin.lowerLimit(), 1);
+  EXPECT_TRUE(notes.edits.empty());
+  spin.setFocus();
+  testkit::keyClick(spin, IKeyboardEvent::down);
+  EXPECT_EQ(spin.value(), 14);
+  EXPECT_EQ(notes.edits, std::vector<unsigned long>{15});
+
+  EXPECT_TRUE(ok.isDefault());
+  wrap.setFocus();
+  testkit::keyClick(wrap, IKeyboardEvent::newLine);  // Enter in the dialog presses its default button
+  EXPECT_EQ(cmds.ids, std::vector<unsigned long>{1});
+}
+
+TEST_F(CorvelTest, FocusHandlersHearTheFocusComeAndGo) {
+  IFrameWindow frame("Focus", 1);
+  ISetCanvas c(2, &frame, &frame);
+  frame.setClient(&c);
+  ICanvas text(70, &c, &c, IRectangle(0, 0, 50, 50));
+  text.setAcceptsFocus(true);
+  IEntryField line(76, &c, &c);
+  struct Focus : IFocusHandler {
+    std::vector<std::string> seen;
+    bool gotFocus(IFocusEvent&) override { return seen.push_back("got"), false; }
+    bool lostFocus(IFocusEvent&) override { return seen.push_back("lost"), false; }
+  } focus;
+  focus.handleEventsFor(&text);
+  frame.show();
+  frame.activate();
+  text.setFocus();
+  EXPECT_TRUE(testkit::waitFor([&] { return text.hasFocus(); }));
+  EXPECT_EQ(IWindow::focusWindow(), &text);
+  line.setFocus();
+  EXPECT_TRUE(testkit::waitFor([&] { return line.hasFocus(); }));
+  EXPECT_EQ(focus.seen, (std::vector<std::string>{"got", "lost"}));
+}
