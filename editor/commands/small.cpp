@@ -147,8 +147,9 @@ extern "C" int qlalarm(DocView* view, char* parameters) {
       return -1;
     }
   }
-  // Sounding belongs to the window layer; without it there is nothing to sound.
-  if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(tone, duration * 10);
+  // Sounding belongs to the window layer; without it there is nothing to sound. The duration
+  // goes in tens of milliseconds, as the editor timer passes it.
+  if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(tone, duration);
   return 0;
 }
 

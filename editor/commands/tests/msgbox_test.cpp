@@ -45,6 +45,39 @@ TEST_F(MessageBoxes, InformationIsNotWrittenToTheErrorStream) {
   EXPECT_EQ(shown[0].title, "Editor - ZRN9147I - Information");
 }
 
+TEST_F(MessageBoxes, AShownTextGoesToTheLineOrABoxAndAlwaysToTheLog) {
+  DocView* v = make();
+  const char* ins[] = {"FIND"};
+  // No view window: a box titled "Editor".
+  lexmsgn(v, 990, 1, ins);
+  auto shown = answers->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Editor");
+  EXPECT_EQ(shown[0].text, msg(990, {"FIND"}));
+  EXPECT_EQ(root->dialogUpCount, 0);
+  EXPECT_EQ(logLines(), std::vector<std::string>{msg(990, {"FIND"})});
+
+  // MESSAGES OFF: no box, still logged.
+  root->flags &= ~ROOT_MSGON;
+  lexmsgn(nullptr, 990, 1, ins);
+  root->flags |= ROOT_MSGON;
+  EXPECT_EQ(answers->shown().size(), 1u);
+  EXPECT_EQ(logLines().size(), 1u);
+
+  // A view shown by a host window: the message line, no box.
+  v->hostWindow = reinterpret_cast<ViewWindow*>(v);  // any window object will do here
+  lexmsgn(v, 990, 1, ins);
+  v->hostWindow = nullptr;
+  EXPECT_EQ(answers->shown().size(), 1u);
+  EXPECT_EQ(std::string(v->messageText), msg(990, {"FIND"}));
+  EXPECT_EQ(logLines().size(), 1u);
+}
+
+TEST_F(MessageBoxes, EveryMessageTheCommandsShowIsInTheFile) {
+  for (int n : {8, 86, 111, 129, 147, 148, 149, 150, 151, 187, 237, 286, 321, 396, 515, 520, 990})
+    EXPECT_EQ(msg(n).find("message not found"), std::string::npos) << n;
+}
+
 TEST(ErrorTimeStamp, TwelveHourClockWithPaddedFields) {
   struct Case {
     int month, day, year, hour, minute;

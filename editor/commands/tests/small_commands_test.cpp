@@ -100,7 +100,10 @@ TEST_F(SmallCommands, AlarmChecksToneAndDuration) {
   }
   EXPECT_EQ(qlqli(nullptr, "ALARM"), 0);  // 440 Hz for 200 ms, without a view too
   EXPECT_EQ(g_tone, 440);
-  EXPECT_EQ(g_duration, 200);
+  EXPECT_EQ(g_duration, 20);
+  EXPECT_EQ(qlqli(v, "ALARM 1000 5"), 0);
+  EXPECT_EQ(g_tone, 1000);
+  EXPECT_EQ(g_duration, 5);
   EXPECT_EQ(qlqli(v, "ALARM 440 1 2"), -9);
 
   g_tone = -1;
