@@ -1,0 +1,610 @@
+// Parameters of a document and its file: name and type, view name, parser, line ends, saving
+// and autosave, read-only and browse state, profiles, project, text limit and tab stops, the
+// current directory and the editor path; and the numbers, lists and named variables of
+// documents and views.
+#include "commands/interpreter.h"
+#include "commands/setquery/params_common.h"
+
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+extern "C" int loxecmd2(const char* word, const char* parameters, DocView* view, Element* element);
+
+namespace setquery {
+namespace {
+
+SQ_FIELD(FullParse, v->document->fullParseCommand);
+SQ_FIELD(AutoCount, v->document->autosaveCount);
+SQ_FIELD(TextLimitField, v->document->textLimit);
+
+int triggerPending(DocView* view) { return lexcall(view, "TRIGGER", ""); }
+
+bool hasParser(const Document* d) { return d->parserName && !allblnk(d->parserName); }
+
+// ---- NAME, VIEWNAME, AUTONAME, DOCTYPE -----------------------------------------------------
+
+int setName(SetCall& c) {
+  if (blank(c.value)) return badparm(c, "NULL");
+  if (c.value.size() > 260) {
+    lexmsg(c.view, text(254));
+    if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+    return -3;
+  }
+  Document* d = c.view->document;
+  if (toolsetDialogs && d->fileData)
+    return loxecmd2("VANT", fmt("RENAME %s", c.value.c_str()).c_str(), c.view, c.view->currentElement);
+  std::string n = normalised(c.value);
+  setOwned(&d->name, &n);
+  if (rp && rp->macroLogDocument == d) setOwned(&rp->macroLogName, &n);
+  return 0;
+}
+
+bool qName(QueryCall& q) {
+  q.value = q.view->document->name ? q.view->document->name : "";
+  return true;
+}
+
+int setViewName(SetCall& c) {
+  std::string n = normalised(c.value);
+  if (n.size() > 260) {
+    lexmsg(c.view, text(255));
+    if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+    return -3;
+  }
+  setOwned(&c.view->viewName, &n);
+  return 0;
+}
+
+bool qViewName(QueryCall& q) {
+  q.value = q.view->viewName ? q.view->viewName : "";
+  return true;
+}
+
+int setAutoName(SetCall& c) {
+  if (blank(c.value)) return badparm(c, "NULL");
+  std::string n = normalised(c.value);
+  // A name the file system cannot take: too long, or a directory part only.
+  if (n.size() >= PATH_MAX || n.back() == '/') return badparmText(c, 510);
+  setOwned(&c.view->document->autoName, &n);
+  return 0;
+}
+
+bool qAutoName(QueryCall& q) {
+  q.value = q.view->document->autoName ? q.view->document->autoName : "";
+  return true;
+}
+
+int setDocType(SetCall& c) {
+  if (c.upperWord.size() > 8) return badparmText(c, 119);
+  if (surplus(c)) return badvalue(c, c.value, "");
+  std::string t = c.upperWord.empty() ? " " : c.upperWord;
+  setOwned(&c.view->document->docType, &t);
+  return 0;
+}
+
+bool qDocType(QueryCall& q) {
+  q.value = q.view->document->docType ? q.view->document->docType : "";
+  return true;
+}
+
+// ---- PARSER, FULLPARSE, AUTOPARSE ----------------------------------------------------------
+
+int setParser(SetCall& c) {
+  Document* d = c.view->document;
+  if (hasParser(d)) triggerPending(c.view);
+  std::string parms;
+  std::string name = firstWord(c.value, &parms);
+  setOwned(&d->parserName, &name);
+  setOwned(&d->parserParms, &parms);
+  if (!blank(name))
+    d->docOptions |= DOC_AUTOPARSE;
+  else
+    d->docOptions &= ~DOC_AUTOPARSE;
+  return 0;
+}
+
+bool qParser(QueryCall& q) {
+  const Document* d = q.view->document;
+  if (hasParser(d)) q.value = fmt("%s %s", d->parserName, d->parserParms ? d->parserParms : "");
+  return true;
+}
+
+int setAutoParse(SetCall& c) {
+  Document* d = c.view->document;
+  int v;
+  if (int rc = onoffSet(c, (d->docOptions & DOC_AUTOPARSE) != 0, v)) return rc;
+  if (!v) {
+    if (hasParser(d)) triggerPending(c.view);
+    d->docOptions &= ~DOC_AUTOPARSE;
+  } else {
+    d->docOptions |= DOC_AUTOPARSE;
+    if (hasParser(d)) triggerPending(c.view);
+  }
+  return 0;
+}
+
+// ---- LINEBREAK, READONLY, BROWSE -----------------------------------------------------------
+
+const char* const kLineBreaks[] = {"DOS", "CRLF", "UNIX", "LF"};
+
+int setLineBreak(SetCall& c) {
+  int mode = c.upperWord.empty() ? 1 : 0;
+  for (int i = 0; i < 4 && !mode; ++i)
+    if (c.upperWord == kLineBreaks[i]) mode = i + 1;
+  if (!mode) return badparm(c, "");
+  if (surplus(c)) return badvalue(c, c.value, "");
+  c.view->document->lineBreakMode = static_cast<uint8_t>(mode);
+  return 0;
+}
+
+bool qLineBreak(QueryCall& q) {
+  int m = q.view->document->lineBreakMode;
+  q.value = m >= 1 && m <= 4 ? kLineBreaks[m - 1] : "";
+  return true;
+}
+
+int setReadOnly(SetCall& c) {
+  int v;
+  if (int rc = onoffSet(c, (c.view->viewFlags & VIEW_READONLY) != 0, v)) return rc;
+  c.view->document->docOptions3 &= ~DOC3_READONLYFILE;
+  if (v)
+    c.view->viewFlags |= VIEW_READONLYFILE | VIEW_READONLY;
+  else
+    c.view->viewFlags &= ~(VIEW_READONLYFILE | VIEW_READONLY);
+  return 0;
+}
+
+int setBrowse(SetCall& c) {
+  int v;
+  if (int rc = onoffSet(c, (c.view->viewFlags & VIEW_BROWSE) != 0, v)) return rc;
+  if (v)
+    c.view->viewFlags |= VIEW_BROWSE;
+  else
+    c.view->viewFlags &= ~VIEW_BROWSE;
+  c.view->document->docOptions3 &= ~DOC3_READONLYFILE;
+  return 0;
+}
+
+// ---- PROJECT, PROFILE, PROFILES ------------------------------------------------------------
+
+// The project binding keeps the name; its menus come with the editor window.
+int setProject(SetCall& c) {
+  std::string n = trimmedLeft(c.value);
+  setOwned(&c.view->document->projectName, blank(n) ? nullptr : &n);
+  return 0;
+}
+
+bool qProject(QueryCall& q) {
+  q.value = q.view->document->projectName ? q.view->document->projectName : "";
+  return true;
+}
+
+int setProfile(SetCall& c) {
+  setOwned(&c.view->document->profileName, &c.upperWord);
+  return 0;
+}
+
+bool qProfile(QueryCall& q) {
+  q.value = q.view->document->profileName ? q.view->document->profileName : "";
+  return true;
+}
+
+struct Stage {
+  const char* word;
+  uint32_t bit;
+  const char* shown;
+};
+// In the order QUERY names them.
+const Stage kStages[] = {{"SYSTEM", 0x08, " System"}, {"LOAD", 0x01, " Load"}, {"SAVE", 0x04, " Save"},
+                         {"USER", 0x10, " User"},     {"EXIT", 0x20, " Exit"}};
+
+int setProfiles(SetCall& c) {
+  uint32_t bits = 0;
+  std::string rest = c.valueWord + " " + c.value;
+  while (!blank(rest)) {
+    std::string w = upper(firstWord(rest, &rest));
+    uint32_t bit = 0;
+    for (const Stage& s : kStages)
+      if (abbrev(w.c_str(), s.word, 3)) bit = s.bit;
+    if (!bit) {
+      c.valueWord = w;
+      return badparm(c, "");
+    }
+    bits |= bit;
+  }
+  Document* d = c.view->document;
+  d->profileStages = (d->profileStages & ~0x3Du) | bits;
+  return 0;
+}
+
+bool qProfiles(QueryCall& q) {
+  std::string v;
+  for (const Stage& s : kStages)
+    if (q.view->document->profileStages & s.bit) v += s.shown;
+  q.value = v.empty() ? v : v.substr(1);
+  return true;
+}
+
+// ---- TEXTLIMIT, LIMITERROR -----------------------------------------------------------------
+
+int setTextLimit(SetCall& c) {
+  long v;
+  if (int rc = numberSet(c, 0, LEX_TEXTMAX, v)) return rc;
+  Document* d = c.view->document;
+  if (v == 0 || v == LEX_TEXTMAX) {
+    d->textLimit = LEX_TEXTMAX;
+    return 0;
+  }
+  d->textLimit = static_cast<uint16_t>(v);
+  for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
+    long length = d->textMode == 2 ? hostlinelength(lexstrc(e->text), static_cast<int>(e->text.length))
+                                   : static_cast<long>(e->text.length);
+    if (length > v) {
+      QulShowMsg(c.view, 281, 0, nullptr, QUL_MB_OK, nullptr);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+const char* const kLimitErrors[] = {"CANCEL", "TRUNCATE", "IGNORE"};
+
+int setLimitError(SetCall& c) {
+  int mode = -1;
+  for (int i = 0; i < 3; ++i)
+    if (c.upperWord == kLimitErrors[i]) mode = i;
+  if (mode < 0) return badparm(c, "");
+  if (surplus(c)) return badvalue(c, c.value, "");
+  c.view->document->limitError = static_cast<int16_t>(mode);
+  return 0;
+}
+
+bool qLimitError(QueryCall& q) {
+  int m = q.view->document->limitError;
+  q.value = m >= 0 && m <= 2 ? kLimitErrors[m] : "";
+  return true;
+}
+
+// ---- TABS, EXPANDTABS ------------------------------------------------------------------------
+
+int setTabs(SetCall& c) {
+  Document* d = c.view->document;
+  std::string rest = c.valueWord + " " + c.value;
+  // A refused SET leaves the old stops: the new list is built apart and put in at the end.
+  std::vector<int32_t> stops;
+  int32_t interval = d->tabInterval;
+  if (blank(rest)) {
+    interval = 8;
+  } else {
+    while (!blank(rest)) {
+      std::string w = upper(firstWord(rest, &rest));
+      long n;
+      if (w == "EVERY") {
+        std::string nw = firstWord(rest, &rest);
+        if (!number(nw, 1, LEX_TEXTMAX, n)) {
+          message(c.view, 186, {"SET TABS EVERY", "2500"});
+          return -2;
+        }
+        interval = static_cast<int32_t>(n);
+      } else if (number(w, 0, 32767, n)) {
+        if (stops.size() >= 50) {
+          lexmsg(c.view, text(123));
+          if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+          return -2;
+        }
+        if (!stops.empty() && n <= stops.back()) {
+          c.valueWord = w;
+          return badparmText(c, 121);
+        }
+        if (n > LEX_TEXTMAX) {
+          message(c.view, 186, {"TAB", "2500"});
+          return -2;
+        }
+        stops.push_back(static_cast<int32_t>(n));
+      } else {
+        c.valueWord = w;
+        return badparm(c, "");
+      }
+    }
+  }
+  int32_t* list = nullptr;
+  if (!stops.empty()) {
+    list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (stops.size() + 1)));
+    if (!list) return badparmText(c, 148);
+    list[0] = static_cast<int32_t>(stops.size());
+    std::memcpy(list + 1, stops.data(), sizeof(int32_t) * stops.size());
+  }
+  std::free(d->tabStops);
+  d->tabStops = list;
+  d->tabInterval = interval;
+  for (Element* e = d->top; e; e = e->next) tabwidth(d, e);
+  for (DocView* v = d->views; v; v = v->next)
+    if (v->viewFlags & VIEW_EXPANDTABS) {
+      raise(v, 3);
+      v->viewFlags3 |= 0x01;
+    }
+  return 0;
+}
+
+bool qTabs(QueryCall& q) {
+  const Document* d = q.view->document;
+  std::string v;
+  if (d->tabStops)
+    for (int i = 1; i <= d->tabStops[0]; ++i) v += fmt("%u ", static_cast<unsigned>(d->tabStops[i]));
+  v += fmt("EVERY %u", static_cast<unsigned>(d->tabInterval));
+  q.value = v;
+  return true;
+}
+
+int setExpandTabs(SetCall& c) {
+  int rc = setBit<ViewFlags, uint16_t, VIEW_EXPANDTABS, 3>(c);
+  if (rc == 0) c.view->viewFlags3 |= 0x01;
+  return rc;
+}
+
+// ---- CHANGES and autosave ------------------------------------------------------------------
+
+int setChanges(SetCall& c) {
+  const std::string& w = c.upperWord;
+  long long v = 0;
+  bool ok = !w.empty() && w.size() <= 10 && !(w.size() == 10 && w[0] > '4');
+  for (char ch : w) {
+    if (ch < '0' || ch > '9') ok = false;
+    v = v * 10 + (ch - '0');
+  }
+  // The count is a signed 32-bit store: a value it would turn negative is refused.
+  if (!ok || v > INT32_MAX) return badparm(c, "");
+  if (surplus(c)) return badvalue(c, c.value, "");
+  c.view->document->changeCount = static_cast<int32_t>(v);
+  return 0;
+}
+
+bool qChanges(QueryCall& q) {
+  q.value = fmt("%d", std::abs(q.view->document->changeCount));
+  return true;
+}
+
+int setAutoChanges(SetCall& c) {
+  long v;
+  if (int rc = numberSet(c, 0, INT32_MAX, v)) return rc;
+  Document* d = c.view->document;
+  d->autosaveChangeBase = std::abs(d->changeCount) - static_cast<int32_t>(v);
+  return 0;
+}
+
+bool qAutoChanges(QueryCall& q) {
+  const Document* d = q.view->document;
+  long n = static_cast<long>(std::abs(d->changeCount)) - d->autosaveChangeBase;
+  q.value = fmt("%lu", static_cast<unsigned long>(n < 0 ? 0 : n));
+  return true;
+}
+
+int setAutoTime(SetCall& c) {
+  long v;
+  if (!number(c.upperWord, 0, 1439, v)) return badparm(c, "");
+  Document* d = c.view->document;
+  d->autosaveMinutes = static_cast<int32_t>(v);
+  d->autosaveDeadline = v ? lextime() + 60 * static_cast<int32_t>(v) : 0;
+  if (surplus(c)) return badvalue(c, c.value, "");
+  return 0;
+}
+
+bool qAutoTime(QueryCall& q) {
+  q.value = fmt("%u", static_cast<unsigned>(q.view->document->autosaveMinutes));
+  return true;
+}
+
+bool qAutoNext(QueryCall& q) {
+  const Document* d = q.view->document;
+  if (!d->autosaveDeadline) {
+    q.value = "0";
+  } else {
+    long left = static_cast<long>(d->autosaveDeadline) - lextime();
+    q.value = fmt("%lu", static_cast<unsigned long>(left < 0 ? 0 : left));
+  }
+  return true;
+}
+
+bool qDirty(QueryCall& q) {
+  q.value = qonoff((q.view->document->docOptions3 & DOC3_CHANGED) != 0);
+  return true;
+}
+
+// ---- DIRECTORY, DRIVE, LPATH -----------------------------------------------------------------
+
+int setDirectory(SetCall& c) {
+  std::string dir = trimmedLeft(c.value);
+  for (char& ch : dir)
+    if (ch == '\\') ch = '/';
+  if (dir.empty() || ::chdir(dir.c_str()) != 0) return badparmText(c, 511);
+  return 0;
+}
+
+bool qDirectory(QueryCall& q) {
+  char buffer[PATH_MAX];
+  q.value = ::getcwd(buffer, sizeof buffer) ? buffer : "";
+  return true;
+}
+
+// Local names have no drive letters: a drive can be named but never changed to.
+int setDrive(SetCall& c) {
+  if (c.upperWord.size() != 1) return badparmText(c, 115);
+  if (surplus(c)) return badvalue(c, c.value, "");
+  return badparmText(c, 278);
+}
+
+bool qDrive(QueryCall& q) {
+  q.value = "";
+  return true;
+}
+
+int setLpath(SetCall& c) {
+  std::string p = c.value;
+  setOwned(&rp->libraryPath, &p);
+  return 0;
+}
+
+bool qLpath(QueryCall& q) {
+  q.value = rp->libraryPath ? rp->libraryPath : "";
+  return true;
+}
+
+// ---- documents and views by number ---------------------------------------------------------
+
+template <typename F>
+void eachDocument(F f) {
+  Document* first = rp ? rp->currentDocument : nullptr;
+  Document* d = first;
+  while (d) {
+    f(d);
+    d = d->next;
+    if (d == first) break;
+  }
+}
+
+bool qDocNum(QueryCall& q) {
+  q.value = fmt("%u", q.view->document->docNum);
+  return true;
+}
+
+bool qDocList(QueryCall& q) {
+  std::string v;
+  eachDocument([&](Document* d) { v += fmt("%u ", d->docNum); });
+  q.value = v;
+  return true;
+}
+
+bool qDocuments(QueryCall& q) {
+  unsigned n = 0;
+  eachDocument([&](Document*) { ++n; });
+  q.value = fmt("%u", n);
+  return true;
+}
+
+std::string unknownNumber(const std::string& number) {
+  char buffer[512];
+  const char* ins[] = {number.c_str()};
+  qulgetm(95, buffer, 1, ins);
+  return buffer;
+}
+
+bool qDoc(QueryCall& q) {
+  long n;
+  const Document* found = nullptr;
+  if (number(q.qualifier, 0, UINT32_MAX, n))
+    eachDocument([&](Document* d) {
+      if (d->docNum == static_cast<uint32_t>(n)) found = d;
+    });
+  q.value = found ? fmt("%.80s", found->name ? found->name : "") : unknownNumber(q.qualifier);
+  return true;
+}
+
+bool qViewNum(QueryCall& q) {
+  q.value = fmt("%u", q.view->viewNum);
+  return true;
+}
+
+bool qViewList(QueryCall& q) {
+  std::string v;
+  for (DocView* w = q.view->document->views; w; w = w->next) v += fmt("%u ", w->viewNum);
+  q.value = v;
+  return true;
+}
+
+bool qView(QueryCall& q) {
+  long n;
+  const DocView* found = nullptr;
+  if (number(q.qualifier, 0, UINT32_MAX, n))
+    for (DocView* w = q.view->document->views; w; w = w->next)
+      if (w->viewNum == static_cast<uint32_t>(n)) found = w;
+  q.value = found ? fmt("%.60s", found->viewName ? found->viewName : "") : unknownNumber(q.qualifier);
+  return true;
+}
+
+// ---- DOCVAR. and GLOBAL. -------------------------------------------------------------------
+
+int setVariable(SetCall& c, NamedValue** list) {
+  std::string name = upper(c.qualifier);
+  NamedValue* v = lexfindvar(*list, name.c_str());
+  if (blank(c.value)) {
+    if (!v) return -2;
+    lexdelvar(v);
+    return 0;
+  }
+  if (v) return lexsetvar(v, c.value.c_str()) < 0 ? -8 : 0;
+  return lexnewvar(list, name.c_str(), c.value.c_str()) ? 0 : -8;
+}
+
+bool queryVariable(QueryCall& q, NamedValue* list) {
+  NamedValue* v = lexfindvar(list, upper(q.qualifier).c_str());
+  if (!v) return false;
+  q.value = lexvarvalue(v);
+  return true;
+}
+
+std::string names(NamedValue* list) {
+  std::string out;
+  for (NamedValue* v = list; v; v = v->next) out += std::string(v->name ? v->name : "") + " ";
+  return out;
+}
+
+int setDocVar(SetCall& c) { return setVariable(c, &c.view->document->documentVariables); }
+bool qDocVar(QueryCall& q) { return queryVariable(q, q.view->document->documentVariables); }
+bool qDocVarList(QueryCall& q) {
+  q.value = names(q.view->document->documentVariables);
+  return true;
+}
+int setGlobal(SetCall& c) { return setVariable(c, &rp->globalVariables); }
+bool qGlobal(QueryCall& q) { return queryVariable(q, rp->globalVariables); }
+bool qGlobalList(QueryCall& q) {
+  q.value = names(rp->globalVariables);
+  return true;
+}
+
+const Param kParams[] = {
+    {"NAME", setName, qName},
+    {"VIEWNAME", setViewName, qViewName},
+    {"AUTONAME", setAutoName, qAutoName},
+    {"DOCTYPE", setDocType, qDocType},
+    {"PARSER", setParser, qParser},
+    {"FULLPARSE", setText<FullParse>, queryText<FullParse>},
+    {"AUTOPARSE", setAutoParse, queryBit<DocOptions, uint8_t, DOC_AUTOPARSE>},
+    {"LINEBREAK", setLineBreak, qLineBreak},
+    {"NOSAVE", setBit<DocOptions, uint8_t, DOC_NOSAVE>, queryBit<DocOptions, uint8_t, DOC_NOSAVE>},
+    {"READONLY", setReadOnly, queryBit<ViewFlags, uint16_t, VIEW_READONLY>},
+    {"BROWSE", setBrowse, queryBit<ViewFlags, uint16_t, VIEW_BROWSE>},
+    {"PROJECT", setProject, qProject},
+    {"PROFILE", setProfile, qProfile},
+    {"PROFILES", setProfiles, qProfiles},
+    {"TEXTLIMIT", setTextLimit, queryNumber<TextLimitField>},
+    {"LIMITERROR", setLimitError, qLimitError},
+    {"TABS", setTabs, qTabs},
+    {"EXPANDTABS", setExpandTabs, queryBit<ViewFlags, uint16_t, VIEW_EXPANDTABS>},
+    {"CHANGES", setChanges, qChanges},
+    {"AUTOCHANGES", setAutoChanges, qAutoChanges},
+    {"AUTOCOUNT", setNumber<AutoCount, 0, 32767>, queryNumber<AutoCount>},
+    {"AUTOTIME", setAutoTime, qAutoTime},
+    {"AUTONEXT", nullptr, qAutoNext},
+    {"DIRTY", nullptr, qDirty},
+    {"DIRECTORY", setDirectory, qDirectory},
+    {"DRIVE", setDrive, qDrive},
+    {"LPATH", setLpath, qLpath},
+    {"DOCNUM", nullptr, qDocNum},
+    {"DOCLIST", nullptr, qDocList},
+    {"DOCUMENTS", nullptr, qDocuments},
+    {"DOC.", nullptr, qDoc},
+    {"VIEWNUM", nullptr, qViewNum},
+    {"VIEWLIST", nullptr, qViewList},
+    {"VIEW.", nullptr, qView},
+    {"DOCVAR.", setDocVar, qDocVar},
+    {"DOCVARLIST", nullptr, qDocVarList},
+    {"GLOBAL.", setGlobal, qGlobal},
+    {"GLOBALLIST", nullptr, qGlobalList},
+};
+
+const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
+}
+
+}  // namespace setquery
