@@ -1,0 +1,111 @@
+#include "requests/e_brenta_cooperative_debugger.h"
+
+#include <cstring>
+
+#include "model/debugger.h"
+#include "requests/e_unsupported_command.h"
+#include "requests/named_events.h"
+
+E_BrentaCooperativeDebugger* CooperativeDebugger = nullptr;
+
+namespace {
+const EFunctCustTable functCustTable{{0x60000000u, 0x14400000u, 0xF0000000u, 0x00000000u,
+                                      0x89908000u, 0x80000000u, 0xA0000000u, 0x54000000u,
+                                      0x00000000u, 0x00000000u}};
+
+// The front end sees 126 for a program that ended and for program information the host
+// refused.
+std::uint32_t returnCodeFor(std::uint16_t id, std::uint32_t returnCode) {
+    return id == 328 || id == 330 ? 126 : returnCode;
+}
+
+// The code of a request whose packet could not be read, 0 when it is shorter than the code.
+std::uint32_t codeOf(const void* data, std::uint32_t length) {
+    if (!data || length < 4) return 0;
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
+           std::uint32_t(b[3]);
+}
+}  // namespace
+
+MessageHandler& E_BrentaCooperativeDebugger::message_handler() {
+    static MessageHandler handler(message_filename());
+    return handler;
+}
+
+E_BrentaCooperativeDebugger::E_BrentaCooperativeDebugger()
+    : database_(std::make_unique<BrentaDatabase>(message_handler())) {}
+
+E_BrentaCooperativeDebugger::E_BrentaCooperativeDebugger(const E_BrentaCooperativeDebugger& o)
+    : Ostrel(o) {
+    throw OstrelProcessingException("Called E_BrentaCooperativeDebugger copy constructor",
+                                    __FILE__, __LINE__);
+}
+
+E_BrentaCooperativeDebugger& E_BrentaCooperativeDebugger::operator=(
+    const E_BrentaCooperativeDebugger&) {
+    throw OstrelProcessingException("Called E_BrentaCooperativeDebugger assignment operator",
+                                    __FILE__, __LINE__);
+}
+
+E_BrentaCooperativeDebugger::~E_BrentaCooperativeDebugger() {
+    database_.reset();
+    transactor_.reset();
+    backend_.reset();
+}
+
+const EFunctCustTable& E_BrentaCooperativeDebugger::FCT() const { return functCustTable; }
+
+void E_BrentaCooperativeDebugger::set_backend(std::unique_ptr<Debugger> backend) {
+    backend_ = std::move(backend);
+}
+
+E_ReplyPacket* E_BrentaCooperativeDebugger::reply_packet() {
+    return transactor_ ? &transactor_->command().reply_packet() : nullptr;
+}
+
+E_Command* E_BrentaCooperativeDebugger::command() {
+    return transactor_ ? &transactor_->command() : nullptr;
+}
+
+void E_BrentaCooperativeDebugger::answer_failure(std::uint32_t returnCode, unsigned message,
+                                                 const char* insert) {
+    E_ReplyPacket* r = reply_packet();
+    const char* text = message_handler().get(message, insert);
+    if (r) r->set_return_data(returnCode, text);
+}
+
+int E_BrentaCooperativeDebugger::request(const void* data, std::uint32_t length) {
+    transactor_.reset();
+    try {
+        try {
+            transactor_ = std::make_unique<E_Transactor>(data, length);
+        } catch (...) {
+            // No command could be built: its failure is answered in a reply of its own.
+            transactor_ = std::make_unique<E_Transactor>(
+                std::make_unique<E_UnreadableRequestCommand>(codeOf(data, length)));
+            throw;
+        }
+        transactor_->command().work();
+    } catch (const OstrelException& e) {
+        std::string insert = e.messageText();
+        answer_failure(returnCodeFor(e.exceptionID(), e.return_code()), e.exceptionID(),
+                       insert.c_str());
+    } catch (const DbgException& e) {
+        dbgreq::signal_named_event(dbgreq::debugEndedEvent);
+        std::string insert = e.messageText();
+        answer_failure(returnCodeFor(e.exceptionID(), 1), e.exceptionID(), insert.c_str());
+    } catch (...) {
+        answer_failure(1, 301, "9999");
+    }
+    return 0;
+}
+
+int E_BrentaCooperativeDebugger::reply(void** buffer, std::uint32_t* size, std::uint32_t* count) {
+    if (!transactor_) {
+        *count = 0;
+        return 0;
+    }
+    *count = transactor_->command().reply_packet().send(buffer, size);
+    return 0;
+}

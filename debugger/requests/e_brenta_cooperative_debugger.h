@@ -1,0 +1,70 @@
+#pragma once
+// The engine object behind the four exports: it owns what lives from one request to the next
+// (the request in flight, the back-end debugger, the database) and is the request boundary:
+// every exception a request raises becomes the reply's return code and message here, and
+// nothing reaches the front end as an exception.
+//
+// Commands and watchers reach the engine through CooperativeDebugger, which is null before
+// remote_connect and after remote_disconnect.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "model/debugger.h"
+#include "requests/brenta_database.h"
+#include "requests/e_transactor.h"
+#include "requests/message_handler.h"
+#include "requests/ostrel.h"
+
+// The function customisation table: ten capability words the front end interprets.
+struct EFunctCustTable {
+    std::array<std::uint32_t, 10> word;
+};
+
+class E_BrentaCooperativeDebugger : public Ostrel {
+public:
+    // Builds the database (its names come from the message file: a missing file raises).
+    E_BrentaCooperativeDebugger();
+    // The engine cannot be copied: both raise OstrelProcessingException.
+    E_BrentaCooperativeDebugger(const E_BrentaCooperativeDebugger&);
+    E_BrentaCooperativeDebugger& operator=(const E_BrentaCooperativeDebugger&);
+    ~E_BrentaCooperativeDebugger() override;
+
+    // Runs one request: destroys the previous one with every packet not yet fetched, builds
+    // the command and runs its work; failures become return data. Answers 0.
+    virtual int request(const void* data, std::uint32_t length);
+    // Hands out the next packet of the request: the reply, then each change packet, then a
+    // count of 0. A null *buffer receives the engine's own buffer and *size its capacity.
+    virtual int reply(void** buffer, std::uint32_t* size, std::uint32_t* count);
+
+    virtual std::uint16_t ID() const { return 6; }
+    virtual std::uint16_t platform_ID() const { return 4; }
+    virtual const EFunctCustTable& FCT() const;
+
+    static const char* message_filename() { return "DBGENGINE.MSG"; }
+    static const char* tutorial_filename() { return "KPBDBGT.INF"; }
+    static const char* help_filename() { return "KPBDBGH.HLP"; }
+    // The library's one message handler, also used by the back end.
+    static MessageHandler& message_handler();
+
+    // The reply of the command in flight; null before the first request.
+    E_ReplyPacket* reply_packet();
+    E_Command* command();
+    BrentaDatabase& database() { return *database_; }
+    // The back-end debugger, or null while there is none.
+    Debugger* backend() const { return backend_.get(); }
+
+protected:
+    // Takes the back end (the engine destroys it), replacing any earlier one.
+    void set_backend(std::unique_ptr<Debugger> backend);
+    std::unique_ptr<Debugger> take_backend() { return std::move(backend_); }
+
+private:
+    void answer_failure(std::uint32_t returnCode, unsigned message, const char* insert);
+
+    std::unique_ptr<E_Transactor> transactor_;
+    std::unique_ptr<Debugger> backend_;
+    std::unique_ptr<BrentaDatabase> database_;
+};
+
+extern E_BrentaCooperativeDebugger* CooperativeDebugger;
