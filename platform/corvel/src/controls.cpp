@@ -554,7 +554,14 @@ IContainerControl::IContainerControl(unsigned long id, IWindow* parent, IWindow*
   QObject::connect(data_->tree, &QTreeView::activated, [this] { notify(this, IEvent::enter); });
   QObject::connect(data_->icons, &QListView::activated, [this] { notify(this, IEvent::enter); });
 }
-IContainerControl::~IContainerControl() { delete data_; }
+IContainerControl::~IContainerControl() {
+  if (isValid()) {
+    QObject::disconnect(data_->tree->selectionModel(), nullptr, nullptr, nullptr);
+    data_->tree->blockSignals(true);
+    data_->icons->blockSignals(true);
+  }
+  delete data_;
+}
 
 IContainerControl::Object IContainerControl::addObject(const std::string& text, Object parent, Object after) {
   auto* it = new QStandardItem(qs(text));

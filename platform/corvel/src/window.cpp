@@ -410,6 +410,7 @@ IWindow::~IWindow() {
   if (!impl_->gone && impl_->widget) {
     QWidget* wd = impl_->widget.data();
     wd->setProperty("corvelWindow", QVariant());
+    wd->blockSignals(true);  // no notices from a window on its way out
     delete wd;
   }
   delete impl_;
