@@ -3,8 +3,8 @@
 // own copy of the parameter text and returns the command's result.
 //
 // Handlers whose command is not built yet live in pending.cpp: each reports message 990 and
-// returns -1. A module that builds one of them deletes its stand-in there and defines the
-// handler under the same name.
+// returns -1. A module that builds one of them defines the handler under the same name (the
+// stand-ins are weak symbols, so its definition wins) and deletes the stand-in.
 #include "quiledit/records.h"
 
 extern "C" {

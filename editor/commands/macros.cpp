@@ -1,6 +1,6 @@
 // Macro files until the macro module lands: no word can be run as a macro yet, so the
 // interpreter's last fallback finds none (-10), and the MACRO commands say they are not
-// available.
+// available. Weak symbols: the macro module's own definitions take their place.
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "quiledit/model.h"
@@ -14,8 +14,16 @@ int notAvailable(DocView* view, const char* word) {
 }
 }  // namespace
 
-extern "C" int lexrex(DocView*, const char*, const char*, int) { return -10; }
+extern "C" __attribute__((weak)) int lexrex(DocView*, const char*, const char*, int) {
+  return -10;
+}
 
-extern "C" int qlrex(DocView* view, char*) { return notAvailable(view, "MACRO"); }
-extern "C" int qlmacrodrop(DocView* view, char*) { return notAvailable(view, "MACRODROP"); }
-extern "C" int qlmacroload(DocView* view, char*) { return notAvailable(view, "MACROLOAD"); }
+extern "C" __attribute__((weak)) int qlrex(DocView* view, char*) {
+  return notAvailable(view, "MACRO");
+}
+extern "C" __attribute__((weak)) int qlmacrodrop(DocView* view, char*) {
+  return notAvailable(view, "MACRODROP");
+}
+extern "C" __attribute__((weak)) int qlmacroload(DocView* view, char*) {
+  return notAvailable(view, "MACROLOAD");
+}

@@ -1,7 +1,8 @@
 // Stand-ins for the commands of the table that are not built yet. Each says so (message 990
 // with the command word) and fails with -1; it has shown its own message, so the interpreter
 // logs its failure report instead of showing it a second time. The module that builds a
-// command deletes its line here and defines the handler under the same name.
+// command defines the handler under the same name and deletes its line here; the stand-ins are
+// weak symbols, so that a module's own handler takes their place even before that.
 #include "commands/handlers.h"
 #include "quiledit/model.h"
 
@@ -15,7 +16,9 @@ int notAvailable(DocView* view, const char* word) {
 }  // namespace
 
 #define PENDING(handler, word) \
-  extern "C" int handler(DocView* view, char*) { return notAvailable(view, word); }
+  extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
+    return notAvailable(view, word);                                   \
+  }
 
 PENDING(qladd, "ADD")
 PENDING(qlall, "ALL")

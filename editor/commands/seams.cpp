@@ -9,11 +9,11 @@
 #include <mutex>
 #include <strings.h>
 
-extern "C" int actionid(const char*, int, int) { return 0; }
+extern "C" __attribute__((weak)) int actionid(const char*, int, int) { return 0; }
 
-extern "C" int runaction(DocView*, int) { return -10; }
+extern "C" __attribute__((weak)) int runaction(DocView*, int) { return -10; }
 
-extern "C" int showDialogById(DocView* view, int) {
+extern "C" __attribute__((weak)) int showDialogById(DocView* view, int) {
   const char* ins[] = {"DIALOG"};
   lexmsgn(view, 990, 1, ins);
   if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
@@ -21,9 +21,11 @@ extern "C" int showDialogById(DocView* view, int) {
 }
 
 // Views have no window until the editor window exists, so POPUP never reaches this.
-extern "C" int qulpopupmenu(DocView*) { return 1; }
+extern "C" __attribute__((weak)) int qulpopupmenu(DocView*) { return 1; }
 
-extern "C" const char* qulmenuitemtext(DocView*, int) { return nullptr; }
+extern "C" __attribute__((weak)) const char* qulmenuitemtext(DocView*, int) {
+  return nullptr;
+}
 
 namespace {
 // "DOCNUM n" or "VIEWNUM n": the number, or -1.
@@ -39,7 +41,7 @@ long numberAfter(const char* parameters, const char* keyword) {
 }
 }  // namespace
 
-extern "C" int lexgodoc(DocView*, const char* parameters, int) {
+extern "C" __attribute__((weak)) int lexgodoc(DocView*, const char* parameters, int) {
   long number = numberAfter(parameters, "DOCNUM");
   if (number < 0 || !rp) return -1;
   std::lock_guard<std::mutex> guard(lexchainlock());
@@ -57,7 +59,7 @@ extern "C" int lexgodoc(DocView*, const char* parameters, int) {
   return 1;
 }
 
-extern "C" int lexgoview(DocView* view, const char* parameters) {
+extern "C" __attribute__((weak)) int lexgoview(DocView* view, const char* parameters) {
   long number = numberAfter(parameters, "VIEWNUM");
   if (number < 0 || !view || !view->document) return -1;
   Document* d = view->document;
@@ -74,4 +76,4 @@ extern "C" int lexgoview(DocView* view, const char* parameters) {
 }
 
 // No document has a parser until SET PARSER exists, so TRIGGER never reaches this.
-extern "C" int lextrig2(DocView*) { return -10; }
+extern "C" __attribute__((weak)) int lextrig2(DocView*) { return -10; }

@@ -1,6 +1,7 @@
 #pragma once
 // Services of editor modules that are not built yet, with the least honest behaviour until they
-// are (seams.cpp). Each module that builds one deletes its stand-in from seams.cpp.
+// are (seams.cpp). The stand-ins are weak symbols: a module's own definition takes their place,
+// and the module deletes the stand-in when it lands.
 #include "quiledit/records.h"
 
 extern "C" {
