@@ -38,6 +38,14 @@ void setUpHome() {
 }
 }  // namespace
 
+// The sanitizers read their options before main runs, and the test runner's environment list
+// carries only one variable: every test program names the suppressions for leaks inside outside
+// libraries (fonts, the window system) here.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0";
+}
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+
 const std::string& vant::testing::homeDir() { return g_home; }
 
 int main(int argc, char** argv) {
