@@ -41,7 +41,7 @@ TEST_F(RootTest, InitialValuesAreThoseOfTheBlockTable) {
   EXPECT_EQ(root->blockDefaultType, 4);
   EXPECT_EQ(root->alarmTone, 440);
   EXPECT_EQ(root->alarmDuration, 20);
-  EXPECT_EQ(root->windowShowMode, 1);  // WINDOWSHOW PARSE comes with SET
+  EXPECT_EQ(root->windowShowMode, 3);  // the default SET lines run WINDOWSHOW PARSE
   EXPECT_EQ(root->recallSize, 12);
   EXPECT_STREQ(root->currentCommandWord, "");
   EXPECT_STREQ(root->lastCommand, "");
