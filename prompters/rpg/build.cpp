@@ -10,13 +10,9 @@ namespace {
 char templateBuffer[kTemplateBufferSize];
 
 void build(TemplateWriter& w, const RpgRecord& r) {
-  if (r.pgmNameSelector != 0) {
-    w.put(" PGM(");
-    // *SRCLIB (library index 0) is "&L", *SRCMBR (name index 2) is "&M".
-    putQualifiedName(w, r.pgmLibrarySelector, r.pgmLibrary, programLibraryValues,
+  // *SRCLIB (library index 0) is "&L", *SRCMBR (name index 2) is "&M".
+  putQualifiedClause(w, " PGM(", r.pgmLibrarySelector, r.pgmLibrary, programLibraryValues,
                      r.pgmNameSelector, r.pgmName, programNameValues, 0, 2);
-    w.put(") ");
-  }
 
   w.put(" SRCFILE(&L/&F) SRCMBR(&M)");
 
@@ -28,21 +24,10 @@ void build(TemplateWriter& w, const RpgRecord& r) {
     w.put(") ");
   }
 
-  if (r.textSelector != 0) {
-    w.put(" TEXT(");
-    if (r.textSelector == kTypedText)
-      putQuoted(w, r.text);
-    else
-      putValue(w, r.textSelector, textValues);
-    w.put(") ");
-  }
+  putQuotedOrValueClause(w, " TEXT(", r.textSelector, r.text, textValues, ") ");
 
   w.put(" OPTION(");
-  for (std::size_t i = 0; i < 5; ++i) {
-    if (r.option[i] == 2) continue;
-    putValue(w, r.option[i], optionTables[i]);
-    w.put(" ");
-  }
+  putChoices(w, r.option, optionTables);
   // The first debug choice set decides; the first two both mean *SRCDBG.
   if (r.debugChoice[0] != 0 || r.debugChoice[1] != 0)
     w.put("*SRCDBG");
@@ -53,26 +38,8 @@ void build(TemplateWriter& w, const RpgRecord& r) {
   w.put(" ");
   w.put(") ");
 
-  if (r.indentSelector != 0) {
-    w.put(" INDENT(");
-    if (r.indentSelector == kTypedText)
-      putQuoted(w, r.indent);
-    else
-      putValue(w, r.indentSelector, indentValues);
-    w.put(")");
-  }
-
-  bool anyGenopt = false;
-  for (int16_t g : r.genopt) anyGenopt = anyGenopt || g != 2;
-  if (anyGenopt) {
-    w.put(" GENOPT(");
-    for (std::size_t i = 0; i < 5; ++i) {
-      if (r.genopt[i] == 2) continue;
-      putValue(w, r.genopt[i], genoptTables[i]);
-      w.put(" ");
-    }
-    w.put(")");
-  }
+  putQuotedOrValueClause(w, " INDENT(", r.indentSelector, r.indent, indentValues, ")");
+  putChoicesClause(w, " GENOPT(", r.genopt, genoptTables);
 
   if (r.cvtoptSelector != 2) {
     w.put(" CVTOPT(");
@@ -89,36 +56,15 @@ void build(TemplateWriter& w, const RpgRecord& r) {
     }
   }
 
-  if (r.srtseqSelector != 0) {
-    w.put(" SRTSEQ(");
-    putQualifiedName(w, r.srtseqLibrarySelector, r.srtseqLibrary, sortSequenceLibraryValues,
-                     r.srtseqSelector, r.srtseq, sortSequenceValues);
-    w.put(") ");
-  }
+  putQualifiedClause(w, " SRTSEQ(", r.srtseqLibrarySelector, r.srtseqLibrary,
+                     sortSequenceLibraryValues, r.srtseqSelector, r.srtseq, sortSequenceValues);
+  // The print file library *NONE (index 0) is written "&L".
+  putQualifiedClause(w, " PRTFILE(", r.prtfileLibrarySelector, r.prtfileLibrary,
+                     printFileLibraryValues, r.prtfileSelector, r.prtfile, printFileValues);
 
-  if (r.prtfileSelector != 0) {
-    w.put(" PRTFILE(");
-    // The print file library *NONE (index 0) is written "&L".
-    putQualifiedName(w, r.prtfileLibrarySelector, r.prtfileLibrary, printFileLibraryValues,
-                     r.prtfileSelector, r.prtfile, printFileValues);
-    w.put(") ");
-  }
-
-  if (r.langidSelector != 0) {
-    w.put(" LANGID(");
-    putValue(w, r.langidSelector, languageIdValues);
-    w.put(") ");
-  }
-  if (r.replace != 2) {
-    w.put(" REPLACE(");
-    putValue(w, r.replace, replaceValues);
-    w.put(") ");
-  }
-  if (r.autSelector != 0) {
-    w.put(" AUT(");
-    putValueOrText(w, r.autSelector, r.aut, authorityValues);
-    w.put(")");
-  }
+  putValueClause(w, " LANGID(", r.langidSelector, 0, languageIdValues, ") ");
+  putValueClause(w, " REPLACE(", r.replace, 2, replaceValues, ") ");
+  putValueOrTextClause(w, " AUT(", r.autSelector, r.aut, authorityValues, ")");
   if (r.tgtrlsSelector != 0) {
     w.put(" TGTRLS(");
     if (r.tgtrlsSelector == kTypedText || r.tgtrlsSelector == kTypedRelease)
@@ -127,26 +73,10 @@ void build(TemplateWriter& w, const RpgRecord& r) {
       putValue(w, r.tgtrlsSelector, targetReleaseValues);
     w.put(")");
   }
-  if (r.saaflag != 2) {
-    w.put(" SAAFLAG(");
-    putValue(w, r.saaflag, saaFlaggingValues);
-    w.put(")");
-  }
-  if (r.igndecerr != 2) {
-    w.put(" IGNDECERR(");
-    putValue(w, r.igndecerr, ignoreDecimalErrorValues);
-    w.put(")");
-  }
-  if (r.alwnull != 2) {
-    w.put(" ALWNULL(");
-    putValue(w, r.alwnull, allowNullValues);
-    w.put(")");
-  }
-  if (r.usrprfSelector != 0) {
-    w.put(" USRPRF(");
-    putValue(w, r.usrprfSelector, userProfileValues);
-    w.put(")");
-  }
+  putValueClause(w, " SAAFLAG(", r.saaflag, 2, saaFlaggingValues, ")");
+  putValueClause(w, " IGNDECERR(", r.igndecerr, 2, ignoreDecimalErrorValues, ")");
+  putValueClause(w, " ALWNULL(", r.alwnull, 2, allowNullValues, ")");
+  putValueClause(w, " USRPRF(", r.usrprfSelector, 0, userProfileValues, ")");
 }
 }  // namespace
 

@@ -7,20 +7,6 @@ namespace prompters::update {
 namespace {
 char templateBuffer[kTemplateBufferSize];
 
-// BNDSRVPGM and BNDDIR: an empty list is *NONE here.
-template <std::size_t N>
-void putBindList(TemplateWriter& w, const char* keyword, int16_t selector,
-                 const PackedList<N>& list) {
-  if (selector == 0) return;
-  w.put(keyword);
-  if (selector == 1 || list.count == 0) {
-    w.put("*NONE) ");
-  } else {
-    putList(w, list, false);
-    w.put(")");
-  }
-}
-
 void build(TemplateWriter& w, const UpdateRecord& r, bool program) {
   w.put(program ? " PGM(&L/&F)" : " SRVPGM(&L/&F)");
 
@@ -34,50 +20,20 @@ void build(TemplateWriter& w, const UpdateRecord& r, bool program) {
     w.put(")");
   }
 
-  if (!program && r.exportSelector != 0) {
-    w.put(" EXPORT(");
-    putValue(w, r.exportSelector, exportValues);
-    w.put(") ");
-  }
-  if (r.rpllibSelector != 0) {
-    w.put(" RPLLIB(");
-    putValueOrText(w, r.rpllibSelector, r.rpllib, rpllibValues);
-    w.put(") ");
-  }
+  if (!program) putValueClause(w, " EXPORT(", r.exportSelector, 0, exportValues, ") ");
+  putValueOrTextClause(w, " RPLLIB(", r.rpllibSelector, r.rpllib, rpllibValues, ") ");
   if (!program) {
-    if (r.srcfileSelector != 0) {
-      w.put(" SRCFILE(");
-      putQualifiedName(w, r.srcfileLibrarySelector, r.srcfileLibrary, srcfileLibraryValues,
-                       r.srcfileSelector, r.srcfile, srcfileValues);
-      w.put(") ");
-    }
-    if (r.srcmbrSelector != 0) {
-      w.put(" SRCMBR(");
-      putValueOrText(w, r.srcmbrSelector, r.srcmbr, srcmbrValues);
-      w.put(") ");
-    }
+    putQualifiedClause(w, " SRCFILE(", r.srcfileLibrarySelector, r.srcfileLibrary,
+                       srcfileLibraryValues, r.srcfileSelector, r.srcfile, srcfileValues);
+    putValueOrTextClause(w, " SRCMBR(", r.srcmbrSelector, r.srcmbr, srcmbrValues, ") ");
   }
 
-  putBindList(w, " BNDSRVPGM(", r.bndsrvpgmSelector, r.bndsrvpgm);
-  putBindList(w, " BNDDIR(", r.bnddirSelector, r.bnddir);
+  // An empty list is *NONE here.
+  putBindingListClause(w, " BNDSRVPGM(", r.bndsrvpgmSelector, r.bndsrvpgm, true);
+  putBindingListClause(w, " BNDDIR(", r.bnddirSelector, r.bnddir, true);
 
-  bool anyOption = false;
-  for (int16_t o : r.option) anyOption = anyOption || o != 2;
-  if (anyOption) {
-    w.put(" OPTION(");
-    for (std::size_t i = 0; i < 6; ++i) {
-      if (r.option[i] == 2) continue;
-      putValue(w, r.option[i], optionValues[i]);
-      w.put(" ");
-    }
-    w.put(")");
-  }
-
-  if (r.detail != 0) {
-    w.put(" DETAIL(");
-    putValue(w, r.detail, detailValues);
-    w.put(") ");
-  }
+  putChoicesClause(w, " OPTION(", r.option, optionValues);
+  putValueClause(w, " DETAIL(", r.detail, 0, detailValues, ") ");
 }
 }  // namespace
 
