@@ -1,5 +1,4 @@
-// The bind prompter's values and static data: one context block, one template buffer and the
-// two preview strings per library, so one call at a time.
+// The bind prompter's values, and its title and first help panel for a flag word.
 #include "prompters/bind/prompter.h"
 
 namespace prompters::bind {
@@ -19,28 +18,10 @@ const PrompterValues values{
     .flagWordOnlyWithDialog = false,
 };
 
-namespace {
-BindContext contextBlock;
-BindUi* installedUi = nullptr;
-}  // namespace
-
 void titleFor(uint32_t flagWord, uint32_t& titleId, uint32_t& helpPanelId) {
   const bool program = isProgram(flagWord);
   titleId = program ? 810 : 831;
   helpPanelId = program ? 1100 : 1200;
-}
-
-BindContext& context() { return contextBlock; }
-void installUi(BindUi* ui) { installedUi = ui; }
-BindUi* ui() { return installedUi; }
-
-std::string& previewRecord() {
-  static std::string s;
-  return s;
-}
-std::string& previewTemplate() {
-  static std::string s;
-  return s;
 }
 
 }  // namespace prompters::bind

@@ -1,5 +1,4 @@
-// The RPG compile prompter's values and static data: one context block, one template buffer
-// and the two preview strings per library, so one call at a time.
+// The RPG compile prompter's values, and its title and first help panel for a flag word.
 #include "prompters/rpg/prompter.h"
 
 namespace prompters::rpg {
@@ -19,27 +18,9 @@ const PrompterValues values{
     .flagWordOnlyWithDialog = true,
 };
 
-namespace {
-RpgContext contextBlock;
-RpgUi* installedUi = nullptr;
-}  // namespace
-
 void titleFor(uint32_t /*flagWord*/, uint32_t& titleId, uint32_t& helpPanelId) {
   titleId = 662;
   helpPanelId = 1200;
-}
-
-RpgContext& context() { return contextBlock; }
-void installUi(RpgUi* ui) { installedUi = ui; }
-RpgUi* ui() { return installedUi; }
-
-std::string& previewRecord() {
-  static std::string s;
-  return s;
-}
-std::string& previewTemplate() {
-  static std::string s;
-  return s;
 }
 
 }  // namespace prompters::rpg

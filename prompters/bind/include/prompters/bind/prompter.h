@@ -6,6 +6,7 @@
 
 #include "prompters/bind/record.h"
 #include "prompters/entry.h"
+#include "prompters/library.h"
 #include "prompters/state.h"
 
 namespace prompters::bind {
@@ -17,6 +18,7 @@ inline bool isProgram(uint32_t flagWord) { return ((flagWord & 0x3F) >> 5) == 1;
 using BindState = PromptState<BindRecord>;
 using BindContext = PromptContext<BindRecord>;
 using BindUi = PromptUi<BindRecord>;
+using BindStatics = PrompterStatics<BindRecord>;
 
 extern const PrompterValues values;
 
@@ -31,14 +33,14 @@ int32_t buildCommand(BindState* state, const std::string& settingsRecord,
                      std::string& commandTemplate, uint32_t flagWord);
 
 // The library's static context block, handed to every dialog of a call.
-BindContext& context();
+inline BindContext& context() { return BindStatics::context; }
 
 // The dialog module installs its window side here; until then only rebuilds work.
-void installUi(BindUi* ui);
-BindUi* ui();
+inline void installUi(BindUi* ui) { BindStatics::ui = ui; }
+inline BindUi* ui() { return BindStatics::ui; }
 
 // Strings of the main dialog's live command preview.
-std::string& previewRecord();
-std::string& previewTemplate();
+inline std::string& previewRecord() { return BindStatics::previewRecord; }
+inline std::string& previewTemplate() { return BindStatics::previewTemplate; }
 
 }  // namespace prompters::bind

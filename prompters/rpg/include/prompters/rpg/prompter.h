@@ -8,6 +8,7 @@
 
 #include "prompters/checks.h"
 #include "prompters/entry.h"
+#include "prompters/library.h"
 #include "prompters/rpg/record.h"
 #include "prompters/state.h"
 
@@ -16,6 +17,7 @@ namespace prompters::rpg {
 using RpgState = PromptState<RpgRecord>;
 using RpgContext = PromptContext<RpgRecord>;
 using RpgUi = PromptUi<RpgRecord>;
+using RpgStatics = PrompterStatics<RpgRecord>;
 
 extern const PrompterValues values;
 
@@ -38,11 +40,11 @@ int16_t checkObjectName(const NameControl* control, const char* objectInfo, std:
 // quotes stand for one and that stands for at most two characters.
 bool checkQuotedText(std::string_view text);
 
-RpgContext& context();
-void installUi(RpgUi* ui);
-RpgUi* ui();
+inline RpgContext& context() { return RpgStatics::context; }
+inline void installUi(RpgUi* ui) { RpgStatics::ui = ui; }
+inline RpgUi* ui() { return RpgStatics::ui; }
 
-std::string& previewRecord();
-std::string& previewTemplate();
+inline std::string& previewRecord() { return RpgStatics::previewRecord; }
+inline std::string& previewTemplate() { return RpgStatics::previewTemplate; }
 
 }  // namespace prompters::rpg

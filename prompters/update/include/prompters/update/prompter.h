@@ -5,6 +5,7 @@
 #include <string>
 
 #include "prompters/entry.h"
+#include "prompters/library.h"
 #include "prompters/state.h"
 #include "prompters/update/record.h"
 
@@ -17,6 +18,7 @@ inline bool isProgram(uint32_t flagWord) { return ((flagWord & 0xFF) >> 7) == 1;
 using UpdateState = PromptState<UpdateRecord>;
 using UpdateContext = PromptContext<UpdateRecord>;
 using UpdateUi = PromptUi<UpdateRecord>;
+using UpdateStatics = PrompterStatics<UpdateRecord>;
 
 extern const PrompterValues values;
 
@@ -28,11 +30,11 @@ void titleFor(uint32_t flagWord, uint32_t& titleId, uint32_t& helpPanelId);
 int32_t buildCommand(UpdateState* state, const std::string& settingsRecord,
                      std::string& commandTemplate, uint32_t flagWord);
 
-UpdateContext& context();
-void installUi(UpdateUi* ui);
-UpdateUi* ui();
+inline UpdateContext& context() { return UpdateStatics::context; }
+inline void installUi(UpdateUi* ui) { UpdateStatics::ui = ui; }
+inline UpdateUi* ui() { return UpdateStatics::ui; }
 
-std::string& previewRecord();
-std::string& previewTemplate();
+inline std::string& previewRecord() { return UpdateStatics::previewRecord; }
+inline std::string& previewTemplate() { return UpdateStatics::previewTemplate; }
 
 }  // namespace prompters::update
