@@ -43,6 +43,13 @@ struct Overlay {
   char* fonts;
 };
 
+// A prefix command of a document (ACTIONPREFIX.): one node of a bucket of the 97-bucket table.
+struct PrefixCommandChain {
+  PrefixCommandChain* next;
+  char* name;     // upper case
+  char* command;
+};
+
 extern "C" {
 extern uint16_t NOFONT;          // the font word of an undefined font position
 extern const uint8_t fontval[16];
@@ -68,6 +75,13 @@ int querylist(DocView* view, const char* word, char* work);
 // store "ZVX"): opens the store and restores the saved settings; and the editor end's part.
 int lexsetupstore();
 void lextermstore();
+// The editor end (after the store's part it frees the editor path and the macro-log directory).
+void lexterm();
+// What SET keeps for a document or a view beside the model's records (prefix commands,
+// overlays, menu and tool bar definitions, frame settings): the end of a document or view
+// calls these before it frees the records.
+void lexfreesetquery(Document* document);
+void lexfreesetqueryview(DocView* view);
 }
 
 namespace setquery {

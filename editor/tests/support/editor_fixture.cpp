@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include "commands/setquery/setquery.h"
+
 #include "vant_testing/home.h"
 
 #include <cstdlib>
@@ -95,8 +97,35 @@ void dropDocument(Document* d) {
     lexdestroyelem(e);
     e = next;
   }
+  // What SET stored: its own records first, then the document's lists.
+  lexfreesetquery(d);
+  for (SynonymEntry* s = d->synonyms; s;) {
+    SynonymEntry* next = s->next;
+    std::free(s->name);
+    std::free(s->replacement);
+    std::free(s);
+    s = next;
+  }
+  for (ActionDefinition* a = d->actionDefinitions; a;) {
+    ActionDefinition* next = a->next;
+    std::free(a->command);
+    std::free(a);
+    a = next;
+  }
+  for (CommandTextNode* n = d->popupInitCommands; n;) {
+    CommandTextNode* next = n->next;
+    std::free(n->text);
+    std::free(n);
+    n = next;
+  }
+  while (d->documentVariables) lexdelvar(d->documentVariables);
+  for (char* t : {d->fullParseCommand, d->autostopCommand, d->markDeleteExit, d->markDirtyExit,
+                  d->projectName, d->dbcsNoStart, d->dbcsNoEnd, d->allArgument})
+    std::free(t);
   for (DocView* v = d->views; v;) {
     DocView* next = v->next;
+    std::free(v->elementChangeExit);
+    std::free(v->fieldStops);
     std::free(v->viewName);
     std::free(v->viewHelp);
     std::free(v->prefixDisplayFormat.text);

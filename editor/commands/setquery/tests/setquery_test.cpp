@@ -1,15 +1,551 @@
-// SET and QUERY through the command table, as typed lines and profiles reach them.
+// SET and QUERY through the command table, as typed lines, profiles and extensions reach them.
 #include "sq_fixture.h"
+
+#include "commands/setquery/settings_store.h"
+#include "commands/setquery/setquery.h"
+#include "commands/setquery/setquery_internal.h"
+#include "commands/tables.h"
+#include "rows.h"
+
+#include "platform/system/profile_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
 
 namespace {
 using setquerytest::SetQueryTest;
 
+// ---- the parameter tables ------------------------------------------------------------------
+
+struct RowName {
+  std::string name;
+  bool viewless, queryOnly;
+};
+
+RowName parse(const char* entry) {
+  std::string s = entry;
+  RowName r{s, false, false};
+  if (size_t q = r.name.find("(Q)"); q != std::string::npos) {
+    r.queryOnly = true;
+    r.name.erase(q, 3);
+  }
+  if (size_t star = r.name.find('*'); star != std::string::npos) {
+    r.viewless = true;
+    r.name.erase(star, 1);
+  }
+  return r;
+}
+
+// Every parameter of both rows is known to SET, QUERY or both exactly as the rows say, and the
+// exported view-less tables agree with them.
+TEST_F(SetQueryTest, EveryParameterOfTheRowsIsKnown) {
+  const std::set<std::string> noSet = {"ACTIONBARID.", "POPUPMENUID."};
+  const std::set<std::string> emptyAnswer = {"HELP.", "LSTYPE.", "POPUPLINK.", "GROUP."};
+  struct Row {
+    int row;
+    const char* const* names;
+    int count;
+    const uint8_t* viewless;
+  };
+  for (const Row& r : {Row{KW_SETONLY, kRow1Spec, 46, sqtab1x}, Row{KW_SETQUERY, kRow2Spec, 186, sqtab2x}}) {
+    ASSERT_EQ(kKeywordCounts[r.row], r.count);
+    for (int i = 0; i < r.count; ++i) {
+      RowName n = parse(r.names[i]);
+      SCOPED_TRACE(n.name);
+      EXPECT_EQ(keywordtab[r.row][i], n.name);
+      const setquery::Param* p = setquery::findParam(r.row, n.name.c_str());
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->set != nullptr, !n.queryOnly && !noSet.count(n.name));
+      EXPECT_NE(p->query, nullptr);
+      EXPECT_EQ(r.viewless[i], n.viewless ? 1 : 0);
+    }
+  }
+  // The query-only parameters of the SET row are refused by SET without a message.
+  DocView* v = make({"a"});
+  for (const char* entry : kRow2Spec) {
+    RowName n = parse(entry);
+    if (!n.queryOnly) continue;
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(set(v, n.name + (n.name.back() == '.' ? "X 1" : " 1")), -1);
+  }
+  EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(SetQueryTest, ExportedNameTables) {
+  EXPECT_STREQ(qstab[0].name, "Actionbarlist");
+  EXPECT_EQ(qstab[0].queryOnly, 1);
+  EXPECT_STREQ(qstab[149].name, "Wordchars");
+  int queryOnly = 0, editorWide = 0;
+  for (const QstabEntry& e : qstab) {
+    queryOnly += e.queryOnly;
+    editorWide += e.editorWide;
+  }
+  EXPECT_EQ(queryOnly, 34);
+  EXPECT_EQ(editorWide, 50);
+  EXPECT_STREQ(equtab[0], "ACTION");
+  EXPECT_STREQ(equtab[18], "VIEW");
+  EXPECT_EQ(fontval[15], 15);  // UNDEFINED
+  EXPECT_EQ(cols.order[0], 7);
+}
+
+// ---- the framework -------------------------------------------------------------------------
+
 TEST_F(SetQueryTest, UnknownParameters) {
   DocView* v = make({"a"});
   EXPECT_EQ(set(v, "NOSUCH ON"), -1);
-  EXPECT_EQ(editortest::takeMacroLog(), "");
+  EXPECT_EQ(set(v, "DOCNUM 5"), -1);
+  EXPECT_TRUE(logLines().empty());
   EXPECT_EQ(query(v, "NOSUCH"), -1);
-  EXPECT_NE(editortest::takeMacroLog().find("NOSUCH"), std::string::npos);
+  EXPECT_TRUE(logged(msg(86, {"NOSUCH"})));
   EXPECT_EQ(answer(v, "NOSUCH"), "");
+  EXPECT_EQ(set(v, ""), 0);
+
+  // Tried as an implied parameter, an unknown word stays quiet.
+  root->flags |= ROOT_IMPLIEDSET;
+  EXPECT_EQ(query(v, "NOSUCH"), -1);
+  EXPECT_EQ(query(v, "LIST.NOSUCH"), -1);
+  root->flags &= ~ROOT_IMPLIEDSET;
+  EXPECT_TRUE(logLines().empty());
 }
+
+TEST_F(SetQueryTest, OnOffShape) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "NOSAVE on"), 0);
+  EXPECT_EQ(answer(v, "nosave"), "NOSAVE ON");
+  EXPECT_EQ(set(v, "NOSAVE INVERSE"), 0);
+  EXPECT_EQ(value(v, "NOSAVE"), "OFF");
+  EXPECT_EQ(set(v, "NOSAVE maybe"), -2);
+  EXPECT_TRUE(logged(msg(175, {"MAYBE", "NOSAVE", msg(177)})));
+  EXPECT_EQ(set(v, "NOSAVE ON X"), -3);
+  EXPECT_TRUE(logged(msg(174, {"X", "NOSAVE"})));
+  EXPECT_EQ(value(v, "NOSAVE"), "OFF");
+}
+
+TEST_F(SetQueryTest, ViewlessUse) {
+  make({"a"});
+  EXPECT_EQ(set(nullptr, "NOSAVE ON"), -12);
+  EXPECT_TRUE(logged(msg(8, {"SET NOSAVE ON"})));
+  EXPECT_EQ(answer(nullptr, "VIEWNUM"), "VIEWNUM ");
+  EXPECT_TRUE(logged(msg(8, {"QUERY VIEWNUM"})));
+  EXPECT_EQ(set(nullptr, "BEEP ON"), 0);
+  EXPECT_EQ(answer(nullptr, "BEEP"), "BEEP ON");
+}
+
+TEST_F(SetQueryTest, AnswersKeepTheQualifierCaseOfKeyAndFontNames) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "font.a RED BLACK"), 0);
+  EXPECT_EQ(answer(v, "font.a"), "FONT.a 5/1 ");
+  EXPECT_EQ(set(v, "FONT.A RED BLACK"), 0);
+  EXPECT_EQ(answer(v, "class").substr(0, 6), "CLASS ");
+}
+
+TEST_F(SetQueryTest, QueryCommandShowsEachAnswer) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(query(v, "ALARM BEEP"), 0);
+  auto lines = logLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 6), "ALARM ");
+  EXPECT_EQ(lines[1].substr(0, 5), "BEEP ");
+  // An empty value is shown as message text 87.
+  EXPECT_EQ(query(v, "PARSER"), 0);
+  EXPECT_TRUE(logged("PARSER " + msg(87)));
+}
+
+TEST_F(SetQueryTest, ListExpansion) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(query(v, "LIST.GROUP"), 0);
+  EXPECT_TRUE(logged(msg(193, {"GROUP"})));
+  EXPECT_EQ(set(v, "GLOBAL.first 1"), 0);
+  EXPECT_EQ(set(v, "GLOBAL.second two"), 0);
+  EXPECT_EQ(query(v, "LIST.GLOBAL"), 0);
+  EXPECT_TRUE(logged("GLOBAL.SECOND two"));
+  EXPECT_TRUE(log.size() >= 2 && std::find(log.begin(), log.end(), "GLOBAL.FIRST 1") != log.end());
+  EXPECT_EQ(set(v, "GLOBAL.FIRST"), 0);
+  EXPECT_EQ(set(v, "GLOBAL.SECOND"), 0);
+}
+
+// ---- documents and files -------------------------------------------------------------------
+
+TEST_F(SetQueryTest, TabStops) {
+  DocView* v = make({"a\tb"});
+  EXPECT_EQ(set(v, "TABS 10 20 EVERY 4"), 0);
+  EXPECT_EQ(answer(v, "TABS"), "TABS 10 20 EVERY 4");
+  // A refused SET keeps the stops it found.
+  EXPECT_EQ(set(v, "TABS 5 3"), -2);
+  EXPECT_TRUE(logged(msg(175, {"3", "TABS", msg(121)})));
+  EXPECT_EQ(answer(v, "TABS"), "TABS 10 20 EVERY 4");
+  EXPECT_EQ(set(v, "TABS 2500"), -2);
+  EXPECT_TRUE(logged(msg(186, {"TAB", "2500"})));
+  EXPECT_EQ(set(v, "TABS EVERY 0"), -2);
+  EXPECT_EQ(set(v, "TABS 4 EVERY"), -2);
+  EXPECT_EQ(set(v, "TABS 4 XX"), -2);
+  EXPECT_EQ(answer(v, "TABS"), "TABS 10 20 EVERY 4");
+  std::string fifty, fiftyOne;
+  for (int i = 1; i <= 51; ++i) (i <= 50 ? fifty : fiftyOne) += std::to_string(i) + " ";
+  EXPECT_EQ(set(v, "TABS " + fifty + fiftyOne), -2);
+  EXPECT_EQ(set(v, "TABS " + fifty), 0);
+  EXPECT_EQ(set(v, "TABS"), 0);
+  EXPECT_EQ(answer(v, "TABS"), "TABS EVERY 8");
+}
+
+TEST_F(SetQueryTest, TextLimit) {
+  DocView* v = make({"12345678901234567890"});
+  EXPECT_EQ(set(v, "TEXTLIMIT 10"), 2);
+  ASSERT_FALSE(answers->shown().empty());
+  EXPECT_EQ(answers->shown().back().text, msg(281));
+  EXPECT_EQ(value(v, "TEXTLIMIT"), "10");
+  EXPECT_EQ(set(v, "TEXTLIMIT 30"), 0);
+  EXPECT_EQ(set(v, "TEXTLIMIT 0"), 0);
+  EXPECT_EQ(answer(v, "TEXTLIMIT"), "TEXTLIMIT 2499");
+  EXPECT_EQ(set(v, "TEXTLIMIT 2500"), -2);
+}
+
+TEST_F(SetQueryTest, DocumentValues) {
+  DocView* v = make({"a"});
+  struct Case {
+    const char* set;
+    int rc;
+    const char* name;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"PROFILES sys use", 0, "PROFILES", "PROFILES System User"},
+      {"PROFILES sy", -2, "PROFILES", "PROFILES System User"},
+      {"CHANGES -1", -2, "CHANGES", "CHANGES 0"},
+      {"CHANGES 12345678901", -2, "CHANGES", "CHANGES 0"},
+      {"CHANGES 5000000000", -2, "CHANGES", "CHANGES 0"},
+      {"CHANGES 17", 0, "CHANGES", "CHANGES 17"},
+      {"AUTOCHANGES 7", 0, "AUTOCHANGES", "AUTOCHANGES 7"},
+      {"DOCTYPE ABCDEFGHI", -2, "DOCTYPE", "DOCTYPE  "},
+      {"DOCTYPE cbl", 0, "DOCTYPE", "DOCTYPE CBL"},
+      {"LINEBREAK unix", 0, "LINEBREAK", "LINEBREAK UNIX"},
+      {"LINEBREAK MAC", -2, "LINEBREAK", "LINEBREAK UNIX"},
+      {"LIMITERROR truncate", 0, "LIMITERROR", "LIMITERROR TRUNCATE"},
+      {"AUTOTIME 1440", -2, "AUTOTIME", "AUTOTIME 5"},
+      {"AUTOTIME 0 X", -3, "AUTOTIME", "AUTOTIME 0"},
+      {"AUTONAME", -2, "AUTONAME", "AUTONAME "},
+      {"NAME   my   file ", 0, "NAME", "NAME my file"},
+      {"VIEWNAME  two  words", 0, "VIEWNAME", "VIEWNAME two words"},
+      {"PARSER", 0, "PARSER", "PARSER "},
+      {"READONLY ON", 0, "READONLY", "READONLY ON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    EXPECT_EQ(set(v, c.set), c.rc);
+    EXPECT_EQ(answer(v, c.name), c.answer);
+  }
+  EXPECT_EQ(set(v, "NAME " + std::string(261, 'x')), -3);
+  EXPECT_EQ(answer(v, "AUTONEXT"), "AUTONEXT 0");  // AUTOTIME 0: no deadline
+}
+
+TEST_F(SetQueryTest, NamedVariables) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "GLOBAL.x 1"), 0);
+  EXPECT_EQ(answer(v, "GLOBAL.X"), "GLOBAL.X 1");
+  EXPECT_EQ(set(nullptr, "GLOBAL.x two words"), 0);
+  EXPECT_EQ(value(nullptr, "GLOBAL.x"), "two words");
+  EXPECT_EQ(set(v, "GLOBAL.X"), 0);
+  EXPECT_EQ(set(v, "GLOBAL.X"), -2);
+  EXPECT_EQ(answer(v, "GLOBAL.X"), "");
+  EXPECT_EQ(set(v, "DOCVAR.mine here"), 0);
+  EXPECT_EQ(answer(v, "DOCVARLIST"), "DOCVARLIST MINE ");
+  DocView* other = make({"b"});
+  EXPECT_EQ(answer(other, "DOCVAR.MINE"), "");
+  EXPECT_EQ(value(v, "DOCVAR.MINE"), "here");
+}
+
+TEST_F(SetQueryTest, DocumentsAndViewsByNumber) {
+  DocView* v = make({"a"}, "first");
+  DocView* w = make({"b"}, "second");
+  EXPECT_EQ(value(v, "DOC." + std::to_string(w->document->docNum)), "second");
+  EXPECT_EQ(value(v, "DOC.9999"), msg(95, {"9999"}));
+  EXPECT_EQ(value(v, "DOCNUM"), std::to_string(v->document->docNum));
+  std::string list = value(nullptr, "DOCLIST");
+  EXPECT_NE(list.find(std::to_string(w->document->docNum) + " "), std::string::npos);
+  EXPECT_EQ(value(v, "VIEWLIST"), std::to_string(v->viewNum) + " ");
+}
+
+// ---- window and display --------------------------------------------------------------------
+
+TEST_F(SetQueryTest, WindowParts) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "STATUSLINE DEFAULT"), 0);
+  EXPECT_EQ(answer(v, "STATUSLINE"), "STATUSLINE DEFAULT");
+  bool shown = (root->windowFlags & WIN_STATUSLINE) != 0;
+  EXPECT_EQ(set(v, "STATUSLINE INVERSE"), 0);
+  EXPECT_EQ(value(v, "STATUSLINE"), shown ? "OFF" : "ON");
+  EXPECT_EQ(set(v, "MESSAGELINE DYNAMIC"), 0);
+  EXPECT_EQ(answer(v, "MESSAGELINE"), "MESSAGELINE DYNAMIC");
+  EXPECT_EQ(set(v, "MESSAGELINE DY"), -2);
+  EXPECT_TRUE(logged(msg(175, {"DY", "MESSAGELINE", msg(529)})));
+  for (const char* bad : {"DISPWIDTH 19", "DISPDEPTH 97", "HORIZSCROLL 0", "FORMWIDTH 2501"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(set(v, bad), -2);
+  }
+  EXPECT_EQ(set(v, "WINDOW MAXI"), 0);
+  EXPECT_EQ(value(v, "WINDOW"), "MAXIMIZED");
+  EXPECT_EQ(set(v, "WINDOW MAX X"), -3);
+  EXPECT_EQ(set(v, "WINDOW ACTIVATE"), -2);  // eight letters at least
+  EXPECT_EQ(set(v, "WINDOWPOS 1 2 300 200"), 0);
+  EXPECT_EQ(value(v, "WINDOWPOS"), "1 2 300 200");
+  EXPECT_EQ(set(v, "WINDOWPOS 1 2 x 200"), -2);
+  EXPECT_EQ(set(v, "TOOLVIEW BITMAP"), 0);
+  EXPECT_EQ(value(v, "TOOLVIEW"), "GRAPHIC");
+  EXPECT_EQ(set(v, "IDLETIME 0"), -2);
+  EXPECT_TRUE(logged(msg(175, {"0", "IDLETIME", msg(120)})));
+}
+
+TEST_F(SetQueryTest, EditorWideDefaults) {
+  DocView* v = make({"a"});
+  uint16_t saved = root->windowFlags;
+  EXPECT_EQ(set(nullptr, "DEFAULT.PREFIXSHOW NUMBERS ON TEXT OFF"), 0);
+  EXPECT_EQ(value(v, "DEFAULT.PREFIXSHOW"), "NUMBERS ON");
+  EXPECT_EQ(set(nullptr, "DEFAULT.MESSAGELINE DYNAMIC"), 0);
+  EXPECT_EQ(value(nullptr, "DEFAULT.MESSAGELINE"), "DYNAMIC");
+  EXPECT_EQ(set(nullptr, "DEFAULT.NOSUCH ON"), -2);
+  EXPECT_EQ(set(nullptr, "DEFAULT.STATUS ON"), -2);  // no abbreviations
+  root->windowFlags = saved;
+}
+
+TEST_F(SetQueryTest, MessagesAreKeptInTheStore) {
+  uint8_t savedFlags = root->flags;
+  ASSERT_EQ(set(nullptr, "MESSAGES IMMEDIATE"), 0);
+  EXPECT_EQ(answer(nullptr, "MESSAGES"), "MESSAGES IMMEDIATE");
+  // The editor starts again with the same store.
+  auto stored = platform::system::ProfileStore::open("ZVX").getBinary(editorsettings::kApplication,
+                                                                      "GLOBALFLAGS", 4);
+  ASSERT_TRUE(stored.has_value());
+  lextermstore();
+  root->flags &= ~(ROOT_MSGIMM | ROOT_MSGON);
+  ASSERT_EQ(lexsetupstore(), 0);
+  EXPECT_EQ(answer(nullptr, "MESSAGES"), "MESSAGES IMMEDIATE");
+  EXPECT_EQ(set(nullptr, "MESSAGES ON"), 0);
+  EXPECT_EQ(answer(nullptr, "MESSAGES"), "MESSAGES ON");
+  EXPECT_EQ(set(nullptr, "MESSAGES ON X"), -3);
+  root->flags = savedFlags;
+}
+
+TEST_F(SetQueryTest, StoreRestoresOnlyTheSavedBits) {
+  uint8_t flags = root->flags, flags2 = root->flags2;
+  uint16_t window = root->windowFlags;
+  auto store = platform::system::ProfileStore::open("ZVX");
+  const uint8_t all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  ASSERT_TRUE(store.setBinary(editorsettings::kApplication, "GLOBALFLAGS", all, 4));
+  std::string colours(48, '\0');
+  colours[0] = '\xFF';
+  ASSERT_TRUE(store.setBinary(editorsettings::kApplication, "Colors", colours.data(), 48));
+  ASSERT_TRUE(store.setText(editorsettings::kApplication, "BLOCKDEFAULTTYPE", "2"));
+  lextermstore();
+  root->flags = 0;
+  root->flags2 = 0;
+  root->windowFlags = 0;
+  ASSERT_EQ(lexsetupstore(), 0);
+  EXPECT_EQ(root->flags, 0x2C);
+  EXPECT_EQ(root->flags2, 0xA0);
+  EXPECT_EQ(root->windowFlags, 0x3FFF);
+  EXPECT_EQ(paletteColours[0].red, 255);
+  EXPECT_EQ(paletteColours[0].green, 0);
+  EXPECT_EQ(answer(nullptr, "BLOCKDEFAULTTYPE"), "BLOCKDEFAULTTYPE RECTANGLE");
+  root->flags = flags;
+  root->flags2 = flags2;
+  root->windowFlags = window;
+  EXPECT_EQ(set(nullptr, "BLOCKDEFAULTTYPE stream"), 0);
+  EXPECT_EQ(set(nullptr, "BLOCKDEFAULTTYPE"), -2);
+  EXPECT_EQ(platform::system::ProfileStore::open("ZVX").getText(editorsettings::kApplication, "BLOCKDEFAULTTYPE"), "4");
+  EXPECT_EQ(set(nullptr, "COLOR.1 R 1 G 2"), 0);
+  EXPECT_EQ(value(nullptr, "COLOR.1"), "R 1 G 2 B 0");
+  EXPECT_EQ(set(nullptr, "COLOR.1 R 256"), -2);
+  EXPECT_EQ(set(nullptr, "COLOR.17 R 1"), -2);
+  auto saved = platform::system::ProfileStore::open("ZVX").getBinary(editorsettings::kApplication, "Colors", 48);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ((*saved)[0], 1);
+}
+
+// ---- classes, fonts and symbols ------------------------------------------------------------
+
+TEST_F(SetQueryTest, Fonts) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "FONT.a RED BLACK"), 0);
+  EXPECT_EQ(answer(v, "FONT.a"), "FONT.a 5/1 ");
+  EXPECT_EQ(set(v, "FONT.b bold bright blue"), 0);
+  EXPECT_EQ(value(v, "FONT.B"), "BOLD 10/1 ");
+  EXPECT_EQ(set(v, "FONT.COMMENT BLUE"), -2);
+  EXPECT_TRUE(logged(msg(175, {"COMMENT", "FONT.COMMENT", msg(40)})));
+  EXPECT_EQ(answer(v, "FONT.COMMENT"), "");
+  EXPECT_EQ(set(v, "FONT.STATUS RED BOLD"), -2);
+  EXPECT_TRUE(logged(msg(175, {"BOLD", "FONT.STATUS", msg(104)})));
+  EXPECT_EQ(set(v, "FONT.c PURPLE"), -2);
+  EXPECT_TRUE(logged(msg(181, {"PURPLE"})));
+  EXPECT_EQ(set(v, "FONT.0 RED"), -1);
+  EXPECT_EQ(set(v, "FONT.x41 GREEN"), 0);
+  EXPECT_EQ(value(v, "FONT.A"), "3/1 ");
+}
+
+TEST_F(SetQueryTest, ClassesAndSymbols) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "CLASSES A B C"), 0);
+  EXPECT_EQ(set(v, "CLASSES A B"), 0);
+  EXPECT_EQ(value(v, "CLASSES"), "A B C ");
+  EXPECT_EQ(set(v, "CLASS B C"), 0);
+  EXPECT_EQ(value(v, "CLASS"), "B C");
+  EXPECT_EQ(set(v, "CLASS Z"), -2);
+  EXPECT_EQ(value(v, "CLASS"), "B C");
+  EXPECT_EQ(set(v, "SYMBOL.le X3C"), 0);
+  EXPECT_EQ(value(v, "SYMBOL.le"), " < ");
+  EXPECT_EQ(set(v, "SYMBOL.le X3C"), 1);
+  EXPECT_EQ(set(v, "SYMBOL.le"), 0);
+  EXPECT_EQ(set(v, "SYMBOL.le"), -2);
+  EXPECT_EQ(set(v, "PAD"), 0);
+  EXPECT_EQ(answer(v, "PAD"), "PAD  ");
+}
+
+// ---- keys, synonyms, menus -----------------------------------------------------------------
+
+TEST_F(SetQueryTest, Synonyms) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "SYNONYM.chg 1 CHANGE"), 0);
+  EXPECT_EQ(answer(v, "SYNONYM.CH"), "SYNONYM.CH  1 CHANGE");
+  EXPECT_EQ(set(v, "SYNONYM.CHG 4 CHANGE"), -2);
+  EXPECT_TRUE(logged(msg(172, {"CHG"})));
+  EXPECT_EQ(set(v, "SYNONYM.chg 2 CHANGE ALL"), 1);
+  EXPECT_EQ(answer(v, "SYNONYM.C"), "");
+  EXPECT_EQ(set(v, "SYNONYM.XYZ"), -2);
+  EXPECT_EQ(set(v, "SYNONYM.CHG"), 0);
+}
+
+TEST_F(SetQueryTest, ResolveOnlyAnswers) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(value(v, "RESOLVE.QUERY"), "NATIVE");
+  EXPECT_EQ(value(v, "RESOLVE.TABS"), "QUERY");
+  EXPECT_EQ(value(v, "RESOLVE.LIST.KEY"), "QUERY");
+  EXPECT_EQ(value(v, "RESOLVE.NOTHINGATALL"), "?");
+  EXPECT_EQ(set(v, "SYNONYM.zz ALL"), 0);
+  EXPECT_EQ(value(v, "RESOLVE.ZZ"), "SYNONYM ALL");
+}
+
+TEST_F(SetQueryTest, MenusAndToolBarsAreKept) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
+  EXPECT_EQ(value(v, "ACTIONBAR.6001"), "~Tools TOOLS");
+  EXPECT_EQ(value(v, "ACTIONBARLIST"), "6001 ");
+  EXPECT_EQ(set(v, "MENUCHECK.6001 ON"), 0);
+  EXPECT_EQ(value(v, "MENUCHECK.6001"), "ON");
+  EXPECT_EQ(answer(v, "GROUP.6001"), "");
+  EXPECT_EQ(answer(v, "HELP.6001"), "");
+  EXPECT_EQ(set(v, "TOOLBAR.3 SAVE save.bmp Save the file"), 0);
+  EXPECT_EQ(value(v, "TOOLBARLIST"), "3 ");
+  EXPECT_EQ(set(v, "POPUPINIT MSG one"), 0);
+  EXPECT_EQ(set(v, "POPUPINIT MSG two"), 0);
+  EXPECT_EQ(value(v, "POPUPINIT"), "MSG one MSG two");
+  EXPECT_EQ(set(v, "POPUPINIT DROP MSG one"), 0);
+  EXPECT_EQ(value(v, "POPUPINIT"), "MSG two");
+}
+
+// ---- prefix area, editing, elements ----------------------------------------------------------
+
+TEST_F(SetQueryTest, PrefixFormat) {
+  DocView* v = make({"000100ABline one", "000200CDline two"});
+  EXPECT_EQ(set(v, "PREFIXFORMAT 999999XX"), 0);
+  EXPECT_EQ(editortest::lines(v->document), (std::vector<std::string>{"line one", "line two"}));
+  EXPECT_EQ(value(v, "PREFIX"), "000100AB");
+  EXPECT_EQ(set(v, "PREFIXFORMAT 999X"), -1);
+  EXPECT_EQ(value(v, "AUTOPREFIX"), "ON");
+  EXPECT_EQ(set(v, "PREFIX 000150ZZ"), -1);  // AUTOPREFIX ON
+  EXPECT_EQ(set(v, "AUTOPREFIX OFF"), 0);
+  EXPECT_EQ(set(v, "PREFIX 000150ZZ"), 0);
+  EXPECT_EQ(value(v, "PREFIX"), "000150ZZ");
+
+  DocView* w = make({"x"});
+  EXPECT_EQ(value(w, "PREFIX"), "");
+  EXPECT_EQ(set(w, "PREFIXFORMAT 9A"), -3);
+  EXPECT_EQ(set(w, "PREFIXFORMAT 9999999999"), -3);
+  EXPECT_EQ(set(w, "ACTIONPREFIX.D DELETE"), 0);
+  EXPECT_EQ(value(w, "ACTIONPREFIX.D"), "DELETE");
+}
+
+TEST_F(SetQueryTest, PrefixFromText) {
+  DocView* v = make({"x"});
+  ASSERT_EQ(set(v, "PREFIXFORMAT 999X"), 0);
+  ASSERT_EQ(set(v, "AUTOPREFIX OFF"), 0);
+  EXPECT_EQ(set(v, "PREFIX 12AB"), 0);
+  EXPECT_EQ(v->currentElement->prefixNumber, 0u);
+  EXPECT_STREQ(v->currentElement->prefixText, "B");
+  EXPECT_EQ(set(v, "PREFIX 123A"), 0);
+  EXPECT_EQ(v->currentElement->prefixNumber, 123u);
+  EXPECT_EQ(value(v, "PREFIX"), "123A");
+}
+
+TEST_F(SetQueryTest, EditingValues) {
+  DocView* v = make({"a"});
+  struct Case {
+    const char* set;
+    int rc;
+    const char* name;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"INSERTING AFTER", 0, "INSERTING", "AFTER"},
+      {"INSERTING ON", 0, "INSERTING", "ON"},
+      {"WRAP OFF", 0, "WRAP", "OFF"},
+      {"SPILL 19", -2, "SPILL", nullptr},
+      {"INDENT 6", -2, "INDENT", nullptr},
+      {"INDENT 4", 0, "INDENT", "4"},
+      {"OVERHANG 501", -2, "OVERHANG", nullptr},
+      {"OVERHANG 500", 0, "OVERHANG", "500"},
+      {"EDITMODE alt", 0, "EDITMODE", "ALTERNATE"},
+      {"EDITMODE INVERSE", 0, "EDITMODE", "SYSTEM"},
+      {"SOSI COUNT", -4, "SOSI", "IGNORE"},
+      {"BIDI VISUAL", 0, "BIDI", "VISUAL"},
+      {"FORMAT ABSOLUTE 5 FLOW", 0, "FORMAT", " ABSOLUTE 5 FLOW"},
+      {"FORMAT ABSOLUTE -5", -2, "FORMAT", " ABSOLUTE 5 FLOW"},
+      {"FORMAT ABSOLUTE 1 BEFORE 2", -2, "FORMAT", " ABSOLUTE 5 FLOW"},
+      {"FORMAT AFTER", -2, "FORMAT", " ABSOLUTE 5 FLOW"},
+      {"FORMAT AFTER 3 NOFLOW BREAK", 0, "FORMAT", " AFTER 3 BREAK"},
+      {"FOCUS.TOP 351", -2, "FOCUS.TOP", "0"},
+      {"FOCUS.TOP -20", 0, "FOCUS.NEXT", "-20"},
+      {"DOCCONTENT DOCTRUNCATED", 0, "DOCCONTENT", "DOCTRUNCATED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    EXPECT_EQ(set(v, c.set), c.rc);
+    if (c.answer) EXPECT_EQ(value(v, c.name), c.answer);
+  }
+  EXPECT_EQ(set(v, "PROTECT DATA"), 0);
+  EXPECT_EQ(set(v, "UNPROTECT DATA"), 0);
+  EXPECT_EQ(value(v, "PROTECT"), "");
+  EXPECT_EQ(value(v, "UNPROTECT"), "DATA");
+}
+
+TEST_F(SetQueryTest, ElementsAndBlock) {
+  DocView* v = make({"one", "two", "three"});
+  EXPECT_EQ(set(v, "CONTENT"), 0);
+  EXPECT_EQ(value(v, "CONTENT"), "");
+  EXPECT_EQ(value(v, "CURSORPOS"), "1");
+  EXPECT_EQ(set(v, "CONTENT first line"), 0);
+  EXPECT_EQ(value(v, "LENGTH"), "10");
+  v->currentElement = editortest::elementAt(v->document, 2);
+  EXPECT_EQ(set(v, "SHOW ON"), 0);
+  EXPECT_EQ(value(v, "ELEMENTS"), "3");
+  EXPECT_EQ(value(v, "LINES"), "2");
+  v->currentElement = editortest::elementAt(v->document, 3);
+  EXPECT_EQ(value(v, "ELEMENT"), "3");
+  EXPECT_EQ(value(v, "LINENUMBER"), "2");
+  EXPECT_EQ(value(nullptr, "BLOCKTYPE"), "UNSET");
+  EXPECT_EQ(answer(nullptr, "BLOCKDOC"), "BLOCKDOC ");
+  EXPECT_EQ(value(v, "VERSION"), "Editor V2R1M00 (Driver Jul 17 1997)");
+}
+
+// ---- the interpreter's implied SET and QUERY -------------------------------------------------
+
+TEST_F(SetQueryTest, ImpliedParameters) {
+  DocView* v = make({"a"});
+  v->viewFlags |= VIEW_IMPSET;
+  EXPECT_EQ(qlqlr(v, "TABS 4 8"), 0);
+  EXPECT_EQ(value(v, "TABS"), "4 8 EVERY 8");
+  EXPECT_EQ(qlqlr(v, "TABS"), 0);
+  EXPECT_TRUE(logged("TABS 4 8 EVERY 8"));
+  EXPECT_EQ(root->flags & ROOT_IMPLIEDSET, 0);
+}
+
 }  // namespace

@@ -1,0 +1,376 @@
+// Editor-wide parameters: sound, diagnostics, clock and version, environment, REXX, command
+// recall, rings, the parent window, the find, filter, line-entry and file dialog options, the
+// recently opened files and the resolution of a command word.
+//
+// The dialogs and the recently-opened-files list belong to the editor dialogs; the options
+// they read are kept here, set and answered by SET and QUERY.
+#include "commands/interpreter.h"
+#include "commands/seams.h"
+#include "commands/setquery/params_common.h"
+#include "commands/tables.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <strings.h>
+#include <vector>
+
+namespace setquery {
+namespace {
+
+SQ_FIELD(BeepLength, rp->alarmDuration);
+SQ_FIELD(BeepTone, rp->alarmTone);
+SQ_FIELD(FindHistory, v->document->findHistorySize);
+SQ_FIELD(LastFind, rp->lastFind);
+
+int setBeep(SetCall& c) {
+  int rc = setBit<RootFlags, uint8_t, ROOT_BEEPON>(c);
+  if (rc == 0) saveGlobalFlags();
+  return rc;
+}
+
+int setRing(SetCall& c) {
+  int rc = setBit<RootFlags2, uint8_t, ROOT2_RING>(c);
+  if (rc == 0) saveGlobalFlags();
+  return rc;
+}
+
+int setDiag(SetCall& c) {
+  std::string what = c.upperWord;
+  std::string rest;
+  c.upperWord = upper(firstWord(c.value, &rest));
+  c.valueWord = c.upperWord;
+  c.value = rest;
+  int v;
+  if (what == "TRACE") {
+    if (int rc = onoffSet(c, (rp->flags & ROOT_TRACE) != 0, v)) return rc;
+    rp->flags = static_cast<uint8_t>(v ? rp->flags | ROOT_TRACE : rp->flags & ~ROOT_TRACE);
+  } else if (what == "COMMANDS") {
+    if (int rc = onoffSet(c, (rp->apiFlags & API_COMMANDTRACE) != 0, v)) return rc;
+    rp->apiFlags = static_cast<uint8_t>(v ? rp->apiFlags | API_COMMANDTRACE : rp->apiFlags & ~API_COMMANDTRACE);
+  } else {
+    c.valueWord = what;
+    return badparm(c, "");
+  }
+  return 0;
+}
+
+bool qDiag(QueryCall& q) {
+  q.value = std::string((rp->flags & ROOT_TRACE) ? "TRACE " : "") + "COMMANDS " +
+            qonoff(rp->apiFlags & API_COMMANDTRACE);
+  return true;
+}
+
+bool qSeconds(QueryCall& q) {
+  q.value = fmt("%u", static_cast<unsigned>(lextime()));
+  return true;
+}
+
+bool qVersion(QueryCall& q) {
+  q.value = fmt("%s %s (Driver %s)", "Editor", "V2R1M00", "Jul 17 1997");
+  return true;
+}
+
+// Macros compare these words: the platform word stays the one they know.
+bool qEnvironment(QueryCall& q) {
+  const char* macro = (rp->flags & ROOT_REXXBOUND) ? "REXX" : text(97);
+  q.value = fmt("PLATFORM=WINDOWS NT MACRO=%s INSTANCE=%s", macro, rp->instanceName ? rp->instanceName : "");
+  q.value += fVant ? " PERSONALITY=VANT" : " PERSONALITY=STANDALONE";
+  return true;
+}
+
+int setRexx(SetCall& c) {
+  int v;
+  if (int rc = onoffSet(c, (rp->flags & ROOT_USEREXX) != 0, v)) return rc;
+  if (v && !(rp->flags & ROOT_REXXBOUND)) {
+    rp->flags &= ~ROOT_USEREXX;
+    lexmsg(c.view, text(190));
+    rp->windowFlags |= WIN_FAILUREREPORTED;
+    return -1;
+  }
+  rp->flags = static_cast<uint8_t>(v ? rp->flags | ROOT_USEREXX : rp->flags & ~ROOT_USEREXX);
+  return 0;
+}
+
+int setRecall(SetCall& c) {
+  std::string rest = c.valueWord + " " + c.value;
+  int size = -1;
+  int modes[3] = {0, 0, 0};  // command line, action key, pull-down
+  bool anyMode = false;
+  while (!blank(rest)) {
+    std::string w = upper(firstWord(rest, &rest));
+    long n;
+    if (number(w, 0, 32767, n)) {
+      size = static_cast<int>(n);
+    } else if (abbrev(w.c_str(), "COMMANDLINE", 1)) {
+      modes[0] = 1, anyMode = true;
+    } else if (abbrev(w.c_str(), "ACTIONKEY", 1)) {
+      modes[1] = 1, anyMode = true;
+    } else if (abbrev(w.c_str(), "PULLDOWN", 1)) {
+      modes[2] = 1, anyMode = true;
+    } else {
+      c.valueWord = w;
+      return badparm(c, "");
+    }
+  }
+  if (size >= 0 && setrecallsize(c.view, size) < 0) return -2;
+  if (anyMode) setrecallmodes(modes[0], modes[1], modes[2]);
+  return 0;
+}
+
+bool qRecall(QueryCall& q) {
+  q.value = fmt("%u", static_cast<unsigned>(rp->recallSize));
+  if (rp->recallModes & 1) q.value += " COMMANDLINE";
+  if (rp->recallModes & 4) q.value += " PULLDOWN";
+  if (rp->recallModes & 2) q.value += " ACTIONKEY";
+  return true;
+}
+
+// Rings of documents come with the editor window: no view is in a ring until then.
+int setRingNum(SetCall& c) {
+  message(c.view, 990, {"SET RINGNUM"});
+  return -1;
+}
+bool qRingNum(QueryCall& q) {
+  q.value = "0";
+  return true;
+}
+bool qRings(QueryCall& q) {
+  q.value = "0";
+  return true;
+}
+bool qRingList(QueryCall&) { return true; }
+
+int setParent(SetCall& c) {
+  long long v = 0;
+  if (c.upperWord.empty() || c.upperWord.size() > 20 || c.upperWord.find_first_not_of("0123456789") != std::string::npos)
+    return badparm(c, "");
+  if (surplus(c)) return badvalue(c, c.value, "");
+  v = std::stoll(c.upperWord);
+  hwndQuilParent = reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+  return 0;
+}
+
+bool qParent(QueryCall& q) {
+  q.value = fmt("%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwndQuilParent)));
+  return true;
+}
+
+// ---- dialog options --------------------------------------------------------------------------
+
+std::map<std::string, std::string>& options(const char* dialog) {
+  static std::map<std::string, std::map<std::string, std::string>> all;
+  return all[dialog];
+}
+
+template <int Row>
+int setDialogOption(SetCall& c) {
+  std::string q = upper(c.qualifier);
+  if (keywordlookup(Row, q.c_str(), kKeywordCounts[Row]) < 0) return badsubparm(c, c.qualifier, "");
+  options(Row == KW_FIND ? "FIND" : "FILTER")[q] = normalised(c.valueWord + " " + c.value);
+  return 0;
+}
+
+template <int Row>
+bool qDialogOption(QueryCall& q) {
+  std::string n = upper(q.qualifier);
+  if (keywordlookup(Row, n.c_str(), kKeywordCounts[Row]) < 0) return false;
+  q.value = options(Row == KW_FIND ? "FIND" : "FILTER")[n];
+  return true;
+}
+
+bool qFindOptions(QueryCall& q) {
+  for (auto& [name, v] : options("FIND"))
+    if (!v.empty()) q.value += name + " " + v + " ";
+  return true;
+}
+
+int setLineRead(SetCall& c) {
+  std::string q = upper(c.qualifier);
+  if (q != "TITLE" && q != "PROMPT") return badparmText(c, 512);
+  options("LINEREAD")[q] = c.value;
+  return 0;
+}
+
+bool qLineRead(QueryCall& q) {
+  std::string n = upper(q.qualifier);
+  if (n != "TITLE" && n != "PROMPT") return false;
+  q.value = options("LINEREAD")[n];
+  return true;
+}
+
+// FILEDIALOG.: a drive is kept as "X:\"; a directory or mask that carries one replaces it.
+int setFileDialog(SetCall& c) {
+  std::string q = upper(c.qualifier);
+  auto& o = options("FILEDIALOG");
+  std::string v = trimmedLeft(c.value);
+  auto takeDrive = [&](std::string& s) {
+    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
+      o["DRIVE"] = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])))) + ":\\";
+      s = s.substr(2);
+    }
+  };
+  if (q == "DRIVE") {
+    std::string w = firstWord(v);
+    if (w.size() != 1 || !std::isalpha(static_cast<unsigned char>(w[0]))) return badparm(c, "");
+    o["DRIVE"] = upper(w) + ":\\";
+  } else if (q == "DIRECTORY" || q == "FILEMASK") {
+    takeDrive(v);
+    o[q] = v;
+  } else {
+    return badparm(c, "");
+  }
+  return 0;
+}
+
+bool qFileDialog(QueryCall& q) {
+  std::string n = upper(q.qualifier);
+  if (n != "DRIVE" && n != "DIRECTORY" && n != "FILEMASK") return false;
+  q.value = options("FILEDIALOG")[n];
+  return true;
+}
+
+// ---- recently opened files -------------------------------------------------------------------
+
+struct Recent {
+  long size = 0;
+  std::vector<std::pair<std::string, std::string>> files;  // file name, command; newest first
+};
+Recent& recent() {
+  static Recent r;
+  return r;
+}
+std::map<DocView*, std::pair<std::string, bool>>& recentShow() {  // menu place, full paths
+  static std::map<DocView*, std::pair<std::string, bool>> m;
+  return m;
+}
+const ViewEnd recentEnd([](DocView* v) { recentShow().erase(v); });
+
+int setRecentSize(SetCall& c) {
+  long v;
+  if (int rc = numberSet(c, 0, 10, v)) return rc;
+  recent().size = v;
+  if (recent().files.size() > static_cast<size_t>(v)) recent().files.resize(static_cast<size_t>(v));
+  return 0;
+}
+
+bool qRecentSize(QueryCall& q) {
+  q.value = fmt("%d", static_cast<int>(recent().size));
+  return true;
+}
+
+int setRecentMenuShow(SetCall& c) {
+  if (c.upperWord != "TOP" && c.upperWord != "BOTTOM" && c.upperWord != "OFF") return badparm(c, "");
+  if (surplus(c)) return badvalue(c, c.value, "");
+  recentShow()[c.view].first = c.upperWord;
+  return 0;
+}
+
+bool qRecentMenuShow(QueryCall& q) {
+  auto it = recentShow().find(q.view);
+  q.value = it == recentShow().end() || it->second.first.empty() ? "TOP" : it->second.first;
+  return true;
+}
+
+int setRecentPathShow(SetCall& c) {
+  auto& entry = recentShow()[c.view];
+  int v;
+  if (int rc = onoffSet(c, entry.second, v)) return rc;
+  entry.second = v != 0;
+  return 0;
+}
+
+bool qRecentPathShow(QueryCall& q) {
+  auto it = recentShow().find(q.view);
+  q.value = qonoff(it != recentShow().end() && it->second.second);
+  return true;
+}
+
+int setRecentFileCmd(SetCall& c) {
+  if (blank(c.value)) {
+    lexmsg(c.view, text(404));
+    rp->windowFlags |= WIN_FAILUREREPORTED;
+    return -2;
+  }
+  std::string name = c.view->document->name ? c.view->document->name : "";
+  auto& files = recent().files;
+  for (auto it = files.begin(); it != files.end(); ++it)
+    if (strcasecmp(it->first.c_str(), name.c_str()) == 0) {
+      files.erase(it);
+      break;
+    }
+  files.insert(files.begin(), {name, c.value});
+  size_t most = recent().size > 0 ? static_cast<size_t>(recent().size) : 10;
+  if (files.size() > most) files.resize(most);
+  return 0;
+}
+
+bool qRecentFileCmd(QueryCall& q) {
+  std::string name = q.view->document->name ? q.view->document->name : "";
+  for (auto& [file, command] : recent().files)
+    if (strcasecmp(file.c_str(), name.c_str()) == 0) {
+      q.value = command;
+      break;
+    }
+  return true;
+}
+
+// ---- RESOLVE. --------------------------------------------------------------------------------
+// Only answers: a word that names a built-in action is not performed to find out.
+bool qResolve(QueryCall& q) {
+  std::string w = q.qualifier;
+  if (blank(w)) return true;
+  if (const SynonymEntry* s = qsyn(q.view, upper(w))) {
+    q.value = fmt("SYNONYM %s", s->replacement);
+    return true;
+  }
+  std::string u = upper(w);
+  if (keywordlookup(KW_COMMANDS, u.c_str(), kKeywordCounts[KW_COMMANDS]) >= 0 || actionid(u.c_str(), 5, 0) > 0) {
+    q.value = "NATIVE";
+    return true;
+  }
+  size_t stop = u.find_first_of(". ");
+  std::string stem = stop == std::string::npos ? u : u.substr(0, stop + (u[stop] == '.' ? 1 : 0));
+  stem = cut(stem, 32);
+  if (stem == "LIST." || keywordlookup(KW_SETONLY, u.c_str(), kKeywordCounts[KW_SETONLY]) >= 0 ||
+      keywordlookup(KW_SETQUERY, u.c_str(), kKeywordCounts[KW_SETQUERY]) >= 0) {
+    q.value = "QUERY";
+    return true;
+  }
+  q.value = "?";
+  return true;
+}
+
+const Param kParams[] = {
+    {"ALARM", setBit<RootFlags, uint8_t, ROOT_ALARMPENDING>, queryBit<RootFlags, uint8_t, ROOT_ALARMPENDING>},
+    {"BEEP", setBeep, queryBit<RootFlags, uint8_t, ROOT_BEEPON>},
+    {"BEEPLENGTH", setNumber<BeepLength, 0, 1000>, queryNumber<BeepLength>},
+    {"BEEPTONE", setNumber<BeepTone, 50, 10000>, queryNumber<BeepTone>},
+    {"DIAG", setDiag, qDiag},
+    {"SECONDS", nullptr, qSeconds},
+    {"VERSION", nullptr, qVersion},
+    {"ENVIRONMENT", nullptr, qEnvironment},
+    {"REXX", setRexx, queryBit<RootFlags, uint8_t, ROOT_USEREXX>},
+    {"RECALL", setRecall, qRecall},
+    {"RING", setRing, queryBit<RootFlags2, uint8_t, ROOT2_RING>},
+    {"RINGNUM", setRingNum, qRingNum},
+    {"RINGS", nullptr, qRings},
+    {"RINGLIST", nullptr, qRingList},
+    {"PARENT", setParent, qParent},
+    {"FIND.", setDialogOption<KW_FIND>, qDialogOption<KW_FIND>},
+    {"FILTER.", setDialogOption<KW_FILTER>, qDialogOption<KW_FILTER>},
+    {"FINDHISTORY", setNumber<FindHistory, 0, 25>, queryNumber<FindHistory>},
+    {"FINDOPTIONS", nullptr, qFindOptions},
+    {"LASTFIND", setText<LastFind>, queryText<LastFind>},
+    {"LINEREAD.", setLineRead, qLineRead},
+    {"FILEDIALOG.", setFileDialog, qFileDialog},
+    {"RECENTSIZE", setRecentSize, qRecentSize},
+    {"RECENTMENUSHOW", setRecentMenuShow, qRecentMenuShow},
+    {"RECENTPATHSHOW", setRecentPathShow, qRecentPathShow},
+    {"RECENTFILECMD", setRecentFileCmd, qRecentFileCmd},
+    {"RESOLVE.", nullptr, qResolve},
+};
+const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
+
+}  // namespace
+}  // namespace setquery

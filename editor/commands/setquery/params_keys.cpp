@@ -1,0 +1,632 @@
+// Key, action, synonym, menu and tool bar parameters, the interpreter's implicit tries, the
+// command check, extension declarations and the prefix commands.
+//
+// Key names and action definitions belong to the keys module: its functions are bound weakly,
+// so that these parameters answer "not available" (message 990) in a build without it. Menus and
+// tool bars belong to the editor window: SET stores their definitions here and QUERY answers
+// them; the window reads them when it builds its menus and tool bars.
+#include "commands/seams.h"
+#include "commands/setquery/params_common.h"
+#include "commands/tables.h"
+
+#include <cstring>
+#include <map>
+#include <strings.h>
+#include <vector>
+
+extern "C" {
+int keyname(char* buffer, int key, int display) __attribute__((weak));
+int keynumber(const char* text, int display) __attribute__((weak));
+int lexsetk(DocView* view, int key, const char* text) __attribute__((weak));
+int lexseta(DocView* view, int key, const char* definition, int menuItem, int prefixArea)
+    __attribute__((weak));
+void loxqecmd(char* buffer, size_t size) __attribute__((weak));
+}
+
+namespace setquery {
+namespace {
+
+SQ_FIELD(ViewHelp, v->viewHelp);
+
+bool keysAvailable(DocView* view) {
+  if (keyname && keynumber && lexsetk && lexseta) return true;
+  message(view, 990, {"KEY"});
+  return false;
+}
+
+std::string nameOfKey(int key) {
+  char buffer[128] = {};
+  if (!keyname || keyname(buffer, key, 0) < 0) return "";
+  return buffer;
+}
+
+// ---- KEY., ACTION. and their lists -------------------------------------------------------------
+
+int setKey(SetCall& c) {
+  if (!keysAvailable(c.view)) return -1;
+  int key = keynumber(c.qualifier.c_str(), 0);
+  if (key < 0) return badsubparm(c, c.qualifier, text(178));
+  std::string other = trimmedLeft(c.value);
+  std::string otherName = firstWord(other);
+  if (!otherName.empty() && keynumber(otherName.c_str(), 0) < 0) {
+    c.valueWord = otherName;
+    return badparmText(c, 179);
+  }
+  return lexsetk(c.view, key, otherName.c_str()) < 0 ? -2 : 0;
+}
+
+bool qKey(QueryCall& q) {
+  if (!keynumber) return false;
+  int key = keynumber(q.qualifier.c_str(), 0);
+  if (key < 0 || key >= LEX_KEYS) return false;
+  q.value = nameOfKey(rp->keyMap[key]);
+  return true;
+}
+
+bool qKeyList(QueryCall& q) {
+  for (int k = 1; k < LEX_KEYS && keyname; ++k)
+    if (rp->keyMap[k] != k) q.value += nameOfKey(k) + " ";
+  return true;
+}
+
+bool qLastKey(QueryCall& q) {
+  q.value = rp->keyreadState > 0 ? nameOfKey(rp->keyreadState) : "";
+  return true;
+}
+
+int setAction(SetCall& c) {
+  if (!keysAvailable(c.view)) return -1;
+  std::string keyText = c.qualifier;
+  bool prefix = upper(keyText).compare(0, 7, "PREFIX.") == 0;
+  if (prefix) keyText = keyText.substr(7);
+  int key = keynumber(keyText.c_str(), 0);
+  if (key < 0) return badsubparm(c, keyText, text(178));
+  int rc = lexseta(c.view, key, c.value.c_str(), 0, prefix ? 1 : 0);
+  if (rc == -8) return outOfStorage(c.view, "LEXSETS");
+  if (rc < 0) return badparmText(c, 145);
+  return 0;
+}
+
+std::string qprim(int value) {
+  if (value >= 864 && value <= 912) {
+    int i = value - 864;
+    return i < kKeywordCounts[KW_PRIMITIVES] ? fmt("Primitive %s", keywordtab[KW_PRIMITIVES][i]) : "???";
+  }
+  if (value >= 1121 && value <= 1376) return "Primitive Replacechar " + nameOfKey(value - 1120);
+  if (value >= 1377 && value <= 1632) return "Primitive Insertchar " + nameOfKey(value - 1376);
+  if (value >= 1633 && value <= 1888) return "Primitive Char " + nameOfKey(value - 1632);
+  return "???";
+}
+
+bool qAction(QueryCall& q) {
+  if (!keynumber) return false;
+  std::string keyText = q.qualifier;
+  bool prefix = upper(keyText).compare(0, 7, "PREFIX.") == 0;
+  if (prefix) keyText = keyText.substr(7);
+  int key = keynumber(keyText.c_str(), 0);
+  if (key < 1 || key >= LEX_KEYS) return false;
+  const Document* d = q.view->document;
+  int value = prefix ? d->prefixKeyActions[key] : d->keyActions[key];
+  if (value == 0) {
+    for (const ActionDefinition* a = d->actionDefinitions; a; a = a->next)
+      if (a->key == key && (a->prefixArea != 0) == prefix) {
+        q.value = a->command ? a->command : "";
+        break;
+      }
+  } else if (value == key) {
+    q.value = " ";
+  } else {
+    q.value = qprim(value);
+  }
+  return true;
+}
+
+bool qActionList(QueryCall& q) {
+  const Document* d = q.view->document;
+  for (int k = 1; k < LEX_KEYS && keyname; ++k)
+    if (d->keyActions[k] != k) q.value += nameOfKey(k) + " ";
+  for (int k = 1; k < LEX_KEYS && keyname; ++k)
+    if (d->prefixKeyActions[k] != k) q.value += "PREFIX." + nameOfKey(k) + " ";
+  return true;
+}
+
+// ---- synonyms --------------------------------------------------------------------------------
+
+void freeSynonym(SynonymEntry* s) {
+  std::free(s->name);
+  std::free(s->replacement);
+  std::free(s);
+}
+
+int setSynonym(SetCall& c) {
+  Document* d = c.view->document;
+  std::string name = upper(c.qualifier);
+  std::string rest = c.value;
+  int32_t minimum = static_cast<int32_t>(name.size());
+  std::string first = firstWord(rest);
+  if (!first.empty() && first.size() <= 9 && first.find_first_not_of("0123456789") == std::string::npos) {
+    long n = std::stol(first);
+    if (n < 1 || n > static_cast<long>(name.size())) {
+      message(c.view, 172, {cut(name, 50)});
+      return -2;
+    }
+    minimum = static_cast<int32_t>(n);
+    firstWord(rest, &rest);
+  }
+  bool removed = false;
+  for (SynonymEntry** l = &d->synonyms; *l; l = &(*l)->next)
+    if ((*l)->name && name == (*l)->name) {
+      SynonymEntry* s = *l;
+      *l = s->next;
+      freeSynonym(s);
+      removed = true;
+      break;
+    }
+  if (blank(rest)) return removed ? 0 : -2;
+  auto* s = static_cast<SynonymEntry*>(std::calloc(1, sizeof(SynonymEntry)));
+  if (s) {
+    s->name = lexstrdup(name.c_str());
+    s->replacement = lexstrdup(rest.c_str());
+  }
+  if (!s || !s->name || !s->replacement) {
+    if (s) freeSynonym(s);
+    return outOfStorage(c.view, "LEXSYNS");
+  }
+  s->minimumLength = minimum;
+  s->nameLength = static_cast<int32_t>(name.size());
+  s->next = d->synonyms;
+  d->synonyms = s;
+  return removed ? 1 : 0;
+}
+
+bool qSynonym(QueryCall& q) {
+  if (const SynonymEntry* s = qsyn(q.view, upper(q.qualifier))) {
+    q.value = fmt(" %u %s", static_cast<unsigned>(s->minimumLength), s->replacement);
+    return true;
+  }
+  return false;
+}
+
+bool qSynonymList(QueryCall& q) {
+  for (const SynonymEntry* s = q.view->document->synonyms; s; s = s->next) {
+    std::string add = std::string(s->name) + " ";
+    if (q.value.size() + add.size() >= 2500) {
+      message(q.view, 242, {"SYNONYM"});
+      break;
+    }
+    q.value += add;
+  }
+  return true;
+}
+
+// ---- menus and tool bars -------------------------------------------------------------------
+
+struct MenuItem {
+  std::string definition, help, submenuInit, conditions;
+  std::map<DocView*, bool> active, checked;
+};
+struct Menus {
+  std::map<int, MenuItem> items[2];  // kind 0 action bar, 1 pop-up menu
+  std::map<int, std::string> accelerators;
+};
+std::map<const Document*, Menus>& menus() {
+  static std::map<const Document*, Menus> m;
+  return m;
+}
+std::map<const DocView*, std::map<long, std::string>>& toolBars() {
+  static std::map<const DocView*, std::map<long, std::string>> t;
+  return t;
+}
+const ViewEnd menuEnd([](DocView* v) {
+  toolBars().erase(v);
+  for (auto& [doc, m] : menus())
+    for (auto& kind : m.items)
+      for (auto& [id, item] : kind) {
+        item.active.erase(v);
+        item.checked.erase(v);
+      }
+});
+
+// A menu id: a user item 6000-6899, or a built-in action by number or name; -1 unknown.
+int parseMenuId(const std::string& text) {
+  long n;
+  if (number(text, 1, 99999, n)) return static_cast<int>(n);
+  int action = actionid(text.c_str(), 5, 0);
+  return action > 0 ? action : -1;
+}
+
+template <int Kind>
+int setMenuItem(SetCall& c) {
+  int id = parseMenuId(c.qualifier);
+  if (id < 0) return badsubparm(c, c.qualifier, "");
+  std::string def = trimmedLeft(c.value);
+  if (blank(def)) {
+    lexmsg(c.view, text(124));
+    rp->windowFlags |= WIN_FAILUREREPORTED;
+    return -2;
+  }
+  menus()[c.view->document].items[Kind][id].definition = def;
+  return 0;
+}
+
+template <int Kind>
+bool qMenuItem(QueryCall& q) {
+  int id = parseMenuId(q.qualifier);
+  auto& items = menus()[q.view->document].items[Kind];
+  auto it = items.find(id);
+  if (it != items.end()) q.value = it->second.definition;
+  return true;
+}
+
+template <int Kind>
+bool qMenuId(QueryCall& q) {
+  for (auto& [id, item] : menus()[q.view->document].items[Kind]) {
+    std::string shown = firstWord(item.definition);
+    if (strcasecmp(shown.c_str(), q.qualifier.c_str()) == 0) {
+      q.value = fmt("%lu", static_cast<unsigned long>(id));
+      break;
+    }
+  }
+  return true;
+}
+
+template <int Kind>
+bool qMenuList(QueryCall& q) {
+  for (auto& [id, item] : menus()[q.view->document].items[Kind])
+    if (id >= 6000 && id <= 6899) q.value += fmt("%d ", id);
+  return true;
+}
+
+int setSubmenuInit(SetCall& c) {
+  int id = parseMenuId(c.qualifier);
+  if (id < 0) return badsubparm(c, c.qualifier, "");
+  std::string command = trimmedLeft(c.value);
+  std::string& stored = menus()[c.view->document].items[0][id].submenuInit;
+  if (upper(firstWord(command)) == "DROP")
+    stored.clear();
+  else
+    stored = command;
+  return 0;
+}
+
+bool qSubmenuInit(QueryCall& q) {
+  int id = parseMenuId(q.qualifier);
+  auto& items = menus()[q.view->document].items[0];
+  auto it = items.find(id);
+  if (it != items.end()) q.value = it->second.submenuInit;
+  return true;
+}
+
+int setGroup(SetCall& c) {
+  int id = parseMenuId(c.qualifier);
+  if (id < 0) return badsubparm(c, c.qualifier, "");
+  menus()[c.view->document].items[0][id].conditions = normalised(c.valueWord + " " + c.value);
+  return 0;
+}
+
+int setHelp(SetCall& c) {
+  int id = parseMenuId(c.qualifier);
+  if (id < 6000 || id > 6899) {
+    message(c.view, 504, {cut(c.qualifier, 50)});
+    return -1;
+  }
+  menus()[c.view->document].items[0][id].help = normalised(c.value);
+  return 0;
+}
+
+bool qEmpty(QueryCall&) { return false; }
+
+template <bool Checked>
+int setMenuState(SetCall& c) {
+  int id = parseMenuId(c.qualifier);
+  if (id < 0) return badsubparm(c, c.qualifier, "");
+  MenuItem& item = menus()[c.view->document].items[0][id];
+  auto& states = Checked ? item.checked : item.active;
+  bool current = states.count(c.view) ? states[c.view] : !Checked;
+  int v;
+  if (int rc = onoffSet(c, current, v)) return rc;
+  states[c.view] = v != 0;
+  if (!Checked) c.view->viewFlags1 |= 0x20;  // the menus are built again
+  return 0;
+}
+
+template <bool Checked>
+bool qMenuState(QueryCall& q) {
+  int id = parseMenuId(q.qualifier);
+  auto& items = menus()[q.view->document].items[0];
+  auto it = items.find(id);
+  bool state = !Checked;
+  if (it != items.end()) {
+    auto& states = Checked ? it->second.checked : it->second.active;
+    if (states.count(q.view)) state = states[q.view];
+  }
+  q.value = qonoff(state);
+  return true;
+}
+
+int setAccelerator(SetCall& c) {
+  if (!keysAvailable(c.view)) return -1;
+  int id = parseMenuId(c.qualifier);
+  if (id < 0) return badsubparm(c, c.qualifier, "");
+  Menus& m = menus()[c.view->document];
+  std::string keyText = c.upperWord;
+  int key = keyText.empty() ? 0 : keynumber(keyText.c_str(), 0);
+  if (key < 0) return badsubparm(c, keyText, text(178));
+  // The key the item was bound to before loses its action.
+  if (auto it = m.accelerators.find(id); it != m.accelerators.end()) {
+    int old = keynumber(it->second.c_str(), 0);
+    if (old > 0) lexseta(c.view, old, "", id, 0);
+    m.accelerators.erase(it);
+  }
+  if (!key) return 0;
+  int rc = lexseta(c.view, key, fmt("%d", id).c_str(), id, 0);
+  if (rc == -8) return outOfStorage(c.view, "LEXSETS");
+  if (rc < 0) return badparmText(c, 145);
+  m.accelerators[id] = nameOfKey(key);
+  return 0;
+}
+
+bool qAccelerator(QueryCall& q) {
+  int id = parseMenuId(q.qualifier);
+  auto& a = menus()[q.view->document].accelerators;
+  auto it = a.find(id);
+  if (it != a.end()) q.value = it->second;
+  return true;
+}
+
+int setToolBar(SetCall& c) {
+  long button;
+  if (!number(c.qualifier, 0, 32767, button)) return badsubparm(c, c.qualifier, text(82));
+  std::string def = trimmedLeft(c.value);
+  auto& bar = toolBars()[c.view];
+  if (blank(def))
+    bar.erase(button);
+  else
+    bar[button] = def;
+  c.view->viewFlags1 |= 0x10;  // the tool bar is built again
+  return 0;
+}
+
+bool qToolBar(QueryCall& q) {
+  long button;
+  if (!number(q.qualifier, 0, 32767, button)) return false;
+  auto& bar = toolBars()[q.view];
+  auto it = bar.find(button);
+  if (it != bar.end()) q.value = it->second;
+  return true;
+}
+
+bool qToolBarList(QueryCall& q) {
+  for (auto& [button, def] : toolBars()[q.view]) q.value += fmt("%ld ", button);
+  return true;
+}
+
+// ---- pop-up commands, help, command check, extensions ----------------------------------------
+
+int setPopupInit(SetCall& c) {
+  Document* d = c.view->document;
+  std::string rest;
+  std::string w = upper(firstWord(c.value, &rest));
+  if (w == "DROP") {
+    for (CommandTextNode** l = &d->popupInitCommands; *l; l = &(*l)->next)
+      if ((*l)->text && rest == (*l)->text) {
+        CommandTextNode* n = *l;
+        *l = n->next;
+        std::free(n->text);
+        std::free(n);
+        break;
+      }
+    return 0;
+  }
+  auto* n = static_cast<CommandTextNode*>(std::calloc(1, sizeof(CommandTextNode)));
+  if (n) n->text = lexstrdup(c.value.c_str());
+  if (!n || !n->text) {
+    std::free(n);
+    return outOfStorage(c.view, "QLSET");
+  }
+  CommandTextNode** l = &d->popupInitCommands;
+  while (*l) l = &(*l)->next;
+  *l = n;
+  return 0;
+}
+
+bool qPopupInit(QueryCall& q) {
+  for (const CommandTextNode* n = q.view->document->popupInitCommands; n; n = n->next) {
+    if (!q.value.empty()) q.value += ' ';
+    q.value += n->text ? n->text : "";
+  }
+  return true;
+}
+
+int setViewHelp(SetCall& c) {
+  std::string t = normalised(c.value);
+  setOwned(&c.view->viewHelp, t.empty() ? nullptr : &t);
+  return 0;
+}
+
+int setIgnored(SetCall&) { return 0; }
+
+std::string& commandCheck() {
+  static std::string text;
+  return text;
+}
+
+int setCommandCheck(SetCall& c) {
+  commandCheck() = blank(c.value) ? "" : c.value;
+  return 0;
+}
+
+bool qCommandCheck(QueryCall& q) {
+  q.value = commandCheck();
+  return true;
+}
+
+bool qLinked(QueryCall& q) {
+  char buffer[2536] = {};
+  if (loxqecmd) loxqecmd(buffer, sizeof buffer);
+  q.value = trimmedLeft(buffer);
+  return true;
+}
+
+// The declarations of how extensions are bound: kept until the binding reads them.
+struct Declaration {
+  std::string name;
+  int reentrant, ui, sync, number;
+};
+std::vector<Declaration>& declarations() {
+  static std::vector<Declaration> d;
+  return d;
+}
+
+int setLsType(SetCall& c) {
+  std::string rest = c.valueWord + " " + c.value;
+  Declaration d;
+  d.name = upper(c.qualifier);
+  std::string w = upper(firstWord(rest, &rest));
+  if (w != "RENT" && w != "REUS") return -8;
+  d.reentrant = w == "RENT";
+  w = upper(firstWord(rest, &rest));
+  if (w != "UI" && w != "NOUI") return -8;
+  d.ui = w == "UI";
+  w = upper(firstWord(rest, &rest));
+  d.sync = w == "SSYNC" ? 0 : w == "LSYNC" ? 1 : w == "ASYNC" ? 2 : -1;
+  if (d.sync < 0) return -8;
+  long n;
+  if (!number(firstWord(rest, &rest), 0, INT32_MAX, n)) return -8;
+  d.number = static_cast<int>(n);
+  for (const Declaration& o : declarations())
+    if (o.name == d.name) return 0;
+  declarations().insert(declarations().begin(), d);
+  return 0;
+}
+
+// Macros are loaded into storage by the macro module; none is loaded in this build.
+bool qLoadedMacros(QueryCall&) { return true; }
+
+// ---- prefix commands -------------------------------------------------------------------------
+
+unsigned bucketOf(const std::string& name) {
+  unsigned h = 0;
+  for (char ch : name) h = h * 31 + static_cast<unsigned char>(ch);
+  return h % 97;
+}
+
+PrefixCommandChain* findPrefixCommand(const Document* d, const std::string& name, PrefixCommandChain*** link) {
+  if (!d->prefixCommands) return nullptr;
+  PrefixCommandChain** l = &d->prefixCommands[bucketOf(name)];
+  while (*l && name != (*l)->name) l = &(*l)->next;
+  if (link) *link = l;
+  return *l;
+}
+
+int setActionPrefix(SetCall& c) {
+  Document* d = c.view->document;
+  std::string name = upper(c.qualifier);
+  if (name.empty()) return badparm(c, "");
+  std::string command = trimmedLeft(c.value);
+  if (!d->prefixCommands) {
+    if (command.empty()) return 0;
+    d->prefixCommands = static_cast<PrefixCommandChain**>(std::calloc(97, sizeof(PrefixCommandChain*)));
+    if (!d->prefixCommands) return -8;
+  }
+  PrefixCommandChain** link;
+  PrefixCommandChain* p = findPrefixCommand(d, name, &link);
+  if (command.empty()) {
+    if (p) {
+      *link = p->next;
+      std::free(p->name);
+      std::free(p->command);
+      std::free(p);
+    }
+    return 0;
+  }
+  char* copy = lexstrdup(command.c_str());
+  if (!copy) return -8;
+  if (!p) {
+    p = static_cast<PrefixCommandChain*>(std::calloc(1, sizeof(PrefixCommandChain)));
+    if (p) p->name = lexstrdup(name.c_str());
+    if (!p || !p->name) {
+      std::free(p);
+      std::free(copy);
+      return -8;
+    }
+    *link = p;
+  }
+  std::free(p->command);
+  p->command = copy;
+  return 0;
+}
+
+bool qActionPrefix(QueryCall& q) {
+  const PrefixCommandChain* p = findPrefixCommand(q.view->document, upper(q.qualifier), nullptr);
+  if (!p) return false;
+  size_t most = 1023 > q.name.size() ? 1023 - q.name.size() : 0;
+  q.value = cut(p->command ? p->command : "", most);
+  return true;
+}
+
+bool qActionPrefixList(QueryCall& q) {
+  const Document* d = q.view->document;
+  for (int b = 0; d->prefixCommands && b < 97; ++b)
+    for (const PrefixCommandChain* p = d->prefixCommands[b]; p; p = p->next) {
+      std::string entry = fmt("%s %s ", p->name, p->command ? p->command : "");
+      lexmsg(q.view, entry.c_str());
+      if (q.value.size() + entry.size() < 2500) q.value += entry;
+    }
+  return true;
+}
+
+const Param kParams[] = {
+    {"ACTION.", setAction, qAction},
+    {"ACTIONLIST", nullptr, qActionList},
+    {"ACTIONS", setBit<RootFlags2, uint8_t, ROOT2_ACTIONS>, queryBit<RootFlags2, uint8_t, ROOT2_ACTIONS>},
+    {"KEY.", setKey, qKey},
+    {"KEYLIST", nullptr, qKeyList},
+    {"LASTKEY", nullptr, qLastKey},
+    {"ACCELERATOR.", setAccelerator, qAccelerator},
+    {"SYNONYM.", setSynonym, qSynonym},
+    {"SYNONYMLIST", nullptr, qSynonymList},
+    {"ACTIONBAR.", setMenuItem<0>, qMenuItem<0>},
+    {"POPUPMENU.", setMenuItem<1>, qMenuItem<1>},
+    {"ACTIONBARID.", nullptr, qMenuId<0>},
+    {"POPUPMENUID.", nullptr, qMenuId<1>},
+    {"ACTIONBARLIST", nullptr, qMenuList<0>},
+    {"POPUPMENULIST", nullptr, qMenuList<1>},
+    {"SUBMENUINIT.", setSubmenuInit, qSubmenuInit},
+    {"GROUP.", setGroup, qEmpty},
+    {"SUBGROUP", setBit<ViewFlags, uint16_t, VIEW_SUBGROUP, 3>, queryBit<ViewFlags, uint16_t, VIEW_SUBGROUP>},
+    {"MENUACTIVE.", setMenuState<false>, qMenuState<false>},
+    {"MENUCHECK.", setMenuState<true>, qMenuState<true>},
+    {"HELP.", setHelp, qEmpty},
+    {"VIEWHELP", setViewHelp, queryText<ViewHelp>},
+    {"POPUPINIT", setPopupInit, qPopupInit},
+    {"POPUPLINK.", setIgnored, qEmpty},
+    {"TOOLBAR.", setToolBar, qToolBar},
+    {"TOOLBARLIST", nullptr, qToolBarList},
+    {"IMPSET", setBit<ViewFlags, uint16_t, VIEW_IMPSET>, queryBit<ViewFlags, uint16_t, VIEW_IMPSET>},
+    {"IMPMACRO", setBit<ViewFlags, uint16_t, VIEW_IMPMACRO>, queryBit<ViewFlags, uint16_t, VIEW_IMPMACRO>},
+    {"COMMANDCHECK", setCommandCheck, qCommandCheck},
+    {"LINKED", nullptr, qLinked},
+    {"LSTYPE.", setLsType, qEmpty},
+    {"LOADEDMACROS", nullptr, qLoadedMacros},
+    {"ACTIONPREFIX.", setActionPrefix, qActionPrefix},
+    {"ACTIONPREFIXLIST", nullptr, qActionPrefixList},
+};
+const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
+
+}  // namespace
+
+const SynonymEntry* qsyn(DocView* view, const std::string& word) {
+  if (!view || !view->document) return nullptr;
+  const int32_t n = static_cast<int32_t>(word.size());
+  for (const SynonymEntry* s = view->document->synonyms; s; s = s->next)
+    if (s->name && s->minimumLength <= n && s->nameLength >= n && std::strncmp(s->name, word.c_str(), n) == 0)
+      return s;
+  return nullptr;
+}
+
+const std::string& commandCheckText() { return commandCheck(); }
+
+void freeDocumentMenus(const Document* d) { menus().erase(d); }
+
+}  // namespace setquery
