@@ -8,10 +8,25 @@
 // running its work) can answer with its own reply by overriding reply_packet(). It registers
 // itself once, in its own source file:
 //
-//   class E_FreeStackCommand : public E_Command { ... static const std::uint32_t _command_type; };
-//   E_REGISTER_COMMAND(E_FreeStackCommand);
+//   class E_OpenPartCommand : public E_Command {
+//   public:
+//       class E_OpenPartRequestPacket : public E_RequestPacket { ... };
+//       class E_OpenPartReplyPacket : public E_ReplyPacket {
+//           std::uint32_t type() const override { return _command_type; } ... };
+//       static constexpr std::uint32_t _command_type = 17;
+//       explicit E_OpenPartCommand(const ByteReverseVariableCommandString& s) : request_(s) {}
+//       void work() override;
+//       E_ReplyPacket& reply_packet() override { return reply_; }
+//       const E_ReplyPacket& reply_packet() const override { return reply_; }
+//       const E_RequestPacket& request_packet() const override { return request_; }
+//   private:
+//       E_OpenPartRequestPacket request_;
+//       E_OpenPartReplyPacket reply_;
+//   };
+//   E_REGISTER_COMMAND(E_OpenPartCommand);     // in e_open_part_command.cpp
 //
-// E_BasicCommand<Request, Reply> gives the members and accessors of the common case.
+// The transactor builds the class for its code; a code without a registered class is answered
+// as unsupported (return code 255, message 102).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,24 +48,6 @@ public:
     virtual std::uint32_t type() const { return reply_packet().type(); }
 };
 
-template <class Request, class Reply>
-class E_BasicCommand : public E_Command {
-public:
-    explicit E_BasicCommand(const ByteReverseVariableCommandString& string) : request_(string) {}
-
-    E_ReplyPacket& reply_packet() override { return reply_; }
-    const E_ReplyPacket& reply_packet() const override { return reply_; }
-    const E_RequestPacket& request_packet() const override { return request_; }
-
-protected:
-    Request& request() { return request_; }
-    Reply& reply() { return reply_; }
-
-private:
-    Request request_;
-    Reply reply_;
-};
-
 // The dispatcher's table of command classes by command code.
 namespace e_commands {
 using Factory = std::function<std::unique_ptr<E_Command>(const ByteReverseVariableCommandString&)>;
@@ -64,6 +61,8 @@ Factory find(std::uint32_t code);
 bool is_known_code(std::uint32_t code);
 const char* class_name(std::uint32_t code);
 
+// Registers the class while it lives (for a command's static registration: from the library's
+// loading to its unloading).
 template <class C>
 struct Registration {
     Registration() {
@@ -71,6 +70,9 @@ struct Registration {
             return std::unique_ptr<E_Command>(new C(s));
         });
     }
+    ~Registration() { register_command(C::_command_type, Factory()); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
 };
 }  // namespace e_commands
 

@@ -389,3 +389,70 @@ TEST(CommandTable, KnownCodesAndTheirClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command written as the engine's commands are: nested packets, a field read by offset,
+// a reply with a field and a posted string.
+class E_ExampleCommand : public E_Command {
+public:
+    class E_ExampleRequestPacket : public E_RequestPacket {
+    public:
+        explicit E_ExampleRequestPacket(const ByteReverseVariableCommandString& s)
+            : E_RequestPacket(s) {
+            string().skip_header();
+            view = read_std_view();
+            name = string().read_std_string();
+        }
+        EStdView view;
+        std::string name;
+    };
+    class E_ExampleReplyPacket : public E_ReplyPacket {
+    public:
+        std::uint32_t type() const override { return _command_type; }
+        void put(const EStdView& v, const std::string& name) {
+            write_std_view(v);
+            post_string(name);
+            string().write_unsigned(0);
+        }
+    };
+    static constexpr std::uint32_t _command_type = 4000;
+
+    explicit E_ExampleCommand(const ByteReverseVariableCommandString& s) : request_(s) {}
+    void work() override { reply_.put(request_.view, request_.name); }
+    E_ReplyPacket& reply_packet() override { return reply_; }
+    const E_ReplyPacket& reply_packet() const override { return reply_; }
+    const E_RequestPacket& request_packet() const override { return request_; }
+
+private:
+    E_ExampleRequestPacket request_;
+    E_ExampleReplyPacket reply_;
+};
+
+TEST_F(Engine, ARegisteredCommandClassIsBuiltForItsCode) {
+    Bytes fields = Writer().u16(3).u16(2).u32(1).u32(40).str("PGM1").b;
+    EXPECT_EQ(exchange(request(4000, fields)).reply.rc(), 255u);
+    {
+        e_commands::Registration<E_ExampleCommand> registered;
+        Exchange e = exchange(request(4000, fields));
+        EXPECT_EQ(e.reply.type(), 4000u);
+        EXPECT_EQ(e.reply.rc(), 0u);
+        EXPECT_EQ(e.reply.messageOffset(), 0u);
+        EXPECT_EQ(u16(e.reply.bytes, 24), 3u);
+        EXPECT_EQ(u16(e.reply.bytes, 26), 2u);
+        EXPECT_EQ(u32(e.reply.bytes, 28), 1u);
+        EXPECT_EQ(u32(e.reply.bytes, 32), 40u);
+        EXPECT_EQ(u32(e.reply.bytes, 36), 40u);
+        EXPECT_EQ(str(e.reply.bytes, 40), "PGM1");
+        EXPECT_EQ(e.reply.length(), 46u);
+        // Its request cut inside the name: the engine's short-request answer.
+        Bytes cut = request(4000, fields);
+        cut.pop_back();
+        Exchange c = exchange(cut);
+        EXPECT_EQ(c.reply.type(), 4000u);
+        EXPECT_EQ(c.reply.rc(), 1u);
+    }
+    EXPECT_EQ(exchange(request(4000, fields)).reply.rc(), 255u);
+}
+
+}  // namespace
