@@ -86,6 +86,56 @@ void convert_landing(sker* self, const void* marker, const char* method, const s
                    seed_exc_descrip_buf);
 }
 
+bool alloc_failed(sker* self, const void* marker, const char* method, const char* what) {
+  std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf, "can't allocate struct %s - %s",
+                what, std::strerror(errno));
+  self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
+  return false;
+}
+
+// The record titled `name` in `table`, or a new zero-filled one: titled with a copy of the name,
+// filled by `fill`, then added to the table by `add`. Null when memory runs out, after
+// exception 2 has been raised from `method`.
+template <class R, class Fill>
+R* find_or_add(sker* self, const void* marker, list* table, const char* name, const char* method,
+               const char* what, Fill&& fill,
+               list* (*add)(list*, void*, const char*) = append_titled) {
+  auto* rec = static_cast<R*>(find_titled(table, name));
+  if (rec) return rec;
+  rec = static_cast<R*>(std::calloc(1, sizeof(R)));
+  char* title = rec ? strdup(name) : nullptr;
+  if (!rec || !title) {
+    std::free(rec);
+    alloc_failed(self, marker, method, what);
+    return nullptr;
+  }
+  rec->title = title;
+  fill(rec);
+  rec->element = add(table, rec, title);
+  return rec;
+}
+
+// Runs `body`, which finds or adds a record, under a trap of its own whose marker it is handed;
+// an exception that lands there is passed on from `method`. A null record means the body has
+// raised already, from the trap's own frame, which that raise removed: it is not popped again.
+template <class F>
+auto find_or_add_trapped(sker* self, const char* method, F&& body) -> decltype(body(nullptr)) {
+  SEED_ROUTINE;
+  SEED_TRY {
+    auto* rec = body(&seed_marker_);
+    if (!rec) return nullptr;  // the allocation failure was raised already
+    SEED_POP;
+    return rec;
+  }
+  SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    convert_landing(self, &seed_marker_, method, landed_class, false);
+    return nullptr;
+  }
+  SEED_END
+  return nullptr;
+}
+
 std::vector<netdatum*> collect(va_list ap) {
   std::vector<netdatum*> out;
   while (netdatum* d = va_arg(ap, netdatum*)) out.push_back(d);
@@ -309,76 +359,37 @@ void s_set_close_handler(sker* self, sker_proc handler, void* context) {
 
 sker_proc_export* s_export_proc(sker* self, const char* name, sker_proc procedure, void* context) {
   SEED_ROUTINE;
-  sker_pd* p = self->pdata();
   if (!name) {
     SEED_RAISE(self, "export_proc", 1, PRE "procname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    auto* rec = static_cast<sker_proc_export*>(find_titled(p->proc_exports, name));
-    if (!rec) {
-      rec = static_cast<sker_proc_export*>(std::calloc(1, sizeof(sker_proc_export)));
-      char* title = rec ? strdup(name) : nullptr;
-      if (!rec || !title) {
-        std::free(rec);
-        std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
-                      "can't allocate struct sker_proc_export - %s", std::strerror(errno));
-        SEED_RAISE(self, "export_proc", 2, seed_exc_descrip_buf);
-        return nullptr;
-      }
-      rec->title = title;
-      rec->export_handle = new_handle(self);
-      rec->element = append_titled(p->proc_exports, rec, rec->title);
+  return find_or_add_trapped(self, "export_proc", [&](const void* marker) {
+    auto* rec = find_or_add<sker_proc_export>(
+        self, marker, self->pdata()->proc_exports, name, "export_proc", "sker_proc_export",
+        [&](sker_proc_export* r) { r->export_handle = new_handle(self); });
+    if (rec) {
+      rec->procedure = procedure;
+      rec->context = context;
     }
-    rec->procedure = procedure;
-    rec->context = context;
-    SEED_POP;
     return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "export_proc", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  });
 }
 
 sker_proc_import* s_import_proc(sker* self, const char* name) {
   SEED_ROUTINE;
-  sker_pd* p = self->pdata();
   if (!name) {
     SEED_RAISE(self, "import_proc", 1, PRE "procname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    auto* rec = static_cast<sker_proc_import*>(find_titled(p->proc_imports, name));
-    if (!rec) {
-      rec = static_cast<sker_proc_import*>(std::calloc(1, sizeof(sker_proc_import)));
-      char* title = rec ? strdup(name) : nullptr;
-      if (!rec || !title) {
-        std::free(rec);
-        std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
-                      "can't allocate struct sker_proc_import - %s", std::strerror(errno));
-        SEED_RAISE(self, "import_proc", 2, seed_exc_descrip_buf);
-        return nullptr;
-      }
-      rec->title = title;
-      rec->name = netstr_create_by_val(name, SKER_TYPE_STRING);
-      rec->import_id = new_handle(self);
-      rec->export_handle = empty_opaque();
-      rec->element = append_titled(p->proc_imports, rec, rec->title);
-    }
-    SEED_POP;
-    return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "import_proc", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  return find_or_add_trapped(self, "import_proc", [&](const void* marker) {
+    return find_or_add<sker_proc_import>(self, marker, self->pdata()->proc_imports, name,
+                                         "import_proc", "sker_proc_import",
+                                         [&](sker_proc_import* r) {
+                                           r->name = netstr_create_by_val(name, SKER_TYPE_STRING);
+                                           r->import_id = new_handle(self);
+                                           r->export_handle = empty_opaque();
+                                         });
+  });
 }
 
 int s_send_proccall(sker* self, sker_proc_import* imp, int nowait, netdatum** pending, ...) {
@@ -859,43 +870,17 @@ list* new_class_element(list* table, void* record, const char* title) {
   return ce;
 }
 
-bool alloc_failed(sker* self, const void* marker, const char* method, const char* what) {
-  std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf, "can't allocate struct %s - %s",
-                what, std::strerror(errno));
-  self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
-  return false;
-}
-
 sker_class_export* s_export_class(sker* self, const char* name) {
   SEED_ROUTINE;
   if (!name) {
     SEED_RAISE(self, "export_class", 1, PRE "classname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    tree* t = self->pdata()->class_exports;
-    auto* rec = static_cast<sker_class_export*>(find_titled(t, name));
-    if (!rec) {
-      rec = static_cast<sker_class_export*>(std::calloc(1, sizeof *rec));
-      char* title = rec ? strdup(name) : nullptr;
-      if (!rec || !title) {
-        std::free(rec);
-        alloc_failed(self, &seed_marker_, "export_class", "sker_class_export");
-        return nullptr;
-      }
-      rec->title = title;
-      rec->element = new_class_element(t, rec, title);
-    }
-    SEED_POP;
-    return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "export_class", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  return find_or_add_trapped(self, "export_class", [&](const void* marker) {
+    return find_or_add<sker_class_export>(
+        self, marker, self->pdata()->class_exports, name, "export_class", "sker_class_export",
+        [](sker_class_export*) {}, new_class_element);
+  });
 }
 
 sker_class_import* s_import_class(sker* self, const char* name) {
@@ -904,31 +889,12 @@ sker_class_import* s_import_class(sker* self, const char* name) {
     SEED_RAISE(self, "import_class", 1, PRE "classname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    tree* t = self->pdata()->class_imports;
-    auto* rec = static_cast<sker_class_import*>(find_titled(t, name));
-    if (!rec) {
-      rec = static_cast<sker_class_import*>(std::calloc(1, sizeof *rec));
-      char* title = rec ? strdup(name) : nullptr;
-      if (!rec || !title) {
-        std::free(rec);
-        alloc_failed(self, &seed_marker_, "import_class", "sker_class_import");
-        return nullptr;
-      }
-      rec->title = title;
-      rec->class_name = netstr_create_by_val(name, SKER_TYPE_STRING);
-      rec->element = new_class_element(t, rec, title);
-    }
-    SEED_POP;
-    return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "import_class", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  return find_or_add_trapped(self, "import_class", [&](const void* marker) {
+    return find_or_add<sker_class_import>(
+        self, marker, self->pdata()->class_imports, name, "import_class", "sker_class_import",
+        [&](sker_class_import* r) { r->class_name = netstr_create_by_val(name, SKER_TYPE_STRING); },
+        new_class_element);
+  });
 }
 
 sker_object_export* s_export_object(sker* self, sker_class_export* ce, const char* name,
@@ -938,32 +904,13 @@ sker_object_export* s_export_object(sker* self, sker_class_export* ce, const cha
     SEED_RAISE(self, "export_object", 1, PRE "class_export != NULL && objectname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    list* table = object_table_of(ce->element);
-    auto* rec = static_cast<sker_object_export*>(find_titled(table, name));
-    if (!rec) {
-      rec = static_cast<sker_object_export*>(std::calloc(1, sizeof *rec));
-      char* title = rec ? strdup(name) : nullptr;
-      if (!rec || !title) {
-        std::free(rec);
-        alloc_failed(self, &seed_marker_, "export_object", "sker_object_export");
-        return nullptr;
-      }
-      rec->title = title;
-      rec->export_handle = new_handle(self);
-      rec->element = append_titled(table, rec, title);
-    }
-    rec->context = context;
-    SEED_POP;
+  return find_or_add_trapped(self, "export_object", [&](const void* marker) {
+    auto* rec = find_or_add<sker_object_export>(
+        self, marker, object_table_of(ce->element), name, "export_object", "sker_object_export",
+        [&](sker_object_export* r) { r->export_handle = new_handle(self); });
+    if (rec) rec->context = context;
     return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "export_object", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  });
 }
 
 sker_method_export* s_export_method(sker* self, sker_class_export* ce, const char* name,
@@ -973,54 +920,25 @@ sker_method_export* s_export_method(sker* self, sker_class_export* ce, const cha
     SEED_RAISE(self, "export_method", 1, PRE "class_export != NULL && methodname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    list* table = method_table_of(ce->element);
-    auto* rec = static_cast<sker_method_export*>(find_titled(table, name));
-    if (!rec) {
-      rec = static_cast<sker_method_export*>(std::calloc(1, sizeof *rec));
-      char* title = rec ? strdup(name) : nullptr;
-      if (!rec || !title) {
-        std::free(rec);
-        alloc_failed(self, &seed_marker_, "export_method", "sker_method_export");
-        return nullptr;
-      }
-      rec->title = title;
-      rec->export_handle = new_handle(self);
-      rec->element = append_titled(table, rec, title);
-    }
-    rec->procedure = procedure;
-    SEED_POP;
+  return find_or_add_trapped(self, "export_method", [&](const void* marker) {
+    auto* rec = find_or_add<sker_method_export>(
+        self, marker, method_table_of(ce->element), name, "export_method", "sker_method_export",
+        [&](sker_method_export* r) { r->export_handle = new_handle(self); });
+    if (rec) rec->procedure = procedure;
     return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "export_method", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  });
 }
 
 // Object and method imports share their record layout.
 template <class R>
-R* import_member(sker* self, const void* marker, sker_class_import* ci, list* table, const char* name,
-                 const char* method, const char* what) {
-  auto* rec = static_cast<R*>(find_titled(table, name));
-  if (rec) return rec;
-  rec = static_cast<R*>(std::calloc(1, sizeof(R)));
-  char* title = rec ? strdup(name) : nullptr;
-  if (!rec || !title) {
-    std::free(rec);
-    alloc_failed(self, marker, method, what);
-    return nullptr;
-  }
-  rec->title = title;
-  rec->class_import = ci;
-  rec->name = netstr_create_by_val(name, SKER_TYPE_STRING);
-  rec->import_id = new_handle(self);
-  rec->export_handle = empty_opaque();
-  rec->element = append_titled(table, rec, title);
-  return rec;
+R* import_member(sker* self, const void* marker, sker_class_import* ci, list* table,
+                 const char* name, const char* method, const char* what) {
+  return find_or_add<R>(self, marker, table, name, method, what, [&](R* r) {
+    r->class_import = ci;
+    r->name = netstr_create_by_val(name, SKER_TYPE_STRING);
+    r->import_id = new_handle(self);
+    r->export_handle = empty_opaque();
+  });
 }
 
 sker_object_import* s_import_object(sker* self, sker_class_import* ci, const char* name) {
@@ -1029,19 +947,10 @@ sker_object_import* s_import_object(sker* self, sker_class_import* ci, const cha
     SEED_RAISE(self, "import_object", 1, PRE "class_import != NULL && objectname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    auto* rec = import_member<sker_object_import>(self, &seed_marker_, ci, object_table_of(ci->element),
-                                                  name, "import_object", "sker_object_import");
-    SEED_POP;
-    return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "import_object", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  return find_or_add_trapped(self, "import_object", [&](const void* marker) {
+    return import_member<sker_object_import>(self, marker, ci, object_table_of(ci->element),
+                                             name, "import_object", "sker_object_import");
+  });
 }
 
 sker_method_import* s_import_method(sker* self, sker_class_import* ci, const char* name) {
@@ -1050,19 +959,10 @@ sker_method_import* s_import_method(sker* self, sker_class_import* ci, const cha
     SEED_RAISE(self, "import_method", 1, PRE "class_import != NULL && methodname != NULL");
     return nullptr;
   }
-  SEED_TRY {
-    auto* rec = import_member<sker_method_import>(self, &seed_marker_, ci, method_table_of(ci->element),
-                                                  name, "import_method", "sker_method_import");
-    SEED_POP;
-    return rec;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    convert_landing(self, &seed_marker_, "import_method", landed_class, false);
-    return nullptr;
-  }
-  SEED_END
-  return nullptr;
+  return find_or_add_trapped(self, "import_method", [&](const void* marker) {
+    return import_member<sker_method_import>(self, marker, ci, method_table_of(ci->element),
+                                             name, "import_method", "sker_method_import");
+  });
 }
 
 int s_send_methodcall(sker* self, sker_object_import* oi, sker_method_import* mi, int nowait,
