@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -392,6 +393,32 @@ sker_proc_import* s_import_proc(sker* self, const char* name) {
   });
 }
 
+// The step of the send_* operations after their checks, under a trap of its own: for a call
+// its type id and header datums, then the arguments (SKER_TYPE_NULL: arguments only), then a
+// flush of the line. A landing destroys the arguments left and is passed on from `method`.
+int send_on_line(sker* self, const char* method, int16_t call_type,
+                 std::initializer_list<netdatum*> headers, int nowait, netdatum** pending,
+                 std::vector<netdatum*>& args) {
+  SEED_ROUTINE;
+  SEED_TRY {
+    ctn* line = self->pdata()->line;
+    if (call_type != SKER_TYPE_NULL) netdatum_write_typeid(call_type, line);
+    for (netdatum* d : headers) write_header(self, &seed_marker_, method, d);
+    int count = send_arg_list(self, nowait, pending, args);
+    line->go()->flush(line);
+    SEED_POP;
+    return count;
+  }
+  SEED_LANDED(obj) {
+    const seed_go* landed_class = obj ? obj->go_ : nullptr;
+    destroy_from(args, 0);
+    convert_landing(self, &seed_marker_, method, landed_class, true);
+    return 0;
+  }
+  SEED_END
+  return 0;
+}
+
 int s_send_proccall(sker* self, sker_proc_import* imp, int nowait, netdatum** pending, ...) {
   SEED_ROUTINE;
   va_list ap;
@@ -403,47 +430,16 @@ int s_send_proccall(sker* self, sker_proc_import* imp, int nowait, netdatum** pe
     SEED_RAISE(self, "send_proccall", 1, PRE "proc_import != NULL");
     return 0;
   }
-  SEED_TRY {
-    ctn* line = self->pdata()->line;
-    netdatum_write_typeid(SKER_TYPE_PROC_CALL, line);
-    write_header(self, &seed_marker_, "send_proccall", imp->export_handle);
-    write_header(self, &seed_marker_, "send_proccall", imp->import_id);
-    write_header(self, &seed_marker_, "send_proccall", imp->name);
-    int count = send_arg_list(self, nowait, pending, args);
-    line->go()->flush(line);
-    SEED_POP;
-    return count;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    destroy_from(args, 0);
-    convert_landing(self, &seed_marker_, "send_proccall", landed_class, true);
-    return 0;
-  }
-  SEED_END
-  return 0;
+  return send_on_line(self, "send_proccall", SKER_TYPE_PROC_CALL,
+                      {imp->export_handle, imp->import_id, imp->name}, nowait, pending, args);
 }
 
 int s_send_args(sker* self, int nowait, netdatum** pending, ...) {
-  SEED_ROUTINE;
   va_list ap;
   va_start(ap, pending);
   std::vector<netdatum*> args = collect(ap);
   va_end(ap);
-  SEED_TRY {
-    int count = send_arg_list(self, nowait, pending, args);
-    self->pdata()->line->go()->flush(self->pdata()->line);
-    SEED_POP;
-    return count;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    destroy_from(args, 0);
-    convert_landing(self, &seed_marker_, "send_args", landed_class, true);
-    return 0;
-  }
-  SEED_END
-  return 0;
+  return send_on_line(self, "send_args", SKER_TYPE_NULL, {}, nowait, pending, args);
 }
 
 int s_get_params(sker* self, int nowait, netdatum** pending, ...) {
@@ -979,27 +975,10 @@ int s_send_methodcall(sker* self, sker_object_import* oi, sker_method_import* mi
                    "== method_import->class_import");
     return 0;
   }
-  SEED_TRY {
-    ctn* line = self->pdata()->line;
-    netdatum_write_typeid(SKER_TYPE_METHOD_CALL, line);
-    for (netdatum* d : {static_cast<netdatum*>(oi->export_handle), static_cast<netdatum*>(mi->export_handle),
-                        static_cast<netdatum*>(oi->import_id), static_cast<netdatum*>(mi->import_id),
-                        static_cast<netdatum*>(oi->class_import->class_name),
-                        static_cast<netdatum*>(oi->name), static_cast<netdatum*>(mi->name)})
-      write_header(self, &seed_marker_, "send_methodcall", d);
-    int count = send_arg_list(self, nowait, pending, args);
-    line->go()->flush(line);
-    SEED_POP;
-    return count;
-  }
-  SEED_LANDED(obj) {
-    const seed_go* landed_class = obj ? obj->go_ : nullptr;
-    destroy_from(args, 0);
-    convert_landing(self, &seed_marker_, "send_methodcall", landed_class, true);
-    return 0;
-  }
-  SEED_END
-  return 0;
+  return send_on_line(self, "send_methodcall", SKER_TYPE_METHOD_CALL,
+                      {oi->export_handle, mi->export_handle, oi->import_id, mi->import_id,
+                       oi->class_import->class_name, oi->name, mi->name},
+                      nowait, pending, args);
 }
 
 template <class R>
