@@ -313,10 +313,7 @@ int ctn_read(ctn* self, int nowait, void* buffer, int n) {
     return n;
   }
   SEED_LANDED(obj) {
-    std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
-                  "internal error - unable to recover from trapped CLASS \"%s\" exception %d",
-                  obj->go_->class_name, obj->go_->last_exc_num);
-    SEED_RAISE(self, "read", 2, seed_exc_descrip_buf);
+    SEED_RAISE(self, "read", 2, seed_describe_landing(obj));
     return 0;
   }
   SEED_END
@@ -423,10 +420,7 @@ int ctn_write(ctn* self, int nowait, const void* buffer, int n) {
     return n;
   }
   SEED_LANDED(obj) {
-    std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
-                  "internal error - unable to recover from trapped CLASS \"%s\" exception %d",
-                  obj->go_->class_name, obj->go_->last_exc_num);
-    SEED_RAISE(self, "write", 2, seed_exc_descrip_buf);
+    SEED_RAISE(self, "write", 2, seed_describe_landing(obj));
     return 0;
   }
   SEED_END
@@ -485,10 +479,7 @@ void ctn_close(ctn* self, int perms) {
     return;
   }
   SEED_LANDED(obj) {
-    std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf,
-                  "internal error - unable to recover from trapped CLASS \"%s\" exception %d",
-                  obj->go_->class_name, obj->go_->last_exc_num);
-    SEED_RAISE(self, "close", 2, seed_exc_descrip_buf);
+    SEED_RAISE(self, "close", 2, seed_describe_landing(obj));
     return;
   }
   SEED_END
