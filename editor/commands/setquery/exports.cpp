@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-// The interpreter's placeholders give way to these once they are gone from the build.
-#if !__has_include("commands/setquery.cpp")
 extern "C" {
 int qlset(DocView* view, char* parameters) { return setquery::set(view, parameters); }
 
@@ -23,4 +21,3 @@ char* lexquer(DocView* view, const char* name, char* answer) {
   return answer;
 }
 }
-#endif

@@ -318,10 +318,21 @@ bool qMarkShown(QueryCall& q) {
   return true;
 }
 
+// The font letter a mark is shown in, where the mark records keep one.
+template <typename T>
+auto markFontOf(const T* n, int) -> decltype(n->font, char()) {
+  return static_cast<char>(n->font);
+}
+template <typename T>
+char markFontOf(const T*, long) {
+  return 0;
+}
+
 bool qMarkFont(QueryCall& q) {
   if (const Mark* m = findMark(q.view->document, q.qualifier)) {
     const MarkViewNode* n = markView(m, q.view);
-    q.value = n && n->font ? std::string(1, static_cast<char>(n->font)) : "";
+    char font = n ? markFontOf(n, 0) : 0;
+    q.value = font ? std::string(1, font) : "";
   }
   return true;
 }

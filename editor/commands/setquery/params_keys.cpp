@@ -28,11 +28,9 @@ namespace {
 
 SQ_FIELD(ViewHelp, v->viewHelp);
 
-bool keysAvailable(DocView* view) {
-  if (keyname && keynumber && lexsetk && lexseta) return true;
-  message(view, 990, {"KEY"});
-  return false;
-}
+// Without the keys module no key can be named: the key parameters are refused quietly, as the
+// document defaults set keys on every new document.
+bool keysAvailable(DocView*) { return keyname && keynumber && lexsetk && lexseta; }
 
 std::string nameOfKey(int key) {
   char buffer[128] = {};

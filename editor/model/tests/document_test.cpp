@@ -36,7 +36,8 @@ TEST_F(DocumentTest, NewDocumentHoldsOnlyTheSentinelAndItsCreationValues) {
   EXPECT_EQ(d->top->prev, nullptr);
   EXPECT_EQ(d->bottom, d->top);
   EXPECT_EQ(d->elementCount, 0);
-  EXPECT_EQ(d->docOptions, DOC_NOELEMENTS | DOC_AUTOSYMBOLS | DOC_CREATED);
+  // AUTOCHECK comes on with the document defaults' SET lines.
+  EXPECT_EQ(d->docOptions, DOC_NOELEMENTS | DOC_AUTOCHECK | DOC_AUTOSYMBOLS | DOC_CREATED);
   EXPECT_EQ(d->docOptions3, DOC3_PREFIXASCENDING);
   EXPECT_EQ(d->docOptions4 & DOC4_FILTERS, DOC4_FILTERS);
   EXPECT_EQ(d->profileStages, 0x1Du);

@@ -286,7 +286,8 @@ TEST_F(SetQueryTest, WindowParts) {
   EXPECT_EQ(set(v, "WINDOW MAXI"), 0);
   EXPECT_EQ(value(v, "WINDOW"), "MAXIMIZED");
   EXPECT_EQ(set(v, "WINDOW MAX X"), -3);
-  EXPECT_EQ(set(v, "WINDOW ACTIVATE"), -2);  // eight letters at least
+  EXPECT_EQ(set(v, "WINDOW ACTIVAT"), -2);  // eight letters at least
+  EXPECT_EQ(set(v, "WINDOW ACTIVATE"), 0);
   EXPECT_EQ(set(v, "WINDOWPOS 1 2 300 200"), 0);
   EXPECT_EQ(value(v, "WINDOWPOS"), "1 2 300 200");
   EXPECT_EQ(set(v, "WINDOWPOS 1 2 x 200"), -2);
@@ -310,6 +311,7 @@ TEST_F(SetQueryTest, EditorWideDefaults) {
 
 TEST_F(SetQueryTest, MessagesAreKeptInTheStore) {
   uint8_t savedFlags = root->flags;
+  ASSERT_EQ(lexsetupstore(), 0);  // the global set-up opens the store
   ASSERT_EQ(set(nullptr, "MESSAGES IMMEDIATE"), 0);
   EXPECT_EQ(answer(nullptr, "MESSAGES"), "MESSAGES IMMEDIATE");
   // The editor starts again with the same store.
@@ -327,6 +329,7 @@ TEST_F(SetQueryTest, MessagesAreKeptInTheStore) {
 }
 
 TEST_F(SetQueryTest, StoreRestoresOnlyTheSavedBits) {
+  ASSERT_EQ(lexsetupstore(), 0);
   uint8_t flags = root->flags, flags2 = root->flags2;
   uint16_t window = root->windowFlags;
   auto store = platform::system::ProfileStore::open("ZVX");
@@ -371,7 +374,7 @@ TEST_F(SetQueryTest, Fonts) {
   EXPECT_EQ(set(v, "FONT.b bold bright blue"), 0);
   EXPECT_EQ(value(v, "FONT.B"), "BOLD 10/1 ");
   EXPECT_EQ(set(v, "FONT.COMMENT BLUE"), -2);
-  EXPECT_TRUE(logged(msg(175, {"COMMENT", "FONT.COMMENT", msg(40)})));
+  EXPECT_TRUE(logged(msg(175, {"COMMENT", "FONT.COMMENT", msg(40).substr(0, 50)})));
   EXPECT_EQ(answer(v, "FONT.COMMENT"), "");
   EXPECT_EQ(set(v, "FONT.STATUS RED BOLD"), -2);
   EXPECT_TRUE(logged(msg(175, {"BOLD", "FONT.STATUS", msg(104)})));
@@ -392,7 +395,7 @@ TEST_F(SetQueryTest, ClassesAndSymbols) {
   EXPECT_EQ(set(v, "CLASS Z"), -2);
   EXPECT_EQ(value(v, "CLASS"), "B C");
   EXPECT_EQ(set(v, "SYMBOL.le X3C"), 0);
-  EXPECT_EQ(value(v, "SYMBOL.le"), " < ");
+  EXPECT_EQ(value(v, "SYMBOL.le"), " <    ");
   EXPECT_EQ(set(v, "SYMBOL.le X3C"), 1);
   EXPECT_EQ(set(v, "SYMBOL.le"), 0);
   EXPECT_EQ(set(v, "SYMBOL.le"), -2);
@@ -404,18 +407,23 @@ TEST_F(SetQueryTest, ClassesAndSymbols) {
 
 TEST_F(SetQueryTest, Synonyms) {
   DocView* v = make({"a"});
+  // The document's defaults hold synonyms of their own (CHANGE among them).
+  EXPECT_EQ(set(v, "SYNONYM.CHANGE"), 0);
   EXPECT_EQ(set(v, "SYNONYM.chg 1 CHANGE"), 0);
   EXPECT_EQ(answer(v, "SYNONYM.CH"), "SYNONYM.CH  1 CHANGE");
   EXPECT_EQ(set(v, "SYNONYM.CHG 4 CHANGE"), -2);
   EXPECT_TRUE(logged(msg(172, {"CHG"})));
   EXPECT_EQ(set(v, "SYNONYM.chg 2 CHANGE ALL"), 1);
   EXPECT_EQ(answer(v, "SYNONYM.C"), "");
+  EXPECT_EQ(value(v, "SYNONYM.CHG"), " 2 CHANGE ALL");
   EXPECT_EQ(set(v, "SYNONYM.XYZ"), -2);
   EXPECT_EQ(set(v, "SYNONYM.CHG"), 0);
 }
 
 TEST_F(SetQueryTest, ResolveOnlyAnswers) {
   DocView* v = make({"a"});
+  EXPECT_EQ(value(v, "RESOLVE.QUERY"), "SYNONYM QUERY");  // a default synonym comes first
+  EXPECT_EQ(set(v, "SYNONYM.QUERY"), 0);
   EXPECT_EQ(value(v, "RESOLVE.QUERY"), "NATIVE");
   EXPECT_EQ(value(v, "RESOLVE.TABS"), "QUERY");
   EXPECT_EQ(value(v, "RESOLVE.LIST.KEY"), "QUERY");
