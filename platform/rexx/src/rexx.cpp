@@ -148,10 +148,12 @@ std::string_view view(const RXSTRING& s) {
   return s.strptr ? std::string_view(s.strptr, s.strlength) : std::string_view();
 }
 
-// Puts `text` into an interpreter string, in its own buffer when that is large enough.
+// Puts `text` into an interpreter string, in its own buffer when that holds the text and the
+// terminating zero (strlength is the buffer's size: a 256-byte line in a 256-byte buffer would
+// put the zero past its end).
 void answer(RXSTRING& out, std::string_view text) {
   const Api& a = binding().api;
-  if (!out.strptr || out.strlength < text.size()) {
+  if (!out.strptr || out.strlength <= text.size()) {
     void* p = a.RexxAllocateMemory(static_cast<unsigned long>(text.size() + 1));
     if (!p) {
       out.strlength = 0;

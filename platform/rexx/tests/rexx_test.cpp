@@ -161,6 +161,18 @@ TEST_F(Rexx, PullReadsThroughTheCaller) {
   EXPECT_EQ(empty.output, "[]\n");
 }
 
+// A line exactly as long as the buffer the interpreter hands over leaves no room for the
+// terminating zero: it must go to a new buffer, not one byte past the old one.
+TEST_F(Rexx, PulledLinesOfEveryLengthAroundTheBufferSize) {
+  for (std::size_t n : {1u, 255u, 256u, 257u, 511u, 512u, 1024u}) {
+    rx::RunOptions opts;
+    opts.read = [n](bool) -> std::optional<std::string> { return std::string(n, 'z'); };
+    auto o = rx::runSource("parse pull line; say length(line) right(line, 1)", "PULLN", opts);
+    ASSERT_TRUE(o.ok()) << n << o.traceOutput;
+    EXPECT_EQ(o.output, std::to_string(n) + " z\n");
+  }
+}
+
 TEST_F(Rexx, HaltFromAHandlerEndsTheMacro) {
   ASSERT_TRUE(rx::registerEnvironment("SOMEENV", [](std::string_view) {
     EXPECT_TRUE(rx::haltRunning());
