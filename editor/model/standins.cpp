@@ -64,21 +64,6 @@ extern "C" int EditRemoveMessage(EditHandle*, Element*) { return 0; }  // no mes
 extern "C" int loxecmd2(const char*, const char*, DocView*, Element*) { return -10; }
 extern "C" void loxecmdterm(Document*) {}
 
-// ---- global set-up: the editor path from the environment ------------------------------------
-extern "C" int lexsetup() {
-  if (!rp) return -1;
-  std::string inst = std::string(rp->instanceName ? rp->instanceName : "Editor") + "LPATH2";
-  UpStrNls(inst.data());
-  const char* names[] = {inst.c_str(), "LPATH2", "LPATH", "PATH"};
-  for (const char* n : names)
-    if (const char* v = std::getenv(n); v && *v) {
-      lexstrset(&rp->libraryPath, v);
-      break;
-    }
-  rp->flags &= ~ROOT_REXXBOUND;
-  return 0;
-}
-
 extern "C" char* qultmpdir(char* buffer, size_t size) {
   if (!size) return buffer;
   std::string inst = std::string(rp && rp->instanceName ? rp->instanceName : "Editor") + "TMPDIR";

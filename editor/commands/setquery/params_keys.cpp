@@ -503,10 +503,11 @@ bool qLoadedMacros(QueryCall&) { return true; }
 
 // ---- prefix commands -------------------------------------------------------------------------
 
+// The chain of a name: its byte sum, as the prefix commands look their entries up.
 unsigned bucketOf(const std::string& name) {
-  unsigned h = 0;
-  for (char ch : name) h = h * 31 + static_cast<unsigned char>(ch);
-  return h % 97;
+  uint16_t sum = 0;
+  for (char ch : name) sum = static_cast<uint16_t>(sum + static_cast<unsigned char>(ch));
+  return sum % 97u;
 }
 
 PrefixCommandChain* findPrefixCommand(const Document* d, const std::string& name, PrefixCommandChain*** link) {

@@ -71,6 +71,9 @@ int badvalue(DocView* view, const char* value, const char* expected);    // -3
 int baditem(const char* item);                                            // -1, silent
 int querylist(DocView* view, const char* word, char* work);
 
+// The editor's global set-up (run once by lexinit): the editor path, the macro-log directory and
+// the saved settings. 0, or -8 out of storage.
+int lexsetup();
 // The global set-up's part for the settings store (application "Editor_Settings_V2R1" of the
 // store "ZVX"): opens the store and restores the saved settings; and the editor end's part.
 int lexsetupstore();

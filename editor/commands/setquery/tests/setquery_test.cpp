@@ -557,3 +557,31 @@ TEST_F(SetQueryTest, ImpliedParameters) {
 }
 
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// The editor path: the instance's variable, then the store's key of that name, then LPATH2 (the
+// variable, then the key), LPATH and PATH; a variable that is set counts even when empty.
+TEST_F(SetQueryTest, EditorPathSources) {
+  auto store = platform::system::ProfileStore::open("ZVX");
+  ::setenv("LPATH", "/from/lpath", 1);
+  ::setenv("EDITORLPATH2", "/from/instance", 1);
+  ASSERT_TRUE(store.setText("Editor", "LPATH2", "/from/store"));
+  ASSERT_EQ(lexsetup(), 0);
+  EXPECT_STREQ(root->libraryPath, "/from/instance");
+  ::unsetenv("EDITORLPATH2");
+  ASSERT_EQ(lexsetup(), 0);
+  EXPECT_STREQ(root->libraryPath, "/from/store");
+  ASSERT_TRUE(store.deleteKey("Editor", "LPATH2"));
+  ::setenv("LPATH2", "", 1);
+  ASSERT_EQ(lexsetup(), 0);
+  EXPECT_STREQ(root->libraryPath, "");
+  ::unsetenv("LPATH2");
+  ASSERT_EQ(lexsetup(), 0);
+  EXPECT_STREQ(root->libraryPath, "/from/lpath");
+  ::unsetenv("LPATH");
+  EXPECT_EQ(set(nullptr, "LPATH /mine"), 0);
+  EXPECT_EQ(value(nullptr, "LPATH"), "/mine");
+}
+}  // namespace
