@@ -3,6 +3,7 @@
 #include "ipc_name.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,10 +47,17 @@ void* registerMapping(void* base, std::size_t total, bool creator, std::string s
   return data;
 }
 
-// Makes a new object under `shmName`; nullptr when the name is taken or anything fails.
+std::string shmPath(const std::string& shmName) { return detail::kShmDir + shmName; }
+
+// Makes a new object under `shmName`; nullptr when the name is taken (errno EEXIST) or anything
+// fails. The block is made and its header filled under a name of its own and only then linked
+// under `shmName`, so that no one ever sees the name on a block without its creator in it.
 void* makeBlock(const std::string& shmName, std::size_t size, std::uint32_t handle) {
   if (size > (SIZE_MAX >> 1)) return nullptr;
-  int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  static std::atomic<std::uint32_t> g_scratch{0};
+  std::string scratch = shmPath(shmName) + "~" + std::to_string(::getpid()) + "." +
+                        std::to_string(g_scratch.fetch_add(1));
+  int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   ::fchmod(fd, 0600);
   std::size_t total = kHeader + size;
@@ -58,17 +66,39 @@ void* makeBlock(const std::string& shmName, std::size_t size, std::uint32_t hand
     base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
   if (base == MAP_FAILED) {
-    ::shm_unlink(shmName.c_str());
+    ::unlink(scratch.c_str());
     return nullptr;
   }
   auto* h = static_cast<std::uint32_t*>(header(base));
   h[0] = handle;
   h[1] = static_cast<std::uint32_t>(::getpid());
+  int linked = ::link(scratch.c_str(), shmPath(shmName).c_str());
+  int e = errno;
+  ::unlink(scratch.c_str());
+  if (linked != 0) {
+    ::munmap(base, total);
+    errno = e;
+    return nullptr;
+  }
   return registerMapping(base, total, true, shmName);
 }
 
+// Removes the name of a block whose creator has died, unless someone has put a new block under
+// the name meanwhile. Those who drop the same dead block take turns by its file lock, and each
+// removes the name only while it still names that block.
+void dropOrphan(const std::string& shmName, int fd) {
+  for (int tries = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || tries > 1000) return;
+    ::usleep(1000);
+  }
+  struct stat held, named;
+  if (::fstat(fd, &held) == 0 && ::stat(shmPath(shmName).c_str(), &named) == 0 &&
+      held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+    ::shm_unlink(shmName.c_str());
+}
+
 // Maps an existing object of this user; with `dropOrphan`, one whose creator has died is removed.
-void* mapExisting(const std::string& shmName, bool dropOrphan) {
+void* mapExisting(const std::string& shmName, bool dropOrphans) {
   int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -79,14 +109,18 @@ void* mapExisting(const std::string& shmName, bool dropOrphan) {
   }
   std::size_t total = static_cast<std::size_t>(st.st_size);
   void* base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (base == MAP_FAILED) return nullptr;
-  auto* h = static_cast<std::uint32_t*>(header(base));
-  if (dropOrphan && !processExists(static_cast<int>(h[1]))) {
-    ::munmap(base, total);
-    ::shm_unlink(shmName.c_str());
+  if (base == MAP_FAILED) {
+    ::close(fd);
     return nullptr;
   }
+  auto* h = static_cast<std::uint32_t*>(header(base));
+  if (dropOrphans && !processExists(static_cast<int>(h[1]))) {
+    ::munmap(base, total);
+    dropOrphan(shmName, fd);
+    ::close(fd);
+    return nullptr;
+  }
+  ::close(fd);
   return registerMapping(base, total, false, shmName);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,23 @@ int main(int argc, char** argv) {
     if (!ready.valid() || !ready.set()) return 2;
     std::this_thread::sleep_for(30s);
     return 3;
+  }
+  if (cmd == "race") {  // race NAME GO-EVENT COUNT: on GO, makes or joins the named block,
+                        // counts itself in, and waits until COUNT processes share it
+    auto go = ps::NamedEvent::open(arg(2 + 1));
+    if (!go.valid() || go.wait(10s) != ps::WaitResult::Signalled) return 3;
+    bool existed = false;
+    void* p = ps::createNamedSharedBlock(arg(2), 64, &existed);
+    if (!p) return 2;
+    std::atomic_ref<std::uint32_t> count(*static_cast<std::uint32_t*>(p));
+    count.fetch_add(1);
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (count.load() < static_cast<std::uint32_t>(std::atoi(argv[4])))
+      if (std::chrono::steady_clock::now() > deadline) return 1;
+      else std::this_thread::sleep_for(1ms);
+    // Stays until everyone has seen the count, so that no creator leaves its block early.
+    std::this_thread::sleep_for(100ms);
+    return 0;
   }
   return 100;
 }

@@ -226,3 +226,21 @@ TEST(SharedBlock, NamedBlockOpenedByNameAndDroppedWithItsDeadCreator) {
   ps::freeSharedBlock(mine);
   EXPECT_EQ(ps::openSharedBlock(name), nullptr);
 }
+
+TEST(SharedBlock, ProcessesRacingToMakeOneNamedBlockAllShareIt) {
+  // Each round several processes make or join the same new name at once: every one of them must
+  // end up in one and the same block, none refused and none handed a block of its own.
+  constexpr int kProcesses = 6, kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = "race " + std::to_string(round);
+    auto go = ps::NamedEvent::create("race go " + std::to_string(round));
+    ASSERT_TRUE(go.valid()) << go.error();
+    std::vector<ps::Process> racers;
+    for (int i = 0; i < kProcesses; ++i)
+      racers.push_back(helper({"race", name, "race go " + std::to_string(round),
+                               std::to_string(kProcesses)}));
+    std::this_thread::sleep_for(100ms);  // most of them waiting on the event by now
+    go.set();
+    for (auto& r : racers) EXPECT_EQ(r.wait(20s).code, 0) << "round " << round;
+  }
+}
