@@ -10,7 +10,8 @@ void StorageMgr::release() {
 }
 
 unsigned long StorageMgr::Register(void* block, Deleter deleter) {
-    release();
+    // The block held is freed unless it is the one registered anew, which its owner still uses.
+    if (block != block_) release();
     ++count_;
     block_ = block;
     deleter_ = deleter ? deleter : std::free;

@@ -26,6 +26,27 @@ TEST(StorageMgr, OneBlockAtATime) {
     EXPECT_EQ(freed, 1);
 }  // the destructor frees nothing more: the last block was null
 
+TEST(StorageMgr, RegisteringTheSameBlockAgainKeepsIt) {
+    // A buffer that registers its block anew keeps it: it is not freed under it, and the
+    // manager frees it once, when it goes.
+    static int freed = 0;
+    freed = 0;
+    {
+        StorageMgr mgr;
+        char* block = new char[16]();
+        auto del = [](void* p) { ++freed, delete[] static_cast<char*>(p); };
+        unsigned long k1 = mgr.Register(block, del);
+        unsigned long k2 = mgr.Register(block, del);
+        EXPECT_EQ(k2, k1 + 1);
+        EXPECT_FALSE(mgr.amIOwner(k1));
+        EXPECT_TRUE(mgr.amIOwner(k2));
+        EXPECT_EQ(freed, 0);
+        block[0] = 'x';  // still the caller's live block
+        EXPECT_EQ(mgr.block(), block);
+    }
+    EXPECT_EQ(freed, 1);
+}
+
 TEST(OSDefs, ReadSetAndRemoveVariables) {
     const char* name = "VANT_DBGMODEL_TEST_VAR";
     unsetenv(name);
