@@ -186,7 +186,7 @@ bool qProtect(QueryCall& q) {
 int setWordChars(SetCall& c) {
   Document* d = c.view->document;
   std::string chars;
-  for (char ch : c.value)
+  for (char ch : c.valueWord + c.value)
     if (ch != ' ' && ch != '\t') chars += ch;
   for (char ch : chars)
     if (DBCStab[static_cast<unsigned char>(ch)] && lexisdbcs()) {

@@ -585,3 +585,155 @@ TEST_F(SetQueryTest, EditorPathSources) {
   EXPECT_EQ(value(nullptr, "LPATH"), "/mine");
 }
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+struct ValueCase {
+  const char* set;  // none: only the query
+  int rc;
+  const char* name;
+  const char* value;  // none: not checked
+};
+
+void runCases(SetQueryTest* t, DocView* v, std::initializer_list<ValueCase> cases,
+              int (SetQueryTest::*set)(DocView*, const std::string&),
+              std::string (SetQueryTest::*value)(DocView*, const std::string&)) {
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.set ? c.set : c.name);
+    if (c.set) EXPECT_EQ((t->*set)(v, c.set), c.rc);
+    if (c.value) EXPECT_EQ((t->*value)(v, c.name), c.value);
+  }
+}
+
+class EditorWide : public SetQueryTest {
+ protected:
+  void check(DocView* v, std::initializer_list<ValueCase> cases) {
+    runCases(this, v, cases, &EditorWide::set, &EditorWide::value);
+  }
+};
+
+TEST_F(EditorWide, SoundDiagnosticsRecallAndDialogs) {
+  check(nullptr, {
+      {"BEEPTONE 49", -2, "BEEPTONE", "440"},
+      {"BEEPTONE 50", 0, "BEEPTONE", "50"},
+      {"BEEPLENGTH 1001", -2, "BEEPLENGTH", "20"},
+      {"DIAG TRACE ON", 0, "DIAG", "TRACE COMMANDS OFF"},
+      {"DIAG COMMANDS ON", 0, "DIAG", "TRACE COMMANDS ON"},
+      {"DIAG TRACE OFF", 0, "DIAG", "COMMANDS ON"},
+      {"DIAG COMMANDS OFF", 0, "DIAG", "COMMANDS OFF"},
+      {"DIAG LOUD ON", -2, "DIAG", nullptr},
+      {"RECALL 20 c p", 0, "RECALL", "20 COMMANDLINE PULLDOWN"},
+      {"RECALL a", 0, "RECALL", "20 ACTIONKEY"},
+      {"RECALL sideways", -2, "RECALL", "20 ACTIONKEY"},
+      {"RECENTSIZE 11", -2, "RECENTSIZE", "0"},
+      {"RECENTSIZE 4", 0, "RECENTSIZE", "4"},
+      {"FIND.CASE ANY", 0, "FIND.CASE", "ANY"},
+      {"FIND.COLOUR RED", -2, "FIND.COLOUR", nullptr},
+      {"FILTER.MATCH EXACT", 0, "FILTER.MATCH", "EXACT"},
+      {"LINEREAD.TITLE Give a name", 0, "LINEREAD.TITLE", "Give a name"},
+      {"LINEREAD.SIZE 4", -2, "LINEREAD.SIZE", nullptr},
+      {"FILEDIALOG.DIRECTORY d:/src", 0, "FILEDIALOG.DRIVE", "D:\\"},
+      {nullptr, 0, "FILEDIALOG.DIRECTORY", "/src"},
+      {"TIMEOUT 30", 0, "TIMEOUT", "30"},
+      {"WINDOWSHOW load", 0, "WINDOWSHOW", "LOAD"},
+      {"WINDOWSHOW NEVER", -2, "WINDOWSHOW", "LOAD"},
+      {"EDITMODE SY", -2, "EDITMODE", nullptr},
+      {"PARENT 1234", 0, "PARENT", "1234"},
+      {"PARENT 0", 0, "PARENT", "0"},
+      {"REXX ON", -1, "REXX", "OFF"},
+      {nullptr, 0, "ENVIRONMENT", nullptr},
+  });
+  EXPECT_NE(value(nullptr, "ENVIRONMENT").find("INSTANCE=Editor PERSONALITY=STANDALONE"), std::string::npos);
+}
+
+TEST_F(EditorWide, BlockShowAndRingAreSaved) {
+  ASSERT_EQ(lexsetupstore(), 0);
+  uint8_t flags2 = root->flags2;
+  EXPECT_EQ(set(nullptr, "BLOCKSHOW FONT"), 0);
+  EXPECT_EQ(value(nullptr, "BLOCKSHOW"), "FONT");
+  EXPECT_EQ(set(nullptr, "BLOCKSHOW BOLD"), -2);
+  EXPECT_EQ(set(nullptr, "RING OFF"), 0);
+  auto saved = platform::system::ProfileStore::open("ZVX").getBinary(editorsettings::kApplication, "GLOBALFLAGS", 4);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(static_cast<uint8_t>((*saved)[1]) & (ROOT2_BLOCKSHOWFONT | ROOT2_RING), ROOT2_BLOCKSHOWFONT);
+  root->flags2 = flags2;
+}
+
+TEST_F(EditorWide, RecentFilesFollowTheDocument) {
+  DocView* v = make({"a"}, "/work/one.txt");
+  EXPECT_EQ(set(v, "RECENTFILECMD"), -2);
+  EXPECT_EQ(set(v, "RECENTFILECMD QL /work/one.txt"), 0);
+  EXPECT_EQ(value(v, "RECENTFILECMD"), "QL /work/one.txt");
+  EXPECT_EQ(set(v, "RECENTMENUSHOW MIDDLE"), -2);
+  EXPECT_EQ(set(v, "RECENTMENUSHOW BOTTOM"), 0);
+  EXPECT_EQ(value(v, "RECENTMENUSHOW"), "BOTTOM");
+  DocView* w = make({"b"}, "/work/two.txt");
+  EXPECT_EQ(value(w, "RECENTFILECMD"), "");
+  EXPECT_EQ(value(w, "RECENTMENUSHOW"), "TOP");
+}
+
+TEST_F(EditorWide, ViewValues) {
+  DocView* v = make({"a\tb c", "second"});
+  check(v, {
+      {"EMPHASIS", 0, "EMPHASIS", "1"},
+      {"EMPHASIS -7", 0, "EMPHASIS", "-7"},
+      {"FIELDS 5 10 20", 0, "FIELDS", "5 10 20 "},
+      {"FIELDS 2500", -2, "FIELDS", "5 10 20 "},
+      {"FIELDS", 0, "FIELDS", ""},
+      {"WORDCHARS abc", 0, "WORDCHARS", "abc"},
+      {"SPLIT DIAGONAL", -2, "SPLIT", nullptr},
+      {"SPLIT VERTICAL", 0, "SPLIT", "VERTICAL"},
+      {"HIGHLIGHT DATA", 0, "HIGHLIGHT", "DATA"},
+      {"HIGHLIGHT NOSUCH", -2, "HIGHLIGHT", "DATA"},
+      {"DBCS.CHECK ON", 0, "DBCS.CHECK", "ON"},
+      {"DBCS.OTHER ON", -2, "DBCS.OTHER", nullptr},
+      {"PENDING CHANGE", 0, "PENDING", nullptr},
+      {"PENDING SOMETIMES", -2, "PENDING", nullptr},
+      {"TRIGPOS 3", 0, "TRIGPOS", "3"},
+      {"OLDLINE 42", 0, "OLDLINE", "42"},
+      {"RULERTEXT ----+----1", 0, "RULERTEXT", "----+----1"},
+      {"VIEWHELP  some   help ", 0, "VIEWHELP", "some help"},
+      {"AUTOSTOP ON MSG stop", 0, "AUTOSTOP", "ON MSG stop"},
+      {"AUTOSTOP OFF", 0, "AUTOSTOP", "OFF"},
+      {"AUTOSTOP WHY", -2, "AUTOSTOP", "OFF"},
+      {"INCLUDE", 0, "INCLUDE", "DATA"},
+      {"EXCLUDE DATA", 0, "EXCLUDE", "DATA"},
+      {"BACKGROUND .", 0, "BACKGROUND", "."},
+      {"FILL 065", 0, "FILL", "A"},
+      {"SPACE XY", -2, "SPACE", nullptr},
+  });
+  EXPECT_EQ(set(v, "SHOWS ON"), 0);
+  EXPECT_GE(v->refreshLevel, 3);
+  EXPECT_EQ(value(v, "HEX"), "61");
+}
+
+TEST_F(EditorWide, OverlaysFacesAndFontLists) {
+  DocView* v = make({"a"});
+  check(v, {
+      {"OVERLAY.3 a line over", 0, "OVERLAY.3", "a line over"},
+      {"OVERFONT.3 abc", 0, "OVERFONT.3", "ABC"},
+      {"OVERFONT.4 abc", -2, "OVERFONT.4", ""},
+      {"OVERLAY.40000 x", -2, "OVERLAY.40000", ""},
+      {"OVERLAY.3", 0, "OVERLAY.3", ""},
+      {"FACE.Mono Courier_New fixed_pitch", 0, "FACE.MONO", "Courier New fixed pitch"},
+      {nullptr, 0, "FACELIST", "Mono "},
+      {"FONT.c RED FACE.mono", 0, "FONT.c", "5/1 FACE.Mono"},
+      {"FONT.d RED FACE.none", -2, "FONT.d", nullptr},
+  });
+  EXPECT_TRUE(logged(msg(227, {"NONE"})));
+  EXPECT_NE(value(v, "FONTLIST").find("C "), std::string::npos);
+}
+
+TEST_F(EditorWide, UndefinedFontBecomesTheNewNoFont) {
+  DocView* v = make({"a"});
+  uint16_t saved = NOFONT;
+  for (auto& a : v->classAttributes) a = NOFONT;
+  EXPECT_EQ(set(v, "FONT.UNDEFINED GREEN WHITE"), 0);
+  EXPECT_EQ(NOFONT, 0xF2);
+  EXPECT_EQ(v->classAttributes['q'], 0xF2);
+  EXPECT_EQ(value(v, "FONT.q"), "");
+  EXPECT_EQ(set(v, "FONT.q GREEN WHITE"), -2);  // the same word as the undefined font
+  NOFONT = saved;
+}
+}  // namespace
