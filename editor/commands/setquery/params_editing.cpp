@@ -10,9 +10,14 @@
 #include <cstring>
 #include <vector>
 
+// Undo recording belongs to the undo module.
+#if __has_include("quiledit/undo.h")
+#include "quiledit/undo.h"
+#else
+#include "model/internal.h"
+#endif
+
 extern "C" int lextrig(const char* verb, DocView* view, Element* element);
-void undosetrecording(UndoStore* store, int on);
-int undorecordingon(UndoStore* store);
 
 namespace setquery {
 namespace {
