@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,7 +27,8 @@ struct EventBlock {
   std::atomic<std::uint32_t> magic;
   std::atomic<std::uint32_t> state;
   std::atomic<std::uint32_t> manualReset;
-  std::atomic<std::uint32_t> users;  // processes that have it open; the last one removes it
+  std::atomic<std::uint32_t> users;  // processes that have it open (for the curious: the file
+                                     // locks decide when it goes)
 };
 static_assert(sizeof(EventBlock) <= kBlockSize);
 
@@ -56,19 +58,22 @@ bool waitReady(int fd, EventBlock*& block) {
 }  // namespace
 
 NamedEvent::NamedEvent(NamedEvent&& o) noexcept
-    : block_(o.block_), shmName_(std::move(o.shmName_)), existed_(o.existed_),
+    : block_(o.block_), fd_(o.fd_), shmName_(std::move(o.shmName_)), existed_(o.existed_),
       error_(std::move(o.error_)) {
   o.block_ = nullptr;
+  o.fd_ = -1;
 }
 
 NamedEvent& NamedEvent::operator=(NamedEvent&& o) noexcept {
   if (this != &o) {
     close();
     block_ = o.block_;
+    fd_ = o.fd_;
     shmName_ = std::move(o.shmName_);
     existed_ = o.existed_;
     error_ = std::move(o.error_);
     o.block_ = nullptr;
+    o.fd_ = -1;
   }
   return *this;
 }
@@ -76,37 +81,77 @@ NamedEvent& NamedEvent::operator=(NamedEvent&& o) noexcept {
 NamedEvent::~NamedEvent() { close(); }
 
 namespace {
+// Who has an event open holds a shared lock on its file; the kernel drops it when the process
+// dies. Whoever gets the exclusive lock knows no one else has the event, and removes the name
+// (while it still names that file): the last closer, or the first to find an event whose
+// processes have all died.
+std::string shmPath(const std::string& shmName) { return detail::kShmDir + shmName; }
+
+bool stillNamed(int fd, const std::string& shmName) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::stat(shmPath(shmName).c_str(), &named) == 0 &&
+         held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
+// Retries a non-blocking flock while another process holds a conflicting lock for a moment.
+bool lockBounded(int fd, int op) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (::flock(fd, op | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+// Makes a new event: filled and locked under a name of its own, then linked under `shmName`,
+// so that the name never shows a half-made event or one that no one holds. EEXIST when taken.
+EventBlock* makeBlock(const std::string& shmName, bool manual, bool initiallySet, int& fdOut,
+                      std::string& error) {
+  static std::atomic<std::uint32_t> g_scratch{0};
+  std::string scratch = shmPath(shmName) + "~" + std::to_string(::getpid()) + "." +
+                        std::to_string(g_scratch.fetch_add(1));
+  int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  EventBlock* b = nullptr;
+  if (fd < 0 || ::fchmod(fd, 0600) != 0 || ::flock(fd, LOCK_SH) != 0 ||
+      ::ftruncate(fd, kBlockSize) != 0 || !(b = mapBlock(fd))) {
+    error = std::string("cannot make event: ") + std::strerror(errno);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(scratch.c_str());
+    }
+    return nullptr;
+  }
+  b->state.store(initiallySet ? 1 : 0);
+  b->manualReset.store(manual ? 1 : 0);
+  b->users.store(1);
+  b->magic.store(kMagic);
+  int linked = ::link(scratch.c_str(), shmPath(shmName).c_str());
+  int e = errno;
+  ::unlink(scratch.c_str());
+  if (linked != 0) {
+    ::munmap(b, kBlockSize);
+    ::close(fd);
+    errno = e;
+    if (e != EEXIST) error = std::string("cannot make event: ") + std::strerror(e);
+    return nullptr;
+  }
+  fdOut = fd;
+  return b;
+}
+
 // Opens (and with `create`, makes) the event's block and counts this process in.
 EventBlock* openBlock(const std::string& shmName, bool create, bool manual, bool initiallySet,
-                      bool& existed, std::string& error) {
+                      bool& existed, int& fdOut, std::string& error) {
   for (int tries = 0; tries < 200; ++tries) {
-    int fd = -1;
     existed = true;
     if (create) {
-      fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
+      if (EventBlock* b = makeBlock(shmName, manual, initiallySet, fdOut, error)) {
         existed = false;
-        ::fchmod(fd, 0600);
-        EventBlock* b = nullptr;
-        if (::ftruncate(fd, kBlockSize) != 0 || !(b = mapBlock(fd))) {
-          error = std::string("cannot make event: ") + std::strerror(errno);
-          ::close(fd);
-          ::shm_unlink(shmName.c_str());
-          return nullptr;
-        }
-        ::close(fd);
-        b->state.store(initiallySet ? 1 : 0);
-        b->manualReset.store(manual ? 1 : 0);
-        b->users.store(1);
-        b->magic.store(kMagic);
         return b;
       }
-      if (errno != EEXIST) {
-        error = std::string("cannot make event: ") + std::strerror(errno);
-        return nullptr;
-      }
+      if (errno != EEXIST) return nullptr;
     }
-    fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
       if (errno == ENOENT && create) continue;  // removed meanwhile: make it anew
       error = errno == ENOENT ? "no such event" : std::string("cannot open event: ") + std::strerror(errno);
@@ -117,26 +162,39 @@ EventBlock* openBlock(const std::string& shmName, bool create, bool manual, bool
       error = "event belongs to another user";
       return nullptr;
     }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // No one has it open: every process that had it has died. Such an event is gone.
+      if (stillNamed(fd, shmName)) ::shm_unlink(shmName.c_str());
+      ::close(fd);
+      if (!create) {
+        error = "no such event";
+        return nullptr;
+      }
+      continue;
+    }
+    if (errno != EWOULDBLOCK || !lockBounded(fd, LOCK_SH)) {
+      error = std::string("cannot lock event: ") + std::strerror(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    if (!stillNamed(fd, shmName)) {  // the last user removed it just before we came in
+      ::close(fd);
+      if (!create) {
+        error = "no such event";
+        return nullptr;
+      }
+      continue;
+    }
     EventBlock* b = nullptr;
-    bool ready = waitReady(fd, b);
-    ::close(fd);
-    if (!ready) {
+    if (!waitReady(fd, b)) {
       if (b) ::munmap(b, kBlockSize);
+      ::close(fd);
       error = "event block is not valid";
       return nullptr;
     }
-    // Count ourselves in, unless the last user is just removing it.
-    std::uint32_t n = b->users.load();
-    bool joined = false;
-    while (n > 0 && !(joined = b->users.compare_exchange_weak(n, n + 1))) {
-    }
-    if (joined) return b;
-    ::munmap(b, kBlockSize);
-    if (!create) {
-      error = "no such event";
-      return nullptr;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    b->users.fetch_add(1);
+    fdOut = fd;
+    return b;
   }
   error = "event keeps changing";
   return nullptr;
@@ -146,23 +204,29 @@ EventBlock* openBlock(const std::string& shmName, bool create, bool manual, bool
 NamedEvent NamedEvent::create(std::string_view name, bool manualReset, bool initiallySet) {
   NamedEvent e;
   e.shmName_ = "/" + detail::ipcName("event", name);
-  e.block_ = openBlock(e.shmName_, true, manualReset, initiallySet, e.existed_, e.error_);
+  e.block_ = openBlock(e.shmName_, true, manualReset, initiallySet, e.existed_, e.fd_, e.error_);
   return e;
 }
 
 NamedEvent NamedEvent::open(std::string_view name) {
   NamedEvent e;
   e.shmName_ = "/" + detail::ipcName("event", name);
-  e.block_ = openBlock(e.shmName_, false, false, false, e.existed_, e.error_);
+  e.block_ = openBlock(e.shmName_, false, false, false, e.existed_, e.fd_, e.error_);
   return e;
 }
 
 void NamedEvent::close() {
   if (!block_) return;
   auto* b = static_cast<EventBlock*>(block_);
-  if (b->users.fetch_sub(1) == 1) ::shm_unlink(shmName_.c_str());
+  b->users.fetch_sub(1);
   ::munmap(b, kBlockSize);
   block_ = nullptr;
+  // The last one out removes the name, holding the exclusive lock so that no one joins the old
+  // file meanwhile.
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd_, shmName_))
+    ::shm_unlink(shmName_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 bool NamedEvent::set() {

@@ -59,6 +59,13 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
     return ev.set() ? 0 : 2;
   }
+  if (cmd == "make") {  // make EVENT READY-EVENT: creates EVENT set, tells, and never closes it
+    auto ev = ps::NamedEvent::create(arg(2), true, true);
+    auto ready = ps::NamedEvent::open(arg(3));
+    if (!ev.valid() || !ready.valid() || !ready.set()) return 2;
+    std::this_thread::sleep_for(30s);
+    return 3;
+  }
   if (cmd == "wait") {  // wait EVENT BOUND-MS: 0 signalled, 1 timed out, 2 failed
     auto ev = ps::NamedEvent::open(arg(2));
     if (!ev.valid()) return 2;

@@ -169,6 +169,38 @@ TEST(NamedEvent, OpenNeedsAnExistingEventAndTheLastCloseRemovesIt) {
   EXPECT_FALSE(fresh.isSet());
 }
 
+TEST(NamedEvent, AnEventGoesWithTheLastProcessThatHadItEvenWhenItDied) {
+  // A debugger that dies with "DBGSEM02" set must not leave it set for the next session.
+  auto ready = ps::NamedEvent::create("maker ready");
+  auto maker = helper({"make", "DBGSEM02", "maker ready"});
+  ASSERT_EQ(ready.wait(10s), ps::WaitResult::Signalled);
+  {
+    auto live = ps::NamedEvent::open("DBGSEM02");
+    ASSERT_TRUE(live.valid()) << live.error();
+    EXPECT_TRUE(live.isSet());
+  }
+  EXPECT_TRUE(ps::NamedEvent::open("DBGSEM02").valid());  // the maker still has it
+  maker.kill();
+  ASSERT_FALSE(maker.wait(10s).timedOut());
+  EXPECT_FALSE(ps::NamedEvent::open("DBGSEM02").valid());
+  auto fresh = ps::NamedEvent::create("DBGSEM02");
+  ASSERT_TRUE(fresh.valid()) << fresh.error();
+  EXPECT_FALSE(fresh.existed());
+  EXPECT_FALSE(fresh.isSet());
+  EXPECT_EQ(fresh.wait(20ms), ps::WaitResult::TimedOut);
+}
+
+TEST(NamedEvent, ProcessesOpeningAndClosingAtOnceKeepOneEvent) {
+  // Helpers come and go on an event the parent keeps; each must find the parent's event.
+  auto ev = ps::NamedEvent::create("churn");
+  ASSERT_TRUE(ev.valid());
+  std::vector<ps::Process> helpers;
+  for (int i = 0; i < 6; ++i) helpers.push_back(helper({"wait", "churn", "3000"}));
+  std::this_thread::sleep_for(200ms);
+  ev.set();
+  for (auto& h : helpers) EXPECT_EQ(h.wait(20s).code, 0);
+}
+
 TEST(SharedBlock, UnnamedBlockHandedToAnotherProcess) {
   char* data = static_cast<char*>(ps::createSharedBlock(9280));
   ASSERT_NE(data, nullptr);

@@ -2,7 +2,7 @@
 // Named events, per user: one process sets, others wait with or without a bound (the
 // debugger's "DBGSEM01" and "DBGSEM02"). A manual-reset event stays set, releasing every
 // waiter, until reset; an auto-reset event releases one waiter and resets itself. An event
-// lives while some process has it open.
+// lives while some process has it open, and goes with the last one even when that one dies.
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -42,6 +42,7 @@ class NamedEvent {
  private:
   WaitResult waitUntil(const std::chrono::steady_clock::time_point* deadline);
   void* block_ = nullptr;
+  int fd_ = -1;  // holds a shared file lock on the event while it is open here
   std::string shmName_;
   bool existed_ = false;
   std::string error_;
