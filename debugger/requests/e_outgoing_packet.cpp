@@ -33,14 +33,13 @@ std::uint32_t E_OutgoingPacket::stick_string(const EStdString& text) {
     return stick(text.bytes.data(), text.length < text.bytes.size() ? text.length : text.bytes.size());
 }
 
+// The cursor goes to the end first even when there is nothing to stick.
 std::uint32_t E_OutgoingPacket::append_string(const char* text) {
-    if (!text) return 0;
     string().set_pointer(string().meaningful_length());
     return stick_string(text);
 }
 
 std::uint32_t E_OutgoingPacket::append_string(const EStdString& text) {
-    if (text.length == 0) return 0;
     string().set_pointer(string().meaningful_length());
     return stick_string(text);
 }

@@ -18,8 +18,17 @@ struct EStdString {
     std::string bytes;
 
     EStdString() = default;
+    // A text longer than a 16-bit length can say is refused with OstrelProcessingException.
     explicit EStdString(std::string text)
-        : length(static_cast<std::uint16_t>(text.size())), bytes(std::move(text)) {}
+        : length(checked_length(text.size())), bytes(std::move(text)) {}
+
+private:
+    static std::uint16_t checked_length(std::size_t size) {
+        if (size > 0xFFFF)
+            throw OstrelProcessingException("Text too long for a counted string", __FILE__,
+                                            __LINE__);
+        return static_cast<std::uint16_t>(size);
+    }
 };
 
 class E_OutgoingPacket : public E_Packet {

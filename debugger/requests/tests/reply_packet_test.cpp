@@ -2,6 +2,9 @@
 // and the framing of change packets.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "request_helpers.h"
 #include "requests/e_change_packet.h"
 #include "requests/e_reply_packet.h"
@@ -92,6 +95,38 @@ TEST(ReplyPacket, StickAndAppendStrings) {
     EXPECT_EQ(r.string().meaningful_length(), 32u);
     EXPECT_TRUE(r.probably_enough_room(1048576 - 33));
     EXPECT_FALSE(r.probably_enough_room(1048576 - 32));
+}
+
+TEST(ReplyPacket, AppendingNothingStillMovesToTheEnd) {
+    // The cursor goes to the end of the data first, whether or not there is a text to stick,
+    // so that what the writer puts next follows the data instead of overwriting it.
+    struct Case {
+        const char* what;
+        std::function<std::uint32_t(Reply7&)> append;
+    } cases[] = {
+        {"null text", [](Reply7& r) { return r.append_string(static_cast<const char*>(nullptr)); }},
+        {"empty counted string", [](Reply7& r) { return r.append_string(EStdString()); }},
+    };
+    for (const Case& c : cases) {
+        Reply7 r;
+        r.string().write_unsigned(0x11111111);
+        r.string().write_unsigned(0x22222222);
+        r.string().set_pointer(24);
+        EXPECT_EQ(c.append(r), 0u) << c.what;
+        EXPECT_EQ(r.string().cursor(), 32u) << c.what;
+        r.string().write_unsigned(0x33333333);
+        Bytes b = take(r);
+        ASSERT_EQ(b.size(), 36u) << c.what;
+        EXPECT_EQ(u32(b, 24), 0x11111111u) << c.what;
+        EXPECT_EQ(u32(b, 32), 0x33333333u) << c.what;
+    }
+}
+
+TEST(ReplyPacket, CountedStringsLongerThanTheirLengthWordAreRefused) {
+    // A 16-bit length cannot say 65536 bytes: such a text is refused, never sent with its
+    // length wrapped round.
+    EXPECT_EQ(EStdString(std::string(65535, 'a')).length, 65535u);
+    EXPECT_THROW(EStdString(std::string(65536 + 3, 'a')), OstrelProcessingException);
 }
 
 TEST(ReplyPacket, ChangePacketsOfAKindStayTogether) {
