@@ -737,3 +737,31 @@ TEST_F(EditorWide, UndefinedFontBecomesTheNewNoFont) {
   NOFONT = saved;
 }
 }  // namespace
+
+extern "C" int keynumber(const char* text, int display) __attribute__((weak));
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// Key names come with the keys module; a build without it refuses the key parameters quietly.
+TEST_F(SetQueryTest, KeysAndActions) {
+  DocView* v = make({"a"});
+  if (!keynumber) {
+    EXPECT_EQ(set(v, "ACTION.F2 QUIT"), -1);
+    EXPECT_EQ(set(nullptr, "KEY.F5 F6"), -1);
+    EXPECT_TRUE(logLines().empty());
+    GTEST_SKIP() << "no keys module in this build";
+  }
+  EXPECT_EQ(answer(v, "ACTION.a"), "ACTION.a  ");
+  EXPECT_EQ(set(nullptr, "KEY.F5 F6"), 0);
+  EXPECT_EQ(value(nullptr, "KEY.F5"), "F6");
+  EXPECT_NE((" " + value(nullptr, "KEYLIST")).find(" F5 "), std::string::npos);
+  EXPECT_EQ(set(nullptr, "KEY.F5"), 0);
+  EXPECT_EQ(value(nullptr, "KEY.F5"), "F5");
+  EXPECT_EQ(set(nullptr, "KEY.NOKEY F6"), -2);
+  EXPECT_EQ(set(nullptr, "KEY.F5 NOKEY"), -2);
+  EXPECT_EQ(set(v, "ACTION.F11 MSG hello"), 0);
+  EXPECT_EQ(value(v, "ACTION.F11"), "MSG hello");
+  EXPECT_NE(value(v, "ACTIONLIST").find("F11 "), std::string::npos);
+}
+}  // namespace
