@@ -11,6 +11,8 @@
 #include <vector>
 
 extern "C" int loxecmd2(const char* word, const char* parameters, DocView* view, Element* element);
+// The undo module tells whether a store holds changes not yet saved.
+extern "C" int undochanged(UndoStore* store) __attribute__((weak));
 
 namespace setquery {
 namespace {
@@ -408,7 +410,9 @@ bool qAutoNext(QueryCall& q) {
 }
 
 bool qDirty(QueryCall& q) {
-  q.value = qonoff((q.view->document->docOptions3 & DOC3_CHANGED) != 0);
+  const Document* d = q.view->document;
+  bool changed = d->undoStore && undochanged ? undochanged(d->undoStore) != 0 : (d->docOptions3 & DOC3_CHANGED) != 0;
+  q.value = qonoff(changed);
   return true;
 }
 
