@@ -71,6 +71,9 @@ E_Command* E_BrentaCooperativeDebugger::command() {
 void E_BrentaCooperativeDebugger::answer_failure(std::uint32_t returnCode, unsigned message,
                                                  const char* insert) {
     E_ReplyPacket* r = reply_packet();
+    // The return code goes in first: when the text cannot be made, the exception leaves the
+    // request (remote_send answers 1) and the reply still says that the request failed.
+    if (r) r->set_return_data(returnCode, nullptr);
     const char* text = message_handler().get(message, insert);
     if (r) r->set_return_data(returnCode, text);
 }

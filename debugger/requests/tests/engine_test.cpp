@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "model/dbg_exception.h"
@@ -161,6 +162,32 @@ TEST_F(Engine, EveryFailureBecomesReturnCodeAndMessage) {
         EXPECT_EQ(ended.isSet(), c.signalled) << c.what;
         // What the command queued before it failed is still handed out.
         EXPECT_EQ(e.changes.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(Engine, AFailureWhoseTextCannotBeMadeIsStillNoSuccess) {
+    // The insert makes the text too long for the message buffer: remote_send says so with 1,
+    // and the reply still carries the failure's return code rather than 0.
+    std::string host(1500, 'H');
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::uint32_t rc;
+    } cases[] = {
+        {"model exception", [&] { throw ConnectionEcp(315, host.c_str(), "c.cpp", 7); }, 1},
+        {"carried",
+         [&] {
+             throw OstrelDbgAPIException(ConnectionEcp(315, host.c_str(), "c.cpp", 7), 16,
+                                         __FILE__, __LINE__);
+         },
+         16},
+    };
+    for (const Case& c : cases) {
+        ScopedCommand cmd(testCode, [&c](TestCommand&) { c.raise(); });
+        Exchange e = exchange(request(testCode));
+        EXPECT_EQ(e.sent, 1) << c.what;
+        EXPECT_EQ(e.reply.type(), testCode) << c.what;
+        EXPECT_EQ(e.reply.rc(), c.rc) << c.what;
     }
 }
 
