@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace platform::system {
@@ -78,9 +79,42 @@ Library Library::load(std::string_view dllName) {
       if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && tryOpen(file)) return lib;
     }
   }
-  // The system's search; a name without '/' never makes dlopen look in the current directory.
-  for (const auto& n : names)
+  // The system's search. Its LD_LIBRARY_PATH part is walked here, so that an empty or relative
+  // entry, which the system would take from the current directory, is passed over; the rest
+  // (the run paths, the system's cache and directories) never looks there.
+  std::vector<std::string> libraryPath, relativeEntries;
+  if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
+    std::string_view list = env;
+    for (std::size_t pos = 0; pos <= list.size();) {
+      std::size_t end = list.find_first_of(":;", pos);  // the system takes either
+      if (end == std::string_view::npos) end = list.size();
+      std::string_view item = list.substr(pos, end - pos);
+      if (!item.empty() && item.front() == '/')
+        libraryPath.emplace_back(item);
+      else
+        relativeEntries.emplace_back(item.empty() ? std::string_view(".") : item);
+      pos = end + 1;
+    }
+  }
+  for (const auto& n : names) {
+    for (const auto& dir : libraryPath) {
+      std::string file = dir + "/" + n;
+      struct stat st;
+      if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && tryOpen(file)) return lib;
+    }
+    // The system would find this name through the current directory: it is not left to it.
+    bool nearCwd = false;
+    for (const auto& dir : relativeEntries) {
+      struct stat st;
+      if (::stat((dir + "/" + n).c_str(), &st) == 0) nearCwd = true;
+    }
+    if (nearCwd) {
+      if (!failures.empty()) failures += "; ";
+      failures += n + ": found only through the current directory";
+      continue;
+    }
     if (tryOpen(n)) return lib;
+  }
   lib.error_ = "cannot load '" + std::string(dllName) + "': " + failures;
   return lib;
 }

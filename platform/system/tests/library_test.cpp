@@ -1,4 +1,5 @@
 #include "platform/system/library.h"
+#include "platform/system/processes.h"
 
 #include "vant_testing/home.h"
 
@@ -57,6 +58,25 @@ TEST(Library, NeverLooksInTheCurrentDirectory) {
   auto lib = Library::load("QXCWDONLY");
   fs::current_path(old);
   EXPECT_FALSE(lib.loaded()) << lib.path();
+}
+
+TEST(Library, NeverLooksInTheCurrentDirectoryWhateverTheLibraryPathSays) {
+  // An empty or relative entry in LD_LIBRARY_PATH (a careless "export LD_LIBRARY_PATH=$X:")
+  // makes the system's search look in the current directory; the loader must not follow it.
+  // The library path is read when a process starts, so the check runs in a process of its own.
+  for (const char* path : {":", "/nonexistent::/usr/lib", ".", "../cwd"}) {
+    platform::system::ProcessOptions o;
+    o.environment = {std::string("LD_LIBRARY_PATH=") + path};
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    auto s = platform::system::runProgram(
+        self, {"--gtest_filter=Library.NeverLooksInTheCurrentDirectory"}, std::chrono::seconds(30),
+        o);
+    EXPECT_TRUE(s.exited()) << path;
+    EXPECT_EQ(s.code, 0) << path;
+  }
 }
 
 TEST(Library, MovesAndReleasesOwnership) {
