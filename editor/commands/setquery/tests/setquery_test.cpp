@@ -1,6 +1,7 @@
 // SET and QUERY through the command table, as typed lines, profiles and extensions reach them.
 #include "sq_fixture.h"
 
+#include "commands/setquery.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/setquery_internal.h"
@@ -763,5 +764,30 @@ TEST_F(SetQueryTest, KeysAndActions) {
   EXPECT_EQ(set(v, "ACTION.F11 MSG hello"), 0);
   EXPECT_EQ(value(v, "ACTION.F11"), "MSG hello");
   EXPECT_NE(value(v, "ACTIONLIST").find("F11 "), std::string::npos);
+}
+}  // namespace
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// A second editor start with the same store answers the saved MESSAGES setting.
+TEST_F(SetQueryTest, SavedMessagesSettingOutlivesTheEditor) {
+  ASSERT_EQ(set(nullptr, "MESSAGES IMMEDIATE"), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rp = nullptr;
+    if (lexinit("Editor", (editortest::macroLogPath() + ".2").c_str(), 0) != 0) ::_exit(2);
+    char buffer[2536];
+    ::_exit(std::string(lexquer(nullptr, "MESSAGES", buffer)) == "MESSAGES IMMEDIATE" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(set(nullptr, "MESSAGES ON"), 0);
 }
 }  // namespace
