@@ -373,4 +373,13 @@ const Param kParams[] = {
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 
 }  // namespace
+
+std::string dialogOption(const char* dialog, const char* name) {
+  auto& o = options(dialog ? dialog : "");
+  auto it = o.find(upper(name ? name : ""));
+  return it == o.end() ? "" : it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> recentFiles() { return recent().files; }
+
 }  // namespace setquery

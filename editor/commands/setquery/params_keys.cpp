@@ -628,4 +628,39 @@ const std::string& commandCheckText() { return commandCheck(); }
 
 void freeDocumentMenus(const Document* d) { menus().erase(d); }
 
+std::vector<MenuItemDefinition> menuItems(const Document* d, int kind) {
+  std::vector<MenuItemDefinition> out;
+  auto it = menus().find(d);
+  if (it == menus().end() || kind < 0 || kind > 1) return out;
+  for (auto& [id, item] : it->second.items[kind]) {
+    auto a = it->second.accelerators.find(id);
+    out.push_back({id, item.definition, item.help, item.submenuInit, item.conditions,
+                   a == it->second.accelerators.end() ? "" : a->second});
+  }
+  return out;
+}
+
+namespace {
+bool itemState(const DocView* v, int id, bool checked) {
+  auto it = menus().find(v->document);
+  if (it == menus().end()) return !checked;
+  auto item = it->second.items[0].find(id);
+  if (item == it->second.items[0].end()) return !checked;
+  auto& states = checked ? item->second.checked : item->second.active;
+  auto s = states.find(const_cast<DocView*>(v));
+  return s == states.end() ? !checked : s->second;
+}
+}  // namespace
+
+bool menuItemActive(const DocView* v, int id) { return itemState(v, id, false); }
+bool menuItemChecked(const DocView* v, int id) { return itemState(v, id, true); }
+
+std::vector<std::pair<long, std::string>> toolBarButtons(const DocView* v) {
+  std::vector<std::pair<long, std::string>> out;
+  auto it = toolBars().find(v);
+  if (it != toolBars().end())
+    for (auto& b : it->second) out.push_back(b);
+  return out;
+}
+
 }  // namespace setquery

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct QstabEntry {
   const char* name;    // mixed-case parameter name, as the OPTIONS dialog lists it
@@ -98,6 +100,31 @@ int querycmd(DocView* view, const char* parameters);
 void freeDocumentSettings(Document* document);
 void freeViewSettings(DocView* view);
 void freeEditorSettings();
+}  // namespace setquery
+
+// ---- what the window and the dialogs read ------------------------------------------------------
+// Menu items and tool bar buttons defined with SET, as the editor window builds its menus and
+// tool bars from them; the options of the find, filter, line-entry and file dialogs; the
+// recently opened files; the command check of the command line.
+namespace setquery {
+struct MenuItemDefinition {
+  int id;
+  std::string definition;   // text and command, or "SEPARATOR"
+  std::string help;         // HELP.
+  std::string submenuInit;  // SUBMENUINIT.
+  std::string conditions;   // GROUP.
+  std::string accelerator;  // ACCELERATOR.: the key name, empty when none
+};
+std::vector<MenuItemDefinition> menuItems(const Document* document, int kind);  // 0 bar, 1 pop-up
+// MENUACTIVE. and MENUCHECK. of an item for a view (enabled and unchecked unless set).
+bool menuItemActive(const DocView* view, int id);
+bool menuItemChecked(const DocView* view, int id);
+std::vector<std::pair<long, std::string>> toolBarButtons(const DocView* view);  // TOOLBAR.
+// A dialog option ("FIND", "FILTER", "LINEREAD", "FILEDIALOG"; the option's name), or empty.
+std::string dialogOption(const char* dialog, const char* name);
+// The recently opened files, newest first: file name and the command that reopens it.
+std::vector<std::pair<std::string, std::string>> recentFiles();
+const std::string& commandCheckText();
 }  // namespace setquery
 
 // ---- the window link ------------------------------------------------------------------------

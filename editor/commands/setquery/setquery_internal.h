@@ -100,8 +100,6 @@ void freeOverlay(Overlay* overlay);
 
 // The synonym a word abbreviates in the view's document (the interpreter's lookup), or none.
 const SynonymEntry* qsyn(DocView* view, const std::string& word);
-// The editor-wide command check text (COMMANDCHECK), empty when none.
-const std::string& commandCheckText();
 void freeDocumentMenus(const Document* document);
 
 // Saves "GLOBALFLAGS" when the settings store is open (store failures are dropped).

@@ -449,6 +449,19 @@ TEST_F(SetQueryTest, MenusAndToolBarsAreKept) {
   EXPECT_EQ(value(v, "POPUPINIT"), "MSG one MSG two");
   EXPECT_EQ(set(v, "POPUPINIT DROP MSG one"), 0);
   EXPECT_EQ(value(v, "POPUPINIT"), "MSG two");
+  // What the window builds its menus and tool bar from.
+  auto items = setquery::menuItems(v->document, 0);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].id, 6001);
+  EXPECT_EQ(items[0].definition, "~Tools TOOLS");
+  EXPECT_TRUE(setquery::menuItemChecked(v, 6001));
+  EXPECT_TRUE(setquery::menuItemActive(v, 6001));
+  auto buttons = setquery::toolBarButtons(v);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0].second, "SAVE save.bmp Save the file");
+  DocView* other = make({"b"});
+  EXPECT_TRUE(setquery::menuItems(other->document, 0).empty());
+  EXPECT_EQ(set(v, "ACTIONBAR.6002"), -2);
 }
 
 // ---- prefix area, editing, elements ----------------------------------------------------------
