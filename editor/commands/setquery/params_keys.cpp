@@ -344,6 +344,10 @@ bool qMenuState(QueryCall& q) {
 
 int setAccelerator(SetCall& c) {
   if (!keysAvailable(c.view)) return -1;
+  // Built-in actions are named by the editor window; without it the document defaults' own
+  // accelerator lines are refused quietly.
+  long userItem;
+  if (actionid("SAVE", 5, 0) == 0 && !number(c.qualifier, 6000, 6899, userItem)) return -1;
   int id = parseMenuId(c.qualifier);
   if (id < 0) return badsubparm(c, c.qualifier, "");
   Menus& m = menus()[c.view->document];
