@@ -425,6 +425,29 @@ TEST_F(FakeFixture, EvaluationThroughTheStatics) {
     s->removeObserver(&rec);
 }
 
+TEST_F(FakeFixture, AnEvaluatorFreedWhileTheListIsEvaluatedIsPassedOver) {
+    // An observer of the first result frees the second evaluator, as a command freeing its
+    // expression would: the joint evaluation goes on without touching it.
+    auto scalar = fake::Evaluation{[](ExpressionTree& t) { t.addScalarSubExpression("a", "int", "1"); },
+                                   std::nullopt};
+    fake::setEvaluation("first", scalar);
+    fake::setEvaluation("second", scalar);
+    std::unique_ptr<Evaluator> first(Evaluator::createCurrent("first"));
+    std::unique_ptr<Evaluator> second(Evaluator::createCurrent("second"));
+    EventRecorder freer;
+    freer.onEvent = [&](Watchable*, long event) {
+        if (event == Evaluator::evaluationCompleted) second.reset();
+    };
+    first->addObserver(&freer);
+    first->evaluate();
+    second->evaluate();
+    Evaluator::evaluateList(0);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(freer.events(), (std::vector<long>{Evaluator::evaluationCompleted}));
+    EXPECT_EQ(fake::pendingEvaluations(), 0u);
+    first->removeObserver(&freer);
+}
+
 TEST_F(FakeFixture, EndingTheJobAnnouncesEachProgramAndFreesEverything) {
     fake::FakeProcess& job = prepare();
     int result;

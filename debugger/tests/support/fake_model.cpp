@@ -22,6 +22,7 @@ bool isStopState(unsigned char s) {
 struct Registry {
     std::map<std::string, Evaluation> evaluations;
     std::vector<FakeEvaluator*> pending;
+    std::vector<FakeEvaluator*> evaluating;  // those of the joint evaluation still to be done
     std::function<bool(FakeDebugger&)> onCreate;
     std::function<void(FakeMachine&)> onMachine;
     std::vector<std::string> headings;
@@ -1058,8 +1059,8 @@ FakeEvaluator::FakeEvaluator(std::string expression, const ModView* view,
     : expression_(std::move(expression)), view_(view), at_(std::move(at)) {}
 
 FakeEvaluator::~FakeEvaluator() {
-    auto& p = registry().pending;
-    p.erase(std::remove(p.begin(), p.end(), this), p.end());
+    for (auto* list : {&registry().pending, &registry().evaluating})
+        list->erase(std::remove(list->begin(), list->end(), this), list->end());
     notifyObservers(-1);
 }
 
@@ -1104,6 +1105,7 @@ void reset() {
     Registry& r = registry();
     r.evaluations.clear();
     r.pending.clear();
+    r.evaluating.clear();
     r.onCreate = nullptr;
     r.onMachine = nullptr;
     r.headings.clear();
@@ -1148,10 +1150,15 @@ __attribute__((weak)) Evaluator* Evaluator::createLocal(const char* expression, 
 }
 
 __attribute__((weak)) void Evaluator::evaluateList(std::uint32_t) {
-    std::vector<fake::FakeEvaluator*> list;
-    list.swap(fake::registry().pending);
+    // The evaluators are taken one at a time from a list that a destroyed evaluator leaves,
+    // since an observer of one result may free another.
+    auto& list = fake::registry().evaluating;
+    list.insert(list.end(), fake::registry().pending.begin(), fake::registry().pending.end());
+    fake::registry().pending.clear();
     std::optional<std::string> refused;
-    for (fake::FakeEvaluator* e : list) {
+    while (!list.empty()) {
+        fake::FakeEvaluator* e = list.front();
+        list.erase(list.begin());
         auto it = fake::registry().evaluations.find(e->expression());
         if (it != fake::registry().evaluations.end() && it->second.refuseWithMsgId) {
             if (!refused) refused = it->second.refuseWithMsgId;
