@@ -112,9 +112,22 @@ TEST(NamedEvent, ChildSetsTheEventTheParentWaitsOn) {
   EXPECT_FALSE(ev.existed());
   auto t0 = std::chrono::steady_clock::now();
   auto child = helper({"set", "DBGSEM01", "150"});
+  // Should the child fail to set it, a guard ends the unbounded wait, so that the test fails
+  // instead of hanging.
+  bool rescued = false;
+  int childCode = -1;
+  std::thread guard([&] {
+    childCode = child.wait(10s).code;
+    if (!ev.isSet()) {
+      rescued = true;
+      ev.set();
+    }
+  });
   EXPECT_EQ(ev.wait(), ps::WaitResult::Signalled);  // no bound: the child's set ends it
   EXPECT_GE(std::chrono::steady_clock::now() - t0, 140ms);
-  EXPECT_EQ(child.wait(10s).code, 0);
+  guard.join();
+  EXPECT_FALSE(rescued);
+  EXPECT_EQ(childCode, 0);
   // Manual reset: it stays set for every later wait until reset.
   EXPECT_EQ(ev.wait(0ms), ps::WaitResult::Signalled);
   EXPECT_EQ(helperExit({"wait", "DBGSEM01", "0"}), 0);
