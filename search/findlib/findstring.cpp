@@ -7,6 +7,7 @@
 #include "platform/system/paths.h"
 #include "toolset/hostreq.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -239,8 +240,10 @@ int FindString::searchFile() {
   ++files_;
   char seq[34];
   unsigned long seqLength = sizeof seq;
+  // The value is a text: the member attributes store it with its ending NUL counted.
   seqNum_ = TarvosGetEA(currentFile_.c_str(), ".SEQNUM", 1, seq, &seqLength) == 0 &&
-            seqLength == 3 && ::strncasecmp(seq, "QMW", 3) == 0;
+            ::strnlen(seq, std::min<unsigned long>(seqLength, sizeof seq)) == 3 &&
+            ::strncasecmp(seq, "QMW", 3) == 0;
   fileHit_ = false;
   // A name with a line end in it would break the record it stands in.
   eventsForFile_ = eventFd_ >= 0 && currentFile_.find_first_of("\r\n") == std::string::npos;

@@ -163,6 +163,13 @@ TEST(FindString, SequenceNumberedFileSearchedFromColumn13) {
   EXPECT_EQ(e[0].text.substr(0, 4), "IF X");
   setSeqNum(f, "OFF");
   EXPECT_EQ(search("if", f).hits, 2);
+  // As the member attributes write it: a text whose length counts its ending NUL.
+  setSeqNum(f, std::string("QMW", 4));
+  EXPECT_EQ(search("if", f).hits, 1);
+  setSeqNum(f, std::string("OFF", 4));
+  EXPECT_EQ(search("if", f).hits, 2);
+  setSeqNum(f, "QMWX");
+  EXPECT_EQ(search("if", f).hits, 2);
 }
 
 TEST(FindString, LinesThatWriteNoErrorRecord) {
