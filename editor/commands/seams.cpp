@@ -74,6 +74,3 @@ extern "C" __attribute__((weak)) int lexgoview(DocView* view, const char* parame
   d->views = v;
   return 0;
 }
-
-// No document has a parser until SET PARSER exists, so TRIGGER never reaches this.
-extern "C" __attribute__((weak)) int lextrig2(DocView*) { return -10; }

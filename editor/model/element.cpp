@@ -384,7 +384,9 @@ extern "C" int lexscra(DocView* view, Element* element, int undoReplay) {
   }
   if (element->lsUser) return -10;
   if (element->markList) {
-    for (MarkNode* n = element->markList; n; n = n->next) {
+    // Deleting a nameless mark takes its node out of this list: step on first.
+    for (MarkNode *n = element->markList, *next; n; n = next) {
+      next = n->next;
       Mark* m = n->mark;
       if (m->firstElement == element && m->lastElement == element)
         lexmarkdelete(d, m);
@@ -511,7 +513,8 @@ extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
   if (!d->undoStore) {
     lexdestroyelem(element);
   } else if (!undoReplay) {
-    element->next = element->prev = nullptr;
+    // The store puts the element back after the one it followed: prev stays.
+    element->next = nullptr;
     undorecorddelete(view, element);
   }
 

@@ -7,7 +7,8 @@
 
 // ---- undo (recording hooks) ----------------------------------------------------------------
 void undorecordinsert(DocView* view, Element* element);
-// Takes over a deleted element (the store keeps it); the caller no longer owns it.
+// Takes over a deleted element (the store keeps it); the caller no longer owns it. Its prev
+// still names the element it followed.
 void undorecorddelete(DocView* view, Element* element);
 void undorecordchange(DocView* view, Element* element);
 void undorecordcursor(DocView* view, Element* element, int kind);

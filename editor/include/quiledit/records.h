@@ -60,11 +60,13 @@ struct MarkNode {
   Mark* mark;
 };
 
-// Per-view node of a mark: view flags bit 0 shown, bit 1 hidden, bit 2 emphasised.
+// Per-view node of a mark: view flags bit 0 shown, bit 1 hidden, bit 2 emphasised (shown in
+// the node's own font).
 struct MarkViewNode {
   MarkViewNode* next;
   DocView* view;
   uint32_t viewFlags;
+  uint8_t font;  // font letter of MARK SETFONT
 };
 
 struct EditHandle;

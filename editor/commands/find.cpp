@@ -1,0 +1,884 @@
+// FIND: parsing the options, text and regular-expression searches over elements, the element,
+// line, prefix and history searches, and the find history ring of a document.
+#include "quiledit/find.h"
+
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "commands/seams.h"
+#include "model/internal.h"
+#include "quiledit/model.h"
+#include "quiledit/prefix.h"
+#include "quiledit/textutil.h"
+
+#include <regex.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+int32_t findFromCurrent = 0;
+}
+
+namespace {
+
+// The search state of one FIND, shared by its routines.
+bool findInColumns = false;
+int findColumnFrom = 1, findColumnTo = LEX_TEXTMAX;
+bool findInBlock = false;
+int findStartColumn = 0;
+
+constexpr uint32_t kTextKinds = FIND_ASIS | FIND_ANY | FIND_MATCH;
+
+void reported() { rp->windowFlags |= WIN_FAILUREREPORTED; }
+void alarm() { rp->flags |= ROOT_ALARMPENDING; }
+
+std::string cut(const char* text, size_t n) {
+  std::string s = text ? text : "";
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+void message(DocView* view, int number, std::initializer_list<std::string> inserts) {
+  std::vector<const char*> ins;
+  for (const auto& s : inserts) ins.push_back(s.c_str());
+  lexmsgn(view, number, static_cast<int>(ins.size()), ins.data());
+}
+
+void boxMessage(DocView* view, int number) { QulShowMsg(view, number, 0, nullptr, QUL_MB_OK, nullptr); }
+
+bool isNumberWord(const char* w) {
+  if (!*w) return false;
+  for (const char* p = w; *p; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
+bool isLead(const Element* e, int i) {
+  return lexisdbcs() && i < static_cast<int>(e->text.length) &&
+         DBCStab[static_cast<unsigned char>(e->text.data[i])];
+}
+
+bool elementText(const Element* e) { return !(e->flags & ELEM_TOP); }
+
+int textLength(const Element* e) { return static_cast<int>(e->text.length); }
+
+void setCursor(DocView* v, Element* e, int column) {
+  v->currentElement = e;
+  v->cursorColumn = v->cursorPosition = column;
+}
+
+Element* firstElement(Document* d) { return d->top ? d->top->next : nullptr; }
+
+// ---- columns and blocks ---------------------------------------------------------------------
+bool blockMode() { return findInBlock; }
+
+Element* findblockstart(Document* d, Element* e, bool up, bool nowrap) {
+  if (!blockMode() || !e) return e;
+  number_elements(d);
+  Element* first = rp->blockFirst;
+  Element* last = rp->blockLast;
+  if (e->number < first->number) return up && nowrap ? nullptr : first;
+  if (e->number > last->number) return !up && nowrap ? nullptr : last;
+  return e;
+}
+
+// First and last 0-based columns of an element's search range; false when it is empty.
+bool findcolumns(const Element* e, int start, bool up, int& first, int& last) {
+  if (up || start < findColumnFrom) {
+    first = findColumnFrom;
+  } else if (findFromCurrent) {
+    first = start;
+  } else {
+    first = start + 1;
+    if (isLead(e, start - 1)) ++first;
+  }
+  last = std::min(findColumnTo, textLength(e));
+  if (up && start > 0 && start <= last) {
+    last = start - 1;
+    if (last >= 1 && lexelembytetype(const_cast<Element*>(e), last) == 2) --last;
+  }
+  if (blockMode() && rp->blockType == 3) {
+    if (e == rp->blockFirst) first = std::max(first, rp->blockFirstColumn);
+    if (e == rp->blockLast) last = std::min(last, rp->blockLastColumn);
+  }
+  first -= 1;
+  last -= 1;
+  return first <= last;
+}
+
+// ---- plain text -----------------------------------------------------------------------------
+int findinelement(const char* text, const std::string& what, int first, int last, bool up,
+                  const Element* e) {
+  const int n = static_cast<int>(what.size());
+  const int end = last + 1;  // the hit must end at or before this
+  if (end - first < n) return -1;
+  int found = -1;
+  if (!lexisdbcs()) {
+    const char* p = text + first;
+    const char* stop = text + end;
+    while (p + n <= stop) {
+      const void* hit = memmem(p, static_cast<size_t>(stop - p), what.data(), what.size());
+      if (!hit) break;
+      found = static_cast<int>(static_cast<const char*>(hit) - text);
+      if (!up) return found;
+      p = static_cast<const char*>(hit) + 1;
+    }
+    return found;
+  }
+  for (int i = first; i + n <= end; i += isLead(e, i) ? 2 : 1)
+    if (std::memcmp(text + i, what.data(), n) == 0) {
+      if (!up) return i;
+      found = i;
+    }
+  return found;
+}
+
+// ---- regular expressions --------------------------------------------------------------------
+// A literal that every match must contain, to pass over elements before running regexec; empty
+// when the expression has none that is safe to take (alternatives, groups made optional, ...).
+std::string requiredLiteral(const std::string& re, bool icase) {
+  if (re.find('|') != std::string::npos) return "";
+  std::string best, run;
+  int depth = 0;
+  auto endRun = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  for (size_t i = 0; i < re.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(re[i]);
+    char next = i + 1 < re.size() ? re[i + 1] : 0;
+    bool optionalNext = next == '?' || next == '*' || next == '{';
+    if (c == '[') {
+      endRun();
+      size_t j = i + 1;
+      if (j < re.size() && re[j] == '^') ++j;
+      if (j < re.size() && re[j] == ']') ++j;
+      while (j < re.size() && re[j] != ']') {
+        // [:class:], [.symbol.] and [=equivalent=] hold a "]" of their own.
+        if (re[j] == '[' && j + 1 < re.size() && std::strchr(":.=", re[j + 1])) {
+          size_t close = re.find(std::string(1, re[j + 1]) + "]", j + 2);
+          if (close == std::string::npos) return "";
+          j = close + 2;
+          continue;
+        }
+        ++j;
+      }
+      if (j >= re.size()) return "";
+      i = j;
+      continue;
+    }
+    if (c == '(') {
+      endRun();
+      ++depth;
+      continue;
+    }
+    if (c == ')') {
+      endRun();
+      if (depth) --depth;
+      continue;
+    }
+    if (std::strchr(".^$*+?{}", c)) {
+      endRun();
+      if (c == '{')
+        while (i < re.size() && re[i] != '}') ++i;
+      continue;
+    }
+    char literal = static_cast<char>(c);
+    if (c == '\\') {
+      if (!next || std::isalnum(static_cast<unsigned char>(next)) || next == '<' || next == '>' ||
+          next == '`' || next == '\'') {
+        endRun();
+        ++i;
+        continue;
+      }
+      literal = next;
+      ++i;
+      next = i + 1 < re.size() ? re[i + 1] : 0;
+      optionalNext = next == '?' || next == '*' || next == '{';
+    }
+    if (optionalNext || depth > 0 || (icase && (static_cast<unsigned char>(literal) >= 0x80))) {
+      endRun();
+      continue;
+    }
+    run.push_back(icase ? static_cast<char>(std::toupper(static_cast<unsigned char>(literal)))
+                        : literal);
+  }
+  endRun();
+  return best;
+}
+
+struct Pattern {
+  regex_t re;
+  bool compiled = false;
+  bool caret = false, dollar = false;
+  bool icase = false;
+  std::string literal;  // upper case when icase
+};
+
+bool containsLiteral(const Pattern& p, const char* text, int length) {
+  if (p.literal.empty()) return true;
+  const size_t n = p.literal.size();
+  if (static_cast<size_t>(length) < n) return false;
+  if (!p.icase) return memmem(text, static_cast<size_t>(length), p.literal.data(), n) != nullptr;
+  const unsigned char first = static_cast<unsigned char>(p.literal[0]);
+  const unsigned char lower = static_cast<unsigned char>(std::tolower(first));
+  for (int i = 0; i + static_cast<int>(n) <= length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != first && c != lower) continue;
+    size_t k = 1;
+    while (k < n && std::toupper(static_cast<unsigned char>(text[i + k])) ==
+                        static_cast<unsigned char>(p.literal[k]))
+      ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+int matchinelement(const Element* e, const Pattern& p, int first, int last, bool up, int& length) {
+  const char* text = lexstrc(e->text);
+  const int size = textLength(e);
+  if (p.caret && first > 0) return -1;
+  if (p.dollar && !(last == size - 1 && first <= last)) return -1;
+  if (!containsLiteral(p, text + first, size - first)) return -1;
+  int found = -1;
+  for (int from = first; from <= last;) {
+    regmatch_t m[1];
+    m[0].rm_so = from;
+    m[0].rm_eo = size;
+    int eflags = REG_STARTEND | (from > 0 ? REG_NOTBOL : 0);
+    if (regexec(&p.re, text, 1, m, eflags) != 0) break;
+    int start = static_cast<int>(m[0].rm_so), end = static_cast<int>(m[0].rm_eo);
+    if (start > last) break;
+    if (end <= last + 1) {
+      found = start;
+      length = end - start;
+      if (!up || p.caret) break;
+    } else if (!up) {
+      break;
+    }
+    from = start + (isLead(e, start) ? 2 : 1);
+  }
+  return found;
+}
+
+// ---- one document ---------------------------------------------------------------------------
+struct Search {
+  std::string text;  // upper case unless ASIS or MATCH
+  uint32_t flags;
+  Pattern* pattern;
+};
+
+// Walks from `from` (backwards with UP) until `stop` (inclusive) or the end; 1 on a hit.
+int findindocument(DocView* view, Element* from, Element* stop, const Search& s, int& length) {
+  const bool up = s.flags & FIND_UP;
+  const bool any = !(s.flags & (FIND_ASIS | FIND_MATCH));
+  std::string upper;
+  int start = findStartColumn;
+  for (Element* e = from; e && elementText(e); e = up ? e->prev : e->next, start = 0) {
+    bool last = e == stop || (blockMode() && e == (up ? rp->blockFirst : rp->blockLast));
+    if (!(s.flags & FIND_VISIBLE) || isvis(view, e)) {
+      int first, lastCol;
+      if (findcolumns(e, start, up, first, lastCol)) {
+        int hit;
+        int found = 0;
+        if (s.flags & FIND_MATCH) {
+          hit = matchinelement(e, *s.pattern, first, lastCol, up, found);
+        } else {
+          const char* text = lexstrc(e->text);
+          if (any) {
+            upper.assign(text, e->text.length);
+            for (char& c : upper) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+            text = upper.c_str();
+          }
+          hit = findinelement(text, s.text, first, lastCol, up, e);
+          found = static_cast<int>(s.text.size());
+        }
+        if (hit >= 0) {
+          setCursor(view, e, hit + 1);
+          length = found;
+          return 1;
+        }
+      }
+    }
+    if (last) break;
+  }
+  return 0;
+}
+
+Element* wrapStart(Document* d, bool up, bool nowrap) {
+  Element* e = up ? d->bottom : firstElement(d);
+  if (e && (e->flags & ELEM_TOP)) e = nullptr;
+  return findblockstart(d, e, up, nowrap);
+}
+
+int findstring(DocView*& view, const char* what, uint32_t flags, int& length) {
+  Document* d = view->document;
+  findsettings();
+  findInColumns = flags & FIND_COLUMNS;
+  findInBlock = (flags & FIND_BLOCK) && rp->blockType && rp->blockDocument == d && rp->blockFirst;
+  if (!findInColumns) {
+    findColumnFrom = 1;
+    findColumnTo = LEX_TEXTMAX;
+  }
+  if (findInBlock && rp->blockType == 2) {
+    findColumnFrom = std::max(findColumnFrom, rp->blockFirstColumn);
+    findColumnTo = std::min(findColumnTo, rp->blockLastColumn);
+  }
+
+  Search s{what, flags, nullptr};
+  if (!(flags & (FIND_ASIS | FIND_MATCH))) UpStrNls(s.text.data());
+  if (d->textMode == 1) {
+    std::vector<char> buffer(s.text.begin(), s.text.end());
+    buffer.resize(s.text.size() * 2 + 4, 0);
+    EditAddSOSI(buffer.data(), static_cast<int>(buffer.size()) - 1);
+    s.text = buffer.data();
+  }
+  if (s.text.empty()) {
+    length = 0;
+    return 0;
+  }
+  Pattern pattern;
+  if (flags & FIND_MATCH) {
+    pattern.icase = !(flags & FIND_ASIS);
+    int cflags = REG_EXTENDED | REG_NEWLINE | (pattern.icase ? REG_ICASE : 0);
+    pattern.compiled = regcomp(&pattern.re, s.text.c_str(), cflags) == 0;
+    pattern.caret = s.text[0] == '^';
+    pattern.dollar = s.text.back() == '$';
+    pattern.literal = requiredLiteral(s.text, pattern.icase);
+    s.pattern = &pattern;
+  }
+  struct Free {
+    Pattern& p;
+    ~Free() {
+      if (p.compiled) regfree(&p.re);
+    }
+  } release{pattern};
+
+  const bool up = flags & FIND_UP, nowrap = flags & FIND_NOWRAP;
+  Element* const origin = view->currentElement;
+  const int originColumn = view->cursorColumn;
+  int hit = 0;
+  bool wrapped = false;
+  auto searchFromCursor = [&](DocView* v) {
+    Element* start = findblockstart(v->document, v->currentElement, up, nowrap);
+    if (start && start->flags & ELEM_TOP) start = up ? nullptr : start->next;
+    findStartColumn = 0;
+    if (start == v->currentElement)
+      findStartColumn = v->cursorColumn - ((flags & FIND_CHECKCURRENT) ? 1 : 0);
+    return start ? findindocument(v, start, nullptr, s, length) : 0;
+  };
+  auto wrapWithin = [&](DocView* v, Element* through) {
+    Element* w = wrapStart(v->document, up, nowrap);
+    findStartColumn = 0;
+    if (!w) return 0;
+    wrapped = true;
+    return findindocument(v, w, through, s, length);
+  };
+
+  if (pattern.compiled || !(flags & FIND_MATCH)) {
+    Element* through = origin && !(origin->flags & ELEM_TOP) ? origin : nullptr;
+    hit = searchFromCursor(view);
+    if (!hit && (flags & FIND_ALLDOCS)) {
+      for (Document* o = d->next; !hit && o && o != d; o = o->next) {
+        DocView* ov = o->views;
+        if (!ov || (o->docOptions & DOC_NOELEMENTS)) continue;
+        Element* from = up ? o->bottom : firstElement(o);
+        Element* savedCurrent = ov->currentElement;
+        int savedColumn = ov->cursorColumn, savedPosition = ov->cursorPosition;
+        findStartColumn = 0;
+        bool blockSaved = findInBlock;
+        findInBlock = false;
+        hit = from && !(from->flags & ELEM_TOP) ? findindocument(ov, from, nullptr, s, length) : 0;
+        findInBlock = blockSaved;
+        if (hit) {
+          view = ov;
+        } else {
+          ov->currentElement = savedCurrent;
+          ov->cursorColumn = savedColumn;
+          ov->cursorPosition = savedPosition;
+        }
+      }
+    }
+    if (!hit && !nowrap) hit = wrapWithin(view, through);
+  }
+
+  if (!hit) {
+    if (!(flags & FIND_QUIET)) {
+      message(view, 141, {cut(what, 200)});
+      alarm();
+    }
+    return 1;
+  }
+  if (!wrapped) return 0;
+  return view->currentElement == origin && view->cursorColumn == originColumn ? 2 : 3;
+}
+
+// ---- element, line and prefix searches ------------------------------------------------------
+void moveTo(DocView* view, Element* e, int& length) {
+  setCursor(view, e, lexstartcolumn(view->document, e));
+  length = -1;
+}
+
+int notVisible(DocView* view, uint32_t flags, long n) {
+  if (!(flags & FIND_QUIET)) {
+    alarm();
+    char number[24];
+    std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(n));
+    message(view, 225, {number});
+  }
+  return 1;
+}
+
+int findelement(DocView* view, long n, uint32_t flags, int& length) {
+  Document* d = view->document;
+  number_elements(d);
+  if (n > d->elementCount) n = d->elementCount;
+  Element* e = lexGetElement(d, static_cast<int32_t>(n));
+  if (!e || (e->flags & ELEM_TOP)) return 1;
+  if ((flags & FIND_VISIBLE) && !isvis(view, e)) return notVisible(view, flags, n);
+  moveTo(view, e, length);
+  return 0;
+}
+
+int findline(DocView* view, long n, uint32_t flags, int& length) {
+  Document* d = view->document;
+  number_text_elements(d);
+  Element* found = nullptr;
+  for (Element* e = firstElement(d); e; e = e->next) {
+    if (lexisshow(e)) continue;
+    if (e->textNumber > n) break;
+    found = e;
+  }
+  if (!found) found = firstElement(d);
+  if (!found) return 1;
+  if ((flags & FIND_VISIBLE) && !isvis(view, found)) return notVisible(view, flags, n);
+  moveTo(view, found, length);
+  return 0;
+}
+
+int findoldline(DocView* view, long n, int& length) {
+  for (Element* e = firstElement(view->document); e; e = e->next)
+    if (e->oldLineNumber == n) {
+      moveTo(view, e, length);
+      return 0;
+    }
+  return 1;
+}
+
+int findprefixnumber(DocView* view, long n, int& length) {
+  Document* d = view->document;
+  if (d->prefixModulus < 2) {
+    boxMessage(view, 365);
+    return 4;
+  }
+  if (!(d->docOptions3 & DOC3_PREFIXASCENDING)) {
+    bool have = false;
+    uint32_t previous = 0;
+    for (Element* e = firstElement(d); e; e = e->next) {
+      if (lexisshow(e)) continue;
+      if (have && e->prefixNumber <= previous) {
+        boxMessage(view, 366);
+        return 5;
+      }
+      previous = e->prefixNumber;
+      have = true;
+    }
+    d->docOptions3 |= DOC3_PREFIXASCENDING;
+  }
+  Element* found = nullptr;
+  for (Element* e = firstElement(d); e; e = e->next) {
+    if (lexisshow(e)) continue;
+    if (e->prefixNumber > static_cast<uint32_t>(n)) break;
+    found = e;
+  }
+  if (!found) return 1;
+  moveTo(view, found, length);
+  return 0;
+}
+
+// The element after the current one where PREFIXTEXT and PREFIXENTRY begin, and the scan over
+// the rest of the document and then from the top up to the start.
+template <typename Test>
+int scanFromCurrent(DocView* view, uint32_t flags, Test test, int& length) {
+  Document* d = view->document;
+  Element* current = view->currentElement;
+  Element* start = current;
+  if (!findFromCurrent || !start || (start->flags & ELEM_TOP))
+    start = start ? start->next : firstElement(d);
+  for (Element* e = start; e; e = e->next)
+    if ((!(flags & FIND_VISIBLE) || isvis(view, e)) && test(e)) {
+      moveTo(view, e, length);
+      return 0;
+    }
+  for (Element* e = firstElement(d); e && e != start; e = e->next)
+    if ((!(flags & FIND_VISIBLE) || isvis(view, e)) && test(e)) {
+      moveTo(view, e, length);
+      return 3;
+    }
+  return 1;
+}
+
+int findprefixtext(DocView* view, const char* parameters, uint32_t flags, int& length) {
+  Document* d = view->document;
+  if (!d->prefixTextLength) {
+    boxMessage(view, 365);
+    return 4;
+  }
+  std::string work = parameters;
+  char low[40], to[40], high[40], more[40];
+  lexpars(work.data(), 'M', low);
+  lexpars(work.data(), 'W', to);
+  lexpars(work.data(), 'M', high);
+  lexpars(work.data(), 'M', more);
+  if (!*low || (*to && std::strcmp(to, "TO")) || (*to && !*high) || *more) return -1;
+  std::string lo = low, hi = *to ? high : low;
+  if (hi < lo) std::swap(lo, hi);
+  int rc = scanFromCurrent(view, flags, [&](Element* e) {
+    std::string t = e->prefixText ? e->prefixText : "";
+    return t >= lo && t <= hi;
+  }, length);
+  if (rc == 1 && !(flags & FIND_QUIET)) {
+    message(view, 141, {cut(parameters, 200)});
+    alarm();
+  }
+  return rc;
+}
+
+int findprefixentry(DocView* view, const char* text, uint32_t flags, int& length) {
+  char wanted[21];
+  bool empty = !*text;
+  prefixsignature(text, wanted);
+  int rc = scanFromCurrent(view, flags, [&](Element* e) {
+    if (!e->prefixEntry) return false;
+    if (empty) return true;
+    char signature[21];
+    prefixsignature(e->prefixEntry, signature);
+    return std::strcmp(signature, wanted) == 0;
+  }, length);
+  if (rc == 1 && !(flags & FIND_QUIET) && !empty) {
+    message(view, 141, {cut(text, 200)});
+    alarm();
+  }
+  return rc;
+}
+
+int findhistorystep(DocView* view, bool previous, int& length) {
+  Document* d = view->document;
+  FindHistoryEntry* head = d->findHistory;
+  FindHistoryEntry* cur = d->findHistoryCurrent ? d->findHistoryCurrent : head;
+  if (!head) return 1;
+  FindHistoryEntry* e = nullptr;
+  if (previous) {
+    for (e = cur->previous; e != head && !e->element; e = e->previous) {}
+    if (e == head) e = nullptr;
+  } else if (cur != head) {
+    for (e = cur->next; e != head && !e->element; e = e->next) {}
+    if (!e->element) e = nullptr;
+  }
+  if (!e) return 1;
+  setCursor(view, e->element, std::max<int>(e->column, 1));
+  length = e->length;
+  d->findHistoryCurrent = e;
+  return 0;
+}
+
+long numberOf(const char* text) {
+  std::string work = text;
+  char number[16];
+  lexpars(work.data(), 'I', number);
+  return atonuml(number);
+}
+
+void freeRing(Document* d) {
+  FindHistoryEntry* head = d->findHistory;
+  if (!head) return;
+  head->previous->next = nullptr;
+  for (FindHistoryEntry* e = head; e;) {
+    FindHistoryEntry* next = e->next;
+    std::free(e);
+    e = next;
+  }
+  d->findHistory = d->findHistoryCurrent = nullptr;
+}
+
+}  // namespace
+
+FindSettings& findsettings() {
+  // The settings store keeps no find settings yet: defaults keep FIND in the view's document.
+  static FindSettings settings{0, 1};
+  if (!settings.loaded) settings.loaded = 1;
+  return settings;
+}
+
+void findhistoryforget(Document* d, Element* e) {
+  FindHistoryEntry* head = d->findHistory;
+  if (!head) return;
+  FindHistoryEntry* h = head;
+  do {
+    if (h->element == e) h->element = nullptr;
+    h = h->next;
+  } while (h != head);
+}
+
+extern "C" int setfindhistory(DocView* view, int size) {
+  Document* d = view->document;
+  if (size <= 0) {
+    freeRing(d);
+    d->findHistorySize = 0;
+    return 0;
+  }
+  int have = 0;
+  if (FindHistoryEntry* head = d->findHistory) {
+    FindHistoryEntry* e = head;
+    do {
+      ++have;
+      e = e->next;
+    } while (e != head);
+  }
+  while (have < size) {
+    auto* e = static_cast<FindHistoryEntry*>(std::calloc(1, sizeof(FindHistoryEntry)));
+    if (!e) {
+      const char* ins[] = {"QLFIND"};
+      lexmsgn(view, 321, 1, ins);
+      return -8;
+    }
+    if (FindHistoryEntry* head = d->findHistory) {
+      e->previous = head;
+      e->next = head->next;
+      head->next->previous = e;
+      head->next = e;
+    } else {
+      e->next = e->previous = e;
+      d->findHistory = e;
+    }
+    ++have;
+  }
+  while (have > size) {
+    FindHistoryEntry* head = d->findHistory;
+    FindHistoryEntry* e = head->next;
+    head->next = e->next;
+    e->next->previous = head;
+    std::free(e);
+    --have;
+  }
+  d->findHistorySize = size;
+  d->findHistoryCurrent = d->findHistory;
+  return 0;
+}
+
+extern "C" int findoptions(DocView* view, const char* parameters, uint32_t* flagsOut, char* textOut) {
+  const char* params = parameters ? parameters : "";
+  *flagsOut = 0;
+  if (textOut) *textOut = 0;
+  if (std::strlen(params) > 255) {
+    message(view, 137, {"255"});
+    reported();
+    return -1;
+  }
+  if (allblnk(params)) {
+    lexmsgline(view, "");
+    return 1;
+  }
+  std::string work = params;
+  char* rest = work.data();
+  char word[40];
+  lexpars(rest, 'W', word);
+  if (!std::strcmp(word, "UP") && allblnk(rest)) return 2;
+  if (!std::strcmp(word, "DOWN") && allblnk(rest)) return 3;
+
+  static const struct {
+    const char* word;
+    uint32_t bit;
+  } kOptions[] = {{"UP", FIND_UP},           {"VISIBLE", FIND_VISIBLE}, {"MARK", FIND_MARK},
+                  {"COLUMNS", FIND_COLUMNS}, {"BLOCK", FIND_BLOCK},     {"ALLDOCS", FIND_ALLDOCS},
+                  {"NOWRAP", FIND_NOWRAP},   {"CHECKCURRENT", FIND_CHECKCURRENT},
+                  {"NOSAVE", FIND_NOSAVE},   {"EMPHASIS", FIND_EMPHASIS},
+                  {"QUIET", FIND_QUIET}};
+  uint32_t flags = 0;
+  for (;;) {
+    uint32_t bit = 0;
+    for (const auto& o : kOptions)
+      if (!std::strcmp(word, o.word)) bit = o.bit;
+    if (!bit) break;
+    if (bit == FIND_COLUMNS) {
+      char from[40], to[40];
+      lexpars(rest, 'W', from);
+      if (!isNumberWord(from)) {
+        std::strcpy(word, from);
+        continue;
+      }
+      lexpars(rest, 'W', to);
+      if (!isNumberWord(to)) {
+        std::strcpy(word, to);
+        continue;
+      }
+      long a = std::clamp(std::atol(from), 1L, static_cast<long>(LEX_TEXTMAX));
+      long b = std::clamp(std::atol(to), 1L, static_cast<long>(LEX_TEXTMAX));
+      findColumnFrom = static_cast<int>(std::min(a, b));
+      findColumnTo = static_cast<int>(std::max(a, b));
+    }
+    flags |= bit;
+    lexpars(rest, 'W', word);
+  }
+  if (rp->flags2 & ROOT2_EDITSYSTEM) flags |= FIND_MARK;
+
+  auto failWith = [&](int number, std::initializer_list<std::string> inserts) {
+    message(view, number, inserts);
+    reported();
+    return -1;
+  };
+  if (!std::strcmp(word, "PREVIOUS") || !std::strcmp(word, "NEXT")) {
+    flags |= word[0] == 'P' ? FIND_PREVIOUS : FIND_NEXT;
+    if (!allblnk(rest)) return failWith(194, {cut(SkipLeadingBlanks(rest), 50), "FIND"});
+    if (!view->document->findHistorySize) return failWith(157, {word});
+  } else if (!std::strcmp(word, "MATCH")) {
+    flags |= FIND_MATCH;
+    std::string saved = rest;
+    char next[40];
+    lexpars(rest, 'W', next);
+    if (!std::strcmp(next, "ASIS")) {
+      flags |= FIND_ASIS;
+    } else {
+      if (std::strcmp(next, "ANY")) std::strcpy(rest, saved.c_str());
+      flags |= FIND_ANY;
+    }
+  } else if (!std::strcmp(word, "ASIS")) {
+    flags |= FIND_ASIS;
+  } else if (!std::strcmp(word, "ANY")) {
+    flags |= FIND_ANY;
+  } else if (!std::strcmp(word, "ELEMENT") || !std::strcmp(word, "LINE") ||
+             !std::strcmp(word, "PREFIXNUMBER") || !std::strcmp(word, "OLDLINE")) {
+    flags |= word[0] == 'E' ? FIND_ELEMENT
+             : word[0] == 'L' ? FIND_LINE
+             : word[0] == 'P' ? FIND_PREFIXNUMBER
+                              : FIND_OLDLINE;
+    const char* p = SkipLeadingBlanks(rest);
+    char* end = nullptr;
+    long n = std::strtol(p, &end, 10);
+    if (end == p || n <= 0 || !allblnk(end) || *p == '-' || *p == '+')
+      return failWith(186, {std::string("FIND ") + word});
+  } else if (!std::strcmp(word, "PREFIXTEXT")) {
+    flags |= FIND_PREFIXTEXT;
+  } else if (!std::strcmp(word, "PREFIXENTRY")) {
+    flags |= FIND_PREFIXENTRY;
+  } else {
+    return failWith(194, {cut(word, 50), "FIND"});
+  }
+  if (textOut) {
+    std::snprintf(textOut, FIND_TEXTMAX + 1, "%s", rest);
+  }
+  lexmsgline(view, "");
+  *flagsOut = flags;
+  return 0;
+}
+
+extern "C" int valid_find(DocView* view, const char* text) {
+  uint32_t flags;
+  char buffer[FIND_TEXTMAX + 1];
+  return findoptions(view, text, &flags, buffer);
+}
+
+extern "C" int qlfind(DocView* view, char* parameters) {
+  Document* d = view->document;
+  if ((d->docOptions & DOC_NOELEMENTS) && (d->next == d || findsettings().scope != 0)) {
+    lexmsgn(view, 589, 0, nullptr);
+    reported();
+    return -2;
+  }
+  uint32_t flags = 0;
+  char text[FIND_TEXTMAX + 1];
+  int parsed = findoptions(view, parameters, &flags, text);
+  if (parsed < 0) return parsed;
+  if (parsed > 0) {
+    if (!rp->lastFind) {
+      lexmsgn(view, 138, 0, nullptr);
+      reported();
+      return -3;
+    }
+    std::string last = rp->lastFind;
+    int again = findoptions(view, last.c_str(), &flags, text);
+    if (again > 0) {
+      lexmsgn(view, 138, 0, nullptr);
+      reported();
+      return -3;
+    }
+    if (again < 0) return again;
+    if (parsed == 2) flags |= FIND_UP;
+    if (parsed == 3) flags &= ~FIND_UP;
+  } else if (!(flags & FIND_NOSAVE)) {
+    char* copy = lexstrdup(parameters ? parameters : "");
+    if (copy) {
+      std::free(rp->lastFind);
+      rp->lastFind = copy;
+    }
+  }
+
+  DocView* sv = view;
+  int length = 0;
+  int rc = 0;
+  if (flags & kTextKinds) rc = findstring(sv, text, flags, length);
+  else if (flags & FIND_ELEMENT) rc = findelement(sv, numberOf(text), flags, length);
+  else if (flags & FIND_LINE) rc = findline(sv, numberOf(text), flags, length);
+  else if (flags & FIND_PREFIXNUMBER) rc = findprefixnumber(sv, numberOf(text), length);
+  else if (flags & FIND_OLDLINE) rc = findoldline(sv, numberOf(text), length);
+  else if (flags & FIND_PREFIXTEXT) rc = findprefixtext(sv, text, flags, length);
+  else if (flags & (FIND_PREVIOUS | FIND_NEXT)) rc = findhistorystep(sv, flags & FIND_PREVIOUS, length);
+  else if (flags & FIND_PREFIXENTRY) rc = findprefixentry(sv, text, flags, length);
+
+  fixupDBCSpos(sv);
+  if (rc < 0) return rc;
+  Document* found = sv->document;
+  bool otherDocument = found != d;
+
+  if (!(flags & (FIND_NOSAVE | FIND_PREVIOUS | FIND_NEXT)) && found->findHistorySize) {
+    if (!found->findHistory && setfindhistory(sv, found->findHistorySize) < 0) return -8;
+    FindHistoryEntry* h = found->findHistory->next;
+    found->findHistory = found->findHistoryCurrent = h;
+    h->element = sv->currentElement;
+    h->column = static_cast<int16_t>(sv->cursorColumn);
+    h->length = static_cast<int16_t>(length);
+  }
+
+  if (rc != 2) {
+    lexraise(sv, sv->refreshLevel == 2 ? 3 : 1);
+    if (rc != 1 && otherDocument) {
+      rc = 4;
+      char line[32];
+      std::snprintf(line, sizeof line, "DOCNUM %u", found->docNum);
+      lexgodoc(sv, line, 1);
+    }
+  }
+  bool hit = rc == 0 || rc == 2 || rc == 3 || rc == 4;
+  if (flags & FIND_EMPHASIS) {
+    char value[32];
+    if (hit) std::snprintf(value, sizeof value, "EMPHASIS %d", length);
+    else std::snprintf(value, sizeof value, "EMPHASIS");
+    lexcall(sv, "SET", value);
+  }
+  if ((flags & FIND_MARK) && hit) {
+    if (rp->blockType) {
+      if (int b = lexcall(sv, "BLOCK", "CLEAR")) return b;
+    }
+    if (int b = lexcall(sv, "BLOCK", length < 0 ? "SET ELEM" : "SET CHAR")) return b;
+    if (length > 0) {
+      int column = sv->cursorColumn, position = sv->cursorPosition;
+      sv->cursorColumn += length - 1;
+      sv->cursorPosition += length - 1;
+      int b = lexcall(sv, "BLOCK", "MARK");
+      sv->cursorColumn = column;
+      sv->cursorPosition = position;
+      if (b) return b;
+    }
+  }
+  if (!(flags & FIND_QUIET)) {
+    if (rc == 2) lexmsgn(view, 140, 0, nullptr);
+    if (rc == 3) lexmsgn(view, 139, 0, nullptr);
+    if (rc) alarm();
+  }
+  return rc;
+}

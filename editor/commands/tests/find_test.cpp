@@ -1,0 +1,322 @@
+// FIND as a user runs it: text searches, repetition, wrapping, columns, blocks, element and
+// history searches, errors, and regular expressions checked against grep.
+#include "model/tests/document_state.h"
+
+#include "commands/seams.h"
+#include "vant_testing/home.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+extern char** environ;
+
+using editortest::elementAt;
+using statetest::StateTest;
+
+namespace {
+
+// A minimal BLOCK for FIND MARK: CLEAR, SET CHAR / SET ELEM at the cursor, MARK to the cursor.
+int testBlock(DocView* view, char* parameters) {
+  std::string p = parameters;
+  if (p == "CLEAR") {
+    rp->blockType = 0;
+    rp->blockDocument = nullptr;
+    rp->blockFirst = rp->blockLast = nullptr;
+  } else if (p == "SET CHAR" || p == "SET ELEM") {
+    rp->blockType = p == "SET CHAR" ? 3 : 1;
+    rp->blockDocument = view->document;
+    rp->blockFirst = rp->blockLast = view->currentElement;
+    rp->blockFirstColumn = rp->blockLastColumn = p == "SET CHAR" ? view->cursorColumn : 0;
+  } else if (p == "MARK") {
+    rp->blockLast = view->currentElement;
+    rp->blockLastColumn = view->cursorColumn;
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
+class FindTest : public StateTest {
+ protected:
+  DocView* v = nullptr;
+  Document* d = nullptr;
+  void doc(std::initializer_list<std::string> ls) {
+    v = make(ls);
+    d = v->document;
+  }
+  void at(int element, int column) {
+    v->currentElement = elementAt(d, element);
+    v->cursorColumn = v->cursorPosition = column;
+  }
+  int element() { return number(d, v->currentElement); }
+  bool shown(int n, std::vector<std::string> inserts = {}) {
+    auto log = logLines();
+    return std::find(log.begin(), log.end(), msg(n, inserts)) != log.end();
+  }
+  void SetUp() override {
+    StateTest::SetUp();
+    rp->flags &= ~ROOT_ALARMPENDING;
+  }
+};
+
+TEST_F(FindTest, AnyFindsTheTextInAnyCaseAndRemembersTheFind) {
+  doc({"first", "xx abc yy"});
+  at(0, 1);
+  EXPECT_EQ(run(v, "FIND ANY abc"), 0);
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(v->cursorColumn, 4);
+  EXPECT_EQ(v->cursorPosition, 4);
+  ASSERT_NE(rp->lastFind, nullptr);
+  EXPECT_STREQ(rp->lastFind, "ANY abc");
+  at(0, 1);
+  EXPECT_EQ(run(v, "FIND ASIS ABC"), 1);
+  EXPECT_TRUE(shown(141, {"ABC"}));
+  EXPECT_TRUE(rp->flags & ROOT_ALARMPENDING);
+}
+
+TEST_F(FindTest, ABareFindRepeatsAndWrapsOrStops) {
+  doc({"abc 1", "ABC 2", "abc 3"});
+  at(1, 1);
+  EXPECT_EQ(run(v, "FIND ANY abc"), 0);
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(run(v, "FIND"), 0);
+  EXPECT_EQ(element(), 3);
+  logLines();
+  EXPECT_EQ(run(v, "FIND"), 3);
+  EXPECT_EQ(element(), 1);
+  EXPECT_TRUE(shown(139));
+  EXPECT_EQ(run(v, "FIND UP"), 3) << "backwards from the first element wraps to the last";
+  EXPECT_EQ(element(), 3);
+  EXPECT_EQ(run(v, "FIND UP"), 0);
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(run(v, "FIND"), 0) << "a bare FIND goes forward again";
+  EXPECT_EQ(element(), 3);
+
+  EXPECT_EQ(run(v, "FIND NOWRAP ANY abc"), 1);
+  EXPECT_EQ(element(), 3);
+  EXPECT_TRUE(shown(141, {"abc"}));
+}
+
+TEST_F(FindTest, TheOnlyOccurrenceAtTheCursorIsFoundAfterWrapping) {
+  doc({"xyz abc"});
+  at(1, 5);
+  logLines();
+  EXPECT_EQ(run(v, "FIND ANY abc"), 2);
+  EXPECT_EQ(v->cursorColumn, 5);
+  EXPECT_TRUE(shown(140));
+  EXPECT_TRUE(rp->flags & ROOT_ALARMPENDING);
+  EXPECT_EQ(run(v, "FIND NOWRAP ANY abc"), 1);
+  EXPECT_TRUE(shown(141, {"abc"}));
+  EXPECT_EQ(run(v, "FIND CHECKCURRENT ANY abc"), 0);
+  EXPECT_EQ(v->cursorColumn, 5);
+}
+
+TEST_F(FindTest, NosaveKeepsTheFindThatABareFindRepeats) {
+  doc({"one x", "abc", "x abc"});
+  at(0, 1);
+  run(v, "FIND ANY abc");
+  EXPECT_EQ(run(v, "FIND NOSAVE ANY x"), 0);
+  EXPECT_EQ(element(), 3);
+  EXPECT_STREQ(rp->lastFind, "ANY abc");
+  EXPECT_EQ(run(v, "FIND"), 0);
+  EXPECT_EQ(element(), 3);
+  EXPECT_EQ(v->cursorColumn, 3);
+}
+
+TEST_F(FindTest, BlanksAfterTheTextWordBelongToTheText) {
+  doc({"xabc", "x abc"});
+  at(0, 1);
+  EXPECT_EQ(run(v, "FIND ANY  abc"), 0);
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(v->cursorColumn, 2);
+}
+
+TEST_F(FindTest, ColumnsLimitTheSearch) {
+  doc({"x          x", "......x", "...x"});
+  at(0, 1);
+  EXPECT_EQ(run(v, "FIND COLUMNS 10 5 ANY x"), 0);
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(v->cursorColumn, 7);
+  EXPECT_EQ(run(v, "FIND"), 2) << "the repetition keeps the columns";
+  EXPECT_EQ(element(), 2);
+  at(0, 1);
+  EXPECT_EQ(run(v, "FIND COLUMNS 10 ANY x"), 0) << "ANY is no number: COLUMNS stays off";
+  EXPECT_EQ(element(), 1);
+  EXPECT_EQ(v->cursorColumn, 1);
+}
+
+TEST_F(FindTest, MarkLeavesACharacterBlockOverTheHit) {
+  comtab[keywordlookup(KW_COMMANDS, "BLOCK", kKeywordCounts[KW_COMMANDS])].handler = testBlock;
+  doc({"first", "xx abc yy"});
+  at(0, 1);
+  EXPECT_EQ(run(v, "FIND MARK ANY abc"), 0);
+  EXPECT_EQ(rp->blockType, 3);
+  EXPECT_EQ(rp->blockDocument, d);
+  EXPECT_EQ(rp->blockFirst, elementAt(d, 2));
+  EXPECT_EQ(rp->blockLast, elementAt(d, 2));
+  EXPECT_EQ(rp->blockFirstColumn, 4);
+  EXPECT_EQ(rp->blockLastColumn, 6);
+  EXPECT_EQ(v->cursorColumn, 4) << "the cursor goes back to the start of the hit";
+  EXPECT_EQ(run(v, "FIND MARK ELEMENT 1"), 0);
+  EXPECT_EQ(rp->blockType, 1);
+}
+
+TEST_F(FindTest, BlockSearchesOnlyTheBlock) {
+  doc({"abc", "x", "abc", "abc"});
+  rp->blockType = 1;
+  rp->blockDocument = d;
+  rp->blockFirst = elementAt(d, 2);
+  rp->blockLast = elementAt(d, 3);
+  at(1, 1);
+  EXPECT_EQ(run(v, "FIND BLOCK ANY abc"), 0);
+  EXPECT_EQ(element(), 3);
+  EXPECT_EQ(run(v, "FIND BLOCK NOWRAP ANY abc"), 1);
+}
+
+TEST_F(FindTest, RegularExpressionAnchoredAtTheStartNeedsTheStart) {
+  doc({"abc abc"});
+  at(1, 2);
+  EXPECT_EQ(run(v, "FIND NOWRAP MATCH ^abc"), 1);
+  EXPECT_EQ(run(v, "FIND MATCH ^abc"), 3);
+  EXPECT_EQ(v->cursorColumn, 1);
+  EXPECT_EQ(run(v, "FIND MATCH ASIS [A-Z]+"), 1) << "ASIS keeps the case";
+  EXPECT_EQ(run(v, "FIND MATCH ([a"), 1) << "an expression that does not compile finds nothing";
+}
+
+TEST_F(FindTest, ElementLineAndHistorySearches) {
+  doc({"one", "two", "three", "four"});
+  EXPECT_EQ(run(v, "FIND ELEMENT 3"), 0);
+  EXPECT_EQ(element(), 3);
+  EXPECT_EQ(run(v, "FIND ELEMENT 99"), 0);
+  EXPECT_EQ(element(), 4);
+  EXPECT_EQ(run(v, "FIND LINE 2"), 0);
+  EXPECT_EQ(element(), 2);
+  at(0, 1);
+  run(v, "FIND ANY three");
+  run(v, "FIND ANY one");
+  EXPECT_EQ(element(), 1);
+  EXPECT_EQ(run(v, "FIND PREVIOUS"), 0);
+  EXPECT_EQ(element(), 3);
+  EXPECT_EQ(run(v, "FIND PREVIOUS"), 0) << "the element search before it";
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(run(v, "FIND NEXT"), 0);
+  EXPECT_EQ(element(), 3);
+  EXPECT_EQ(run(v, "FIND NEXT"), 0);
+  EXPECT_EQ(element(), 1);
+  EXPECT_EQ(run(v, "FIND NEXT"), 1) << "not past the newest entry";
+  ASSERT_GE(lexscra(v, elementAt(d, 3), 0), 0);
+  EXPECT_EQ(run(v, "FIND PREVIOUS"), 0) << "an entry whose element went is passed over";
+  EXPECT_EQ(element(), 2);
+}
+
+TEST_F(FindTest, ParameterErrors) {
+  doc({"x"});
+  struct Case {
+    const char* line;
+    int rc;
+    int message;
+    std::vector<std::string> inserts;
+  };
+  const Case cases[] = {
+      {"FIND ELEMENT 0", -1, 186, {"FIND ELEMENT"}},
+      {"FIND LINE abc", -1, 186, {"FIND LINE"}},
+      {"FIND PREVIOUS more words", -1, 194, {"more words", "FIND"}},
+      {"FIND BOGUS x", -1, 194, {"BOGUS", "FIND"}},
+      {"FIND", -3, 138, {}},
+      {"FIND UP", -3, 138, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    rp->windowFlags &= ~WIN_FAILUREREPORTED;
+    logLines();
+    EXPECT_EQ(run(v, c.line), c.rc);
+    EXPECT_TRUE(shown(c.message, c.inserts));
+  }
+  EXPECT_EQ(run(v, "FIND ANY " + std::string(260, 'x')), -1);
+  EXPECT_TRUE(shown(137, {"255"}));
+  d->findHistorySize = 0;
+  EXPECT_EQ(run(v, "FIND NEXT"), -1);
+  EXPECT_TRUE(shown(157, {"NEXT"}));
+  DocView* empty = make({});
+  EXPECT_EQ(run(empty, "FIND ANY x"), -2);
+  EXPECT_TRUE(shown(589));
+}
+
+TEST_F(FindTest, AlldocsGoesOnIntoOtherDocuments) {
+  doc({"nothing here"});
+  DocView* other = make({"some", "target"}, "other");
+  lexgodoc(v, ("DOCNUM " + std::to_string(d->docNum)).c_str(), 1);
+  at(1, 1);
+  EXPECT_EQ(run(v, "FIND ALLDOCS ANY target"), 4);
+  EXPECT_EQ(other->currentElement, elementAt(other->document, 2));
+  EXPECT_EQ(rp->currentDocument, other->document);
+}
+
+// ---- regular expressions against grep ---------------------------------------------------------
+std::set<int> grepLines(const std::string& file, const std::string& pattern, bool icase) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> args = {"grep", icase ? "-nEi" : "-nE", "-e", pattern, file};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; rc == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(out[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  std::set<int> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) found.insert(std::atoi(line.c_str()));
+  return found;
+}
+
+TEST_F(FindTest, MatchFindsTheLinesGrepFinds) {
+  const std::vector<std::string> text = {
+      "abc",      "ABC def",   "foo bar", "xfoo",       "the bar", "bar none", "12x 3",
+      "ababc",    "color",     "colour",  "COLOR",      "xxx",     "x y x",    "#comment",
+      "file.txt", "filetxt",   "start here", "the end", "AbCd",    "a+b",      "tab\there"};
+  const std::string file = vant::testing::homeDir() + "/match.txt";
+  {
+    std::ofstream out(file);
+    for (const auto& l : text) out << l << "\n";
+  }
+  v = make({});
+  d = v->document;
+  for (const auto& l : text) editortest::insertLine(v, l);
+  const char* patterns[] = {"abc",       "a.c",          "^foo",        "bar$",     "[0-9]+x",
+                            "(ab)+c",    "colou?r",      "x{2,3}",      "a|e",      "[[:upper:]]{2}",
+                            "\\.txt$",   "^[^#]",        "end$|^start", "o+",       "b(a|c)",
+                            "a\\+b",     "^.{4}$",       "x$",          "[[:space:]]h", "C[a-z]"};
+  for (bool asis : {true, false}) {
+    for (const char* pattern : patterns) {
+      SCOPED_TRACE(std::string(asis ? "ASIS " : "ANY ") + pattern);
+      std::set<int> hits;
+      at(0, 1);
+      std::string line = std::string("FIND NOWRAP QUIET MATCH ") + (asis ? "ASIS " : "") + pattern;
+      for (int rc = run(v, line), guard = 0; rc == 0 && guard < 200; rc = run(v, "FIND"), ++guard)
+        hits.insert(element());
+      EXPECT_EQ(hits, grepLines(file, pattern, !asis));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// CHECK and UNDO as a user runs them: steps between checkpoints, redo, branches, the change
+// count and the messages.
+#include "model/tests/document_state.h"
+
+#include <algorithm>
+
+using editortest::elementAt;
+using editortest::lines;
+using statetest::StateTest;
+
+namespace {
+
+class UndoTest : public StateTest {
+ protected:
+  DocView* v = nullptr;
+  Document* d = nullptr;
+  void doc(std::initializer_list<std::string> ls) {
+    v = make(ls);
+    d = v->document;
+  }
+  // The editor messages shown since the last call, as texts.
+  bool shown(int number, std::vector<std::string> inserts = {}) {
+    auto log = logLines();
+    return std::find(log.begin(), log.end(), msg(number, inserts)) != log.end();
+  }
+  using Lines = std::vector<std::string>;
+};
+
+TEST_F(UndoTest, TwoCheckedInsertsUndoOneAtATimeWithTheirMessages) {
+  doc({"base"});
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  ASSERT_EQ(run(v, "INSERT one"), 0);
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  ASSERT_EQ(run(v, "INSERT two"), 0);
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  EXPECT_EQ(d->changeCount, 2);
+  logLines();
+
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base", "one"}));
+  EXPECT_TRUE(shown(63));
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base"}));
+  EXPECT_TRUE(shown(62));
+  EXPECT_EQ(text(v->currentElement), "base");
+  EXPECT_EQ(run(v, "UNDO"), 1);
+  EXPECT_TRUE(shown(65));
+  EXPECT_EQ(d->changeCount, 0);
+
+  EXPECT_EQ(run(v, "UNDO -1"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base", "one"}));
+  EXPECT_EQ(text(v->currentElement), "one") << "the cursor goes to the redone change";
+  EXPECT_TRUE(shown(67));
+  EXPECT_EQ(run(v, "UNDO -1"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base", "one", "two"}));
+  EXPECT_TRUE(shown(66));
+  EXPECT_EQ(run(v, "UNDO -1"), 1);
+  EXPECT_TRUE(shown(59));
+  EXPECT_EQ(d->changeCount, 2);
+}
+
+TEST_F(UndoTest, UndoAfterASaveMakesTheChangeCountNegative) {
+  doc({"base"});
+  run(v, "CHECK");
+  run(v, "INSERT one");
+  run(v, "CHECK");
+  d->changeCount = 0;  // what SAVE leaves
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(d->changeCount, -1);
+  run(v, "INSERT other");
+  run(v, "CHECK");
+  EXPECT_EQ(d->changeCount, 2) << "a new change counts from the absolute value";
+}
+
+TEST_F(UndoTest, DeletionsAndTextChangesComeBackWhereTheyWere) {
+  doc({"a", "b", "c", "d"});
+  run(v, "CHECK");
+  ASSERT_GE(lexputtext("B!", v, elementAt(d, 2), 0, 0), 0);
+  ASSERT_GE(lexscra(v, elementAt(d, 3), 0), 0);
+  ASSERT_GE(lexscra(v, elementAt(d, 1), 0), 0);
+  ASSERT_GE(lexputtext("B!!", v, elementAt(d, 1), 0, 0), 0);
+  EXPECT_EQ(lines(d), (Lines{"B!!", "d"}));
+  run(v, "CHECK");
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(lines(d), (Lines{"a", "b", "c", "d"}));
+  EXPECT_EQ(run(v, "UNDO -1"), 0);
+  EXPECT_EQ(lines(d), (Lines{"B!!", "d"}));
+}
+
+TEST_F(UndoTest, AChangeAfterTwoUndosBranchesAndUndoingItBringsThemBack) {
+  doc({"base"});
+  run(v, "CHECK");
+  run(v, "INSERT one");
+  run(v, "CHECK");
+  run(v, "INSERT two");
+  run(v, "CHECK");
+  run(v, "INSERT three");
+  run(v, "CHECK");
+  run(v, "UNDO 2");
+  EXPECT_EQ(lines(d), (Lines{"base", "one"}));
+  run(v, "INSERT other");
+  run(v, "CHECK");
+  EXPECT_EQ(lines(d), (Lines{"base", "one", "other"}));
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base", "one", "two", "three"}));
+  EXPECT_EQ(run(v, "UNDO -1"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base", "one", "other"}));
+}
+
+TEST_F(UndoTest, RefusalsAndBadWords) {
+  doc({"x"});
+  logLines();
+  EXPECT_EQ(run(v, "UNDO"), 1);
+  EXPECT_TRUE(shown(57));
+  EXPECT_EQ(run(v, "CHECK BOGUS"), -1);
+  EXPECT_TRUE(shown(194, {"BOGUS", "check"}));
+  run(v, "CHECK");
+  EXPECT_EQ(run(v, "UNDO abc"), -1);
+  EXPECT_TRUE(shown(187, {"UNDO", "abc"}));
+  EXPECT_EQ(run(v, "UNDO"), 1);
+  EXPECT_TRUE(shown(58));
+
+  v->viewFlags |= VIEW_READONLY;
+  EXPECT_EQ(run(v, "CHECK"), 3);
+  EXPECT_EQ(run(v, "UNDO"), -5);
+  v->viewFlags &= ~VIEW_READONLY;
+  d->docOptions |= DOC_PARSING;
+  EXPECT_EQ(run(v, "UNDO"), -4);
+  d->docOptions &= ~DOC_PARSING;
+}
+
+TEST_F(UndoTest, CheckOnAReadOnlyViewRecordsNothing) {
+  doc({"x"});
+  v->viewFlags |= VIEW_READONLY;
+  EXPECT_EQ(run(v, "CHECK"), 3);
+  EXPECT_EQ(d->undoStore, nullptr);
+  v->viewFlags &= ~VIEW_READONLY;
+}
+
+TEST_F(UndoTest, CheckClearForgetsTheHistory) {
+  doc({"base"});
+  run(v, "CHECK");
+  run(v, "INSERT one");
+  EXPECT_EQ(run(v, "CHECK CLEAR"), 0);
+  ASSERT_NE(d->undoStore, nullptr);
+  logLines();
+  EXPECT_EQ(run(v, "UNDO"), 1);
+  EXPECT_TRUE(shown(58));
+  for (Element* e = d->top; e; e = e->next) EXPECT_EQ(e->flags2 & 0x0F, 0);
+}
+
+TEST_F(UndoTest, RecordingOffRecordsNothing) {
+  doc({"base"});
+  run(v, "CHECK");
+  undosetrecording(d->undoStore, 0);
+  run(v, "INSERT one");
+  ASSERT_GE(lexscra(v, elementAt(d, 2), 0), 0);
+  undosetrecording(d->undoStore, 1);
+  run(v, "CHECK");
+  logLines();
+  EXPECT_EQ(run(v, "UNDO"), 1);
+  EXPECT_TRUE(shown(58));
+  EXPECT_EQ(lines(d), (Lines{"base"}));
+}
+
+}  // namespace

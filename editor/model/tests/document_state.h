@@ -1,0 +1,51 @@
+#pragma once
+// Frees what marks, the parse queue, undo and FIND keep in a test's documents before the
+// fixture frees the documents themselves (the document end does this in the editor).
+#include "command_fixture.h"
+
+#include "quiledit/find.h"
+#include "quiledit/mark.h"
+#include "quiledit/parse_queue.h"
+#include "quiledit/undo.h"
+
+#include <cstdlib>
+
+namespace statetest {
+
+inline void releaseState(Document* d) {
+  lexfreemarks(d);
+  lexfreeparsequeue(d);
+  undodeletestore(d);
+  while (d->pendingDeletes) {
+    ElementNode* n = d->pendingDeletes;
+    d->pendingDeletes = n->next;
+    std::free(n);
+  }
+  if (d->views) setfindhistory(d->views, 0);
+}
+
+class StateTest : public commandtest::CommandTest {
+ protected:
+  void TearDown() override {
+    for (Document* d : made) releaseState(d);
+    std::free(rp->lastFind);
+    rp->lastFind = nullptr;
+    rp->blockType = 0;
+    rp->blockDocument = nullptr;
+    rp->blockFirst = rp->blockLast = nullptr;
+    rp->flags &= ~ROOT_ALARMPENDING;
+    rp->windowFlags &= ~WIN_FAILUREREPORTED;
+    commandtest::CommandTest::TearDown();
+  }
+  // Runs a command line through the interpreter.
+  int run(DocView* view, const std::string& line) { return qlqli(view, line.c_str()); }
+  static std::string text(const Element* e) { return editortest::text(e); }
+  static int number(const Document* d, const Element* e) {
+    int n = 0;
+    for (const Element* p = d->top; p; p = p->next, ++n)
+      if (p == e) return n;
+    return -1;
+  }
+};
+
+}  // namespace statetest
