@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -288,4 +289,33 @@ TEST(SharedBlock, ProcessesRacingToMakeOneNamedBlockAllShareIt) {
     go.set();
     for (auto& r : racers) EXPECT_EQ(r.wait(20s).code, 0) << "round " << round;
   }
+}
+
+TEST(IpcObjects, ThoseOfAnotherUserAreRefused) {
+  // Someone else's file under one of our names (a planted lock, event or block) is never
+  // taken for ours. Only root can make a file for another user, so the test needs root (as CI).
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  auto plant = [](const std::string& kind, const std::string& name, std::size_t size) {
+    std::string path = "/dev/shm/vant-0-" + std::string(std::getenv("VANT_IPC_NAMESPACE")) + "-" +
+                       kind + "-" + name;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    EXPECT_GE(fd, 0) << path;
+    if (fd < 0) return;
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    EXPECT_EQ(::fchown(fd, 65534, 65534), 0);
+    ::close(fd);
+  };
+  plant("lock", "Foreign", 0);
+  plant("event", "Foreign", 4096);
+  plant("named", "Foreign", 64);
+  auto lock = ps::NamedLock::tryAcquire("Foreign");
+  EXPECT_EQ(lock.result(), ps::LockResult::Failed);
+  EXPECT_FALSE(lock.held());
+  EXPECT_FALSE(ps::NamedEvent::open("Foreign").valid());
+  auto ev = ps::NamedEvent::create("Foreign");
+  EXPECT_FALSE(ev.valid());
+  EXPECT_FALSE(ev.error().empty());
+  EXPECT_EQ(ps::openSharedBlock("Foreign"), nullptr);
+  bool existed = false;
+  EXPECT_EQ(ps::createNamedSharedBlock("Foreign", 8, &existed), nullptr);
 }
