@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "commands/setquery/setquery.h"
+#include "model/internal.h"
 
 #include "vant_testing/home.h"
 
@@ -97,7 +98,8 @@ void dropDocument(Document* d) {
     lexdestroyelem(e);
     e = next;
   }
-  // What SET stored: its own records first, then the document's lists.
+  // The pending-parse queue, what SET stored (its own records first), then the document's lists.
+  lexfreeparsequeue(d);
   lexfreesetquery(d);
   for (SynonymEntry* s = d->synonyms; s;) {
     SynonymEntry* next = s->next;
