@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -318,4 +319,25 @@ TEST(IpcObjects, ThoseOfAnotherUserAreRefused) {
   EXPECT_EQ(ps::openSharedBlock("Foreign"), nullptr);
   bool existed = false;
   EXPECT_EQ(ps::createNamedSharedBlock("Foreign", 8, &existed), nullptr);
+}
+
+TEST(IpcObjects, AreForTheirOwnerOnlyWhateverTheUmask) {
+  mode_t old = ::umask(0);
+  auto lock = ps::NamedLock::tryAcquire("mode lock");
+  auto ev = ps::NamedEvent::create("mode event");
+  void* named = ps::createNamedSharedBlock("mode block", 16);
+  void* unnamed = ps::createSharedBlock(16);
+  ::umask(old);
+  ASSERT_TRUE(lock.held() && ev.valid() && named && unnamed);
+  std::size_t seen = 0;
+  for (const auto& n : myShmObjects()) {
+    if (n.find("mode") == std::string::npos && n.find("-block-") == std::string::npos) continue;
+    struct stat st;
+    ASSERT_EQ(::stat(("/dev/shm/" + n).c_str(), &st), 0) << n;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << n;
+    ++seen;
+  }
+  EXPECT_GE(seen, 4u);
+  ps::freeSharedBlock(named);
+  ps::freeSharedBlock(unnamed);
 }

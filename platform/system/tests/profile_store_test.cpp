@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,4 +225,19 @@ TEST(ProfileStore, WriterKilledMidWriteLeavesLastCompleteState) {
     ASSERT_TRUE(s.setText("Data", "after", "ok"));
     ASSERT_TRUE(s.deleteKey("Data", "after"));
   }
+}
+
+TEST(ProfileStore, FilesAreForTheirOwnerOnlyWhateverTheUmask) {
+  mode_t old = ::umask(0);
+  auto s = ProfileStore::open("PRIVATE");
+  bool ok = s.setText("App", "Key", "secret-ish");
+  ::umask(old);
+  ASSERT_TRUE(ok) << s.lastError();
+  struct stat st;
+  ASSERT_EQ(::stat(s.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((s.path() + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(configDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
 }
