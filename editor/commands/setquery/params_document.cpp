@@ -39,6 +39,13 @@ int setName(SetCall& c) {
     return loxecmd2("VANT", fmt("RENAME %s", c.value.c_str()).c_str(), c.view, c.view->currentElement);
   std::string n = normalised(c.value);
   setOwned(&d->name, &n);
+  // A name not yet confirmed as a read-only file: a writable new file lifts the read-only state.
+  if ((d->docOptions3 & DOC3_READONLYFILE) && ::access(n.c_str(), W_OK) == 0) {
+    for (DocView* v = d->views; v; v = v->next)
+      v->viewFlags &= static_cast<uint16_t>(~(VIEW_READONLY | VIEW_BROWSE | VIEW_READONLYFILE));
+    d->docOptions3 &= ~DOC3_READONLYFILE;
+    lexcall(c.view, "CHECK", "NOREC");
+  }
   if (rp && rp->macroLogDocument == d) setOwned(&rp->macroLogName, &n);
   return 0;
 }
@@ -151,10 +158,13 @@ int setReadOnly(SetCall& c) {
   int v;
   if (int rc = onoffSet(c, (c.view->viewFlags & VIEW_READONLY) != 0, v)) return rc;
   c.view->document->docOptions3 &= ~DOC3_READONLYFILE;
-  if (v)
-    c.view->viewFlags |= VIEW_READONLYFILE | VIEW_READONLY;
-  else
+  if (v) {
+    c.view->viewFlags |= VIEW_READONLYFILE;
+    lexcall(c.view, "CHECK", "NOREC");  // the change check starts again from here
+    c.view->viewFlags |= VIEW_READONLY;
+  } else {
     c.view->viewFlags &= ~(VIEW_READONLYFILE | VIEW_READONLY);
+  }
   return 0;
 }
 

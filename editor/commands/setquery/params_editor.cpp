@@ -15,6 +15,8 @@
 #include <strings.h>
 #include <vector>
 
+extern "C" int setfindhistory(DocView* view, int size) __attribute__((weak));
+
 namespace setquery {
 namespace {
 
@@ -154,6 +156,15 @@ int setParent(SetCall& c) {
 bool qParent(QueryCall& q) {
   q.value = fmt("%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwndQuilParent)));
   return true;
+}
+
+// The find module keeps the ring of find strings at this size.
+int setFindHistory(SetCall& c) {
+  long v;
+  if (int rc = numberSet(c, 0, 25, v)) return rc;
+  if (setfindhistory) return setfindhistory(c.view, static_cast<int>(v)) < 0 ? -8 : 0;
+  c.view->document->findHistorySize = static_cast<int32_t>(v);
+  return 0;
 }
 
 // ---- dialog options --------------------------------------------------------------------------
@@ -359,7 +370,7 @@ const Param kParams[] = {
     {"PARENT", setParent, qParent},
     {"FIND.", setDialogOption<KW_FIND>, qDialogOption<KW_FIND>},
     {"FILTER.", setDialogOption<KW_FILTER>, qDialogOption<KW_FILTER>},
-    {"FINDHISTORY", setNumber<FindHistory, 0, 25>, queryNumber<FindHistory>},
+    {"FINDHISTORY", setFindHistory, queryNumber<FindHistory>},
     {"FINDOPTIONS", nullptr, qFindOptions},
     {"LASTFIND", setText<LastFind>, queryText<LastFind>},
     {"LINEREAD.", setLineRead, qLineRead},
