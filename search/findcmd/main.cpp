@@ -8,6 +8,7 @@
 #include "toolset/infile.h"
 #include "toolset/util.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     k = secondIsNumber ? 3 : 2;
   }
 
-  int total = 0;
+  long long total = 0;  // summed without overflow, shown capped at what one search counts
   int fileHits = 0, files = 0;
   {
     FindString search(searchString, "*");
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     files = search.files();
     std::printf("\n");
     std::fflush(stdout);
-    issueMessage(kSummary, std::to_string(total), searchString, std::to_string(fileHits),
+    issueMessage(kSummary, std::to_string(std::min<long long>(total, INT_MAX)), searchString, std::to_string(fileHits),
                  std::to_string(files));
   }
   std::fflush(stdout);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -343,13 +344,30 @@ void FindString::handleLine(const char* line, std::size_t length, unsigned long 
   } else if (columnEnd_ >= start) {
     std::size_t width = static_cast<std::size_t>(columnEnd_ - start) + 1;
     std::size_t take = from < length ? std::min(width, length - from) : 0;
+    // The blanks that pad the window past the line end are not built whole (an end column
+    // such as 99999999 would cost that much per line): a match that begins in the line needs
+    // at most size - 1 of them, and only a string of blanks can begin in the padding, where
+    // its matches follow each other without a gap.
+    std::size_t pad = width - take;
     window_.assign(line + from, take);
-    window_.append(width - take, ' ');
-    count = m.count(window_.data(), window_.size(), 0);
+    window_.append(std::min(pad, m.size() - 1), ' ');
+    std::size_t next = 0;
+    for (std::size_t p = m.find(window_.data(), window_.size(), 0); p != findlib::Matcher::npos;
+         p = m.find(window_.data(), window_.size(), next)) {
+      ++count;
+      next = p + m.size();
+    }
+    if (pad > 0 && m.size() > 0 &&
+        std::string_view(searchString_).find_first_not_of(' ') == std::string_view::npos) {
+      std::size_t begin = std::max(next, take);
+      if (begin < width) count += (width - begin) / m.size();
+    }
   }
   if (count == 0) return;
 
-  hits_ += static_cast<int>(count);
+  // Saturated: a window of blanks can hold more matches than an int counts.
+  hits_ = static_cast<int>(std::min<long long>(INT_MAX, static_cast<long long>(hits_) +
+                                                            static_cast<long long>(std::min<std::size_t>(count, INT_MAX))));
   if (!fileHit_) {
     fileHit_ = true;
     ++fileHits_;

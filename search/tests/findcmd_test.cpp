@@ -141,6 +141,26 @@ TEST(Findcmd, EventsFileAndSpecificationSources) {
   EXPECT_TRUE(contains(noList, "2 occurrences of \"IF\" found in 1 of 1 files searched.")) << noList;
 }
 
+TEST(Findcmd, FarEndColumnCostsNoMoreThanTheLine) {
+  writeFile("far/a.txt", "IF x\n   \nIF\n");
+  // A window padded whole to its end column would take gigabytes a line: allocations that
+  // large end the program where the sanitizers run.
+  const char* old = std::getenv("ASAN_OPTIONS");
+  std::string saved = old ? old : "";
+  ::setenv("ASAN_OPTIONS", ((old ? saved + ":" : "") + "max_allocation_size_mb=256:allocator_may_return_null=0").c_str(), 1);
+  std::string out = findcmd({"-COL", "1", "99999999999", "IF", "a.txt"}, home() + "/far");
+  EXPECT_TRUE(contains(out, "\n2 occurrences of \"IF\" found in 1 of 1 files searched.")) << out;
+  // Every blank of the window counts: 2147483647 columns hold more than an int can sum.
+  std::string blanks = findcmd({"-COL", "1", "2147483647", " ", "a.txt"}, home() + "/far");
+  EXPECT_TRUE(contains(blanks, "\n2147483647 occurrences of \" \" found in 1 of 1 files searched."))
+      << blanks;
+  if (old) {
+    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("ASAN_OPTIONS");
+  }
+}
+
 namespace {
 // A tree of source-like files; the string "needle" appears in several cases, sometimes twice on
 // a line, sometimes split or at line ends.

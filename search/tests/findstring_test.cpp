@@ -147,6 +147,19 @@ TEST(FindString, ColumnWindowCountsOnlyInsideIt) {
     f.setColumnEnd(10);
   });
   EXPECT_EQ(pad.hits, 0);  // the string itself must occur in the line first
+  // A string of blanks also counts in the padding: "  ab" and six blanks hold it 4 times,
+  // "a  " and seven blanks 4 times.
+  writeFile("cols/blanks.txt", "  ab\na  \n");
+  Outcome blanks = search("  ", home() + "/cols/blanks.txt", [](FindString& f) {
+    f.setColumnStart(1);
+    f.setColumnEnd(10);
+  });
+  EXPECT_EQ(blanks.hits, 8);
+  Outcome shifted = search("  ", home() + "/cols/blanks.txt", [](FindString& f) {
+    f.setColumnStart(2);
+    f.setColumnEnd(12);
+  });
+  EXPECT_EQ(shifted.hits, 5);  // " ab" holds no two blanks; "  " and 9 blanks hold them 5 times
 }
 
 TEST(FindString, SequenceNumberedFileSearchedFromColumn13) {
