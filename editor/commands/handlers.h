@@ -36,12 +36,26 @@ int qlrex(DocView* view, char* parameters);
 int qlmacrodrop(DocView* view, char* parameters);
 int qlmacroload(DocView* view, char* parameters);
 
+// ---- navigation, keys and the keystroke recorder (navigation.cpp, keys.cpp, primitive.cpp,
+// record.cpp) -------------------------------------------------------------------------------
+int qlbegin(DocView* view, char* parameters);
+int qlbotto(DocView* view, char* parameters);
+int qlend(DocView* view, char* parameters);
+int qlfocus(DocView* view, char* parameters);
+int qlnext(DocView* view, char* parameters);
+int qlprev(DocView* view, char* parameters);
+int qlscroll(DocView* view, char* parameters);
+int qlsshow(DocView* view, char* parameters);
+int qltop(DocView* view, char* parameters);
+int qlprimitive(DocView* view, char* parameters);
+int qlkeyread(DocView* view, char* parameters);
+int qllineread(DocView* view, char* parameters);
+int qlrecord(DocView* view, char* parameters);
+
 // ---- not built yet: stand-ins in pending.cpp -----------------------------------------------
 int qladd(DocView*, char*);
 int qlall(DocView*, char*);
-int qlbegin(DocView*, char*);
 int qlblock(DocView*, char*);
-int qlbotto(DocView*, char*);
 int qlchange(DocView*, char*);
 int qlcheck(DocView*, char*);
 int qlclip(DocView*, char*);          // the editor window's clipboard command
@@ -49,31 +63,24 @@ int qlcompare(DocView*, char*);
 int qldelete(DocView*, char*);
 int qldump(DocView*, char*);
 int qldup(DocView*, char*);
-int qlend(DocView*, char*);
 int qlextract(DocView*, char*);
 int qlfile(DocView*, char*);
 int qlfind(DocView*, char*);
-int qlfocus(DocView*, char*);
 int qlget(DocView*, char*);
 int qlgml(DocView*, char*);
 int qlgodoc(DocView*, char*);
 int qlgoring(DocView*, char*);
 int qlgoview(DocView*, char*);
-int qlkeyread(DocView*, char*);
-int qllineread(DocView*, char*);
 int qlload(DocView*, char*);
 int qlloadfonts(DocView*, char*);     // the editor window's font loading
 int qllock(DocView*, char*);
 int qlmark(DocView*, char*);
-int qlnext(DocView*, char*);
 int qlopenclose(DocView*, char*);
 int qlprc(DocView*, char*);
 int qlprefixprocess(DocView*, char*);
 int qlprefixrenumber(DocView*, char*);
 int qlpreserve(DocView*, char*);
-int qlprev(DocView*, char*);
 int qlprgml(DocView*, char*);
-int qlprimitive(DocView*, char*);
 int qlprint(DocView*, char*);
 int qlprql(DocView*, char*);
 int qlprrexx(DocView*, char*);
@@ -81,20 +88,16 @@ int qlql(DocView*, char*);
 int qlqquit(DocView*, char*);
 int qlquit(DocView*, char*);
 int qlquitview(DocView*, char*);
-int qlrecord(DocView*, char*);
 int qlrepeat(DocView*, char*);
 int qlreset(DocView*, char*);
 int qlrestore(DocView*, char*);
 int qlsave(DocView*, char*);
 int qlsaveall(DocView*, char*);
-int qlscroll(DocView*, char*);
 int qlsort(DocView*, char*);
 int qlsplitjoin(DocView*, char*);
-int qlsshow(DocView*, char*);
 int qlstart(DocView*, char*);
 int qlstop(DocView*, char*);
 int qlsubmit(DocView*, char*);
-int qltop(DocView*, char*);
 int qlundo(DocView*, char*);
 int loxunld(DocView*, char*);
 int dbcssim(DocView*, char*);         // the double-byte simulation of the text utilities

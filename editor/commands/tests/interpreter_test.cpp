@@ -229,11 +229,11 @@ TEST_F(Interpreter, ReadOnlyRefusalPutsItsReasonOnTheMessageLine) {
 TEST_F(Interpreter, AHandlerThatReportedItsFailureOnlyLogsTheReport) {
   DocView* v = make();
   // A command not built yet says so itself and fails.
-  EXPECT_EQ(qlqli(v, "TOP"), -1);
+  EXPECT_EQ(qlqli(v, "PRINT"), -1);
   auto log = logLines();
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], msg(990, {"TOP"}));
-  EXPECT_EQ(log[1], msg(150, {"TOP", "-1", msg(149)}));
+  EXPECT_EQ(log[0], msg(990, {"PRINT"}));
+  EXPECT_EQ(log[1], msg(150, {"PRINT", "-1", msg(149)}));
   for (const auto& text : boxTexts()) EXPECT_NE(text, log[1]);
   EXPECT_FALSE(root->windowFlags & WIN_FAILUREREPORTED);
 }

@@ -62,8 +62,9 @@ TEST_F(DocumentTest, NewDocumentHoldsOnlyTheSentinelAndItsCreationValues) {
   EXPECT_EQ(d->root, rp);
   EXPECT_NE(d->workspace, nullptr);
   EXPECT_NE(d->accessSemaphore, nullptr);
+  // Every key acts as itself unless the default key lines gave it a command (0) or a primitive.
   for (int i = 0; i < LEX_KEYS; ++i) {
-    ASSERT_EQ(d->keyActions[i], i);
+    ASSERT_TRUE(d->keyActions[i] == i || d->keyActions[i] == 0 || d->keyActions[i] >= 864) << i;
     ASSERT_EQ(d->prefixKeyActions[i], i);
   }
   // Word characters: the code page's letters, the digits and 0x90, 0xE1.

@@ -50,7 +50,12 @@ TEST_F(RootTest, InitialValuesAreThoseOfTheBlockTable) {
   EXPECT_STREQ(root->instanceName, "Editor");
   EXPECT_EQ(root->parentWindowSlot, &hwndQuilParent);
   EXPECT_STREQ(root->macroLogName, macroLogPath().c_str());
-  for (int i = 0; i < LEX_KEYS; ++i) ASSERT_EQ(root->keyMap[i], i);
+  // The default SET lines make the keypad Enter keys act as the Enter keys.
+  for (int i = 0; i < LEX_KEYS; ++i) {
+    int m = (i - 256) / 76, k = (i - 256) % 76;
+    bool padEnter = i >= 256 && k == 36 + 17 && (m == 0 || m == 1 || m == 2 || m == 4);
+    ASSERT_EQ(root->keyMap[i], padEnter ? i - 2 : i) << i;
+  }
   EXPECT_EQ(root->blockType, 0);
   EXPECT_EQ(root->dialogUpCount, 0);
   EXPECT_EQ(fVant, 0);

@@ -1,0 +1,361 @@
+// The screen refresh: commands only raise a view's refresh level or set its update requests; the
+// refresh walks the documents and the views on the screen once and brings titles, lines, rows
+// and cursor up to date, drawing only the rows that changed.
+#include "model/screen.h"
+#include "internal.h"
+#include "window/text_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+extern "C" int qlqli(DocView* view, const char* line);
+
+namespace {
+struct Shown {
+  DocView* view;
+  TextWindow* text;
+  ViewWindowParts* parts;
+};
+
+std::vector<Shown>& windows() {
+  static std::vector<Shown> all;
+  return all;
+}
+
+// What the refresh remembers of a view between runs (compared, never followed).
+struct ScreenState {
+  const Element* builtFor = nullptr;
+  bool rebuild = false;
+  int builtLevel = 0;
+  int32_t seenChanges = 0;
+};
+std::unordered_map<const DocView*, ScreenState>& states() {
+  static std::unordered_map<const DocView*, ScreenState> all;
+  return all;
+}
+
+bool g_refreshing = false;
+bool g_toolbarsStale = false;
+
+int structureLevel(DocView* v, Element* e) { return (e && (e->flags4 & 0x07)) ? lextrue2(v, e) : 0; }
+
+bool visible(DocView* v, Element* e) { return e && !(e->flags & ELEM_TOP) && isvisible(v, e); }
+
+void resetRowKinds(DocView* v, int rows) {
+  for (int r = 0; r < rows; ++r) v->rowKinds[r] = '1';
+  v->rowKinds[rows] = 0;
+}
+
+void freeRow(DocView* v, int row) {
+  // A given-up row shows nothing; its segments go back to the pool on its next set-up.
+  v->rowTables.start[row] = ROW_EMPTY;
+  v->rowTables.repaint[row] = 1;
+}
+
+// The cursor row (from 0) clamped into the view's cursor-row limits.
+int clampCursorRow(DocView* v, int row, int rows) {
+  auto limit = [&](int value, int fallback) {
+    if (value == 0) return fallback;
+    return value > 0 ? value - 1 : rows + value;
+  };
+  int top = std::clamp(limit(v->focusTop, 0), 0, rows - 1);
+  int bottom = std::clamp(limit(v->focusBottom, rows - 1), top, rows - 1);
+  return std::clamp(row, top, bottom);
+}
+
+int leadingEmpty(DocView* v, int rows) {
+  int n = 0;
+  for (int r = 0; r < rows && v->rowTables.start[r] == ROW_EMPTY && v->rowKinds[r] == '1'; ++r) ++n;
+  return n;
+}
+int trailingEmpty(DocView* v, int rows) {
+  int n = 0;
+  for (int r = rows - 1; r >= 0 && v->rowTables.start[r] == ROW_EMPTY && v->rowKinds[r] == '1'; --r)
+    ++n;
+  return n;
+}
+
+void viewUpdate(DocView* v) {
+  Document* d = v->document;
+  int rows = lexwindowrows(v);
+  if (!v->currentElement || rows <= 0) return;
+  ScreenState& st = states()[v];
+  if (d->top && !d->top->next) {
+    int32_t changes = d->changeCount;
+    uint8_t changed = d->docOptions3 & DOC3_CHANGED;
+    lexinsert2("", v, d->top, 1, nullptr, 1);
+    d->changeCount = changes;
+    d->docOptions3 = static_cast<uint8_t>((d->docOptions3 & ~DOC3_CHANGED) | changed);
+  }
+  updatecursor(v);
+  Element* cur = v->currentElement;
+  if (cur != st.builtFor && st.rebuild) {
+    lexraise(v, 3);
+    st.rebuild = false;
+  }
+  if (cur != st.builtFor && (v->viewFlags & VIEW_CONTEXT) && v->depth > 0 && v->refreshLevel < 3) {
+    int level = structureLevel(v, cur);
+    if (level != st.builtLevel && level <= v->depth) lexraise(v, 3);
+  }
+  if (v->refreshLevel) v->viewFlags0 |= 0x80;
+  if (v->refreshLevel < 2) {
+    // The current row alone: its text changed in place.
+    if (v->entryFlags & 0x01) {
+      v->entryFlags &= ~0x01;
+      if (v->viewFlags & VIEW_FORMATTER) {
+        lexraise(v, 3);
+      } else {
+        uint8_t saved = v->refreshLevel;
+        v->refreshLevel = 2;
+        int row = lexcurrentrow(v);
+        if (row >= 0) lexbuild(v, rows, row, cur);
+        v->refreshLevel = saved;
+        v->viewFlags0 |= 0x40;
+      }
+    }
+    if (v->refreshLevel < 2) {
+      v->refreshLevel = 0;
+      return;
+    }
+  }
+  v->entryFlags &= ~0x01;
+  st.builtFor = cur;
+  if (v->cursorColumn < v->cursorPosition) v->cursorColumn = v->cursorPosition;
+
+  int requested = -1;
+  if (v->refreshLevel >= 3) {
+    resetRowKinds(v, rows);
+    lexmakevisible(v);
+    if (v->focusNext > 0) {
+      requested = v->focusNext - 1;
+      v->focusNext = 0;
+    }
+  }
+  int textRows = lexcounttextrows(v);
+  if (textRows == 0) {
+    v->entryFlags |= 0x10;
+  } else {
+    lexmakevisible(v);
+    cur = v->currentElement;
+    bool nothing = (v->entryFlags & 0x10) || !visible(v, cur);
+    if (!nothing && !(d->docOptions & DOC_NOELEMENTS)) {
+      int row;
+      if (requested >= 0) {
+        row = requested;
+      } else if (v->refreshLevel == 2 && lexcurrentrow(v) >= 0) {
+        row = lexcurrentrow(v);
+      } else {
+        row = v->cursorScreenRow > 0 ? v->cursorScreenRow - 1 : 0;
+      }
+      row = clampCursorRow(v, std::min(row, rows - 1), rows);
+      if (v->refreshLevel == 2 && lexcurrentrow(v) != row) {
+        v->refreshLevel = 3;
+        resetRowKinds(v, rows);
+      }
+      st.builtFor = cur;
+      st.builtLevel = structureLevel(v, cur);
+      if (lexbuild(v, rows, row, cur) >= 0 && v->refreshLevel >= 3) {
+        // Rows left empty at the top or bottom: move the cursor row so the window fills.
+        if (int top = leadingEmpty(v, rows)) {
+          row = std::max(0, row - top);
+          lexbuild(v, rows, row, cur);
+        } else if (int bottom = trailingEmpty(v, rows);
+                   bottom && v->rowTables.start[0] >= 1) {
+          lexbuild(v, rows, std::min(rows - 1, row + bottom), cur);
+          if (int top2 = leadingEmpty(v, rows))
+            lexbuild(v, rows, std::max(0, std::min(rows - 1, row + bottom) - top2), cur);
+        }
+      }
+      v->viewFlags0 |= 0x40;
+      updatecursor(v);
+    } else {
+      bool first = true;
+      for (int r = 0; r < rows; ++r) {
+        if (v->rowKinds[r] != '1') continue;
+        v->rowKinds[r] = first ? 'C' : '.';
+        freeRow(v, r);
+        first = false;
+      }
+      v->viewFlags0 |= 0x08 | 0x40;
+    }
+  }
+  v->refreshLevel = 0;
+  st.seenChanges = d->changeCount;
+}
+
+void paintView(const Shown& w) {
+  DocView* v = w.view;
+  TextWindow* tw = w.text;
+  ViewWindowParts* parts = w.parts;
+  if (parts && (v->viewFlags1 & 0x08)) parts->setTitleText(v->windowTitle ? v->windowTitle : "");
+  v->viewFlags1 &= ~0x08;
+  if (parts && (v->viewFlags0 & 0x10) && v->document->menuList) parts->bindMenus();
+  v->viewFlags0 &= ~0x10;
+  if (parts && ((v->viewFlags1 & 0x10) || g_toolbarsStale)) parts->showToolBar();
+  v->viewFlags1 &= ~0x10;
+  if (parts && (v->viewFlags1 & 0x04)) parts->updateLines();
+  v->viewFlags1 &= ~0x04;
+
+  lexrefresh(v);
+  if (!lexviewalive(v)) return;
+
+  if (v->elementChangeExit && v->currentElement != v->elementChangeLast) {
+    v->elementChangeLast = v->currentElement;
+    std::string exitCommand = v->elementChangeExit;
+    qlqli(v, exitCommand.c_str());
+    if (!lexviewalive(v)) return;
+  }
+  if ((v->viewFlags0 & 0x04) && v->currentElement) {
+    number_text_elements(v->document);
+    if (parts)
+      parts->updateStatusLine((v->entryFlags & 0x40) != 0, std::abs(v->document->changeCount),
+                              (v->viewFlags & VIEW_READONLY) != 0);
+  }
+  v->viewFlags0 &= ~0x04;
+  if ((v->viewFlags0 & 0x02) && ((rp->windowFlags & WIN_MSGLINEMODE) >> 4) != 2 && parts)
+    parts->setMessageText(v->messageText);
+  v->viewFlags0 &= ~0x02;
+  if (parts) parts->fitScrollBars();
+
+  int rows = lexwindowrows(v);
+  int painting = tw ? tw->beginPaint() : 0;
+  v->viewFlags0 &= ~0x01;  // overlay rows: none are kept by this layout
+  if (painting) {
+    if (v->viewFlags0 & 0x08)
+      for (int r = 0; r < rows; ++r)
+        if (v->rowKinds[r] == 'C') lexpaintrow(v, r);
+    if (v->viewFlags0 & 0x20) {
+      lexmarkblockrows(v);
+      tw->paintBlock();
+    }
+    if (v->viewFlags0 & 0x40)
+      for (int r = 0; r < rows; ++r)
+        if (v->rowTables.repaint[r]) lexpaintrow(v, r);
+    v->viewFlags0 &= ~(0x08 | 0x20 | 0x40);
+    tw->repaintRows();
+  }
+  if (v->viewFlags0 & 0x80) {
+    if (tw && painting)
+      tw->placeCursor(std::max(0, v->cursorScreenRow - 1),
+                      v->prefixDisplayFormat.prefixWidth + std::max(1, v->cursorWindowColumn) - 1);
+    if (parts) {
+      parts->updateFormatLine(v->horizontalOffset + 1,
+                              v->windowColumns - v->prefixDisplayFormat.prefixWidth);
+      parts->updateScrollBars();
+    }
+    if (painting) v->viewFlags0 &= ~0x80;
+  }
+  if (tw && painting) tw->endPaint();
+}
+}  // namespace
+
+void lexsettextwindow(DocView* view, TextWindow* window, ViewWindowParts* parts) {
+  auto& all = windows();
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const Shown& s) { return s.view == view; }),
+            all.end());
+  if (!window && !parts) {
+    states().erase(view);
+    return;
+  }
+  all.push_back({view, window, parts});
+}
+
+extern "C" void settoolbarsstale() { g_toolbarsStale = true; }
+extern "C" int toolbarsstale() { return g_toolbarsStale ? 1 : 0; }
+
+TextWindow* lextextwindow(const DocView* view) {
+  for (const Shown& s : windows())
+    if (s.view == view) return s.text;
+  return nullptr;
+}
+
+extern "C" void lexmakevisible(DocView* v) {
+  Document* d = v->document;
+  Element* cur = v->currentElement;
+  if (cur && (cur->flags & ELEM_TOP) && cur->next) v->currentElement = cur = cur->next;
+  if (!cur || (d->docOptions & DOC_NOELEMENTS) || visible(v, cur)) {
+    if (cur && visible(v, cur)) v->entryFlags &= ~0x10;
+    return;
+  }
+  if (v->viewFlags & VIEW_SHOWCURRENT) {
+    ScreenState& st = states()[v];
+    st.rebuild = true;
+    if (cur != st.builtFor) lexraise(v, 4);
+    return;
+  }
+  int level = structureLevel(v, cur);
+  Element* found = nullptr;
+  for (Element* e = cur->next; e && !found; e = e->next) {
+    if ((e->flags4 & 0x07) && structureLevel(v, e) != level) break;
+    if (visible(v, e)) found = e;
+  }
+  for (Element* e = cur->prev; e && !(e->flags & ELEM_TOP) && !found; e = e->prev)
+    if (visible(v, e)) found = e;
+  for (Element* e = cur->next; e && !found; e = e->next)
+    if (visible(v, e)) found = e;
+  if (!found) {
+    v->entryFlags |= 0x10;
+    return;
+  }
+  v->entryFlags &= ~0x10;
+  v->currentElement = found;
+  v->cursorColumn = v->cursorPosition = lexstartcolumn(d, found);
+}
+
+extern "C" int lexrefresh(DocView* view) {
+  if (!view || !view->document) return 0;
+  Document* d = view->document;
+  int highest = 0, atTwo = 0;
+  for (DocView* v = d->views; v; v = v->next) {
+    highest = std::max<int>(highest, v->refreshLevel);
+    if (v->refreshLevel == 2) ++atTwo;
+  }
+  for (DocView* v = d->views; v; v = v->next)
+    if (highest == 4 || (highest == 2 && (atTwo > 1 || v->refreshLevel < 2))) v->refreshLevel = 3;
+  viewUpdate(view);
+  return 0;
+}
+
+extern "C" int lexsshow(DocView* view) {
+  if (g_refreshing || !rp) return 0;
+  g_refreshing = true;
+  Document* current = rp->currentDocument;
+  DocView* reference = view ? view : (current ? current->views : nullptr);
+  if (reference && reference->document) rp->idleCountdown = reference->document->autosaveIdleSeconds;
+  if (Document* first = rp->currentDocument) {
+    Document* d = first;
+    do {
+      bool changes = d->changeCount != 0;
+      bool marked = (d->docOptions3 & DOC3_CHANGED) != 0;
+      if (changes != marked) {
+        d->docOptions3 = static_cast<uint8_t>(changes ? d->docOptions3 | DOC3_CHANGED
+                                                      : d->docOptions3 & ~DOC3_CHANGED);
+        for (DocView* v = d->views; v; v = v->next) v->viewFlags1 |= 0x08;
+      }
+      d = d->next;
+    } while (d && d != first);
+  }
+  // Every view window once, starting at the reference view's.
+  std::vector<Shown> order = windows();
+  auto start = std::find_if(order.begin(), order.end(),
+                            [&](const Shown& s) { return s.view == reference; });
+  if (start != order.end()) std::rotate(order.begin(), start, order.end());
+  for (const Shown& w : order) {
+    if (!lexviewalive(w.view)) continue;
+    bool stillShown = false;
+    for (const Shown& s : windows())
+      if (s.view == w.view) stillShown = true;
+    if (stillShown) paintView(w);
+  }
+  g_toolbarsStale = false;
+  if (rp->flags & ROOT_ALARMPENDING) {
+    if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(rp->alarmTone, rp->alarmDuration);
+    rp->flags &= ~ROOT_ALARMPENDING;
+  }
+  g_refreshing = false;
+  return 0;
+}

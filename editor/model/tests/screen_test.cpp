@@ -1,0 +1,254 @@
+// The screen refresh and the rows of a view, seen through a text window that records what it
+// is asked to draw.
+#include "editor_fixture.h"
+#include "recording_text_window.h"
+
+#include "model/screen.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+using editortest::EditorTest;
+using editortest::RecordingTextWindow;
+using editortest::elementAt;
+
+class ScreenTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    for (Document* d : made)
+      for (DocView* v = d->views; v; v = v->next) lexfreerows(v);
+    EditorTest::TearDown();
+  }
+  // A view of `lines` in a window of `rows` rows and `columns` columns.
+  DocView* shown(const std::vector<std::string>& lines, int rows, int columns,
+                 RecordingTextWindow& window) {
+    DocView* v = editortest::newDocument(lines);
+    made.push_back(v->document);
+    v->windowRows = rows;
+    v->windowColumns = columns;
+    lexsettextwindow(v, &window, &window);
+    return v;
+  }
+  static std::vector<std::string> numbered(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) out.push_back("line " + std::to_string(i));
+    return out;
+  }
+};
+
+TEST_F(ScreenTest, RowsShowTheElementsAroundTheCurrentOne) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(20), 5, 30, w);
+  v->focusNext = 3;  // the cursor on the third row
+  lexsshow(v);
+  auto drawn = w.take();
+  ASSERT_EQ(drawn.size(), 5u);
+  // The current element is the first: rows above it are the row above the document and,
+  // since the window should not start empty, the cursor row moves up.
+  EXPECT_EQ(v->rowTables.start[0], ROW_ABOVE);
+  EXPECT_EQ(drawn[0].text, std::string(30, ' '));
+  EXPECT_EQ(drawn[0].attributes, std::string(30, '\x01'));
+  EXPECT_EQ(w.rowText(1), "line 1");
+  EXPECT_EQ(w.rowText(4), "line 4");
+  EXPECT_EQ(drawn[1].attributes, std::string(30, '!').replace(6, 24, 24, '\0'));
+  EXPECT_EQ(v->cursorScreenRow, 2);
+  EXPECT_EQ(w.cursorRow, 1);
+  EXPECT_EQ(v->rowKinds, std::string("11111"));
+
+  // At the end of the document the row below the last element closes the window.
+  v->currentElement = elementAt(v->document, 20);
+  v->refreshLevel = 3;
+  lexsshow(v);
+  EXPECT_EQ(w.rowText(3), "line 20");
+  EXPECT_EQ(v->rowTables.start[4], ROW_BELOW);
+  EXPECT_EQ(w.rowText(0), "line 17");
+}
+
+TEST_F(ScreenTest, OnlyChangedRowsAreDrawn) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(50), 10, 30, w);
+  lexsshow(v);
+  EXPECT_EQ(w.take().size(), 10u);
+  lexsshow(v);
+  EXPECT_TRUE(w.take().empty());
+
+  // A cursor move within the rows shown rebuilds nothing.
+  v->currentElement = elementAt(v->document, 4);
+  v->refreshLevel = 1;
+  lexsshow(v);
+  EXPECT_TRUE(w.take().empty());
+  EXPECT_EQ(w.cursorRow, 3);
+
+  // A changed text repaints its row alone.
+  ASSERT_GE(lexputtext("line four", v, v->currentElement, 0, 0), 0);
+  v->entryFlags |= 0x01;
+  v->refreshLevel = 1;
+  lexsshow(v);
+  auto drawn = w.take();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].row, 3);
+  EXPECT_EQ(w.rowText(3), "line four");
+}
+
+TEST_F(ScreenTest, HiddenElementsShowThePlaceholderRow) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(5), 4, 80, w);
+  v->includeMask = 0;
+  lexsshow(v);
+  EXPECT_EQ(v->rowKinds, std::string("C..."));
+  EXPECT_TRUE(v->entryFlags & 0x10);
+  EXPECT_EQ(w.rowText(0), lexgetm(154));
+  ASSERT_FALSE(w.drawn.empty());
+  EXPECT_EQ(w.drawn[0].attributes, std::string(80, '\x0d'));
+  // Showing them again brings the rows back.
+  v->includeMask = 0xFFFFFFFFu;
+  v->refreshLevel = 3;
+  lexsshow(v);
+  EXPECT_EQ(v->rowKinds, std::string("1111"));
+  EXPECT_FALSE(v->entryFlags & 0x10);
+  EXPECT_EQ(w.rowText(0), "line 1");
+}
+
+TEST_F(ScreenTest, AnEmptyDocumentShowsOneEmptyElementUnchanged) {
+  RecordingTextWindow w;
+  DocView* v = shown({}, 3, 20, w);
+  Document* d = v->document;
+  ASSERT_TRUE(d->docOptions & DOC_NOELEMENTS);
+  lexsshow(v);
+  ASSERT_EQ(editortest::lines(d), std::vector<std::string>{""});
+  EXPECT_EQ(d->changeCount, 0);
+  EXPECT_FALSE(d->docOptions3 & DOC3_CHANGED);
+}
+
+TEST_F(ScreenTest, RefreshLevelsAreSettledOverTheViewsOfADocument) {
+  DocView* v = editortest::newDocument(numbered(3));
+  made.push_back(v->document);
+  ASSERT_EQ(initview(v->document, v, "second", 0, nullptr, 0), 1);
+  DocView* second = v->document->views;
+  ASSERT_NE(second, v);
+  v->refreshLevel = second->refreshLevel = 2;
+  lexrefresh(v);
+  EXPECT_EQ(second->refreshLevel, 3);
+  EXPECT_EQ(v->refreshLevel, 0);  // laid out
+  v->refreshLevel = 4;
+  second->refreshLevel = 0;
+  lexrefresh(second);
+  EXPECT_EQ(v->refreshLevel, 3);
+}
+
+TEST_F(ScreenTest, ARefreshAskedForWhileOneRunsReturnsAtOnce) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(3), 3, 20, w);
+  int nested = 0;
+  w.onDraw = [&] {
+    ++nested;
+    EXPECT_EQ(lexsshow(v), 0);
+  };
+  lexsshow(v);
+  EXPECT_EQ(nested, 3);  // each row drawn once: the nested calls drew nothing
+  EXPECT_EQ(w.depth, 0);
+}
+
+TEST_F(ScreenTest, WithWrapOffALongElementScrollsSideways) {
+  RecordingTextWindow w;
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += "abcdefghi" + std::to_string(i % 10);
+  DocView* v = shown({longText, "short"}, 4, 80, w);
+  v->viewFlags |= VIEW_NOWRAP;
+  v->cursorColumn = v->cursorPosition = 300;
+  lexsshow(v);
+  EXPECT_EQ(v->horizontalOffset, 220);
+  EXPECT_EQ(v->cursorWindowColumn, 80);
+  EXPECT_EQ(w.rowText(v->cursorScreenRow - 1), longText.substr(220, 80));
+  EXPECT_EQ(w.cursorColumn, 79);
+  v->currentElement = elementAt(v->document, 2);
+  v->cursorColumn = v->cursorPosition = 1;
+  v->refreshLevel = 3;
+  lexsshow(v);
+  EXPECT_EQ(v->horizontalOffset, 0);
+}
+
+TEST_F(ScreenTest, TheFormatterFlowsLongElementsOverRows) {
+  RecordingTextWindow w;
+  std::string words;
+  for (char c = 'a'; c < 'a' + 10; ++c) words += std::string(9, c) + (c < 'a' + 9 ? " " : "");
+  ASSERT_EQ(words.size(), 99u);
+  DocView* v = shown({"first", words, std::string(50, 'x'), "last"}, 10, 40, w);
+  v->viewFlags |= VIEW_FORMATTER;  // WRAP is on (bit 5 clear)
+  v->viewFlags &= static_cast<uint16_t>(~VIEW_NOWRAP);
+  v->formWidth = 40;
+  v->spillColumn = 0;
+  v->indent = 0;
+  v->overhang = 0;
+  v->flowColumn = 100;  // no element joins the one before it
+  lexsshow(v);
+  // The document is shorter than the window: the row above it shows too.
+  EXPECT_EQ(v->rowTables.start[0], ROW_ABOVE);
+  std::vector<std::string> rows;
+  for (int r = 1; r < 9; ++r) rows.push_back(w.rowText(r));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "first",
+                      "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd",
+                      "eeeeeeeee fffffffff ggggggggg hhhhhhhhh",
+                      "iiiiiiiii jjjjjjjjj",
+                      std::string(40, 'x'),  // a word longer than the row spills at the width
+                      std::string(10, 'x'),
+                      "last",
+                      "",
+                  }));
+  EXPECT_EQ(v->rowTables.start[8], ROW_BELOW);
+
+  // The cursor's row is the row its column falls in.
+  v->currentElement = elementAt(v->document, 2);
+  v->cursorColumn = v->cursorPosition = 45;  // in "eeeeeeeee"
+  v->refreshLevel = 3;
+  lexsshow(v);
+  EXPECT_EQ(editortest::text(lexrowelement(v, v->cursorScreenRow - 1)), words);
+  EXPECT_EQ(w.rowText(v->cursorScreenRow - 1).substr(0, 9), "eeeeeeeee");
+  EXPECT_EQ(v->cursorWindowColumn, 45 - 40);
+
+  // An indentation step of 2 starts an element of level 3 at column 7.
+  Element* e = elementAt(v->document, 4);
+  e->flags4 = 1u << 0;
+  e->trueNumber = 3;
+  v->indent = 2;
+  v->currentElement = e;
+  v->cursorColumn = v->cursorPosition = 1;
+  v->refreshLevel = 3;
+  lexsshow(v);
+  int row = v->cursorScreenRow - 1;
+  EXPECT_EQ(v->rowTables.start[row], 7);
+  EXPECT_EQ(w.rowText(row), "      last");
+}
+
+TEST_F(ScreenTest, BlockRowsAreEmphasised) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(3), 3, 10, w);
+  lexsshow(v);
+  w.take();
+  Document* d = v->document;
+  Element* e = elementAt(d, 2);
+  e->flags |= ELEM_INBLOCK;
+  rp->blockDocument = d;
+  rp->blockFirst = rp->blockLast = e;
+  rp->blockType = 3;  // CHARACTER, columns 2 to 4
+  rp->blockFirstColumn = 2;
+  rp->blockLastColumn = 4;
+  v->viewFlags0 |= 0x20;
+  lexsshow(v);
+  auto drawn = w.take();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].row, 1);
+  std::string attributes = drawn[0].attributes;
+  EXPECT_EQ(static_cast<unsigned char>(attributes[0]), static_cast<unsigned char>('!'));
+  for (int c = 1; c <= 3; ++c)
+    EXPECT_EQ(static_cast<unsigned char>(attributes[static_cast<size_t>(c)]), '!' | 0x80) << c;
+  EXPECT_EQ(static_cast<unsigned char>(attributes[4]), static_cast<unsigned char>('!'));
+  rp->blockDocument = nullptr;
+  rp->blockFirst = rp->blockLast = nullptr;
+  rp->blockType = 0;
+  e->flags &= ~ELEM_INBLOCK;
+}
+
+}  // namespace
