@@ -70,7 +70,16 @@ TEST_F(FakeFixture, FactoryArgumentsAndConnection) {
 
     fake::FakeDebugger quiet(&ui);
     const char* one[] = {"vantdbg"};
-    EXPECT_FALSE(quiet.parseArgs(1, one));
+    // Too few arguments are the back end's usage exception, 304, and make no machine.
+    try {
+        quiet.parseArgs(1, one);
+        ADD_FAILURE() << "no exception";
+    } catch (const MoxDebuggerException& e) {
+        EXPECT_EQ(e.exceptionID(), 304);
+        EXPECT_STREQ(e.exceptionName(), "MoxDebugger::BadUsage");
+        EXPECT_EQ(std::string(const_cast<MoxDebuggerException&>(e).errorMessage()).rfind("Usage: brunnet ", 0), 0u);
+    }
+    EXPECT_EQ(quiet.currentMachine(), nullptr);
     const char* args[] = {"vantdbg", "-dontconnect", "SYS2"};
     EXPECT_TRUE(quiet.parseArgs(3, args));
     EXPECT_TRUE(quiet.start());

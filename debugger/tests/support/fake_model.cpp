@@ -1010,7 +1010,11 @@ FakeDebugger::~FakeDebugger() {
 }
 
 bool FakeDebugger::parseArgs(int argc, const char* const* argv) {
-    if (argc < 2 || !argv) return false;
+    // As the back end's debugger: too few arguments are its usage exception.
+    if (argc < 2 || !argv)
+        throw MoxDebuggerException(
+            "Usage: brunnet [-h] [-rold | -rcur | -rnew | -ralpha] [-commandline] karn-hostname\n",
+            "MoxDebugger::BadUsage", __FILE__, __LINE__, 304);
     for (int i = 1; i < argc - 1; ++i)
         if (argv[i] && std::string(argv[i]) == "-dontconnect") dontConnect_ = true;
     makeMachine(argv[argc - 1] ? argv[argc - 1] : "");
