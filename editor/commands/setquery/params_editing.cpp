@@ -630,7 +630,7 @@ int setPrefixShow(SetCall& c) {
   if (numbers) apply(v->entryFlags2, 0x04);
   if (textPart) apply(v->displayFlags, 0x01);
   raise(v, 3);
-  v->viewFlags3 |= 0x04;
+  v->viewFlags1 |= 0x04;  // the window lays its parts out again
   return 0;
 }
 
@@ -640,16 +640,16 @@ bool qPrefixShow(QueryCall& q) {
   return true;
 }
 
-// PREFIXPROTECT: entryFlags2 bit 3.
+// PREFIXPROTECT: viewFlags3 bit 2.
 int setPrefixProtect(SetCall& c) {
   int v;
-  if (int rc = onoffSet(c, (c.view->entryFlags2 & 0x08) != 0, v)) return rc;
-  c.view->entryFlags2 = static_cast<uint8_t>(v ? c.view->entryFlags2 | 0x08 : c.view->entryFlags2 & ~0x08);
+  if (int rc = onoffSet(c, (c.view->viewFlags3 & 0x04) != 0, v)) return rc;
+  c.view->viewFlags3 = static_cast<uint8_t>(v ? c.view->viewFlags3 | 0x04 : c.view->viewFlags3 & ~0x04);
   return 0;
 }
 
 bool qPrefixProtect(QueryCall& q) {
-  q.value = qonoff(q.view->entryFlags2 & 0x08);
+  q.value = qonoff(q.view->viewFlags3 & 0x04);
   return true;
 }
 

@@ -210,7 +210,6 @@ int setFont(SetCall& c) {
   }
   v->classAttributes[pos] = word;
   v->fontFaces[pos] = static_cast<uint8_t>(slot);
-  v->viewFlags1 |= 0x08;  // fonts changed
   raise(v, 3);
   return 0;
 }

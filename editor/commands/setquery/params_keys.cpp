@@ -324,7 +324,7 @@ int setMenuState(SetCall& c) {
   int v;
   if (int rc = onoffSet(c, current, v)) return rc;
   states[c.view] = v != 0;
-  if (!Checked) c.view->viewFlags1 |= 0x20;  // the menus are built again
+  if (!Checked) c.view->viewFlags1 |= 0x10;  // the window brings its menus up to date
   return 0;
 }
 

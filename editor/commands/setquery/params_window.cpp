@@ -42,7 +42,7 @@ int partValue(const DocView* v, const Part& p) { return (v->windowParts >> p.val
 int rootValue(const Part& p) { return (rp->windowFlags >> p.rootShift) & p.rootMask; }
 
 void partsChanged(DocView* v) {
-  v->viewFlags3 |= 0x04;  // the window lays its parts out again
+  v->viewFlags1 |= 0x04;  // the window lays its parts out again
   if (win()) win()->windowPartsChanged(v);
 }
 

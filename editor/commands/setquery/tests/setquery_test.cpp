@@ -479,6 +479,15 @@ TEST_F(SetQueryTest, PrefixFormat) {
   EXPECT_EQ(value(v, "PREFIX"), "000150ZZ");
 
   DocView* w = make({"x"});
+  // A new document's view runs PREFIXDISPLAYFORMAT 99999 and PREFIXPROTECT ON.
+  EXPECT_EQ(value(w, "PREFIXDISPLAYFORMAT"), "99999");
+  EXPECT_EQ(value(w, "PREFIXPROTECT"), "ON");
+  EXPECT_TRUE(w->viewFlags3 & 0x04);
+  EXPECT_EQ(set(w, "PREFIXSHOW TEXT OFF"), 0);
+  EXPECT_EQ(set(w, "PREFIXSHOW NUMBERS ON"), 0);
+  EXPECT_EQ(value(w, "PREFIXSHOW"), "NUMBERS ON");
+  EXPECT_TRUE(w->viewFlags1 & 0x04);
+  EXPECT_EQ(set(w, "PREFIXSHOW TEXT SOMETIMES"), -2);
   EXPECT_EQ(value(w, "PREFIX"), "");
   EXPECT_EQ(set(w, "PREFIXFORMAT 9A"), -3);
   EXPECT_EQ(set(w, "PREFIXFORMAT 9999999999"), -3);
