@@ -138,6 +138,28 @@ int findinelement(const char* text, const std::string& what, int first, int last
   return found;
 }
 
+// A text search without regard to case straight on the element text, without an upper-case
+// copy of it: each byte goes through the upper-case table once. `what` is upper case.
+int findanycase(const char* text, const std::string& what, int first, int last, bool up) {
+  const int n = static_cast<int>(what.size());
+  const int end = last + 1;
+  if (end - first < n) return -1;
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* w = reinterpret_cast<const unsigned char*>(what.data());
+  const unsigned char lead = w[0];
+  int found = -1;
+  for (int i = first, stop = end - n; i <= stop; ++i) {
+    if (lexuppertab[t[i]] != lead) continue;
+    int k = 1;
+    while (k < n && lexuppertab[t[i + k]] == w[k]) ++k;
+    if (k == n) {
+      if (!up) return i;
+      found = i;
+    }
+  }
+  return found;
+}
+
 // ---- regular expressions --------------------------------------------------------------------
 // A literal that every match must contain, to pass over elements before running regexec; empty
 // when the expression has none that is safe to take (alternatives, groups made optional, ...).
@@ -290,12 +312,17 @@ int findindocument(DocView* view, Element* from, Element* stop, const Search& s,
           hit = matchinelement(e, *s.pattern, first, lastCol, up, found);
         } else {
           const char* text = lexstrc(e->text);
-          if (any) {
-            upper.assign(text, e->text.length);
-            for (char& c : upper) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
-            text = upper.c_str();
+          if (any && !lexisdbcs()) {
+            hit = findanycase(text, s.text, first, lastCol, up);
+          } else {
+            if (any) {
+              upper.assign(text, e->text.length);
+              for (char& c : upper)
+                c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+              text = upper.c_str();
+            }
+            hit = findinelement(text, s.text, first, lastCol, up, e);
           }
-          hit = findinelement(text, s.text, first, lastCol, up, e);
           found = static_cast<int>(s.text.size());
         }
         if (hit >= 0) {
