@@ -53,7 +53,7 @@ int main() {
   Document* d = v->document;
   v->includeMask = 0xFFFFFFFFu;
   v->windowRows = ROWS;
-  v->windowColumns = 120;
+  v->windowColumns = 250;  // the typed text never scrolls the window sideways
   Element* after = d->top;
   for (int i = 1; i <= N; ++i) {
     if (lexinsert(line(i).c_str(), v, after) != 0) return 1;
@@ -112,6 +112,6 @@ int main() {
   std::printf("rows drawn per keystroke       %.2f\n", static_cast<double>(window.rows) / KEYS);
   std::printf("sed -i changing that line      %.2f ms%s\n", ms(s1 - s0),
               WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (sed failed)");
-  std::printf("ratio keystroke / sed          %.5f\n", perKey / ms(s1 - s0));
+  std::printf("ratio keystroke / sed          %.2e\n", perKey / ms(s1 - s0));
   return 0;
 }
