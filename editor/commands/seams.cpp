@@ -60,6 +60,9 @@ extern "C" __attribute__((weak)) int lexgodoc(DocView*, const char* parameters, 
 }
 
 extern "C" __attribute__((weak)) int lexgoview(DocView* view, const char* parameters) {
+  // NOACT (do not activate) changes nothing while views have no windows.
+  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
+  if (strncasecmp(p, "NOACT", 5) == 0 && IsBlankAt(p + 5)) parameters = p + 5;
   long number = numberAfter(parameters, "VIEWNUM");
   if (number < 0 || !view || !view->document) return -1;
   Document* d = view->document;

@@ -396,7 +396,7 @@ extern "C" int lexscra(DocView* view, Element* element, int undoReplay) {
     lexmarktrig(view);
   }
   EditHandle h{rp, view, d, d->workspace, 0, 0, 0};
-  EditRemoveMessage(&h, element);
+  EditRemoveMessage(&h, nullptr, element, nullptr, element);
   return qlEleScrap(view, element, undoReplay);
 }
 

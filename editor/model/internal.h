@@ -4,6 +4,7 @@
 // standins.cpp until those modules land.
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
+#include "quiledit/binding.h"
 
 // ---- undo (recording hooks) ----------------------------------------------------------------
 void undorecordinsert(DocView* view, Element* element);
@@ -25,9 +26,6 @@ void lexmarktrig(DocView* view);
 void lexmarkshift(DocView* view, Element* element, int column, int count, int kind);
 int lextrig(const char* verb, DocView* view, Element* element);
 int lexdrop(Document* document, Element* element);
-int EditRemoveMessage(EditHandle* handle, Element* element);
-int loxecmd2(const char* word, const char* parameters, DocView* view, Element* element);
-void loxecmdterm(Document* document);
 int lexsetup();
 char* qultmpdir(char* buffer, size_t size);
 }

@@ -1,5 +1,5 @@
 // Least stand-ins for services of the editor modules that build on the model (undo, marks, the
-// live-parse queue, the Edit API, extension binding, and the settings set-up).
+// live-parse queue and the settings set-up).
 // Each one goes when its module lands; none of them claims work it did not do.
 #include "internal.h"
 
@@ -8,11 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-// ---- Edit API and extension binding ---------------------------------------------------------
-extern "C" int EditRemoveMessage(EditHandle*, Element*) { return 0; }  // no message lines yet
-extern "C" int loxecmd2(const char*, const char*, DocView*, Element*) { return -10; }
-extern "C" void loxecmdterm(Document*) {}
 
 extern "C" char* qultmpdir(char* buffer, size_t size) {
   if (!size) return buffer;

@@ -1,0 +1,179 @@
+// The end of a document (QQUIT) and of the whole engine (lexdie).
+#include "internal.h"
+#include "commands/interpreter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+// Modules that keep records of their own in a document free them here when they are linked in.
+void undodeletestore(Document* document) __attribute__((weak));
+void lexfreemarks(Document* document) __attribute__((weak));
+extern "C" int setfindhistory(DocView* view, int size) __attribute__((weak));
+extern "C" void lexfreesetquery(Document* document);
+extern "C" void lexterm() __attribute__((weak));
+extern "C" void rexxterm() __attribute__((weak));
+
+namespace {
+template <class T, class F>
+void freeList(T*& head, F freeNode) {
+  while (T* n = head) {
+    head = n->next;
+    freeNode(n);
+  }
+}
+
+void freeText(char*& t) {
+  std::free(t);
+  t = nullptr;
+}
+
+void freeView(DocView* v) {
+  for (char** t : {&v->viewName, &v->viewHelp, &v->prefixDisplayFormat.text, &v->rulerText,
+                   &v->failedCommand, &v->allArgument, &v->windowTitle, &v->elementChangeExit})
+    freeText(*t);
+  std::free(v->fieldStops);
+  std::free(v);
+}
+
+void freeMarks(Document* d) {
+  freeList(d->marks, [](MarkNode* n) {
+    if (Mark* m = n->mark) {
+      freeList(m->viewList, [](MarkViewNode* p) { std::free(p); });
+      std::free(m->name);
+      std::free(m);
+    }
+    std::free(n);
+  });
+  // The dirty and deleted lists point at marks of the list above or at marks already gone.
+  freeList(d->dirtyMarks, [](MarkNode* n) { std::free(n); });
+  freeList(d->deletedMarks, [](MarkNode* n) { std::free(n); });
+  d->lastNamedMark = nullptr;
+}
+
+void freeSettings(Document* d) {
+  freeList(d->synonyms, [](SynonymEntry* s) {
+    std::free(s->name);
+    std::free(s->replacement);
+    std::free(s);
+  });
+  freeList(d->symbolList, [](SymbolEntry* s) {
+    std::free(s->name);
+    std::free(s);
+  });
+  std::free(d->symbolStarts);
+  d->symbolStarts = nullptr;
+  std::free(d->symbolTable);
+  d->symbolTable = nullptr;
+  freeList(d->actionDefinitions, [](ActionDefinition* a) {
+    std::free(a->command);
+    std::free(a);
+  });
+  freeList(d->popupInitCommands, [](CommandTextNode* n) {
+    std::free(n->text);
+    std::free(n);
+  });
+  while (d->documentVariables) lexdelvar(d->documentVariables);
+  freeList(d->pendingDeletes, [](ElementNode* n) { std::free(n); });
+  for (int i = 0; i < LEX_CLASSES; ++i) freeText(d->classNames[i]);
+  d->classCount = 0;
+  std::free(d->tabStops);
+  d->tabStops = nullptr;
+  for (char** t : {&d->docType, &d->parserName, &d->parserParms, &d->dbcsNoStart, &d->dbcsNoEnd,
+                   &d->creatingCommand, &d->deletingCommand, &d->autostopCommand,
+                   &d->markDeleteExit, &d->markDirtyExit, &d->gmlFonts, &d->fullParseCommand,
+                   &d->prefixFormat, &d->prefixDefaultText, &d->allArgument, &d->projectName,
+                   &d->profileName})
+    freeText(*t);
+}
+}  // namespace
+
+extern "C" int lexqquit(Document* d) {
+  if (!d || !rp) return -1;
+  DocView* view = d->views;
+  if (d->docOptions & DOC_PARSING) return -3;
+  if (lexlockdoc(LOCK_DELETE, d) != 0) {
+    lexmsgn(view, 515, 0, nullptr);
+    return -3;
+  }
+  if (rp->macroLogDocument == d) rp->flags &= ~ROOT_TRACE;
+
+  lexfreeparsequeue(d);
+  loxecmdterm(d);
+  if (d->fileData && view) loxecmd2("VANT", "C", view, view->currentElement);
+
+  if (rp->blockDocument == d) {
+    rp->blockDocument = nullptr;
+    rp->blockType = 0;
+    rp->blockFirst = rp->blockLast = nullptr;
+    rp->blockView = nullptr;
+  }
+  if (d->undoStore && undodeletestore) undodeletestore(d);
+  d->undoStore = nullptr;  // the elements below are freed here, never handed to a store
+  for (Element* e = d->top; e;) {
+    Element* next = e->next;
+    e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY);
+    e->flags2 &= ~(ELEM2_SHOWKIND | ELEM2_PENDDELETE);
+    lexdestroyelem(e);
+    e = next;
+  }
+  d->top = d->bottom = nullptr;
+  d->elementCount = 0;
+  d->docOptions |= DOC_NOELEMENTS;
+
+  if (lexfreemarks)
+    lexfreemarks(d);
+  else
+    freeMarks(d);
+  lexfreeparsequeue(d);
+  if (setfindhistory && view) setfindhistory(view, 0);
+  lexfreesetquery(d);
+  freeSettings(d);
+  if (d->autoName) {
+    ::unlink(d->autoName);
+    freeText(d->autoName);
+  }
+
+  lexunlockdoc(LOCK_DELETE, d);
+  delete d->accessSemaphore;
+  d->accessSemaphore = nullptr;
+  freeList(d->views, freeView);
+
+  if (rp->macroLogDocument == d) rp->macroLogDocument = nullptr;
+  if (d->workspace) MemDeleteWorkSpace(d->workspace);  // left when a lock was still counted
+  freeText(d->name);
+  std::free(d);
+  closeeventwindow(0);
+  return 0;
+}
+
+extern "C" int qlqquit(DocView* view, char*) {
+  if (!rp || !view) return -12;
+  if (rp->dialogUpCount != 0) {
+    QulShowMsg(view, 515, 0, nullptr, QUL_MB_OK, nullptr);
+    return 1;
+  }
+  return lexqquit(view->document);
+}
+
+extern "C" void lexdie() {
+  if (lexterm) lexterm();
+  if (!rp) return;
+  for (char** t : {&rp->currentCommandWord, &rp->lastCommand, &rp->lastCommandWord,
+                   &rp->lastFind, &rp->libraryPath, &rp->linereadText, &rp->macroLogName,
+                   &rp->macroLogDirectory})
+    freeText(*t);
+  while (rp->globalVariables) lexdelvar(rp->globalVariables);
+  if (RecallNode* first = rp->recallCurrent) {
+    RecallNode* n = first;
+    do {
+      RecallNode* next = n->next;
+      std::free(n->text);
+      std::free(n);
+      n = next;
+    } while (n && n != first);
+  }
+  std::free(rp);
+  rp = nullptr;
+  if (rexxterm) rexxterm();
+}

@@ -1,0 +1,140 @@
+// Document locks: many readers or one writer, the read-only views of a locked document, the
+// delete lock of the end of a document.
+#include "editor_fixture.h"
+
+#include "quiledit/binding.h"
+#include "commands/interpreter.h"
+#include "model/internal.h"
+#include "quiledit/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using editortest::EditorTest;
+
+namespace {
+
+class DocLockTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    root->flags &= ~ROOT_MSGON;
+  }
+  void TearDown() override {
+    for (Document* d : made) undodeletestore(d);  // CHECK made one when a lock was given back
+    EditorTest::TearDown();
+  }
+  // Waits at most two seconds for a flag another thread sets.
+  static bool waitFor(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 200 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag;
+  }
+};
+
+TEST_F(DocLockTest, ReadersShareWriterIsRefusedAtOnceUntilBothAreGone) {
+  DocView* v = make({"a"});
+  Document* d = v->document;
+  EditHandle h{root, v, d, d->workspace, 0, 0, 0};
+  EXPECT_EQ(EditLockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_EQ(EditLockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_EQ(d->lockState, 2);
+  EXPECT_EQ(d->lockCount, 2);
+
+  int busy = -1;
+  std::thread writer([&] { busy = EditLockEdit(&h, 0); });
+  writer.join();
+  EXPECT_EQ(busy, LOCK_BUSY);
+  EXPECT_EQ(d->lockCount, 2) << "a refused lock is not counted";
+
+  EXPECT_EQ(EditUnlockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_EQ(EditLockEdit(&h, 0), LOCK_BUSY);
+  EXPECT_EQ(EditUnlockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_EQ(d->lockState, 0);
+  EXPECT_EQ(d->lockCount, 0);
+
+  int got = -1;
+  std::thread writer2([&] {
+    got = EditLockEdit(&h, 0);
+    if (got == 0) EditUnlockEdit(&h, 0);
+  });
+  writer2.join();
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(d->lockCount, 0);
+}
+
+TEST_F(DocLockTest, AReaderWaitsForTheWriterAndViewsAreReadOnlyMeanwhile) {
+  DocView* v = make({"a"});
+  DocView* second = nullptr;
+  ASSERT_EQ(initview(v->document, v, "two", 0, nullptr, 0), 1);
+  second = v->document->views;
+  second->viewFlags |= VIEW_READONLYFILE | VIEW_READONLY;  // a read-only file stays read-only
+  Document* d = v->document;
+  EditHandle h{root, v, d, d->workspace, 0, 0, 0};
+
+  std::atomic<bool> locked{false}, release{false}, readerIn{false};
+  std::thread writer([&] {
+    EXPECT_EQ(EditLockEdit(&h, 0), 0);
+    locked = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(EditUnlockEdit(&h, 0), 0);
+  });
+  ASSERT_TRUE(waitFor(locked));
+  EXPECT_EQ(d->lockOwnerThread != 0 && d->lockOwnerThread != lexthreadid(), true);
+  // Under the write lock the document's views are read-only to everyone else.
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(qlqli(v, "INSERT x"), -5);
+  EXPECT_EQ(editortest::lines(d), std::vector<std::string>{"a"});
+
+  std::thread reader([&] {
+    EXPECT_EQ(EditLockEdit(&h, LOCK_SHARED), 0);
+    readerIn = true;
+    EXPECT_EQ(EditUnlockEdit(&h, LOCK_SHARED), 0);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(readerIn) << "the reader waits while the writer holds the document";
+  release = true;
+  writer.join();
+  reader.join();
+  EXPECT_TRUE(readerIn);
+  EXPECT_EQ(d->lockState, 0);
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
+  EXPECT_TRUE(second->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(qlqli(v, "INSERT x"), 0);
+}
+
+TEST_F(DocLockTest, DeleteLockNeedsTheDocumentFreeAndADocumentOutsideTheChainIsRefused) {
+  DocView* v = make({"a"});
+  Document* d = v->document;
+  EXPECT_EQ(lexlockdoc(LOCK_SHARED, d), 0);
+  EXPECT_EQ(lexlockdoc(LOCK_DELETE, d), LOCK_BUSY);
+  // QQUIT refuses a document in use and leaves it as it was.
+  EXPECT_EQ(qlqquit(v, nullptr), -3);
+  EXPECT_TRUE(lexviewalive(v));
+  EXPECT_EQ(lexunlockdoc(LOCK_SHARED, d), 0);
+
+  Document outside{};
+  outside.accessSemaphore = d->accessSemaphore;
+  EXPECT_EQ(lexlockdoc(0, &outside), LOCK_NOT_IN_CHAIN);
+  EXPECT_EQ(lexlockdoc(LOCK_CHAIN_ONLY, d), LOCK_CHAIN_DONE);
+  EXPECT_EQ(d->lockCount, 0);
+}
+
+TEST_F(DocLockTest, QquitUnlinksTheDocumentAndTheNextBecomesCurrent) {
+  DocView* a = make({"a"});
+  DocView* b = editortest::newDocument({"b1", "b2"});
+  ASSERT_EQ(root->currentDocument, b->document);
+  EXPECT_EQ(qlqquit(b, nullptr), 0);
+  EXPECT_EQ(root->currentDocument, a->document);
+  EXPECT_EQ(a->document->next, a->document);
+  EXPECT_FALSE(lexviewalive(b));
+
+  root->dialogUpCount = 1;
+  EXPECT_EQ(qlqquit(a, nullptr), 1);
+  root->dialogUpCount = 0;
+  EXPECT_TRUE(lexviewalive(a));
+}
+
+}  // namespace

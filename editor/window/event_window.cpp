@@ -1,0 +1,208 @@
+// The editor's hidden event window on the window thread, and the calls that other threads hand
+// to it: a command or query that the caller waits for (editor event 4101) and a posted command
+// (editor event 4103). Everything that touches the editor's records runs on the window thread.
+#include "quiledit/binding.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+#include "commands/interpreter.h"
+#include "commands/setquery.h"
+#include "model/internal.h"
+
+#if __has_include(<corvel/window.h>)
+#include <corvel/application.h>
+#include <corvel/window.h>
+#define QUL_EVENT_WINDOW 1
+#endif
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <thread>
+
+extern "C" {
+int32_t qulstandalone = 0;
+}
+
+namespace {
+constexpr unsigned long kEventCall = 4101;    // a call the sender waits for
+constexpr unsigned long kEventPosted = 4103;  // a posted command
+
+// A posted command: the word is kept by address, the parameters are an own copy.
+struct PostedCommand {
+  DocView* view;
+  const char* word;
+  char* parms;
+};
+
+// The view a cross-thread call was made for, when it still exists.
+DocView* living(DocView* view) { return view && lexviewalive(view) ? view : nullptr; }
+
+int runCommand(DocView** view, const char* word, const char* parms) {
+  DocView* v = living(view ? *view : nullptr);
+  std::string line;
+  try {
+    line = std::string(word ? word : "") + " " + (parms ? parms : "");
+  } catch (const std::bad_alloc&) {
+    return -8;
+  }
+  int rc = qlqlr(v, line.c_str());
+  if (view) *view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
+  return rc;
+}
+
+char* runQuery(DocView* view, Element* element, const char* name, char* buffer) {
+  buffer[0] = 0;
+  DocView* v = living(view);
+  std::string word = name;
+  UpStrNls(word.data());
+  char answer[QUIL_QUERY_ANSWER];
+  answer[0] = 0;
+  // The element stands current for the moment of the query.
+  Element* saved = v ? v->currentElement : nullptr;
+  if (v && element) v->currentElement = element;
+  lexquer(v, word.c_str(), answer);
+  if (v && element && lexviewalive(v)) v->currentElement = saved;
+  answer[sizeof answer - 1] = 0;
+  std::memcpy(buffer, answer, std::strlen(answer) + 1);
+  return buffer;
+}
+
+void runPosted(PostedCommand* p) {
+  DocView* v = p->view;
+  runCommand(&v, p->word, p->parms);
+  std::free(p->parms);
+  std::free(p);
+}
+
+#ifdef QUL_EVENT_WINDOW
+std::thread::id windowThread;
+
+class EventWindow : public corvel::IHandler {
+ public:
+  EventWindow() : window_(0) { handleEventsFor(&window_); }
+  ~EventWindow() override { stopHandlingEventsFor(&window_); }
+  corvel::IWindow::Handle handle() const { return window_.handle(); }
+
+  bool dispatchHandlerEvent(corvel::IEvent& e) override {
+    switch (e.eventId()) {
+      case kEventCall:
+        (*reinterpret_cast<const std::function<void()>*>(e.parameter1()))();
+        e.setResult(1);
+        return true;
+      case kEventPosted:
+        runPosted(reinterpret_cast<PostedCommand*>(e.parameter1()));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  corvel::IObjectWindow window_;
+};
+
+EventWindow* eventWindow = nullptr;
+
+corvel::IWindow::Handle handleOf(void* w) {
+  return static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(w));
+}
+
+// Runs `fn` on the window thread: at once there, else through event 4101 while the caller
+// waits. False when the event window is gone.
+bool onWindowThread(void* w, const std::function<void()>& fn) {
+  if (lexonwindowthread()) {
+    fn();
+    return true;
+  }
+  corvel::IEventResult result = 0;
+  return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
+                                    reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
+         result == 1;
+}
+#else
+bool onWindowThread(void*, const std::function<void()>& fn) {
+  fn();
+  return true;
+}
+#endif
+}  // namespace
+
+extern "C" int lexonwindowthread() {
+#ifdef QUL_EVENT_WINDOW
+  return !eventWindow || std::this_thread::get_id() == windowThread;
+#else
+  return 1;
+#endif
+}
+
+extern "C" int lexcreateeventwindow() {
+#ifdef QUL_EVENT_WINDOW
+  if (eventWindow) return 0;
+  try {
+    if (!corvel::IApplication::isInitialized()) corvel::IApplication::init();
+    if (!corvel::IApplication::isWindowThread()) return -1;
+    eventWindow = new EventWindow;
+  } catch (const std::exception&) {
+    return -1;
+  }
+  windowThread = std::this_thread::get_id();
+  hwndQuilObject = reinterpret_cast<void*>(static_cast<uintptr_t>(eventWindow->handle()));
+  return 0;
+#else
+  return -1;
+#endif
+}
+
+extern "C" void closeeventwindow(int force) {
+#ifdef QUL_EVENT_WINDOW
+  if (!eventWindow || !lexonwindowthread()) return;
+  // While documents are open, or when a host program runs the editor inside it, the window
+  // stays: it is the host's message loop that ends.
+  if (!force && (!qulstandalone || (rp && rp->currentDocument))) return;
+  hwndQuilObject = nullptr;
+  delete eventWindow;
+  eventWindow = nullptr;
+  if (qulstandalone) corvel::IApplication::exit(0);
+#else
+  (void)force;
+#endif
+}
+
+extern "C" int uicommand(void* w, DocView** view, const char* word, const char* parms) {
+  if (!w) return -8;
+  int rc = -8;
+  if (!onWindowThread(w, [&] { rc = runCommand(view, word, parms); })) return -8;
+  return rc;
+}
+
+extern "C" char* uiquery(void* w, DocView* view, Element* element, const char* name, char* buffer) {
+  if (!w || !name || !buffer) return nullptr;
+  char* out = nullptr;
+  if (!onWindowThread(w, [&] { out = runQuery(view, element, name, buffer); })) return nullptr;
+  return out;
+}
+
+extern "C" int postcommand(void* w, DocView* view, const char* word, const char* parms) {
+  if (!w) return -8;
+  auto* p = static_cast<PostedCommand*>(std::malloc(sizeof(PostedCommand)));
+  char* copy = p ? lexstrdup(parms ? parms : "") : nullptr;
+  if (!copy) {
+    std::free(p);
+    return -8;
+  }
+  *p = PostedCommand{view, word, copy};
+#ifdef QUL_EVENT_WINDOW
+  if (!corvel::IWindow::postEvent(handleOf(w), kEventPosted,
+                                  reinterpret_cast<corvel::IEventParameter>(p), 0)) {
+    std::free(copy);
+    std::free(p);
+    return -8;
+  }
+#else
+  runPosted(p);
+#endif
+  return 0;
+}
