@@ -141,6 +141,28 @@ TEST(Findcmd, EventsFileAndSpecificationSources) {
   EXPECT_TRUE(contains(noList, "2 occurrences of \"IF\" found in 1 of 1 files searched.")) << noList;
 }
 
+TEST(Findcmd, FullOptionNames) {
+  std::string dir = consoleFixture();
+  writeFile("con/sub/d.txt", "IF below\n");
+  writeFile("con/names.lst", "c.CBL\n");
+  std::string evt = home() + "/names.evt";
+  std::string out = findcmd({"-LINENUM", "-EVENTF", evt, "-FILE", "names.lst", "-FILTER", "b.txt",
+                             "-SUBDIRECTORIES", "-GREP", "-ASIS", "IF", "*.txt"},
+                            dir);
+  EXPECT_FALSE(contains(out, "Options not recognised")) << out;
+  for (const char* want : {"\nSearching: c.CBL\n", "\nSearching: b.txt\n", "\nSearching: *.txt\n",
+                           "  Line 2: IF x\n", "  Line 1: IF below\n",
+                           "\n5 occurrences of \"IF\" found in 3 of 5 files searched.\n"}) {
+    EXPECT_TRUE(contains(out, want)) << want << "\n" << out;
+  }
+  // In order: the list file, the filter, the positional words.
+  EXPECT_LT(out.find("Searching: c.CBL"), out.find("Searching: b.txt"));
+  EXPECT_LT(out.find("Searching: b.txt"), out.find("Searching: *.txt"));
+  // b.txt is searched twice, by the filter and by *.txt. Records: c.CBL and a.txt with two hit
+  // lines each, d.txt with one.
+  EXPECT_EQ(readLines(evt).size(), 2u + 4u + 4u + 3u);
+}
+
 TEST(Findcmd, FarEndColumnCostsNoMoreThanTheLine) {
   writeFile("far/a.txt", "IF x\n   \nIF\n");
   // A window padded whole to its end column would take gigabytes a line: allocations that
