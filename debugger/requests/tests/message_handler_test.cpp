@@ -32,8 +32,9 @@ TEST(MessageHandler, TheFileHasEveryNumberTheEngineUses) {
                   203, 204, 205, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 217, 218, 219,
                   220, 221, 222, 223, 224, 227, 301, 303})
         EXPECT_NE(f.find(n), nullptr) << n;
-    // Every identifier of the exception family has its message.
-    for (int n = 305; n <= 330; ++n)
+    // Every identifier of the exception family has its message, the back end's usage
+    // exception (304) among them.
+    for (int n = 304; n <= 330; ++n)
         if (n != 309) {
             EXPECT_NE(f.find(n), nullptr) << n;
         }
