@@ -2,6 +2,8 @@
 #include "command_fixture.h"
 
 #include "commands/keys.h"
+#include "model/screen.h"
+#include "recording_text_window.h"
 
 #include <cstring>
 #include <string>
@@ -264,6 +266,51 @@ TEST_F(KeysTest, KeyreadAndLineread) {
     ASSERT_FALSE(log.empty()) << bad;
     EXPECT_EQ(log[0], msg(187, {"Length", "LINEREAD"})) << bad;
   }
+}
+
+TEST_F(KeysTest, AfterEachWindowActionTheParseCheckpointAndRefreshRun) {
+  DocView* v = fresh({"one", "two"});
+  Document* d = v->document;
+  ASSERT_EQ(initview(d, v, "second", 0, nullptr, 0), 1);
+  DocView* second = d->views;
+  logLines();
+  record("TRIGGER");
+  record("SUBSTITUTE");
+  record("CHECK");
+  editortest::RecordingTextWindow window;
+  v->windowRows = 3;
+  lexsettextwindow(v, &window, &window);
+
+  // A change pending in another view is dropped, and with AUTOCHECK it becomes a checkpoint.
+  d->docOptions |= DOC_AUTOCHECK;
+  second->checkpointElement = editortest::elementAt(d, 2);
+  lexcheckpt(v);
+  EXPECT_EQ(second->checkpointElement, nullptr);
+  EXPECT_EQ(v->checkpointElement, v->currentElement);
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].command, "CHECK");
+  calls().clear();
+
+  // The view moved on from its pending change: parse, substitution and checkpoint by the
+  // document's flags, then the screen.
+  d->docOptions |= DOC_AUTOPARSE | DOC_AUTOSYMBOLS;
+  v->currentElement = editortest::elementAt(d, 2);
+  lexpostcmd(v);
+  std::vector<std::string> ran;
+  for (const auto& c : calls()) ran.push_back(c.command);
+  EXPECT_EQ(ran, (std::vector<std::string>{"TRIGGER", "SUBSTITUTE", "CHECK"}));
+  EXPECT_EQ(v->checkpointElement, nullptr);
+  EXPECT_EQ(window.rowText(1), "two");
+  // While the parser runs no second parse starts.
+  calls().clear();
+  d->docOptions |= DOC_PARSING;
+  lexpostcmd(v);
+  ran.clear();
+  for (const auto& c : calls()) ran.push_back(c.command);
+  EXPECT_EQ(ran, (std::vector<std::string>{"SUBSTITUTE", "CHECK"}));
+  d->docOptions &= ~(DOC_AUTOPARSE | DOC_AUTOSYMBOLS | DOC_AUTOCHECK | DOC_PARSING);
+  lexfreerows(v);
+  lexfreerows(second);
 }
 
 }  // namespace
