@@ -27,9 +27,10 @@ MessageHandler& MessageHandler::operator=(const MessageHandler& other) {
 }
 
 void MessageHandler::_grab(unsigned message, const char* const inserts[5]) {
-    text_[0] = '\0';
+    // The inserts are copied first: one of them may be the text of the last fetch.
     std::vector<std::string> values;
     for (int i = 0; i < 5; ++i) values.emplace_back(inserts[i] ? inserts[i] : "");
+    text_[0] = '\0';
     const platform::system::MessageFile& file = platform::system::MessageFile::shared(fileName_);
     std::optional<std::string> text;
     int error = file_not_found;

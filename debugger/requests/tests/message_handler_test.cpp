@@ -22,6 +22,13 @@ TEST(MessageHandler, FetchesTextsWithInserts) {
     EXPECT_STREQ(h.get(19), "Debugger");
 }
 
+TEST(MessageHandler, TheLastTextCanBeAnInsertOfTheNext) {
+    // The inserts are taken before the buffer they may lie in is emptied.
+    MessageHandler& h = E_BrentaCooperativeDebugger::message_handler();
+    h.get(205, "J1", "SYS1");
+    EXPECT_STREQ(h.get(301, h.get()), "The debugger engine failed unexpectedly. No job J1 was found on SYS1.");
+}
+
 TEST(MessageHandler, TheFileHasEveryNumberTheEngineUses) {
     const platform::system::MessageFile& f =
         platform::system::MessageFile::shared("DBGENGINE.MSG");
