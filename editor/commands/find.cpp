@@ -6,6 +6,7 @@
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "model/internal.h"
+#include "model/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/prefix.h"
 #include "quiledit/textutil.h"
@@ -873,6 +874,7 @@ extern "C" int qlfind(DocView* view, char* parameters) {
 
   if (rc != 2) {
     lexraise(sv, sv->refreshLevel == 2 ? 3 : 1);
+    updatecursor(sv);
     if (rc != 1 && otherDocument) {
       rc = 4;
       char line[32];

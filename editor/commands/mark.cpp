@@ -4,6 +4,7 @@
 #include "commands/interpreter.h"
 #include "commands/setquery/setquery.h"
 #include "commands/tables.h"
+#include "model/screen.h"
 #include "quiledit/mark.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -91,6 +92,7 @@ int findMark(DocView* view, const char* name) {
   view->currentElement = e;
   view->cursorColumn = view->cursorPosition = column;
   raise(view, 1);
+  updatecursor(view);
   return 0;
 }
 

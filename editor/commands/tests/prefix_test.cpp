@@ -36,7 +36,7 @@ class PrefixTest : public StateTest {
   }
 };
 
-TEST(PrefixSignature, IgnoresBlanksCaseAndTheValueOfNumbers) {
+TEST_F(PrefixTest, SignatureIgnoresBlanksCaseAndTheValueOfNumbers) {
   const std::pair<const char*, const char*> cases[] = {
       {"d3", "D9"}, {"D 12", "D9"}, {"d", "D"}, {"  cc 10 x", "CC9X"}, {"", ""},
       {"a1b22c333", "A9B9C9"}, {"123456789012345678901234", "9"},
@@ -50,9 +50,12 @@ TEST(PrefixSignature, IgnoresBlanksCaseAndTheValueOfNumbers) {
 }
 
 TEST_F(PrefixTest, RenumberCountsFromTheStartInSteps) {
-  DocView* v = make({"a", "b", "c"});
+  // SET PREFIXFORMAT takes each element's prefix off the front of its text.
+  DocView* v = make({"00005a", "00006b", "00007c"});
   Document* d = v->document;
-  d->prefixModulus = 100000;  // what SET PREFIXFORMAT with five digits leaves
+  ASSERT_EQ(run(v, "SET PREFIXFORMAT 99999"), 0);
+  EXPECT_EQ(lines(d), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(numbers(d), (std::vector<uint32_t>{5, 6, 7}));
   EXPECT_EQ(run(v, "PREFIXRENUMBER"), 0);
   EXPECT_EQ(numbers(d), (std::vector<uint32_t>{100, 200, 300}));
   EXPECT_TRUE(d->docOptions3 & DOC3_PREFIXASCENDING);
@@ -70,7 +73,10 @@ TEST_F(PrefixTest, RenumberRefusesWithoutAFormatOrWhenTheNumbersDoNotFit) {
   logLines();
   EXPECT_EQ(run(v, "PREFIXRENUMBER"), -2);
   EXPECT_TRUE(shown(368));
-  d->prefixModulus = 100;  // two digits
+  DocView* w = make({"01a", "02b", "03c"});
+  v = w;
+  d = w->document;
+  ASSERT_EQ(run(v, "SET PREFIXFORMAT 99"), 0);
   run(v, "PREFIXRENUMBER 10 1");
   EXPECT_EQ(run(v, "PREFIXRENUMBER 50"), -1);
   EXPECT_TRUE(shown(369));
@@ -79,9 +85,9 @@ TEST_F(PrefixTest, RenumberRefusesWithoutAFormatOrWhenTheNumbersDoNotFit) {
 }
 
 TEST_F(PrefixTest, FindPrefixNumberNeedsAscendingNumbers) {
-  DocView* v = make({"a", "b", "c"});
+  DocView* v = make({"001a", "002b", "003c"});
   Document* d = v->document;
-  d->prefixModulus = 1000;
+  ASSERT_EQ(run(v, "SET PREFIXFORMAT 999"), 0);
   run(v, "PREFIXRENUMBER 10");
   EXPECT_EQ(run(v, "FIND PREFIXNUMBER 25"), 0);
   EXPECT_EQ(editortest::text(v->currentElement), "b");
