@@ -5,6 +5,7 @@
 
 #include "quiledit/binding.h"
 #include "commands/interpreter.h"
+#include "commands/setquery.h"
 #include "model/internal.h"
 #include "quiledit/undo.h"
 
@@ -87,6 +88,8 @@ TEST_F(BindingTest, ALibraryWithBothEntryPointsIsKindOneAndQueryListsNewestFirst
   EXPECT_EQ(probeTake().find("BOTH kind2"), std::string::npos);
   EXPECT_EQ(root->extensionSlotBytes, 0) << "no slot word for a kind-1 module";
   EXPECT_EQ(linked(), " TBOTH TLIST");
+  char answer[2536];
+  EXPECT_STREQ(lexquer(nullptr, "LINKED", answer), "LINKED TBOTH TLIST");
   // The answer is cut at the buffer's end.
   char small[8] = "X";
   loxqecmd(small, sizeof small);

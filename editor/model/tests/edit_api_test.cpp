@@ -109,6 +109,29 @@ TEST_F(EditApiTest, MissingArgumentsAnswerOneAndBuffersKeepTheirSize) {
   EXPECT_EQ(EditSetTextLimit(&h, 2500, 1, &first), 1);
 }
 
+TEST_F(EditApiTest, LabelsAreMarksOverARangeWithTheExtensionsValues) {
+  DocView* v = make({"one", "two", "three"});
+  EditHandle h = handleFor(v);
+  EditLabel label{};
+  label.firstElement = editortest::elementAt(v->document, 1);
+  label.lastElement = editortest::elementAt(v->document, 2);
+  label.user2 = 42;
+  ASSERT_EQ(EditSetLabel(&h, &label), 0);
+  ASSERT_NE(label.mark, nullptr);
+  EditLabel back{};
+  back.mark = label.mark;
+  ASSERT_EQ(EditQueryLabel(&h, &back), 0);
+  EXPECT_EQ(back.firstElement, label.firstElement);
+  EXPECT_EQ(back.lastElement, label.lastElement);
+  // A range without columns reads back as column 1 to the end of the last element.
+  EXPECT_EQ(back.firstColumn, 1);
+  EXPECT_EQ(back.lastColumn, 3);
+  EXPECT_EQ(back.user2, 42u);
+  EditLabel none{};
+  EXPECT_EQ(EditQueryLabel(&h, &none), 1);
+  EXPECT_EQ(EditDestroyLabel(&h, label.mark), 0);
+}
+
 TEST_F(EditApiTest, UserLinksFindDocumentsAndWrapForElements) {
   DocView* a = make({"a1", "a2", "a3"});
   DocView* b = make({"b1"});
@@ -165,6 +188,8 @@ TEST_F(EditApiTest, WorkerThreadsQueryAndCommandThroughTheWindowThread) {
   ASSERT_TRUE(gotValue);
   ASSERT_NE(onWindow, nullptr);
   EXPECT_EQ(fromWorker, std::string(here) + "|" + onWindow);
+  EXPECT_EQ(std::string(here), "DOCNUM " + std::to_string(v->document->docNum));
+  EXPECT_EQ(onWindow, here + 7) << "the value follows the parameter word and its blank";
 
   // A posted command returns at once and runs later, on the window thread.
   std::atomic<int> posted{99};
