@@ -298,10 +298,25 @@ bool continuesParagraph(DocView* v, Element* e, int level) {
 
 int levelOf(DocView* v, Element* e) { return (e->flags4 & 0x07) ? lextrue2(v, e) : 0; }
 
-bool breakAllowed(const char* text, int length, int pos) {
-  // Never after the first byte of a double-byte character.
-  return pos <= 0 || pos >= length || lexbytetype(text, length, pos) != 3 ||
-         !lexisdbcs();
+// Whether the double-byte character at 0-based `at` is one of the pairs of `list`.
+bool listedPair(const char* list, const char* text, int length, int at) {
+  if (!list || at < 0 || at + 1 >= length) return false;
+  for (const char* p = list; p[0] && p[1]; p += 2)
+    if (p[0] == text[at] && p[1] == text[at + 1]) return true;
+  return false;
+}
+
+// Whether a row may end before 0-based position `pos`: never inside a double-byte character,
+// never before a character listed in DBCS.NOSTART or after one listed in DBCS.NOEND.
+bool breakAllowed(const Document* d, const char* text, int length, int pos) {
+  if (!lexisdbcs() || pos <= 0 || pos >= length) return true;
+  if (lexbytetype(text, length, pos + 1) == 4) return false;
+  if (lexbytetype(text, length, pos + 1) == 1 && listedPair(d->dbcsNoStart, text, length, pos))
+    return false;
+  if (pos >= 2 && lexbytetype(text, length, pos) == 4 &&
+      listedPair(d->dbcsNoEnd, text, length, pos - 2))
+    return false;
+  return true;
 }
 
 // Lays out one paragraph from `first`; returns the element after it.
@@ -367,7 +382,7 @@ Element* layoutParagraph(DocView* v, Element* first, int width, std::vector<FRow
       int brk = -1;
       if (!(e->flags4 & kSolid))
         for (int k = limit; k > pos; --k)
-          if (t[k] == ' ' && breakAllowed(t, n, k)) {
+          if (t[k] == ' ' && breakAllowed(v->document, t, n, k)) {
             brk = k;
             break;
           }
@@ -383,7 +398,7 @@ Element* layoutParagraph(DocView* v, Element* first, int width, std::vector<FRow
         }
       } else if (limit > pos) {
         end = limit;  // no break position: the text spills at the width
-        while (end > pos + 1 && !breakAllowed(t, n, end)) --end;
+        while (end > pos + 1 && !breakAllowed(v->document, t, n, end)) --end;
         next = end;
       } else if (col > row.indent - 1) {
         emit();  // nothing fits behind what the row holds: start a new row

@@ -5,6 +5,7 @@
 
 #include "model/screen.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,34 @@ TEST_F(ScreenTest, BlockRowsAreEmphasised) {
   rp->blockFirst = rp->blockLast = nullptr;
   rp->blockType = 0;
   e->flags &= ~ELEM_INBLOCK;
+}
+
+TEST_F(ScreenTest, ADoubleByteCharacterIsNeverSplitOverRows) {
+  ::setenv("IDBCSTABLE", "129 159 224 252", 1);
+  ASSERT_EQ(lexnlssetup(), 0);
+  ASSERT_EQ(lexisdbcs(), 1);
+  RecordingTextWindow w;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "\x82\xa0";
+  DocView* v = shown({text}, 4, 41, w);
+  v->viewFlags |= VIEW_FORMATTER;
+  v->viewFlags &= static_cast<uint16_t>(~VIEW_NOWRAP);
+  v->formWidth = 41;
+  v->spillColumn = 0;
+  v->indent = 0;
+  v->overhang = 0;
+  v->flowColumn = 100;
+  lexsshow(v);
+  int row = v->cursorScreenRow - 1;
+  RowSegment* first = v->rowTables.segments[row];
+  RowSegment* second = v->rowTables.segments[row + 1];
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->length, 40);
+  EXPECT_EQ(second->start, 40);
+  EXPECT_EQ(second->length, 20);
+  ::unsetenv("IDBCSTABLE");
+  lexnlssetup();
 }
 
 }  // namespace
