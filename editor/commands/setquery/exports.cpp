@@ -1,10 +1,10 @@
 // The command handlers SET and QUERY and the one-name QUERY evaluation, as the command table,
 // the interpreter, EXTRACT and the extension API call them.
+#include <cstring>
+
 #include "commands/handlers.h"
 #include "commands/setquery.h"
 #include "commands/setquery/setquery.h"
-
-#include <cstring>
 
 extern "C" {
 int qlset(DocView* view, char* parameters) { return setquery::set(view, parameters); }

@@ -1,19 +1,19 @@
 // The machinery SET and QUERY share: the parameter lookup over keyword rows 1 and 2, the view
 // check, the parsed words of a SET call, the answer of a QUERY, the LIST. expansion, and the
 // value parsers and error reporters every parameter uses.
-#include "commands/setquery/setquery.h"
-#include "commands/setquery/setquery_internal.h"
-#include "commands/interpreter.h"
-#include "commands/tables.h"
-#include "quiledit/model.h"
-#include "quiledit/textutil.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
 #include <vector>
+
+#include "commands/interpreter.h"
+#include "commands/setquery/setquery.h"
+#include "commands/setquery/setquery_internal.h"
+#include "commands/tables.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
 
 namespace setquery {
 namespace {
@@ -157,10 +157,14 @@ const char* qonoff(int flag) { return flag ? "ON" : "OFF"; }
 
 int onoff(SetCall& c, int current) {
   switch (onoffq(c.upperWord)) {
-    case 1: return 1;
-    case 2: return 0;
-    case 3: return current ? 0 : 1;
-    default: return badparmText(c, 177);
+    case 1:
+      return 1;
+    case 2:
+      return 0;
+    case 3:
+      return current ? 0 : 1;
+    default:
+      return badparmText(c, 177);
   }
 }
 
@@ -279,7 +283,8 @@ int set(DocView* view, const char* parameters) {
       c.valueWord = cut(std::string(p, SkipToNextBlank(p)), 98);
     }
     c.upperWord = upper(c.valueWord);
-    if (size_t dot = c.word.find('.'); dot != std::string::npos) c.qualifier = c.word.substr(dot + 1);
+    if (size_t dot = c.word.find('.'); dot != std::string::npos)
+      c.qualifier = c.word.substr(dot + 1);
     currentCall = &c;
 
     int index = keywordlookup(KW_SETONLY, c.lookup.c_str(), kKeywordCounts[KW_SETONLY]);
@@ -321,8 +326,9 @@ int set(DocView* view, const char* parameters) {
 // ---- QUERY -----------------------------------------------------------------------------------
 
 namespace {
-const char* const kKeptCaseStems[] = {"ACTION", "FONT", "KEY", "ACTIONBAR", "SYMBOL", "ACTIONBARID",
-                                      "TOOLBAR", "TOOLBARID", "POPUPMENU", "POPUPMENUID"};
+const char* const kKeptCaseStems[] = {"ACTION",    "FONT",        "KEY",     "ACTIONBAR",
+                                      "SYMBOL",    "ACTIONBARID", "TOOLBAR", "TOOLBARID",
+                                      "POPUPMENU", "POPUPMENUID"};
 }
 
 std::string query(DocView* view, const char* name) {

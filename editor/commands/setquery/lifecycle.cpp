@@ -1,10 +1,10 @@
 // What SET keeps beside the model's own records: freed when a document or view ends, and the
 // editor end's part for the settings store.
+#include <cstdlib>
+
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/setquery_internal.h"
 #include "quiledit/model.h"
-
-#include <cstdlib>
 
 namespace setquery {
 

@@ -1,12 +1,12 @@
 #pragma once
 // Shapes that many parameters share: a switch bit of a view, a document or the editor block, a
 // number field, a command text. Each parameter file instantiates them for its own fields.
+#include <cstdlib>
+#include <string>
+
 #include "commands/setquery/setquery_internal.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
-
-#include <cstdlib>
-#include <string>
 
 namespace setquery {
 
@@ -86,8 +86,8 @@ bool queryText(QueryCall& q) {
   return true;
 }
 
-#define SQ_FIELD(Name, expr)                     \
-  struct Name {                                  \
+#define SQ_FIELD(Name, expr)                        \
+  struct Name {                                     \
     static auto get(DocView* v) { return &(expr); } \
   }
 

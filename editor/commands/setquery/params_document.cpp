@@ -2,13 +2,14 @@
 // and autosave, read-only and browse state, profiles, project, text limit and tab stops, the
 // current directory and the editor path; and the numbers, lists and named variables of
 // documents and views.
-#include "commands/interpreter.h"
-#include "commands/setquery/params_common.h"
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
+
+#include "commands/interpreter.h"
+#include "commands/setquery/params_common.h"
 
 extern "C" int loxecmd2(const char* word, const char* parameters, DocView* view, Element* element);
 // The undo module tells whether a store holds changes not yet saved.
@@ -36,7 +37,8 @@ int setName(SetCall& c) {
   }
   Document* d = c.view->document;
   if (toolsetDialogs && d->fileData)
-    return loxecmd2("VANT", fmt("RENAME %s", c.value.c_str()).c_str(), c.view, c.view->currentElement);
+    return loxecmd2("VANT", fmt("RENAME %s", c.value.c_str()).c_str(), c.view,
+                    c.view->currentElement);
   std::string n = normalised(c.value);
   setOwned(&d->name, &n);
   // A name not yet confirmed as a read-only file: a writable new file lifts the read-only state.
@@ -209,8 +211,11 @@ struct Stage {
   const char* shown;
 };
 // In the order QUERY names them.
-const Stage kStages[] = {{"SYSTEM", 0x08, " System"}, {"LOAD", 0x01, " Load"}, {"SAVE", 0x04, " Save"},
-                         {"USER", 0x10, " User"},     {"EXIT", 0x20, " Exit"}};
+const Stage kStages[] = {{"SYSTEM", 0x08, " System"},
+                         {"LOAD", 0x01, " Load"},
+                         {"SAVE", 0x04, " Save"},
+                         {"USER", 0x10, " User"},
+                         {"EXIT", 0x20, " Exit"}};
 
 int setProfiles(SetCall& c) {
   uint32_t bits = 0;
@@ -251,8 +256,9 @@ int setTextLimit(SetCall& c) {
   }
   d->textLimit = static_cast<uint16_t>(v);
   for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
-    long length = d->textMode == 2 ? hostlinelength(lexstrc(e->text), static_cast<int>(e->text.length))
-                                   : static_cast<long>(e->text.length);
+    long length = d->textMode == 2
+                      ? hostlinelength(lexstrc(e->text), static_cast<int>(e->text.length))
+                      : static_cast<long>(e->text.length);
     if (length > v) {
       QulShowMsg(c.view, 281, 0, nullptr, QUL_MB_OK, nullptr);
       return 2;
@@ -344,7 +350,8 @@ bool qTabs(QueryCall& q) {
   const Document* d = q.view->document;
   std::string v;
   if (d->tabStops)
-    for (int i = 1; i <= d->tabStops[0]; ++i) v += fmt("%u ", static_cast<unsigned>(d->tabStops[i]));
+    for (int i = 1; i <= d->tabStops[0]; ++i)
+      v += fmt("%u ", static_cast<unsigned>(d->tabStops[i]));
   v += fmt("EVERY %u", static_cast<unsigned>(d->tabInterval));
   q.value = v;
   return true;
@@ -421,7 +428,8 @@ bool qAutoNext(QueryCall& q) {
 
 bool qDirty(QueryCall& q) {
   const Document* d = q.view->document;
-  bool changed = d->undoStore && undochanged ? undochanged(d->undoStore) != 0 : (d->docOptions3 & DOC3_CHANGED) != 0;
+  bool changed = d->undoStore && undochanged ? undochanged(d->undoStore) != 0
+                                             : (d->docOptions3 & DOC3_CHANGED) != 0;
   q.value = qonoff(changed);
   return true;
 }
@@ -533,7 +541,8 @@ bool qView(QueryCall& q) {
   if (number(q.qualifier, 0, UINT32_MAX, n))
     for (DocView* w = q.view->document->views; w; w = w->next)
       if (w->viewNum == static_cast<uint32_t>(n)) found = w;
-  q.value = found ? fmt("%.60s", found->viewName ? found->viewName : "") : unknownNumber(q.qualifier);
+  q.value =
+      found ? fmt("%.60s", found->viewName ? found->viewName : "") : unknownNumber(q.qualifier);
   return true;
 }
 
@@ -619,6 +628,6 @@ const Param kParams[] = {
 };
 
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
-}
+}  // namespace
 
 }  // namespace setquery

@@ -1,14 +1,13 @@
 // Editing behaviour and exit parameters: insert mode, wrapping and spilling, blanks, class
 // protection, tab and word characters, double-byte and bidirectional handling, undo recording,
 // and the commands run as exits; and the prefix area parameters.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
 #include "commands/interpreter.h"
 #include "commands/setquery/params_common.h"
-
-#include <algorithm>
-#include <map>
-
-#include <cstring>
-#include <vector>
 
 // Undo recording belongs to the undo module.
 #if __has_include("quiledit/undo.h")
@@ -40,7 +39,9 @@ struct DocOptions3Field {
 constexpr uint8_t ENTRY_AUTOBLANKS = 0x08, ENTRY_INSERTING = 0x40;
 constexpr uint8_t ENTRY2_AUTOSTOP = 0x20, ENTRY2_AFTER = 0x40;
 
-bool isTopLine(const DocView* v) { return !v->currentElement || (v->currentElement->flags & ELEM_TOP); }
+bool isTopLine(const DocView* v) {
+  return !v->currentElement || (v->currentElement->flags & ELEM_TOP);
+}
 
 int setInserting(SetCall& c) {
   bool after = c.upperWord.size() >= 5 && c.upperWord.compare(0, 5, "AFTER") == 0;
@@ -50,14 +51,17 @@ int setInserting(SetCall& c) {
   } else if (surplus(c)) {
     return badvalue(c, c.value, "");
   }
-  c.view->entryFlags2 = static_cast<uint8_t>(after ? c.view->entryFlags2 | ENTRY2_AFTER : c.view->entryFlags2 & ~ENTRY2_AFTER);
-  c.view->entryFlags = static_cast<uint8_t>(v ? c.view->entryFlags | ENTRY_INSERTING : c.view->entryFlags & ~ENTRY_INSERTING);
+  c.view->entryFlags2 = static_cast<uint8_t>(after ? c.view->entryFlags2 | ENTRY2_AFTER
+                                                   : c.view->entryFlags2 & ~ENTRY2_AFTER);
+  c.view->entryFlags = static_cast<uint8_t>(v ? c.view->entryFlags | ENTRY_INSERTING
+                                              : c.view->entryFlags & ~ENTRY_INSERTING);
   raise(c.view, 1);
   return 0;
 }
 
 bool qInserting(QueryCall& q) {
-  q.value = (q.view->entryFlags2 & ENTRY2_AFTER) ? "AFTER" : qonoff(q.view->entryFlags & ENTRY_INSERTING);
+  q.value =
+      (q.view->entryFlags2 & ENTRY2_AFTER) ? "AFTER" : qonoff(q.view->entryFlags & ENTRY_INSERTING);
   return true;
 }
 
@@ -70,21 +74,24 @@ int setAutoStop(SetCall& c) {
     return badparmText(c, 177);
   }
   bool on = kind == 1 || (kind == 3 && !(c.view->entryFlags2 & ENTRY2_AUTOSTOP));
-  c.view->entryFlags2 = static_cast<uint8_t>(on ? c.view->entryFlags2 | ENTRY2_AUTOSTOP : c.view->entryFlags2 & ~ENTRY2_AUTOSTOP);
+  c.view->entryFlags2 = static_cast<uint8_t>(on ? c.view->entryFlags2 | ENTRY2_AUTOSTOP
+                                                : c.view->entryFlags2 & ~ENTRY2_AUTOSTOP);
   setOwned(&c.view->document->autostopCommand, blank(command) ? nullptr : &command);
   return 0;
 }
 
 bool qAutoStop(QueryCall& q) {
   q.value = qonoff(q.view->entryFlags2 & ENTRY2_AUTOSTOP);
-  if (q.view->document->autostopCommand) q.value += std::string(" ") + q.view->document->autostopCommand;
+  if (q.view->document->autostopCommand)
+    q.value += std::string(" ") + q.view->document->autostopCommand;
   return true;
 }
 
 int setWrap(SetCall& c) {
   int v;
   if (int rc = onoffSet(c, !(c.view->viewFlags & VIEW_NOWRAP), v)) return rc;
-  c.view->viewFlags = static_cast<uint16_t>(v ? c.view->viewFlags & ~VIEW_NOWRAP : c.view->viewFlags | VIEW_NOWRAP);
+  c.view->viewFlags =
+      static_cast<uint16_t>(v ? c.view->viewFlags & ~VIEW_NOWRAP : c.view->viewFlags | VIEW_NOWRAP);
   return 0;
 }
 
@@ -218,12 +225,17 @@ bool qWordChars(QueryCall& q) {
 int setEditMode(SetCall& c) {
   const std::string& w = c.upperWord;
   int system;
-  if (w.size() >= 3 && abbrev(w.c_str(), "SYSTEM", 3)) system = 1;
-  else if (w.size() >= 3 && abbrev(w.c_str(), "ALTERNATE", 3)) system = 0;
-  else if (w == "INVERSE") system = !(rp->flags2 & ROOT2_EDITSYSTEM);
-  else return badparmText(c, 292);
+  if (w.size() >= 3 && abbrev(w.c_str(), "SYSTEM", 3))
+    system = 1;
+  else if (w.size() >= 3 && abbrev(w.c_str(), "ALTERNATE", 3))
+    system = 0;
+  else if (w == "INVERSE")
+    system = !(rp->flags2 & ROOT2_EDITSYSTEM);
+  else
+    return badparmText(c, 292);
   if (surplus(c)) return badvalue(c, c.value, "");
-  rp->flags2 = static_cast<uint8_t>(system ? rp->flags2 | ROOT2_EDITSYSTEM : rp->flags2 & ~ROOT2_EDITSYSTEM);
+  rp->flags2 =
+      static_cast<uint8_t>(system ? rp->flags2 | ROOT2_EDITSYSTEM : rp->flags2 & ~ROOT2_EDITSYSTEM);
   return 0;
 }
 
@@ -251,7 +263,8 @@ int setDbcs(SetCall& c) {
   }
   if (q == "NOSTART" || q == "NOEND") {
     std::string chars = trimmedLeft(c.value);
-    std::string start = d->dbcsNoStart ? d->dbcsNoStart : "", end = d->dbcsNoEnd ? d->dbcsNoEnd : "";
+    std::string start = d->dbcsNoStart ? d->dbcsNoStart : "",
+                end = d->dbcsNoEnd ? d->dbcsNoEnd : "";
     (q == "NOSTART" ? start : end) = chars;
     return NlsSetDbcsInvChars(d, start.c_str(), end.c_str()) < 0 ? -2 : 0;
   }
@@ -261,11 +274,16 @@ int setDbcs(SetCall& c) {
 bool qDbcs(QueryCall& q) {
   const Document* d = q.view->document;
   std::string n = upper(q.qualifier);
-  if (n == "CHECK") q.value = qonoff(d->docOptions2 & DOC2_DBCSCHECK);
-  else if (n == "SPACE") q.value = qonoff(d->docOptions2 & DOC2_DBCSSPACE);
-  else if (n == "NOSTART") q.value = d->dbcsNoStart ? d->dbcsNoStart : "";
-  else if (n == "NOEND") q.value = d->dbcsNoEnd ? d->dbcsNoEnd : "";
-  else return false;
+  if (n == "CHECK")
+    q.value = qonoff(d->docOptions2 & DOC2_DBCSCHECK);
+  else if (n == "SPACE")
+    q.value = qonoff(d->docOptions2 & DOC2_DBCSSPACE);
+  else if (n == "NOSTART")
+    q.value = d->dbcsNoStart ? d->dbcsNoStart : "";
+  else if (n == "NOEND")
+    q.value = d->dbcsNoEnd ? d->dbcsNoEnd : "";
+  else
+    return false;
   return true;
 }
 
@@ -306,7 +324,8 @@ int setBidi(SetCall& c) {
   if (visual < 0) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
   Document* d = c.view->document;
-  d->docOptions4 = static_cast<uint8_t>(visual ? d->docOptions4 | DOC4_VISUAL : d->docOptions4 & ~DOC4_VISUAL);
+  d->docOptions4 =
+      static_cast<uint8_t>(visual ? d->docOptions4 | DOC4_VISUAL : d->docOptions4 & ~DOC4_VISUAL);
   return 0;
 }
 
@@ -353,7 +372,8 @@ int setTrigPos(SetCall& c) {
 bool qTrigPos(QueryCall& q) {
   auto it = triggerMap().find(q.view);
   TriggerPosition t = it == triggerMap().end() ? TriggerPosition{} : it->second;
-  q.value = t.element == q.view->currentElement ? fmt("%u", static_cast<unsigned>(t.column)) : fmt("%d", t.column);
+  q.value = t.element == q.view->currentElement ? fmt("%u", static_cast<unsigned>(t.column))
+                                                : fmt("%d", t.column);
   return true;
 }
 
@@ -362,12 +382,18 @@ int setPending(SetCall& c) {
   if (isTopLine(c.view)) return badparmText(c, 116);
   const std::string& w = c.upperWord;
   std::vector<const char*> verbs;
-  if (w == "OFF") verbs = {"DROP"};
-  else if (w == "CHANGE") verbs = {"CH"};
-  else if (w == "DELETE") verbs = {"DEL"};
-  else if (w == "PARSER") verbs = {"PR"};
-  else if (w == "BOTH") verbs = {"DEL", "CH"};
-  else return badparm(c, "");
+  if (w == "OFF")
+    verbs = {"DROP"};
+  else if (w == "CHANGE")
+    verbs = {"CH"};
+  else if (w == "DELETE")
+    verbs = {"DEL"};
+  else if (w == "PARSER")
+    verbs = {"PR"};
+  else if (w == "BOTH")
+    verbs = {"DEL", "CH"};
+  else
+    return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
   int rc = 0;
   for (const char* verb : verbs) {
@@ -417,7 +443,9 @@ bool qRecording(QueryCall& q) {
 
 bool formatValid(const std::string& f) { return f.find_first_not_of("9X") == std::string::npos; }
 
-int countOf(const std::string& s, char ch) { return static_cast<int>(std::count(s.begin(), s.end(), ch)); }
+int countOf(const std::string& s, char ch) {
+  return static_cast<int>(std::count(s.begin(), s.end(), ch));
+}
 
 // The number and text of a prefix read against the document's format.
 int sprefix(Document* d, Element* e, const std::string& text) {
@@ -516,7 +544,9 @@ int setPrefixFormat(SetCall& c) {
     size_t at = column > 0 ? static_cast<size_t>(column - 1) : 0;
     std::string part = at < t.size() ? t.substr(at, f.size()) : "";
     part.resize(f.size(), ' ');
-    std::string keep = at < t.size() ? t.substr(0, at) + (at + f.size() < t.size() ? t.substr(at + f.size()) : "") : t;
+    std::string keep =
+        at < t.size() ? t.substr(0, at) + (at + f.size() < t.size() ? t.substr(at + f.size()) : "")
+                      : t;
     d->docOptions3 &= ~DOC3_AUTOPREFIX;
     sprefix(d, e, part);
     lexputtextn(keep.data(), keep.size(), c.view, e, 1, 1);
@@ -584,8 +614,10 @@ int setPrefixDisplayFormat(SetCall& c) {
   }
   int digits = 0, shown = 0;
   for (size_t i = 0; i < c.value.size(); ++i) {
-    if (c.value[i] == '\\' && i + 1 < c.value.size()) ++i;
-    else if (c.value[i] == '9') ++digits;
+    if (c.value[i] == '\\' && i + 1 < c.value.size())
+      ++i;
+    else if (c.value[i] == '9')
+      ++digits;
     ++shown;
   }
   int32_t modulus = 1;
@@ -644,7 +676,8 @@ bool qPrefixShow(QueryCall& q) {
 int setPrefixProtect(SetCall& c) {
   int v;
   if (int rc = onoffSet(c, (c.view->viewFlags3 & 0x04) != 0, v)) return rc;
-  c.view->viewFlags3 = static_cast<uint8_t>(v ? c.view->viewFlags3 | 0x04 : c.view->viewFlags3 & ~0x04);
+  c.view->viewFlags3 =
+      static_cast<uint8_t>(v ? c.view->viewFlags3 | 0x04 : c.view->viewFlags3 & ~0x04);
   return 0;
 }
 
@@ -655,9 +688,11 @@ bool qPrefixProtect(QueryCall& q) {
 
 const Param kParams[] = {
     {"INSERTING", setInserting, qInserting},
-    {"AUTOBLANKS", setBit<EntryFlags, uint8_t, ENTRY_AUTOBLANKS>, queryBit<EntryFlags, uint8_t, ENTRY_AUTOBLANKS>},
+    {"AUTOBLANKS", setBit<EntryFlags, uint8_t, ENTRY_AUTOBLANKS>,
+     queryBit<EntryFlags, uint8_t, ENTRY_AUTOBLANKS>},
     {"AUTOSTOP", setAutoStop, qAutoStop},
-    {"AUTOCHECK", setBit<DocOptions, uint8_t, DOC_AUTOCHECK>, queryBit<DocOptions, uint8_t, DOC_AUTOCHECK>},
+    {"AUTOCHECK", setBit<DocOptions, uint8_t, DOC_AUTOCHECK>,
+     queryBit<DocOptions, uint8_t, DOC_AUTOCHECK>},
     {"WRAP", setWrap, qWrap},
     {"FLOW", setNumber<Flow, 0, 32767>, queryNumber<Flow>},
     {"SPILL", setNumber<Spill, 20, 2500>, queryNumber<Spill>},
@@ -668,7 +703,8 @@ const Param kParams[] = {
     {"FIELDS", setFields, qFields},
     {"PROTECT", setProtect<true>, qProtect<true>},
     {"UNPROTECT", setProtect<false>, qProtect<false>},
-    {"NOBLANKS", setBit<DocOptions2, uint8_t, DOC2_NOBLANKS>, queryBit<DocOptions2, uint8_t, DOC2_NOBLANKS>},
+    {"NOBLANKS", setBit<DocOptions2, uint8_t, DOC2_NOBLANKS>,
+     queryBit<DocOptions2, uint8_t, DOC2_NOBLANKS>},
     {"WORDCHARS", setWordChars, qWordChars},
     {"EDITMODE", setEditMode, qEditMode},
     {"DBCS.", setDbcs, qDbcs},

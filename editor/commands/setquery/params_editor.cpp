@@ -4,16 +4,17 @@
 //
 // The dialogs and the recently-opened-files list belong to the editor dialogs; the options
 // they read are kept here, set and answered by SET and QUERY.
-#include "commands/interpreter.h"
-#include "commands/seams.h"
-#include "commands/setquery/params_common.h"
-#include "commands/tables.h"
+#include <strings.h>
 
 #include <cctype>
 #include <cstring>
 #include <map>
-#include <strings.h>
 #include <vector>
+
+#include "commands/interpreter.h"
+#include "commands/seams.h"
+#include "commands/setquery/params_common.h"
+#include "commands/tables.h"
 
 extern "C" int setfindhistory(DocView* view, int size) __attribute__((weak));
 
@@ -49,7 +50,8 @@ int setDiag(SetCall& c) {
     rp->flags = static_cast<uint8_t>(v ? rp->flags | ROOT_TRACE : rp->flags & ~ROOT_TRACE);
   } else if (what == "COMMANDS") {
     if (int rc = onoffSet(c, (rp->apiFlags & API_COMMANDTRACE) != 0, v)) return rc;
-    rp->apiFlags = static_cast<uint8_t>(v ? rp->apiFlags | API_COMMANDTRACE : rp->apiFlags & ~API_COMMANDTRACE);
+    rp->apiFlags = static_cast<uint8_t>(v ? rp->apiFlags | API_COMMANDTRACE
+                                          : rp->apiFlags & ~API_COMMANDTRACE);
   } else {
     c.valueWord = what;
     return badparm(c, "");
@@ -76,7 +78,8 @@ bool qVersion(QueryCall& q) {
 // Macros compare these words: the platform word stays the one they know.
 bool qEnvironment(QueryCall& q) {
   const char* macro = (rp->flags & ROOT_REXXBOUND) ? "REXX" : text(97);
-  q.value = fmt("PLATFORM=WINDOWS NT MACRO=%s INSTANCE=%s", macro, rp->instanceName ? rp->instanceName : "");
+  q.value = fmt("PLATFORM=WINDOWS NT MACRO=%s INSTANCE=%s", macro,
+                rp->instanceName ? rp->instanceName : "");
   q.value += fVant ? " PERSONALITY=VANT" : " PERSONALITY=STANDALONE";
   return true;
 }
@@ -145,7 +148,8 @@ bool qRingList(QueryCall&) { return true; }
 
 int setParent(SetCall& c) {
   long long v = 0;
-  if (c.upperWord.empty() || c.upperWord.size() > 20 || c.upperWord.find_first_not_of("0123456789") != std::string::npos)
+  if (c.upperWord.empty() || c.upperWord.size() > 20 ||
+      c.upperWord.find_first_not_of("0123456789") != std::string::npos)
     return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
   v = std::stoll(c.upperWord);
@@ -217,7 +221,8 @@ int setFileDialog(SetCall& c) {
   std::string v = trimmedLeft(c.value);
   auto takeDrive = [&](std::string& s) {
     if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
-      o["DRIVE"] = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])))) + ":\\";
+      o["DRIVE"] =
+          std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])))) + ":\\";
       s = s.substr(2);
     }
   };
@@ -271,7 +276,8 @@ bool qRecentSize(QueryCall& q) {
 }
 
 int setRecentMenuShow(SetCall& c) {
-  if (c.upperWord != "TOP" && c.upperWord != "BOTTOM" && c.upperWord != "OFF") return badparm(c, "");
+  if (c.upperWord != "TOP" && c.upperWord != "BOTTOM" && c.upperWord != "OFF")
+    return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
   recentShow()[c.view].first = c.upperWord;
   return 0;
@@ -336,7 +342,8 @@ bool qResolve(QueryCall& q) {
     return true;
   }
   std::string u = upper(w);
-  if (keywordlookup(KW_COMMANDS, u.c_str(), kKeywordCounts[KW_COMMANDS]) >= 0 || actionid(u.c_str(), 5, 0) > 0) {
+  if (keywordlookup(KW_COMMANDS, u.c_str(), kKeywordCounts[KW_COMMANDS]) >= 0 ||
+      actionid(u.c_str(), 5, 0) > 0) {
     q.value = "NATIVE";
     return true;
   }
@@ -353,7 +360,8 @@ bool qResolve(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"ALARM", setBit<RootFlags, uint8_t, ROOT_ALARMPENDING>, queryBit<RootFlags, uint8_t, ROOT_ALARMPENDING>},
+    {"ALARM", setBit<RootFlags, uint8_t, ROOT_ALARMPENDING>,
+     queryBit<RootFlags, uint8_t, ROOT_ALARMPENDING>},
     {"BEEP", setBeep, queryBit<RootFlags, uint8_t, ROOT_BEEPON>},
     {"BEEPLENGTH", setNumber<BeepLength, 0, 1000>, queryNumber<BeepLength>},
     {"BEEPTONE", setNumber<BeepTone, 50, 10000>, queryNumber<BeepTone>},

@@ -1,16 +1,18 @@
 // Element, cursor, mark and block parameters: the current element's text, format and show
 // state, numbers of elements and lines, the cursor and the focus rows, the marks of a view and
 // the editor's block.
+#include <cstring>
+
 #include "commands/setquery/params_common.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/tables.h"
 
-#include <cstring>
-
 namespace setquery {
 namespace {
 
-bool isTopLine(const DocView* v) { return !v->currentElement || (v->currentElement->flags & ELEM_TOP); }
+bool isTopLine(const DocView* v) {
+  return !v->currentElement || (v->currentElement->flags & ELEM_TOP);
+}
 bool readOnly(const DocView* v) { return (v->viewFlags & (VIEW_READONLY | VIEW_BROWSE)) != 0; }
 bool isShow(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
 
@@ -65,8 +67,16 @@ bool qLength(QueryCall& q) {
 // ---- FORMAT ----------------------------------------------------------------------------------
 
 enum : uint32_t {
-  F_ABSOLUTE = 1u << 0, F_AFTER = 1u << 1, F_BEFORE = 1u << 2, F_BREAK = 1u << 3, F_FLOW = 1u << 4,
-  F_PRESPACE = 1u << 5, F_POSTSPACE = 1u << 6, F_SPILL = 1u << 7, F_FINAL = 1u << 8, F_SOLID = 1u << 9,
+  F_ABSOLUTE = 1u << 0,
+  F_AFTER = 1u << 1,
+  F_BEFORE = 1u << 2,
+  F_BREAK = 1u << 3,
+  F_FLOW = 1u << 4,
+  F_PRESPACE = 1u << 5,
+  F_POSTSPACE = 1u << 6,
+  F_SPILL = 1u << 7,
+  F_FINAL = 1u << 8,
+  F_SOLID = 1u << 9,
 };
 constexpr uint32_t kFormatBits = 0x3FF;
 
@@ -86,7 +96,8 @@ int setFormat(SetCall& c) {
     bool negative = w.size() > 1 && w[0] == '-';
     std::string digits = negative ? w.substr(1) : w;
     if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
-      if (!expecting || (negative && expecting == F_ABSOLUTE) || digits.size() > 9) return refuse(w);
+      if (!expecting || (negative && expecting == F_ABSOLUTE) || digits.size() > 9)
+        return refuse(w);
       long n = std::stol(digits) * (negative ? -1 : 1);
       (expecting == F_AFTER ? trueStep : trueNumber) = static_cast<int32_t>(n);
       expecting = 0;
@@ -99,9 +110,9 @@ int setFormat(SetCall& c) {
       const char* key;
       uint32_t bit;
     };
-    static const Word kWords[] = {{"FLO", F_FLOW},  {"BRE", F_BREAK},    {"PRE", F_PRESPACE},
-                                  {"POS", F_POSTSPACE}, {"SPI", F_SPILL}, {"FIN", F_FINAL},
-                                  {"SOL", F_SOLID}, {"ABS", F_ABSOLUTE}, {"AFT", F_AFTER},
+    static const Word kWords[] = {{"FLO", F_FLOW},      {"BRE", F_BREAK},    {"PRE", F_PRESPACE},
+                                  {"POS", F_POSTSPACE}, {"SPI", F_SPILL},    {"FIN", F_FINAL},
+                                  {"SOL", F_SOLID},     {"ABS", F_ABSOLUTE}, {"AFT", F_AFTER},
                                   {"BEF", F_BEFORE}};
     uint32_t bit = 0;
     for (const Word& wd : kWords)
@@ -174,7 +185,8 @@ bool qLevel(QueryCall& q) {
 }
 
 bool qElement(QueryCall& q) {
-  q.value = fmt("%lu", static_cast<unsigned long>(elementNumber(q.view->document, q.view->currentElement, false)));
+  q.value = fmt("%lu", static_cast<unsigned long>(
+                           elementNumber(q.view->document, q.view->currentElement, false)));
   return true;
 }
 bool qElements(QueryCall& q) {
@@ -182,7 +194,8 @@ bool qElements(QueryCall& q) {
   return true;
 }
 bool qLineNumber(QueryCall& q) {
-  q.value = fmt("%lu", static_cast<unsigned long>(elementNumber(q.view->document, q.view->currentElement, true)));
+  q.value = fmt("%lu", static_cast<unsigned long>(
+                           elementNumber(q.view->document, q.view->currentElement, true)));
   return true;
 }
 bool qLines(QueryCall& q) {
@@ -270,7 +283,8 @@ bool qFocus(QueryCall& q) {
   return true;
 }
 
-const char* const kDocContent[] = {"DOCOK", "DOCLIMITEXCEEDED", "DOCTRUNCATED", "DOCUPDATECANCELLED"};
+const char* const kDocContent[] = {"DOCOK", "DOCLIMITEXCEEDED", "DOCTRUNCATED",
+                                   "DOCUPDATECANCELLED"};
 
 int setDocContent(SetCall& c) {
   int v = -1;
@@ -304,7 +318,8 @@ const MarkViewNode* markView(const Mark* m, const DocView* v) {
 }
 
 bool qMarkId(QueryCall& q) {
-  if (const Mark* m = findMark(q.view->document, q.qualifier)) q.value = fmt("#%d", static_cast<int>(m->number));
+  if (const Mark* m = findMark(q.view->document, q.qualifier))
+    q.value = fmt("#%d", static_cast<int>(m->number));
   return true;
 }
 
@@ -407,7 +422,8 @@ bool qBlockLength(QueryCall& q) {
   long first = elementNumber(rp->blockDocument, rp->blockFirst, false);
   long last = elementNumber(rp->blockDocument, rp->blockLast, false);
   if ((rp->blockType == 3 || rp->blockType == 4) && rp->blockFirst == rp->blockLast)
-    q.value = fmt("%u", static_cast<unsigned>(rp->blockLastColumn - rp->blockFirstColumn + (rp->blockType == 3 ? 1 : 0)));
+    q.value = fmt("%u", static_cast<unsigned>(rp->blockLastColumn - rp->blockFirstColumn +
+                                              (rp->blockType == 3 ? 1 : 0)));
   else
     q.value = fmt("%u", static_cast<unsigned>(last - first + 1));
   return true;
@@ -431,7 +447,8 @@ const Param kParams[] = {
     {"CURSORROW", setCursorRow, queryNumber<CursorRow>},
     {"FOCUS.", setFocus, qFocus},
     {"DOCCONTENT", setDocContent, qDocContent},
-    {"MARKS", setBit<ViewFlags, uint16_t, VIEW_MARKS, 3>, queryBit<ViewFlags, uint16_t, VIEW_MARKS>},
+    {"MARKS", setBit<ViewFlags, uint16_t, VIEW_MARKS, 3>,
+     queryBit<ViewFlags, uint16_t, VIEW_MARKS>},
     {"MARK.", nullptr, qMarkId},
     {"MARKID.", nullptr, qMarkId},
     {"MARKINCLUDE.", nullptr, qMarkShown<true>},

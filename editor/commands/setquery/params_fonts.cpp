@@ -1,29 +1,31 @@
 // Class, font and symbol parameters: the class names of a document and the class masks of a
 // view, what each font character looks like, faces, the palette, overlays, symbols and the fill,
 // pad and blank characters.
-#include "commands/setquery/params_common.h"
-#include "commands/setquery/settings_store.h"
-#include "commands/setquery/setquery.h"
-#include "commands/tables.h"
+#include <strings.h>
 
 #include <array>
 #include <cstring>
 #include <map>
-#include <strings.h>
 #include <vector>
+
+#include "commands/setquery/params_common.h"
+#include "commands/setquery/setquery.h"
+#include "commands/setquery/settings_store.h"
+#include "commands/tables.h"
 
 extern "C" {
 uint16_t NOFONT = 0x81;
 // The fixed font characters of the font classes, in keyword row 3 order.
 const uint8_t fontval[16] = {1, 2, 4, 6, 5, 7, 8, 9, 10, 18, 16, 17, 12, 13, 14, 15};
-const AttEntry atttab[13] = {{"BLACK", 0}, {"BLUE", 1},    {"GREEN", 2}, {"CYAN", 3},  {"TURQUOISE", 3},
-                             {"RED", 4},   {"MAGENTA", 5}, {"PINK", 5},  {"BROWN", 6}, {"GREY", 8},
-                             {"GRAY", 8},  {"YELLOW", 14}, {"WHITE", 15}};
-ColsTable cols = {{"Black", "Blue", "Green", "Cyan", "Red", "Pink", "Brown", "Light Grey", "Grey",
-                   "Bright Blue", "Bright Green", "Bright Cyan", "Bright Red", "Bright Pink", "Yellow",
-                   "White"},
-                  {},
-                  {7, 9, 12, 13, 10, 11, 14, 15, 8, 1, 4, 5, 2, 3, 6, 0}};
+const AttEntry atttab[13] = {{"BLACK", 0},     {"BLUE", 1}, {"GREEN", 2},   {"CYAN", 3},
+                             {"TURQUOISE", 3}, {"RED", 4},  {"MAGENTA", 5}, {"PINK", 5},
+                             {"BROWN", 6},     {"GREY", 8}, {"GRAY", 8},    {"YELLOW", 14},
+                             {"WHITE", 15}};
+ColsTable cols = {
+    {"Black", "Blue", "Green", "Cyan", "Red", "Pink", "Brown", "Light Grey", "Grey", "Bright Blue",
+     "Bright Green", "Bright Cyan", "Bright Red", "Bright Pink", "Yellow", "White"},
+    {},
+    {7, 9, 12, 13, 10, 11, 14, 15, 8, 1, 4, 5, 2, 3, 6, 0}};
 }
 
 extern "C" int keynumber(const char* text, int display) __attribute__((weak));
@@ -81,7 +83,8 @@ bool qFace(QueryCall& q) {
   int slot = faceSlot(q.view, q.qualifier);
   if (!slot) return false;
   const FaceInfo& f = faces()[q.view][slot];
-  q.value = f.typeface.empty() ? text(249) : fmt("%s %s", f.typeface.c_str(), f.description.c_str());
+  q.value =
+      f.typeface.empty() ? text(249) : fmt("%s %s", f.typeface.c_str(), f.description.c_str());
   return true;
 }
 
@@ -156,8 +159,10 @@ int setFont(SetCall& c) {
       uint16_t bit;
       bool expandHideRefuses;
     };
-    static const Attr kAttrs[] = {{"REVERSE", 0x4000, false}, {"UNDERLINE", 0x8000, true},
-                                  {"ITALIC", 0x2000, true},   {"BOLD", 0x1000, true},
+    static const Attr kAttrs[] = {{"REVERSE", 0x4000, false},
+                                  {"UNDERLINE", 0x8000, true},
+                                  {"ITALIC", 0x2000, true},
+                                  {"BOLD", 0x1000, true},
                                   {"BORDER", 0x0800, false}};
     const Attr* attr = nullptr;
     for (const Attr& a : kAttrs)
@@ -255,7 +260,8 @@ int setClasses(SetCall& c) {
   }
   Document* d = c.view->document;
   for (size_t i = 0; i < names.size(); ++i) setOwned(&d->classNames[i], &names[i]);
-  if (static_cast<int>(names.size()) > d->classCount) d->classCount = static_cast<int32_t>(names.size());
+  if (static_cast<int>(names.size()) > d->classCount)
+    d->classCount = static_cast<int32_t>(names.size());
   d->layoutGeneration++;
   return 0;
 }
@@ -267,7 +273,9 @@ bool qClasses(QueryCall& q) {
   return true;
 }
 
-bool isTopLine(const DocView* v) { return !v->currentElement || (v->currentElement->flags & ELEM_TOP); }
+bool isTopLine(const DocView* v) {
+  return !v->currentElement || (v->currentElement->flags & ELEM_TOP);
+}
 bool readOnly(const DocView* v) { return (v->viewFlags & (VIEW_READONLY | VIEW_BROWSE)) != 0; }
 
 int setClass(SetCall& c) {
@@ -287,7 +295,8 @@ int setClass(SetCall& c) {
 }
 
 bool qClass(QueryCall& q) {
-  q.value = q.view->currentElement ? qclass(q.view->document, q.view->currentElement->classMask) : "";
+  q.value =
+      q.view->currentElement ? qclass(q.view->document, q.view->currentElement->classMask) : "";
   return true;
 }
 
@@ -359,7 +368,8 @@ bool qBaseFont(QueryCall& q) {
 int characterSet(SetCall& c, char& out) {
   int ch = c.valueWord.empty() ? ' ' : characterValue(c.valueWord);
   const bool maintain = c.view->document->textMode == 1;
-  if (ch < 1 || ch > 255 || (DBCStab[ch] && lexisdbcs()) || (maintain && (ch == 0x1E || ch == 0x1F)))
+  if (ch < 1 || ch > 255 || (DBCStab[ch] && lexisdbcs()) ||
+      (maintain && (ch == 0x1E || ch == 0x1F)))
     return badparmText(c, 115);
   if (surplus(c)) return badvalue(c, c.value, "");
   out = static_cast<char>(ch);
@@ -563,7 +573,8 @@ int setSymbol(SetCall& c) {
     a = w[0];
   }
   if (!d->symbolStarts) d->symbolStarts = static_cast<uint8_t*>(std::calloc(256, 1));
-  if (!d->symbolTable) d->symbolTable = static_cast<SymbolEntry**>(std::calloc(256, sizeof(SymbolEntry*)));
+  if (!d->symbolTable)
+    d->symbolTable = static_cast<SymbolEntry**>(std::calloc(256, sizeof(SymbolEntry*)));
   auto* s = static_cast<SymbolEntry*>(std::calloc(1, sizeof(SymbolEntry)));
   char* n = lexstrdup(name.c_str());
   if (!d->symbolStarts || !d->symbolTable || !s || !n || name.empty()) {
@@ -622,9 +633,11 @@ const Param kParams[] = {
     {"COLOR.", setColour, qColour},
     {"COLOUR.", setColour, qColour},
     {"SYMBOL.", setSymbol, qSymbol},
-    {"SYMBOLS", setBit<ViewFlags, uint16_t, VIEW_RAWTEXT, 3>, queryBit<ViewFlags, uint16_t, VIEW_RAWTEXT>},
+    {"SYMBOLS", setBit<ViewFlags, uint16_t, VIEW_RAWTEXT, 3>,
+     queryBit<ViewFlags, uint16_t, VIEW_RAWTEXT>},
     {"SYMBOLLIST", nullptr, qSymbolList},
-    {"AUTOSYMBOLS", setBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>, queryBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>},
+    {"AUTOSYMBOLS", setBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>,
+     queryBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>},
     {"EMPHASIS", setEmphasis, qEmphasis},
     {"BACKGROUND", setViewChar<&DocView::backgroundClass>, qViewChar<&DocView::backgroundClass>},
     {"FILL", setViewChar<&DocView::fillClass>, qViewChar<&DocView::fillClass>},

@@ -5,14 +5,15 @@
 // so that these parameters answer "not available" (message 990) in a build without it. Menus and
 // tool bars belong to the editor window: SET stores their definitions here and QUERY answers
 // them; the window reads them when it builds its menus and tool bars.
-#include "commands/seams.h"
-#include "commands/setquery/params_common.h"
-#include "commands/tables.h"
+#include <strings.h>
 
 #include <cstring>
 #include <map>
-#include <strings.h>
 #include <vector>
+
+#include "commands/seams.h"
+#include "commands/setquery/params_common.h"
+#include "commands/tables.h"
 
 extern "C" {
 int keyname(char* buffer, int key, int display) __attribute__((weak));
@@ -88,7 +89,8 @@ int setAction(SetCall& c) {
 std::string qprim(int value) {
   if (value >= 864 && value <= 912) {
     int i = value - 864;
-    return i < kKeywordCounts[KW_PRIMITIVES] ? fmt("Primitive %s", keywordtab[KW_PRIMITIVES][i]) : "???";
+    return i < kKeywordCounts[KW_PRIMITIVES] ? fmt("Primitive %s", keywordtab[KW_PRIMITIVES][i])
+                                             : "???";
   }
   if (value >= 1121 && value <= 1376) return "Primitive Replacechar " + nameOfKey(value - 1120);
   if (value >= 1377 && value <= 1632) return "Primitive Insertchar " + nameOfKey(value - 1376);
@@ -142,7 +144,8 @@ int setSynonym(SetCall& c) {
   std::string rest = c.value;
   int32_t minimum = static_cast<int32_t>(name.size());
   std::string first = firstWord(rest);
-  if (!first.empty() && first.size() <= 9 && first.find_first_not_of("0123456789") == std::string::npos) {
+  if (!first.empty() && first.size() <= 9 &&
+      first.find_first_not_of("0123456789") == std::string::npos) {
     long n = std::stol(first);
     if (n < 1 || n > static_cast<long>(name.size())) {
       message(c.view, 172, {cut(name, 50)});
@@ -514,7 +517,8 @@ unsigned bucketOf(const std::string& name) {
   return sum % 97u;
 }
 
-PrefixCommandChain* findPrefixCommand(const Document* d, const std::string& name, PrefixCommandChain*** link) {
+PrefixCommandChain* findPrefixCommand(const Document* d, const std::string& name,
+                                      PrefixCommandChain*** link) {
   if (!d->prefixCommands) return nullptr;
   PrefixCommandChain** l = &d->prefixCommands[bucketOf(name)];
   while (*l && name != (*l)->name) l = &(*l)->next;
@@ -529,7 +533,8 @@ int setActionPrefix(SetCall& c) {
   std::string command = trimmedLeft(c.value);
   if (!d->prefixCommands) {
     if (command.empty()) return 0;
-    d->prefixCommands = static_cast<PrefixCommandChain**>(std::calloc(97, sizeof(PrefixCommandChain*)));
+    d->prefixCommands =
+        static_cast<PrefixCommandChain**>(std::calloc(97, sizeof(PrefixCommandChain*)));
     if (!d->prefixCommands) return -8;
   }
   PrefixCommandChain** link;
@@ -582,7 +587,8 @@ bool qActionPrefixList(QueryCall& q) {
 const Param kParams[] = {
     {"ACTION.", setAction, qAction},
     {"ACTIONLIST", nullptr, qActionList},
-    {"ACTIONS", setBit<RootFlags2, uint8_t, ROOT2_ACTIONS>, queryBit<RootFlags2, uint8_t, ROOT2_ACTIONS>},
+    {"ACTIONS", setBit<RootFlags2, uint8_t, ROOT2_ACTIONS>,
+     queryBit<RootFlags2, uint8_t, ROOT2_ACTIONS>},
     {"KEY.", setKey, qKey},
     {"KEYLIST", nullptr, qKeyList},
     {"LASTKEY", nullptr, qLastKey},
@@ -597,7 +603,8 @@ const Param kParams[] = {
     {"POPUPMENULIST", nullptr, qMenuList<1>},
     {"SUBMENUINIT.", setSubmenuInit, qSubmenuInit},
     {"GROUP.", setGroup, qEmpty},
-    {"SUBGROUP", setBit<ViewFlags, uint16_t, VIEW_SUBGROUP, 3>, queryBit<ViewFlags, uint16_t, VIEW_SUBGROUP>},
+    {"SUBGROUP", setBit<ViewFlags, uint16_t, VIEW_SUBGROUP, 3>,
+     queryBit<ViewFlags, uint16_t, VIEW_SUBGROUP>},
     {"MENUACTIVE.", setMenuState<false>, qMenuState<false>},
     {"MENUCHECK.", setMenuState<true>, qMenuState<true>},
     {"HELP.", setHelp, qEmpty},
@@ -606,8 +613,10 @@ const Param kParams[] = {
     {"POPUPLINK.", setIgnored, qEmpty},
     {"TOOLBAR.", setToolBar, qToolBar},
     {"TOOLBARLIST", nullptr, qToolBarList},
-    {"IMPSET", setBit<ViewFlags, uint16_t, VIEW_IMPSET>, queryBit<ViewFlags, uint16_t, VIEW_IMPSET>},
-    {"IMPMACRO", setBit<ViewFlags, uint16_t, VIEW_IMPMACRO>, queryBit<ViewFlags, uint16_t, VIEW_IMPMACRO>},
+    {"IMPSET", setBit<ViewFlags, uint16_t, VIEW_IMPSET>,
+     queryBit<ViewFlags, uint16_t, VIEW_IMPSET>},
+    {"IMPMACRO", setBit<ViewFlags, uint16_t, VIEW_IMPMACRO>,
+     queryBit<ViewFlags, uint16_t, VIEW_IMPMACRO>},
     {"COMMANDCHECK", setCommandCheck, qCommandCheck},
     {"LINKED", nullptr, qLinked},
     {"LSTYPE.", setLsType, qEmpty},
@@ -623,7 +632,8 @@ const SynonymEntry* qsyn(DocView* view, const std::string& word) {
   if (!view || !view->document) return nullptr;
   const int32_t n = static_cast<int32_t>(word.size());
   for (const SynonymEntry* s = view->document->synonyms; s; s = s->next)
-    if (s->name && s->minimumLength <= n && s->nameLength >= n && std::strncmp(s->name, word.c_str(), n) == 0)
+    if (s->name && s->minimumLength <= n && s->nameLength >= n &&
+        std::strncmp(s->name, word.c_str(), n) == 0)
       return s;
   return nullptr;
 }

@@ -2,12 +2,12 @@
 // split and ring selector, the window state and position, display sizes, scrolling steps,
 // display switches and the editor-wide message and block-display switches. What is shown is the
 // editor window's: these cases store the settings and tell the window link when one exists.
-#include "commands/setquery/params_common.h"
-#include "commands/setquery/settings_store.h"
-#include "commands/setquery/setquery.h"
-
 #include <cstring>
 #include <map>
+
+#include "commands/setquery/params_common.h"
+#include "commands/setquery/setquery.h"
+#include "commands/setquery/settings_store.h"
 
 namespace setquery {
 namespace {
@@ -31,14 +31,16 @@ struct Part {
   uint16_t valueMask;  // after the shift
   uint16_t own;
   int rootShift;
-  uint16_t rootMask;   // after the shift
+  uint16_t rootMask;  // after the shift
 };
 constexpr Part kStatus{0, 1, 0x002, 2, 1};
 constexpr Part kFormat{2, 1, 0x008, 3, 1};
 constexpr Part kMessage{4, 3, 0x040, 4, 3};
 constexpr Part kCommand{7, 1, 0x100, 6, 1};
 
-int partValue(const DocView* v, const Part& p) { return (v->windowParts >> p.valueShift) & p.valueMask; }
+int partValue(const DocView* v, const Part& p) {
+  return (v->windowParts >> p.valueShift) & p.valueMask;
+}
 int rootValue(const Part& p) { return (rp->windowFlags >> p.rootShift) & p.rootMask; }
 
 void partsChanged(DocView* v) {
@@ -128,9 +130,13 @@ bool qOnOffDefault(QueryCall& q, int which, int FrameValues::*field) {
   return true;
 }
 
-int setToolShow(SetCall& c) { return onOffDefault(c, SQ_TOOLSHOW, WIN_TOOLSHOW, &FrameValues::toolShow); }
+int setToolShow(SetCall& c) {
+  return onOffDefault(c, SQ_TOOLSHOW, WIN_TOOLSHOW, &FrameValues::toolShow);
+}
 bool qToolShow(QueryCall& q) { return qOnOffDefault(q, SQ_TOOLSHOW, &FrameValues::toolShow); }
-int setHoverHelp(SetCall& c) { return onOffDefault(c, SQ_HOVERHELP, WIN_HOVERHELP, &FrameValues::hoverHelp); }
+int setHoverHelp(SetCall& c) {
+  return onOffDefault(c, SQ_HOVERHELP, WIN_HOVERHELP, &FrameValues::hoverHelp);
+}
 bool qHoverHelp(QueryCall& q) { return qOnOffDefault(q, SQ_HOVERHELP, &FrameValues::hoverHelp); }
 
 int toolViewCode(const std::string& w) {
@@ -162,7 +168,8 @@ int setSplit(SetCall& c) {
   if (h < 0) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
   if (win()) win()->setFrameSetting(c.view, SQ_SPLIT, h);
-  rp->windowFlags = static_cast<uint16_t>(h ? rp->windowFlags | WIN_SPLITHORIZ : rp->windowFlags & ~WIN_SPLITHORIZ);
+  rp->windowFlags = static_cast<uint16_t>(h ? rp->windowFlags | WIN_SPLITHORIZ
+                                            : rp->windowFlags & ~WIN_SPLITHORIZ);
   return 0;
 }
 
@@ -179,7 +186,8 @@ int setRingSelector(SetCall& c) {
   if (win())
     win()->setFrameSetting(c.view, SQ_RINGSELECTOR, v);
   else
-    rp->windowFlags = static_cast<uint16_t>(v ? rp->windowFlags | WIN_RINGSELECTOR : rp->windowFlags & ~WIN_RINGSELECTOR);
+    rp->windowFlags = static_cast<uint16_t>(v ? rp->windowFlags | WIN_RINGSELECTOR
+                                              : rp->windowFlags & ~WIN_RINGSELECTOR);
   return 0;
 }
 
@@ -208,11 +216,16 @@ const char* const kStates[] = {"HIDDEN", "MINIMIZED", "MAXIMIZED", "VISIBLE", "A
 int setWindow(SetCall& c) {
   const std::string& w = c.upperWord;
   int state = -1;
-  if (w.size() >= 8 && std::string("ACTIVATED").compare(0, w.size(), w) == 0) state = 4;
-  else if (w == "HIDDEN") state = 0;
-  else if (w.compare(0, 3, "MIN") == 0) state = 1;
-  else if (w.compare(0, 3, "MAX") == 0) state = 2;
-  else if (w == "VISIBLE") state = 3;
+  if (w.size() >= 8 && std::string("ACTIVATED").compare(0, w.size(), w) == 0)
+    state = 4;
+  else if (w == "HIDDEN")
+    state = 0;
+  else if (w.compare(0, 3, "MIN") == 0)
+    state = 1;
+  else if (w.compare(0, 3, "MAX") == 0)
+    state = 2;
+  else if (w == "VISIBLE")
+    state = 3;
   if (state < 0 || !c.view->document) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
   if (win()) return win()->setWindowState(c.view, state);
@@ -305,7 +318,8 @@ int setFormatter(SetCall& c) {
     rp->windowFlags |= WIN_FAILUREREPORTED;
     return -6;
   }
-  c.view->viewFlags = static_cast<uint16_t>(v ? c.view->viewFlags | VIEW_FORMATTER : c.view->viewFlags & ~VIEW_FORMATTER);
+  c.view->viewFlags = static_cast<uint16_t>(v ? c.view->viewFlags | VIEW_FORMATTER
+                                              : c.view->viewFlags & ~VIEW_FORMATTER);
   raise(c.view, 3);
   return 0;
 }
@@ -369,7 +383,8 @@ int setBlockShow(SetCall& c) {
   if (font < 0) return badparmText(c, 513);
   if (surplus(c)) return badvalue(c, c.value, "");
   if (((rp->flags2 & ROOT2_BLOCKSHOWFONT) != 0) != (font != 0)) raise(c.view, 3);
-  rp->flags2 = static_cast<uint8_t>(font ? rp->flags2 | ROOT2_BLOCKSHOWFONT : rp->flags2 & ~ROOT2_BLOCKSHOWFONT);
+  rp->flags2 = static_cast<uint8_t>(font ? rp->flags2 | ROOT2_BLOCKSHOWFONT
+                                         : rp->flags2 & ~ROOT2_BLOCKSHOWFONT);
   saveGlobalFlags();
   return 0;
 }
@@ -465,8 +480,10 @@ int setDefault(SetCall& c) {
       } else {
         std::string peek = upper(firstWord(rest));
         k = onoffq(peek);
-        if (k != 4) firstWord(rest, &rest);
-        else k = 1;
+        if (k != 4)
+          firstWord(rest, &rest);
+        else
+          k = 1;
       }
       bool now = k == 1 || (k == 3 && !(rp->windowFlags & bits));
       setRootBits(bits, now ? bits : 0);
@@ -499,20 +516,31 @@ int setDefault(SetCall& c) {
 bool qDefault(QueryCall& q) {
   std::string n = upper(q.qualifier);
   uint16_t f = rp->windowFlags;
-  if (n == "COMMANDLINE") q.value = qonoff(f & WIN_COMMANDLINE);
-  else if (n == "STATUSLINE") q.value = qonoff(f & WIN_STATUSLINE);
-  else if (n == "RULER") q.value = qonoff(f & WIN_FORMATLINE);
-  else if (n == "MESSAGELINE") q.value = ((f >> 4) & 3) == 2 ? "DYNAMIC" : qonoff((f >> 4) & 3);
-  else if (n == "RINGSELECTOR") q.value = qonoff(f & WIN_RINGSELECTOR);
-  else if (n == "SPLIT") q.value = (f & WIN_SPLITHORIZ) ? "HORIZONTAL" : "VERTICAL";
-  else if (n == "TOOLSHOW") q.value = qonoff(f & WIN_TOOLSHOW);
-  else if (n == "HOVERHELP") q.value = qonoff(f & WIN_HOVERHELP);
-  else if (n == "TOOLVIEW") q.value = kToolViews[(f >> 7) & 3];
+  if (n == "COMMANDLINE")
+    q.value = qonoff(f & WIN_COMMANDLINE);
+  else if (n == "STATUSLINE")
+    q.value = qonoff(f & WIN_STATUSLINE);
+  else if (n == "RULER")
+    q.value = qonoff(f & WIN_FORMATLINE);
+  else if (n == "MESSAGELINE")
+    q.value = ((f >> 4) & 3) == 2 ? "DYNAMIC" : qonoff((f >> 4) & 3);
+  else if (n == "RINGSELECTOR")
+    q.value = qonoff(f & WIN_RINGSELECTOR);
+  else if (n == "SPLIT")
+    q.value = (f & WIN_SPLITHORIZ) ? "HORIZONTAL" : "VERTICAL";
+  else if (n == "TOOLSHOW")
+    q.value = qonoff(f & WIN_TOOLSHOW);
+  else if (n == "HOVERHELP")
+    q.value = qonoff(f & WIN_HOVERHELP);
+  else if (n == "TOOLVIEW")
+    q.value = kToolViews[(f >> 7) & 3];
   else if (n == "PREFIXSHOW") {
     bool t = f & WIN_PREFIXTEXT, num = f & WIN_PREFIXNUMBERS;
     q.value = t && num ? "ON" : num ? "NUMBERS ON" : t ? "TEXT ON" : "OFF";
-  } else if (n == "WRAP") q.value = qonoff(f & WIN_WRAP);
-  else if (n == "FONTSIZE") q.value = fmt("%d %s", static_cast<int>(rp->fontSize), rp->fontFace);
+  } else if (n == "WRAP")
+    q.value = qonoff(f & WIN_WRAP);
+  else if (n == "FONTSIZE")
+    q.value = fmt("%d %s", static_cast<int>(rp->fontSize), rp->fontFace);
   return true;
 }
 
@@ -539,7 +567,8 @@ int setFontSize(SetCall& c) {
 }
 
 bool qFontSize(QueryCall& q) {
-  q.value = q.view->pointSize ? fmt("%d %s", q.view->pointSize, q.view->fontSlots[0].face) : "DEFAULT";
+  q.value =
+      q.view->pointSize ? fmt("%d %s", q.view->pointSize, q.view->fontSlots[0].face) : "DEFAULT";
   return true;
 }
 
@@ -567,9 +596,12 @@ const Param kParams[] = {
     {"HORIZSCROLL", setNumber<HorizScroll, 1, 30>, queryNumber<HorizScroll>},
     {"FORMATTER", setFormatter, queryBit<ViewFlags, uint16_t, VIEW_FORMATTER>},
     {"SHOWS", setShows, queryBit<ViewFlags, uint16_t, VIEW_SHOWS>},
-    {"SHOWCURRENT", setBit<ViewFlags, uint16_t, VIEW_SHOWCURRENT, 3>, queryBit<ViewFlags, uint16_t, VIEW_SHOWCURRENT>},
-    {"COMPACT", setBit<ViewFlags, uint16_t, VIEW_COMPACT, 3>, queryBit<ViewFlags, uint16_t, VIEW_COMPACT>},
-    {"CONTEXT", setBit<ViewFlags, uint16_t, VIEW_CONTEXT, 3>, queryBit<ViewFlags, uint16_t, VIEW_CONTEXT>},
+    {"SHOWCURRENT", setBit<ViewFlags, uint16_t, VIEW_SHOWCURRENT, 3>,
+     queryBit<ViewFlags, uint16_t, VIEW_SHOWCURRENT>},
+    {"COMPACT", setBit<ViewFlags, uint16_t, VIEW_COMPACT, 3>,
+     queryBit<ViewFlags, uint16_t, VIEW_COMPACT>},
+    {"CONTEXT", setBit<ViewFlags, uint16_t, VIEW_CONTEXT, 3>,
+     queryBit<ViewFlags, uint16_t, VIEW_CONTEXT>},
     {"HIGHLIGHT", setHighlight, qHighlight},
     {"HEX", nullptr, qHex},
     {"RULERTEXT", setRulerText, queryText<RulerText>},

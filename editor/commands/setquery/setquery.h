@@ -2,13 +2,13 @@
 // SET and QUERY: the exported tables and helpers of the parameter machinery, the entries the
 // command table and the interpreter use, the window link through which window parameters
 // reach the editor window, and the editor's settings store.
-#include "quiledit/records.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "quiledit/records.h"
 
 struct QstabEntry {
   const char* name;    // mixed-case parameter name, as the OPTIONS dialog lists it
@@ -48,12 +48,12 @@ struct Overlay {
 // A prefix command of a document (ACTIONPREFIX.): one node of a bucket of the 97-bucket table.
 struct PrefixCommandChain {
   PrefixCommandChain* next;
-  char* name;     // upper case
+  char* name;  // upper case
   char* command;
 };
 
 extern "C" {
-extern uint16_t NOFONT;          // the font word of an undefined font position
+extern uint16_t NOFONT;  // the font word of an undefined font position
 extern const uint8_t fontval[16];
 extern const AttEntry atttab[13];
 extern ColsTable cols;
@@ -64,13 +64,13 @@ extern const QstabEntry qstab[150];
 
 // Value parsers and reporters of the parameter cases (the running SET call's words are the
 // value word and parameter name they report).
-int onoffq(const char* word);                     // 1 ON, 2 OFF, 3 INVERSE, 4 other
+int onoffq(const char* word);                             // 1 ON, 2 OFF, 3 INVERSE, 4 other
 int onoff(DocView* view, int current, const char* word);  // 1, 0, or -2 (message 175/177)
-const char* qonoff(int flag);                      // "ON" or "OFF"
-int badparm(DocView* view, const char* expected);  // message 174 or 175, -2
+const char* qonoff(int flag);                             // "ON" or "OFF"
+int badparm(DocView* view, const char* expected);         // message 174 or 175, -2
 int badsubparm(DocView* view, const char* value, const char* expected);  // -2
 int badvalue(DocView* view, const char* value, const char* expected);    // -3
-int baditem(const char* item);                                            // -1, silent
+int baditem(const char* item);                                           // -1, silent
 int querylist(DocView* view, const char* word, char* work);
 
 // The editor's global set-up (run once by lexinit): the editor path, the macro-log directory and
@@ -147,13 +147,18 @@ class SetQueryWindow {
   // The frame's tool bar, hover help (0 off, 1 on, 2 default) and tool view (0 default, 1-3).
   virtual void setFrameSetting(DocView* view, int which, int value) = 0;
   virtual int frameSetting(DocView* view, int which) = 0;  // -1 without a frame
-  virtual void windowPartsChanged(DocView* view) = 0;       // status, format, message, command
+  virtual void windowPartsChanged(DocView* view) = 0;      // status, format, message, command
   virtual void setRulerText(DocView* view, const char* text) = 0;
   virtual void paletteChanged() = 0;
   virtual unsigned long windowId(DocView* view) = 0;
 };
-enum SetQueryFrameSetting { SQ_TOOLSHOW = 0, SQ_HOVERHELP = 1, SQ_TOOLVIEW = 2, SQ_SPLIT = 3,
-                            SQ_RINGSELECTOR = 4 };
+enum SetQueryFrameSetting {
+  SQ_TOOLSHOW = 0,
+  SQ_HOVERHELP = 1,
+  SQ_TOOLVIEW = 2,
+  SQ_SPLIT = 3,
+  SQ_RINGSELECTOR = 4
+};
 void setquerywindow(SetQueryWindow* window);  // none: back to storing only
 SetQueryWindow* setquerywindow();
 

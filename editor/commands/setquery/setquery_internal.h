@@ -1,12 +1,12 @@
 #pragma once
 // SET and QUERY inside the module: the parsed words of one SET call, the shape of one QUERY
 // evaluation, the parameter registry and the shared value parsers and error reporters.
-#include "commands/setquery/setquery.h"
-#include "quiledit/records.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+
+#include "commands/setquery/setquery.h"
+#include "quiledit/records.h"
 
 namespace setquery {
 

@@ -1,17 +1,17 @@
 // The editor's global set-up: the old macro log, the editor path, the macro-log directory and
 // the settings kept in the store. The window's parts of it (fonts, the resource library, the
 // event window, key display texts) are the editor window's, which does them when it starts.
-#include "commands/setquery/settings_store.h"
-#include "commands/setquery/setquery.h"
-#include "quiledit/model.h"
-#include "quiledit/textutil.h"
-
-#include "platform/system/profile_store.h"
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
+
+#include "commands/setquery/setquery.h"
+#include "commands/setquery/settings_store.h"
+#include "platform/system/profile_store.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
 
 namespace {
 // The first source that gives a value: an environment variable that is set (even when empty),

@@ -2,15 +2,14 @@
 // The global set-up restores the saved settings from it; SET writes each editor-wide setting
 // the moment it changes; the editor end writes the frame rectangle. Store failures never reach
 // a caller: a failed read keeps the default, a failed write is dropped.
-#include "commands/setquery/settings_store.h"
-#include "commands/setquery/setquery.h"
-#include "commands/setquery/setquery_internal.h"
-#include "quiledit/model.h"
-
-#include "platform/system/profile_store.h"
-
 #include <cstring>
 #include <memory>
+
+#include "commands/setquery/setquery.h"
+#include "commands/setquery/setquery_internal.h"
+#include "commands/setquery/settings_store.h"
+#include "platform/system/profile_store.h"
+#include "quiledit/model.h"
 
 namespace {
 std::unique_ptr<platform::system::ProfileStore>& storeSlot() {
@@ -20,17 +19,17 @@ std::unique_ptr<platform::system::ProfileStore>& storeSlot() {
 
 // The sixteen standard display colours, in palette slot order.
 const PaletteColour kStandardColours[16] = {
-    {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},    {128, 0, 128},
-    {128, 128, 0},   {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0},  {0, 255, 255},
-    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+    {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  {128, 0, 0}, {128, 0, 128},
+    {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},    {0, 255, 0}, {0, 255, 255},
+    {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
 
 SetQueryWindow* windowLink = nullptr;
 }  // namespace
 
-PaletteColour paletteColours[16] = {
-    {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},    {128, 0, 128},
-    {128, 128, 0},   {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0},  {0, 255, 255},
-    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+PaletteColour paletteColours[16] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                                    {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+                                    {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                                    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
 
 void setquerywindow(SetQueryWindow* window) { windowLink = window; }
 SetQueryWindow* setquerywindow() { return windowLink; }
@@ -41,7 +40,9 @@ platform::system::ProfileStore* store() { return storeSlot().get(); }
 
 platform::system::ProfileStore* open() {
   auto& s = storeSlot();
-  if (!s) s = std::make_unique<platform::system::ProfileStore>(platform::system::ProfileStore::open("ZVX"));
+  if (!s)
+    s = std::make_unique<platform::system::ProfileStore>(
+        platform::system::ProfileStore::open("ZVX"));
   return s.get();
 }
 
@@ -79,7 +80,8 @@ extern "C" int lexsetupstore() {
       std::memset(rp->fontFace, 0, sizeof rp->fontFace);
       std::strncpy(rp->fontFace, v->c_str(), 31);
     }
-    if (auto v = s->getInteger(app, "BLOCKDEFAULTTYPE")) rp->blockDefaultType = static_cast<int32_t>(*v);
+    if (auto v = s->getInteger(app, "BLOCKDEFAULTTYPE"))
+      rp->blockDefaultType = static_cast<int32_t>(*v);
     if (auto v = s->getBinary(app, "RECT", 16)) {
       for (int i = 0; i < 4; ++i) {
         uint32_t x = 0;
@@ -99,7 +101,8 @@ extern "C" int lexsetupstore() {
     }
     if (auto v = s->getBinary(app, "Colors", 48)) {
       for (int i = 0; i < 16; ++i)
-        paletteColours[i] = {static_cast<uint8_t>((*v)[3 * i]), static_cast<uint8_t>((*v)[3 * i + 1]),
+        paletteColours[i] = {static_cast<uint8_t>((*v)[3 * i]),
+                             static_cast<uint8_t>((*v)[3 * i + 1]),
                              static_cast<uint8_t>((*v)[3 * i + 2])};
       coloursRead = true;
     }

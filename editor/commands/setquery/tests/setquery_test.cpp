@@ -1,18 +1,17 @@
 // SET and QUERY through the command table, as typed lines, profiles and extensions reach them.
-#include "sq_fixture.h"
-
 #include "commands/setquery.h"
-#include "commands/setquery/settings_store.h"
-#include "commands/setquery/setquery.h"
-#include "commands/setquery/setquery_internal.h"
-#include "commands/tables.h"
-#include "rows.h"
-
-#include "platform/system/profile_store.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
+
+#include "commands/setquery/setquery.h"
+#include "commands/setquery/setquery_internal.h"
+#include "commands/setquery/settings_store.h"
+#include "commands/tables.h"
+#include "platform/system/profile_store.h"
+#include "rows.h"
+#include "sq_fixture.h"
 
 namespace {
 using setquerytest::SetQueryTest;
@@ -49,7 +48,8 @@ TEST_F(SetQueryTest, EveryParameterOfTheRowsIsKnown) {
     int count;
     const uint8_t* viewless;
   };
-  for (const Row& r : {Row{KW_SETONLY, kRow1Spec, 46, sqtab1x}, Row{KW_SETQUERY, kRow2Spec, 186, sqtab2x}}) {
+  for (const Row& r :
+       {Row{KW_SETONLY, kRow1Spec, 46, sqtab1x}, Row{KW_SETQUERY, kRow2Spec, 186, sqtab2x}}) {
     ASSERT_EQ(kKeywordCounts[r.row], r.count);
     for (int i = 0; i < r.count; ++i) {
       RowName n = parse(r.names[i]);
@@ -356,12 +356,15 @@ TEST_F(SetQueryTest, StoreRestoresOnlyTheSavedBits) {
   root->windowFlags = window;
   EXPECT_EQ(set(nullptr, "BLOCKDEFAULTTYPE stream"), 0);
   EXPECT_EQ(set(nullptr, "BLOCKDEFAULTTYPE"), -2);
-  EXPECT_EQ(platform::system::ProfileStore::open("ZVX").getText(editorsettings::kApplication, "BLOCKDEFAULTTYPE"), "4");
+  EXPECT_EQ(platform::system::ProfileStore::open("ZVX").getText(editorsettings::kApplication,
+                                                                "BLOCKDEFAULTTYPE"),
+            "4");
   EXPECT_EQ(set(nullptr, "COLOR.1 R 1 G 2"), 0);
   EXPECT_EQ(value(nullptr, "COLOR.1"), "R 1 G 2 B 0");
   EXPECT_EQ(set(nullptr, "COLOR.1 R 256"), -2);
   EXPECT_EQ(set(nullptr, "COLOR.17 R 1"), -2);
-  auto saved = platform::system::ProfileStore::open("ZVX").getBinary(editorsettings::kApplication, "Colors", 48);
+  auto saved = platform::system::ProfileStore::open("ZVX").getBinary(editorsettings::kApplication,
+                                                                     "Colors", 48);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ((*saved)[0], 1);
 }
@@ -638,36 +641,37 @@ class EditorWide : public SetQueryTest {
 
 TEST_F(EditorWide, SoundDiagnosticsRecallAndDialogs) {
   check(nullptr, {
-      {"BEEPTONE 49", -2, "BEEPTONE", "440"},
-      {"BEEPTONE 50", 0, "BEEPTONE", "50"},
-      {"BEEPLENGTH 1001", -2, "BEEPLENGTH", "20"},
-      {"DIAG TRACE ON", 0, "DIAG", "TRACE COMMANDS OFF"},
-      {"DIAG COMMANDS ON", 0, "DIAG", "TRACE COMMANDS ON"},
-      {"DIAG TRACE OFF", 0, "DIAG", "COMMANDS ON"},
-      {"DIAG COMMANDS OFF", 0, "DIAG", "COMMANDS OFF"},
-      {"DIAG LOUD ON", -2, "DIAG", nullptr},
-      {"RECALL 20 c p", 0, "RECALL", "20 COMMANDLINE PULLDOWN"},
-      {"RECALL a", 0, "RECALL", "20 ACTIONKEY"},
-      {"RECALL sideways", -2, "RECALL", "20 ACTIONKEY"},
-      {"RECENTSIZE 11", -2, "RECENTSIZE", "0"},
-      {"RECENTSIZE 4", 0, "RECENTSIZE", "4"},
-      {"FIND.CASE ANY", 0, "FIND.CASE", "ANY"},
-      {"FIND.COLOUR RED", -2, "FIND.COLOUR", nullptr},
-      {"FILTER.MATCH EXACT", 0, "FILTER.MATCH", "EXACT"},
-      {"LINEREAD.TITLE Give a name", 0, "LINEREAD.TITLE", "Give a name"},
-      {"LINEREAD.SIZE 4", -2, "LINEREAD.SIZE", nullptr},
-      {"FILEDIALOG.DIRECTORY d:/src", 0, "FILEDIALOG.DRIVE", "D:\\"},
-      {nullptr, 0, "FILEDIALOG.DIRECTORY", "/src"},
-      {"TIMEOUT 30", 0, "TIMEOUT", "30"},
-      {"WINDOWSHOW load", 0, "WINDOWSHOW", "LOAD"},
-      {"WINDOWSHOW NEVER", -2, "WINDOWSHOW", "LOAD"},
-      {"EDITMODE SY", -2, "EDITMODE", nullptr},
-      {"PARENT 1234", 0, "PARENT", "1234"},
-      {"PARENT 0", 0, "PARENT", "0"},
-      {"REXX ON", -1, "REXX", "OFF"},
-      {nullptr, 0, "ENVIRONMENT", nullptr},
-  });
-  EXPECT_NE(value(nullptr, "ENVIRONMENT").find("INSTANCE=Editor PERSONALITY=STANDALONE"), std::string::npos);
+                     {"BEEPTONE 49", -2, "BEEPTONE", "440"},
+                     {"BEEPTONE 50", 0, "BEEPTONE", "50"},
+                     {"BEEPLENGTH 1001", -2, "BEEPLENGTH", "20"},
+                     {"DIAG TRACE ON", 0, "DIAG", "TRACE COMMANDS OFF"},
+                     {"DIAG COMMANDS ON", 0, "DIAG", "TRACE COMMANDS ON"},
+                     {"DIAG TRACE OFF", 0, "DIAG", "COMMANDS ON"},
+                     {"DIAG COMMANDS OFF", 0, "DIAG", "COMMANDS OFF"},
+                     {"DIAG LOUD ON", -2, "DIAG", nullptr},
+                     {"RECALL 20 c p", 0, "RECALL", "20 COMMANDLINE PULLDOWN"},
+                     {"RECALL a", 0, "RECALL", "20 ACTIONKEY"},
+                     {"RECALL sideways", -2, "RECALL", "20 ACTIONKEY"},
+                     {"RECENTSIZE 11", -2, "RECENTSIZE", "0"},
+                     {"RECENTSIZE 4", 0, "RECENTSIZE", "4"},
+                     {"FIND.CASE ANY", 0, "FIND.CASE", "ANY"},
+                     {"FIND.COLOUR RED", -2, "FIND.COLOUR", nullptr},
+                     {"FILTER.MATCH EXACT", 0, "FILTER.MATCH", "EXACT"},
+                     {"LINEREAD.TITLE Give a name", 0, "LINEREAD.TITLE", "Give a name"},
+                     {"LINEREAD.SIZE 4", -2, "LINEREAD.SIZE", nullptr},
+                     {"FILEDIALOG.DIRECTORY d:/src", 0, "FILEDIALOG.DRIVE", "D:\\"},
+                     {nullptr, 0, "FILEDIALOG.DIRECTORY", "/src"},
+                     {"TIMEOUT 30", 0, "TIMEOUT", "30"},
+                     {"WINDOWSHOW load", 0, "WINDOWSHOW", "LOAD"},
+                     {"WINDOWSHOW NEVER", -2, "WINDOWSHOW", "LOAD"},
+                     {"EDITMODE SY", -2, "EDITMODE", nullptr},
+                     {"PARENT 1234", 0, "PARENT", "1234"},
+                     {"PARENT 0", 0, "PARENT", "0"},
+                     {"REXX ON", -1, "REXX", "OFF"},
+                     {nullptr, 0, "ENVIRONMENT", nullptr},
+                 });
+  EXPECT_NE(value(nullptr, "ENVIRONMENT").find("INSTANCE=Editor PERSONALITY=STANDALONE"),
+            std::string::npos);
 }
 
 TEST_F(EditorWide, BlockShowAndRingAreSaved) {
@@ -677,9 +681,11 @@ TEST_F(EditorWide, BlockShowAndRingAreSaved) {
   EXPECT_EQ(value(nullptr, "BLOCKSHOW"), "FONT");
   EXPECT_EQ(set(nullptr, "BLOCKSHOW BOLD"), -2);
   EXPECT_EQ(set(nullptr, "RING OFF"), 0);
-  auto saved = platform::system::ProfileStore::open("ZVX").getBinary(editorsettings::kApplication, "GLOBALFLAGS", 4);
+  auto saved = platform::system::ProfileStore::open("ZVX").getBinary(editorsettings::kApplication,
+                                                                     "GLOBALFLAGS", 4);
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(static_cast<uint8_t>((*saved)[1]) & (ROOT2_BLOCKSHOWFONT | ROOT2_RING), ROOT2_BLOCKSHOWFONT);
+  EXPECT_EQ(static_cast<uint8_t>((*saved)[1]) & (ROOT2_BLOCKSHOWFONT | ROOT2_RING),
+            ROOT2_BLOCKSHOWFONT);
   root->flags2 = flags2;
 }
 
@@ -699,33 +705,33 @@ TEST_F(EditorWide, RecentFilesFollowTheDocument) {
 TEST_F(EditorWide, ViewValues) {
   DocView* v = make({"a\tb c", "second"});
   check(v, {
-      {"EMPHASIS", 0, "EMPHASIS", "1"},
-      {"EMPHASIS -7", 0, "EMPHASIS", "-7"},
-      {"FIELDS 5 10 20", 0, "FIELDS", "5 10 20 "},
-      {"FIELDS 2500", -2, "FIELDS", "5 10 20 "},
-      {"FIELDS", 0, "FIELDS", ""},
-      {"WORDCHARS abc", 0, "WORDCHARS", "abc"},
-      {"SPLIT DIAGONAL", -2, "SPLIT", nullptr},
-      {"SPLIT VERTICAL", 0, "SPLIT", "VERTICAL"},
-      {"HIGHLIGHT DATA", 0, "HIGHLIGHT", "DATA"},
-      {"HIGHLIGHT NOSUCH", -2, "HIGHLIGHT", "DATA"},
-      {"DBCS.CHECK ON", 0, "DBCS.CHECK", "ON"},
-      {"DBCS.OTHER ON", -2, "DBCS.OTHER", nullptr},
-      {"PENDING CHANGE", 0, "PENDING", nullptr},
-      {"PENDING SOMETIMES", -2, "PENDING", nullptr},
-      {"TRIGPOS 3", 0, "TRIGPOS", "3"},
-      {"OLDLINE 42", 0, "OLDLINE", "42"},
-      {"RULERTEXT ----+----1", 0, "RULERTEXT", "----+----1"},
-      {"VIEWHELP  some   help ", 0, "VIEWHELP", "some help"},
-      {"AUTOSTOP ON MSG stop", 0, "AUTOSTOP", "ON MSG stop"},
-      {"AUTOSTOP OFF", 0, "AUTOSTOP", "OFF"},
-      {"AUTOSTOP WHY", -2, "AUTOSTOP", "OFF"},
-      {"INCLUDE", 0, "INCLUDE", "DATA"},
-      {"EXCLUDE DATA", 0, "EXCLUDE", "DATA"},
-      {"BACKGROUND .", 0, "BACKGROUND", "."},
-      {"FILL 065", 0, "FILL", "A"},
-      {"SPACE XY", -2, "SPACE", nullptr},
-  });
+               {"EMPHASIS", 0, "EMPHASIS", "1"},
+               {"EMPHASIS -7", 0, "EMPHASIS", "-7"},
+               {"FIELDS 5 10 20", 0, "FIELDS", "5 10 20 "},
+               {"FIELDS 2500", -2, "FIELDS", "5 10 20 "},
+               {"FIELDS", 0, "FIELDS", ""},
+               {"WORDCHARS abc", 0, "WORDCHARS", "abc"},
+               {"SPLIT DIAGONAL", -2, "SPLIT", nullptr},
+               {"SPLIT VERTICAL", 0, "SPLIT", "VERTICAL"},
+               {"HIGHLIGHT DATA", 0, "HIGHLIGHT", "DATA"},
+               {"HIGHLIGHT NOSUCH", -2, "HIGHLIGHT", "DATA"},
+               {"DBCS.CHECK ON", 0, "DBCS.CHECK", "ON"},
+               {"DBCS.OTHER ON", -2, "DBCS.OTHER", nullptr},
+               {"PENDING CHANGE", 0, "PENDING", nullptr},
+               {"PENDING SOMETIMES", -2, "PENDING", nullptr},
+               {"TRIGPOS 3", 0, "TRIGPOS", "3"},
+               {"OLDLINE 42", 0, "OLDLINE", "42"},
+               {"RULERTEXT ----+----1", 0, "RULERTEXT", "----+----1"},
+               {"VIEWHELP  some   help ", 0, "VIEWHELP", "some help"},
+               {"AUTOSTOP ON MSG stop", 0, "AUTOSTOP", "ON MSG stop"},
+               {"AUTOSTOP OFF", 0, "AUTOSTOP", "OFF"},
+               {"AUTOSTOP WHY", -2, "AUTOSTOP", "OFF"},
+               {"INCLUDE", 0, "INCLUDE", "DATA"},
+               {"EXCLUDE DATA", 0, "EXCLUDE", "DATA"},
+               {"BACKGROUND .", 0, "BACKGROUND", "."},
+               {"FILL 065", 0, "FILL", "A"},
+               {"SPACE XY", -2, "SPACE", nullptr},
+           });
   EXPECT_EQ(set(v, "SHOWS ON"), 0);
   EXPECT_GE(v->refreshLevel, 3);
   EXPECT_EQ(value(v, "HEX"), "61");
@@ -734,16 +740,16 @@ TEST_F(EditorWide, ViewValues) {
 TEST_F(EditorWide, OverlaysFacesAndFontLists) {
   DocView* v = make({"a"});
   check(v, {
-      {"OVERLAY.3 a line over", 0, "OVERLAY.3", "a line over"},
-      {"OVERFONT.3 abc", 0, "OVERFONT.3", "ABC"},
-      {"OVERFONT.4 abc", -2, "OVERFONT.4", ""},
-      {"OVERLAY.40000 x", -2, "OVERLAY.40000", ""},
-      {"OVERLAY.3", 0, "OVERLAY.3", ""},
-      {"FACE.Mono Courier_New fixed_pitch", 0, "FACE.MONO", "Courier New fixed pitch"},
-      {nullptr, 0, "FACELIST", "Mono "},
-      {"FONT.c RED FACE.mono", 0, "FONT.c", "5/1 FACE.Mono"},
-      {"FONT.d RED FACE.none", -2, "FONT.d", nullptr},
-  });
+               {"OVERLAY.3 a line over", 0, "OVERLAY.3", "a line over"},
+               {"OVERFONT.3 abc", 0, "OVERFONT.3", "ABC"},
+               {"OVERFONT.4 abc", -2, "OVERFONT.4", ""},
+               {"OVERLAY.40000 x", -2, "OVERLAY.40000", ""},
+               {"OVERLAY.3", 0, "OVERLAY.3", ""},
+               {"FACE.Mono Courier_New fixed_pitch", 0, "FACE.MONO", "Courier New fixed pitch"},
+               {nullptr, 0, "FACELIST", "Mono "},
+               {"FONT.c RED FACE.mono", 0, "FONT.c", "5/1 FACE.Mono"},
+               {"FONT.d RED FACE.none", -2, "FONT.d", nullptr},
+           });
   EXPECT_TRUE(logged(msg(227, {"NONE"})));
   EXPECT_NE(value(v, "FONTLIST").find("C "), std::string::npos);
 }

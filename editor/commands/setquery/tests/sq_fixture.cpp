@@ -1,9 +1,9 @@
 #include "sq_fixture.h"
 
+#include <algorithm>
+
 #include "commands/setquery.h"
 #include "commands/setquery/setquery.h"
-
-#include <algorithm>
 
 namespace setquerytest {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The command fixture with SET and QUERY run as the command table runs them, and the message
 // lines they leave in the macro log.
-#include "command_fixture.h"
-
 #include <string>
 #include <vector>
+
+#include "command_fixture.h"
 
 namespace setquerytest {
 
