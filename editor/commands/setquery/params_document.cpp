@@ -24,6 +24,14 @@ SQ_FIELD(TextLimitField, v->document->textLimit);
 
 int triggerPending(DocView* view) { return lexcall(view, "TRIGGER", ""); }
 
+// A file name as given: a "\" in it separates directories, as "/" does.
+std::string localName(const std::string& given) {
+  std::string n = normalised(given);
+  for (char& ch : n)
+    if (ch == '\\') ch = '/';
+  return n;
+}
+
 bool hasParser(const Document* d) { return d->parserName && !allblnk(d->parserName); }
 
 // ---- NAME, VIEWNAME, AUTONAME, DOCTYPE -----------------------------------------------------
@@ -39,7 +47,7 @@ int setName(SetCall& c) {
   if (toolsetDialogs && d->fileData)
     return loxecmd2("VANT", fmt("RENAME %s", c.value.c_str()).c_str(), c.view,
                     c.view->currentElement);
-  std::string n = normalised(c.value);
+  std::string n = localName(c.value);
   setOwned(&d->name, &n);
   // A name not yet confirmed as a read-only file: a writable new file lifts the read-only state.
   if ((d->docOptions3 & DOC3_READONLYFILE) && ::access(n.c_str(), W_OK) == 0) {
@@ -75,7 +83,7 @@ bool qViewName(QueryCall& q) {
 
 int setAutoName(SetCall& c) {
   if (blank(c.value)) return badparm(c, "NULL");
-  std::string n = normalised(c.value);
+  std::string n = localName(c.value);
   // A name the file system cannot take: too long, or a directory part only.
   if (n.size() >= PATH_MAX || n.back() == '/') return badparmText(c, 510);
   setOwned(&c.view->document->autoName, &n);

@@ -227,6 +227,7 @@ TEST_F(SetQueryTest, DocumentValues) {
       {"AUTOTIME 0 X", -3, "AUTOTIME", "AUTOTIME 0"},
       {"AUTONAME", -2, "AUTONAME", "AUTONAME "},
       {"NAME   my   file ", 0, "NAME", "NAME my file"},
+      {"NAME work\\sub\\x.txt", 0, "NAME", "NAME work/sub/x.txt"},
       {"VIEWNAME  two  words", 0, "VIEWNAME", "VIEWNAME two words"},
       {"PARSER", 0, "PARSER", "PARSER "},
       {"READONLY ON", 0, "READONLY", "READONLY ON"},
