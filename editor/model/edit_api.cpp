@@ -240,7 +240,7 @@ int EditPutMessage(EditHandle* h, void* owner, const char* prefix, int number,
 }
 
 int EditAddLogMessage(EditHandle*, const char* text) {
-  qullogmsg(text);
+  lexlogfromthread(text);
   return 0;
 }
 

@@ -27,6 +27,7 @@ int32_t qulstandalone = 0;
 }
 
 namespace {
+constexpr unsigned long kEventLog = 4099;     // a text for the macro log
 constexpr unsigned long kEventCall = 4101;    // a call the sender waits for
 constexpr unsigned long kEventPosted = 4103;  // a posted command
 
@@ -95,6 +96,12 @@ class EventWindow : public corvel::IHandler {
       case kEventPosted:
         runPosted(reinterpret_cast<PostedCommand*>(e.parameter1()));
         return true;
+      case kEventLog: {
+        char* text = reinterpret_cast<char*>(e.parameter1());
+        qullogmsg(text);
+        std::free(text);
+        return true;
+      }
       default:
         return false;
     }
@@ -203,6 +210,24 @@ extern "C" int postcommand(void* w, DocView* view, const char* word, const char*
   }
 #else
   runPosted(p);
+#endif
+  return 0;
+}
+
+extern "C" int lexlogfromthread(const char* text) {
+  if (!text) return 0;
+  if (lexonwindowthread() || !hwndQuilObject) {
+    qullogmsg(text);
+    return 0;
+  }
+#ifdef QUL_EVENT_WINDOW
+  char* copy = lexstrdup(text);
+  if (!copy) return -8;
+  if (!corvel::IWindow::postEvent(handleOf(hwndQuilObject), kEventLog,
+                                  reinterpret_cast<corvel::IEventParameter>(copy), 0)) {
+    std::free(copy);
+    return -8;
+  }
 #endif
   return 0;
 }

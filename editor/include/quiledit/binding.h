@@ -43,6 +43,8 @@ void closeeventwindow(int force);
 int uicommand(void* eventWindow, DocView** view, const char* word, const char* parms);
 char* uiquery(void* eventWindow, DocView* view, Element* element, const char* name, char* buffer);
 int postcommand(void* eventWindow, DocView* view, const char* word, const char* parms);
+// Hands a text for the macro log to the window thread (at once when on it); 0, or -8.
+int lexlogfromthread(const char* text);
 // 1 on the editor's window thread (also when there is no event window).
 int lexonwindowthread();
 // Set by the start-up when the editor runs as its own program.

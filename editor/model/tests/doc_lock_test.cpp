@@ -138,3 +138,16 @@ TEST_F(DocLockTest, QquitUnlinksTheDocumentAndTheNextBecomesCurrent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocLockTest, TheEngineEndFreesTheGlobalBlock) {
+  ASSERT_NE(rp, nullptr);
+  ASSERT_NE(lexnewvar(&rp->globalVariables, "X", "1"), nullptr);
+  lexdie();
+  EXPECT_EQ(rp, nullptr);
+  lexdie();  // a second end finds nothing to do
+  EXPECT_NE(editortest::editorRoot(), nullptr);
+}
+
+}  // namespace

@@ -215,6 +215,19 @@ TEST_F(EditApiTest, WorkerThreadsQueryAndCommandThroughTheWindowThread) {
   EXPECT_EQ(invoked, 0);
   EXPECT_EQ(h.view, v);
   EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a", "late", "now", "b"}));
+  // A log text from a worker is written by the window thread.
+  editortest::takeMacroLog();
+  std::thread logger([&] { EditAddLogMessage(&h, "from the worker"); });
+  logger.join();
+  std::string log;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (log.find("from the worker") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    corvel::IApplication::processEvents(10);
+    log += editortest::takeMacroLog();
+  }
+  EXPECT_NE(log.find("from the worker"), std::string::npos);
+
   closeeventwindow(1);
   EXPECT_EQ(hwndQuilObject, nullptr);
   EXPECT_EQ(EditInvokeCommand(&h, "INSERT", "x"), -8);
