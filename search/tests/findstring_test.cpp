@@ -218,6 +218,28 @@ TEST(FindString, LongLinesAndLineEnds) {
   EXPECT_EQ(*e[3].line, 4);
 }
 
+TEST(FindString, LineNumbersAcrossManyReads) {
+  // Megabytes of short and empty lines, so that lines are counted over many reads and over
+  // long runs of line ends; hits here and there, one right at the end.
+  std::string text;
+  std::vector<long> want;
+  const long kLines = 700000;
+  for (long i = 1; i <= kLines; ++i) {
+    if (i % 49999 == 0 || i == kLines) {
+      text += "NEEDLE " + std::to_string(i);
+      want.push_back(i);
+    } else if (i % 7 != 0 && (i / 5000) % 3 != 0) {
+      text += "ab";
+    }
+    text += (i / 100000) % 2 ? "\r\n" : "\n";
+  }
+  writeFile("many-lines/a.txt", text);
+  Outcome o = search("needle", home() + "/many-lines/a.txt");
+  std::vector<long> got;
+  for (auto& r : errors(o.events)) got.push_back(static_cast<long>(*r.line));
+  EXPECT_EQ(got, want);
+}
+
 TEST(FindString, EventsFileIsNeverSearched) {
   writeFile("self/a.txt", "IF\n");
   std::string evt = home() + "/self/found.evt";
