@@ -772,7 +772,7 @@ extern "C" void updateposition(DocView* v) {
     return;
   }
   v->entryFlags &= ~0x10;
-  int dc = std::max(1, v->cursorWindowColumn) + v->horizontalOffset + v->columnCarry;
+  int dc = std::max(1, v->cursorWindowColumn) + v->horizontalOffset;
   RowSegment* s = v->rowTables.segments[row];
   RowSegment* hit = s;
   for (RowSegment* q = s; q; q = q->next)
@@ -782,13 +782,17 @@ extern "C" void updateposition(DocView* v) {
   while (k < hit->length && hit->columnMap[k + 1] <= dc) ++k;
   position = hit->start + k + 1;
   int beyond = dc - hit->columnMap[hit->length];
-  int column = beyond > 0 && k == hit->length ? hit->start + hit->length + 1 + beyond - 1 : position;
+  int column = beyond > 0 && k == hit->length ? hit->start + hit->length + 1 + beyond : position;
   if (column < 1) column = 1;
-  v->currentElement = hit->element;
+  Element* e = hit->element;
+  // Never on the second byte of a double-byte character.
+  if (lexisdbcs() && column > 1 && column <= static_cast<int>(e->text.length) &&
+      lexelembytetype(e, column) == 4)
+    --column;
+  v->currentElement = e;
   v->cursorColumn = column;
-  v->cursorPosition = std::min<int>(column, static_cast<int>(hit->element->text.length) + 1);
+  v->cursorPosition = std::min<int>(column, static_cast<int>(e->text.length) + 1);
   v->cursorScreenRow = row + 1;
-  fixupDBCSpos(v);
   updatecursor(v);
 }
 

@@ -280,4 +280,44 @@ TEST_F(ScreenTest, ADoubleByteCharacterIsNeverSplitOverRows) {
   lexnlssetup();
 }
 
+std::vector<std::string> g_written;
+
+TEST_F(ScreenTest, AFormattedDocumentIsWrittenRowByRow) {
+  DocView* v = editortest::newDocument({"one two three four", "five"});
+  made.push_back(v->document);
+  v->formWidth = 9;
+  v->indent = 0;
+  v->overhang = 0;
+  v->flowColumn = 100;
+  g_written.clear();
+  lexformatoutput = [](const char* line, int length) {
+    g_written.emplace_back(line, static_cast<size_t>(length));
+    return 0;
+  };
+  EXPECT_EQ(lexbuild(v, -1, 0, nullptr), 0);
+  EXPECT_EQ(g_written, (std::vector<std::string>{"one two", "three", "four", "five"}));
+  lexformatoutput = [](const char*, int) { return -1; };
+  EXPECT_EQ(lexbuild(v, -1, 0, nullptr), -1);
+  lexformatoutput = nullptr;
+}
+
+TEST_F(ScreenTest, AVerticalMoveTakesTheElementAndColumnUnderTheCursor) {
+  RecordingTextWindow w;
+  DocView* v = shown({"first", "second line", "", "fourth"}, 6, 30, w);
+  lexsshow(v);
+  int row = v->cursorScreenRow - 1;
+  v->cursorScreenRow = row + 2;  // one row down
+  v->cursorWindowColumn = 4;
+  updateposition(v);
+  EXPECT_EQ(v->currentElement, elementAt(v->document, 2));
+  EXPECT_EQ(v->cursorColumn, 4);
+  // Past the end of a shorter element the column stays; the position is clipped.
+  v->cursorScreenRow = row + 3;
+  v->cursorWindowColumn = 8;
+  updateposition(v);
+  EXPECT_EQ(v->currentElement, elementAt(v->document, 3));
+  EXPECT_EQ(v->cursorColumn, 8);
+  EXPECT_EQ(v->cursorPosition, 1);
+}
+
 }  // namespace
