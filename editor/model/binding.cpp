@@ -147,16 +147,24 @@ int callKind1(LinkedExtension* m, DocView* view, Element* element, const char* p
 // Adds 4 bytes for a new kind-2 module to every document's slot block that exists.
 int growSlotBlocks(uint16_t offset) {
   const size_t size = static_cast<size_t>(offset) + 4;
+  int rc = 0;
   for (Document* d : chainSnapshot()) {
     if (!d->extensionSlots) continue;
     void* block = MemAllocate(d->workspace, size);
-    if (!block) return -8;
+    if (!block) {
+      // A block of the old size must not stay: the new module's word would lie past its end.
+      // The document gets a new block on its next call, every module starting again there.
+      MemFree(d->workspace, d->extensionSlots);
+      d->extensionSlots = nullptr;
+      rc = -8;
+      continue;
+    }
     std::memset(block, 0xFF, size);
     std::memcpy(block, d->extensionSlots, size - 4);
     MemFree(d->workspace, d->extensionSlots);
     d->extensionSlots = block;
   }
-  return 0;
+  return rc;
 }
 
 LinkedExtension* linkModule(DocView* view, const char* name, int& rc) {
