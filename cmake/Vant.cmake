@@ -23,11 +23,21 @@ function(vant_add_test name)
 endfunction()
 
 # vant_data_files(TARGET file...)
-# Copies a module's data files (message files, tables) beside the libraries in build/lib.
+# Copies a module's data files (message files, tables) beside the libraries in build/lib, again
+# whenever a file changes.
 function(vant_data_files target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(outputs)
   foreach(f IN LISTS ARGN)
     get_filename_component(n ${f} NAME)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${VANT_LIB_DIR}/${n})
+    add_custom_command(OUTPUT ${VANT_LIB_DIR}/${n}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${VANT_LIB_DIR}/${n}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}
+      VERBATIM)
+    list(APPEND outputs ${VANT_LIB_DIR}/${n})
   endforeach()
+  add_custom_target(${target}_data ALL DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_data)
 endfunction()
