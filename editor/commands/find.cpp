@@ -235,6 +235,78 @@ std::string requiredLiteral(const std::string& re, bool icase) {
   return best;
 }
 
+// The size an expression grows to once its repetitions are written out, as regcomp builds it:
+// a bound {n,m} copies what it repeats m times, "+" once more. regcomp's storage grows with it,
+// so an expression such as "(a{200}){200}" or "a" with forty "+" after it would take gigabytes.
+double expandedSize(const std::string& re, size_t& i, int depth) {
+  double total = 0;
+  while (i < re.size()) {
+    char c = re[i];
+    if (c == ')') {
+      if (depth > 0) return total;
+      ++i;
+      continue;
+    }
+    double atom = 1;
+    if (c == '(') {
+      ++i;
+      atom = expandedSize(re, i, depth + 1) + 1;
+      if (i < re.size()) ++i;  // ")"
+    } else if (c == '[') {
+      size_t j = i + 1;
+      if (j < re.size() && re[j] == '^') ++j;
+      if (j < re.size() && re[j] == ']') ++j;
+      while (j < re.size() && re[j] != ']') {
+        if (re[j] == '[' && j + 1 < re.size() && std::strchr(":.=", re[j + 1])) {
+          size_t close = re.find(std::string(1, re[j + 1]) + "]", j + 2);
+          j = close == std::string::npos ? re.size() : close + 2;
+          continue;
+        }
+        ++j;
+      }
+      i = j < re.size() ? j + 1 : j;
+    } else if (c == '\\') {
+      i += 2;
+    } else {
+      ++i;
+    }
+    // The repetitions that follow the atom multiply it.
+    while (i < re.size()) {
+      char q = re[i];
+      if (q == '*' || q == '+' || q == '?') {
+        atom *= 2;
+        ++i;
+      } else if (q == '{') {
+        size_t close = re.find('}', i);
+        if (close == std::string::npos) break;
+        std::string bound = re.substr(i + 1, close - i - 1);
+        // Bounds above RE_DUP_MAX do not compile anyway: any large number counts as that.
+        auto limit = [](const char* t) { return std::min(std::strtod(t, nullptr), 1e6); };
+        double n = limit(bound.c_str());
+        size_t comma = bound.find(',');
+        double m = comma == std::string::npos       ? n
+                   : comma + 1 < bound.size() ? limit(bound.c_str() + comma + 1)
+                                              : n + 1;
+        if (!(n >= 0)) n = 0;
+        if (!(m >= 0)) m = 0;
+        atom *= std::max(n, m) + 1;
+        i = close + 1;
+      } else {
+        break;
+      }
+      if (atom > 1e9) atom = 1e9;
+    }
+    total += atom;
+    if (total > 1e9) total = 1e9;
+  }
+  return total;
+}
+
+bool tooLarge(const std::string& re) {
+  size_t i = 0;
+  return expandedSize(re, i, 0) > 20000;
+}
+
 struct Pattern {
   regex_t re;
   bool compiled = false;
@@ -374,7 +446,8 @@ int findstring(DocView*& view, const char* what, uint32_t flags, int& length) {
   if (flags & FIND_MATCH) {
     pattern.icase = !(flags & FIND_ASIS);
     int cflags = REG_EXTENDED | REG_NEWLINE | (pattern.icase ? REG_ICASE : 0);
-    pattern.compiled = regcomp(&pattern.re, s.text.c_str(), cflags) == 0;
+    // An expression too large to compile finds nothing, as one that does not compile.
+    pattern.compiled = !tooLarge(s.text) && regcomp(&pattern.re, s.text.c_str(), cflags) == 0;
     pattern.caret = s.text[0] == '^';
     pattern.dollar = s.text.back() == '$';
     pattern.literal = requiredLiteral(s.text, pattern.icase);

@@ -187,6 +187,10 @@ TEST_F(FindTest, RegularExpressionAnchoredAtTheStartNeedsTheStart) {
   EXPECT_EQ(v->cursorColumn, 1);
   EXPECT_EQ(run(v, "FIND MATCH ASIS [A-Z]+"), 1) << "ASIS keeps the case";
   EXPECT_EQ(run(v, "FIND MATCH ([a"), 1) << "an expression that does not compile finds nothing";
+  // Expressions whose written-out repetitions would exhaust storage in regcomp find nothing.
+  EXPECT_EQ(run(v, "FIND MATCH a" + std::string(40, '+')), 1);
+  EXPECT_EQ(run(v, "FIND MATCH (a{200}){200}"), 1);
+  EXPECT_EQ(run(v, "FIND MATCH (abc ?){2}"), 2) << "small bounds still work";
 }
 
 TEST_F(FindTest, ElementLineAndHistorySearches) {
