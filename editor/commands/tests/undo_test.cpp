@@ -107,6 +107,22 @@ TEST_F(UndoTest, AChangeAfterTwoUndosBranchesAndUndoingItBringsThemBack) {
   EXPECT_EQ(lines(d), (Lines{"base", "one", "other"}));
 }
 
+TEST_F(UndoTest, ChangesMadeWhileAParseRunsJoinTheNewestStep) {
+  doc({"base"});
+  run(v, "CHECK");
+  run(v, "INSERT one");
+  run(v, "CHECK");
+  EXPECT_EQ(d->changeCount, 1);
+  d->docOptions |= DOC_PARSING;  // a parser changes the base line
+  ASSERT_GE(lexputtext("base, parsed", v, elementAt(d, 1), 0, 0), 0);
+  d->docOptions &= ~DOC_PARSING;
+  run(v, "CHECK");
+  EXPECT_EQ(d->changeCount, 1) << "the parse added no change of its own";
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base"}));
+  EXPECT_EQ(d->changeCount, 0);
+}
+
 TEST_F(UndoTest, RefusalsAndBadWords) {
   doc({"x"});
   logLines();
