@@ -35,6 +35,11 @@ class StateTest : public commandtest::CommandTest {
     rp->blockFirst = rp->blockLast = nullptr;
     rp->flags &= ~ROOT_ALARMPENDING;
     rp->windowFlags &= ~WIN_FAILUREREPORTED;
+    // The command words of the last line run (the global block's own tests read them).
+    for (char** word : {&rp->currentCommandWord, &rp->lastCommandWord}) {
+      std::free(*word);
+      *word = lexstrdup("");
+    }
     commandtest::CommandTest::TearDown();
   }
   // Runs a command line through the interpreter.

@@ -2,6 +2,10 @@
 
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
+#include "quiledit/find.h"
+#include "quiledit/mark.h"
+#include "quiledit/parse_queue.h"
+#include "quiledit/undo.h"
 
 #include "vant_testing/home.h"
 
@@ -93,13 +97,22 @@ void dropDocument(Document* d) {
       if (rp->currentDocument == d) rp->currentDocument = d->next;
     }
   }
+  // The pending-parse queue (it clears its elements' bits, so before they go), the marks, the
+  // undo steps (they free the elements they keep) and the find history.
+  lexfreeparsequeue(d);
+  lexfreemarks(d);
+  undodeletestore(d);
+  if (d->views) setfindhistory(d->views, 0);
+  while (ElementNode* n = d->pendingDeletes) {
+    d->pendingDeletes = n->next;
+    std::free(n);
+  }
   for (Element* e = d->top; e;) {
     Element* next = e->next;
     lexdestroyelem(e);
     e = next;
   }
-  // The pending-parse queue, what SET stored (its own records first), then the document's lists.
-  lexfreeparsequeue(d);
+  // What SET stored (its own records first), then the document's lists.
   lexfreesetquery(d);
   for (SynonymEntry* s = d->synonyms; s;) {
     SynonymEntry* next = s->next;
