@@ -179,5 +179,15 @@ TEST_F(BindTemplate, MalformedRecordsAreReadWithinTheirFields) {
                    std::string(52, 'T') + "') ");
 }
 
+TEST_F(BindTemplate, NegativeNameSelectorsOtherThanTypedTextWriteAnEmptyName) {
+  // Only -1 means typed text; -2 is as much outside the tables as 99 and names nothing.
+  RawRecord r = defaults();
+  r.i16(6668, -2);
+  EXPECT_EQ(rebuild(kProgram, r), "&C  PGM(&L/&F) ENTMOD() ");
+  r = defaults();
+  r.i16(8982, -2).i16(8996, 1);
+  EXPECT_EQ(rebuild(kServiceProgram, r), "&C  SRVPGM(&L/&F) SRCFILE(*LIBL/) ");
+}
+
 }  // namespace
 }  // namespace prompters

@@ -3,6 +3,7 @@
 // built from them.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,13 +55,16 @@ void putQuotedOrValue(TemplateWriter& w, int selector, const char (&text)[N], Va
     putValue(w, selector, table);
 }
 
+// A selector no stored 16-bit value can equal: no table entry is written as a variable.
+inline constexpr int kNoVariable = INT_MIN;
+
 // Library "/" name. No library part when the library selector is -1 with an empty text; the
 // library table entry at `libraryAsL` (the source library) is written "&L" and the name table
 // entry at `nameAsM` (the source member) "&M".
 template <std::size_t L, std::size_t M>
 void putQualifiedName(TemplateWriter& w, int librarySelector, const char (&libraryText)[L],
                       ValueTable libraries, int nameSelector, const char (&nameText)[M],
-                      ValueTable names, int libraryAsL = 0, int nameAsM = -2) {
+                      ValueTable names, int libraryAsL = 0, int nameAsM = kNoVariable) {
   std::string_view library = fieldText(libraryText);
   if (!(librarySelector == kTypedText && library.empty())) {
     if (librarySelector == kTypedText)
@@ -153,7 +157,7 @@ template <std::size_t L, std::size_t M>
 void putQualifiedClause(TemplateWriter& w, std::string_view open, int librarySelector,
                         const char (&libraryText)[L], ValueTable libraries, int nameSelector,
                         const char (&nameText)[M], ValueTable names, int libraryAsL = 0,
-                        int nameAsM = -2) {
+                        int nameAsM = kNoVariable) {
   if (nameSelector == 0) return;
   w.put(open);
   putQualifiedName(w, librarySelector, libraryText, libraries, nameSelector, nameText, names,
