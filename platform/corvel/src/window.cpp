@@ -175,15 +175,18 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     if (mouseEv && impl->innerMouse) return false;
   }
   IWindow* self = impl->self;
+  // A handler may destroy the window; then Qt must hear that the event went no further.
+  const IWindow::Handle h = impl->handle;
+  auto gone = [self, h] { return !isAlive(self, h); };
   switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* k = static_cast<QKeyEvent*>(e);
       IKeyboardEvent ke(self, keyData(k));
-      if (dispatch(self, ke)) return true;
+      if (dispatch(self, ke) || gone()) return true;
       if (e->type() == QEvent::KeyPress && k->key() == Qt::Key_F1) {
         IControlEvent he(self, IEvent::help, self->id());
-        if (dispatchUp(self, he)) return true;
+        if (dispatchUp(self, he) || gone()) return true;
       }
       if (e->type() == QEvent::KeyPress && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
           self->isFrameWindow() && k->modifiers() == Qt::NoModifier) {
@@ -204,6 +207,7 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
                           mod & Qt::ControlModifier, mod & Qt::AltModifier);
       if (e->type() == QEvent::MouseButtonPress) {
         if (auto* c = dynamic_cast<CanvasWidget*>(impl->widget.data()); c && c->acceptsFocusClick) c->setFocus();
+        if (gone()) return true;
       }
       return dispatch(self, me);
     }
@@ -221,24 +225,24 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     case QEvent::FocusOut: {
       IEvent fe(self, IEvent::focus, e->type() == QEvent::FocusIn ? 1 : 0);
       dispatch(self, fe);
-      return false;
+      return gone();
     }
     case QEvent::Resize: {
       auto* r = static_cast<QResizeEvent*>(e);
       IResizeEvent re(self, ISize(r->oldSize().width(), r->oldSize().height()),
                       ISize(r->size().width(), r->size().height()));
       dispatch(self, re);
-      return false;
+      return gone();
     }
     case QEvent::Enter: {
       IEvent pe(self, kPointerEnter, 1);
       dispatchUp(self, pe);
-      return false;
+      return gone();
     }
     case QEvent::Leave: {
       IEvent pe(self, kPointerEnter, 0);
       dispatchUp(self, pe);
-      return false;
+      return gone();
     }
     case QEvent::Close:
       if (self->isFrameWindow()) {
@@ -253,14 +257,14 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
         IEvent fe(self, IEvent::frameActivate, e->type() == QEvent::WindowActivate ? 1 : 0);
         dispatch(self, fe);
       }
-      return false;
+      return gone();
     case QEvent::WindowStateChange:
       if (self->isFrameWindow()) {
         Qt::WindowStates s = impl->widget->windowState();
         IEvent fe(self, IEvent::frameState, (s & Qt::WindowMinimized) ? 1 : (s & Qt::WindowMaximized) ? 2 : 0);
         dispatch(self, fe);
       }
-      return false;
+      return gone();
     default:
       return false;
   }
@@ -303,6 +307,7 @@ bool dispatch(IWindow* w, IEvent& e) {
   if (!w || !w->impl()) return false;
   IWindow::Impl* impl = w->impl();
   IWindow::Handle h = impl->handle;
+  const unsigned long wid = impl->id;  // a handler may destroy the window before it throws
   std::vector<IHandler*> hs(impl->handlers.rbegin(), impl->handlers.rend());
   for (IHandler* hd : hs) {
     if (h && !isAlive(w, h)) return true;  // a handler destroyed the window: nothing more to do
@@ -318,14 +323,15 @@ bool dispatch(IWindow* w, IEvent& e) {
         dealt = fn && fn->handleException(x, e);
       } catch (...) {
       }
-      if (!dealt) std::fprintf(stderr, "corvel: exception in a handler of window %lu: %s\n", w->id(), x.what());
-      return dealt;
+      if (!dealt) std::fprintf(stderr, "corvel: exception in a handler of window %lu: %s\n", wid, x.what());
+      return dealt || (h && !isAlive(w, h));
     } catch (...) {
-      std::fprintf(stderr, "corvel: unknown exception in a handler of window %lu\n", w->id());
-      return false;
+      std::fprintf(stderr, "corvel: unknown exception in a handler of window %lu\n", wid);
+      return h && !isAlive(w, h);
     }
   }
-  return false;
+  // The last handler may have destroyed the window: the event ends with it.
+  return h && !isAlive(w, h);
 }
 
 bool dispatchUp(IWindow* control, IEvent& e) {

@@ -659,3 +659,51 @@ TEST_F(CorvelTest, FocusHandlersHearTheFocusComeAndGo) {
   EXPECT_TRUE(testkit::waitFor([&] { return line.hasFocus(); }));
   EXPECT_EQ(focus.seen, (std::vector<std::string>{"got", "lost"}));
 }
+
+// A handler may destroy its own window (a pop-up that goes when it loses the focus, a key that
+// closes a pane) and still let the event go on: nothing of the window may be touched afterwards.
+TEST_F(CorvelTest, AHandlerThatDestroysItsWindowEndsTheEventThere) {
+  IFrameWindow frame("Gone", 1);
+  ISetCanvas c(2, &frame, &frame);
+  frame.setClient(&c);
+  IEntryField line(76, &c, &c);
+  struct Closer : IHandler {
+    IWindow* target = nullptr;
+    unsigned long onEvent = 0;
+    int calls = 0;
+    bool dispatchHandlerEvent(IEvent& e) override {
+      bool lost = e.eventId() == IEvent::focus && e.parameter1() == 0;
+      bool f1 = e.eventId() == IEvent::key && static_cast<IKeyboardEvent&>(e).virtualKey() == IKeyboardEvent::f1 &&
+                !static_cast<IKeyboardEvent&>(e).isUpTransition();
+      if (!target || !((onEvent == IEvent::focus && lost) || (onEvent == IEvent::key && f1))) return false;
+      ++calls;
+      IWindow* t = target;
+      target = nullptr;
+      delete t;
+      return false;  // not consumed: the window is gone all the same
+    }
+  };
+  frame.show();
+  frame.activate();
+
+  for (unsigned long kind : {IEvent::focus, IEvent::key}) {
+    SCOPED_TRACE(kind == IEvent::focus ? "focus lost" : "F1");
+    auto* pane = new ICanvas(70, &c, &c, IRectangle(0, 0, 50, 50));
+    pane->setAcceptsFocus(true);
+    Closer closer;
+    closer.target = pane;
+    closer.onEvent = kind;
+    closer.handleEventsFor(pane);
+    pane->setFocus();
+    ASSERT_TRUE(testkit::waitFor([&] { return pane->hasFocus(); }));
+    if (kind == IEvent::focus) {
+      line.setFocus();
+      EXPECT_TRUE(testkit::waitFor([&] { return line.hasFocus(); }));
+    } else {
+      testkit::keyClick(*pane, IKeyboardEvent::f1);
+    }
+    testkit::processEvents();
+    EXPECT_EQ(closer.calls, 1);
+    EXPECT_EQ(c.windowWithId(70), nullptr);
+  }
+}
