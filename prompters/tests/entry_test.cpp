@@ -141,6 +141,7 @@ TEST(PromptEntry, ServiceProgramTitleAndPanel) {
 }
 
 TEST(PromptEntry, ShortRecordComesBackFullLengthWithZerosAfterIt) {
+  Boxes boxes;
   BindCall call;
   RawRecord r(100);
   r.i16(0, 1).text(20, "XYZ");
@@ -150,10 +151,12 @@ TEST(PromptEntry, ShortRecordComesBackFullLengthWithZerosAfterIt) {
   EXPECT_EQ(call.record.substr(0, 100), r.bytes());
   EXPECT_EQ(call.record.substr(100), std::string(bind::kRecordLength - 100, '\0'));
   EXPECT_EQ(call.ui.placement[0], 30) << "an accepted record keeps the caller's placement";
+  EXPECT_TRUE(boxes.shown.empty()) << "a short record is taken without a message";
 }
 
 TEST(PromptEntry, RecordNotAcceptedGivesDefaultsAndPlacementOneOne) {
   for (std::size_t length : {std::size_t{0}, bind::kRecordLength + 1}) {
+    Boxes boxes;
     BindCall call;
     call.record = std::string(length, '\x01');
     call.run(0x20);
@@ -161,6 +164,7 @@ TEST(PromptEntry, RecordNotAcceptedGivesDefaultsAndPlacementOneOne) {
     EXPECT_EQ(call.ui.placement[1], 1);
     EXPECT_EQ(call.record, bytesOf(bindDefaults())) << length;
     EXPECT_EQ(call.commandTemplate, "&C  PGM(&L/&F)");
+    EXPECT_TRUE(boxes.shown.empty()) << "the defaults are taken without a message";
   }
 }
 

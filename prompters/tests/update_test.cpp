@@ -37,6 +37,9 @@ TEST_F(UpdateTemplate, EmptyRecordGivesObjectAndMemberModule) {
   EXPECT_EQ(commandTemplate, "&C  SRVPGM(&L/&F) MODULE(&M) ");
   // Bit 5 is the bind prompter's kind bit; here only bit 7 counts.
   EXPECT_EQ(lib.rebuild(0x20, {}), "&C  SRVPGM(&L/&F) MODULE(&M) ");
+  // The kind is bit 7 of the low byte; higher bits do not change it.
+  EXPECT_EQ(lib.rebuild(0x180, {}), "&C  PGM(&L/&F) MODULE(&M) ");
+  EXPECT_EQ(lib.rebuild(0x100, {}), "&C  SRVPGM(&L/&F) MODULE(&M) ");
   EXPECT_EQ(rebuild(kProgram, defaults()), "&C  PGM(&L/&F) MODULE(&M) ");
 }
 
