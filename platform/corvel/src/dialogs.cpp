@@ -6,6 +6,7 @@
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,6 +16,17 @@ using namespace detail;
 namespace {
 // Without a responder a modal wait on the offscreen platform ends after this long.
 constexpr int kOffscreenBoundMs = 10000;
+
+// A box or dialog is a child of its owner's widget, so it lives on the heap and is watched: when
+// the owner goes while the box waits, Qt deletes the box with it and the wait ends with 0.
+template <class D>
+struct Owned {
+  QPointer<D> d;
+  explicit Owned(D* p) : d(p) {}
+  ~Owned() { delete d.data(); }
+  D* operator->() const { return d.data(); }
+  explicit operator bool() const { return !d.isNull(); }
+};
 
 void boundForOffscreen(QDialog& d, const char* what) {
   if (!offscreenPlatform()) return;
@@ -82,15 +94,16 @@ IMessageBox::Response IMessageBox::show(const std::string& text, unsigned style)
       case informationIcon: icon = QMessageBox::Information; break;
       default: break;
     }
-    QMessageBox box(icon, qs(title), qs(text), QMessageBox::NoButton, widgetOrNull(owner));
+    Owned<QMessageBox> box(new QMessageBox(icon, qs(title), qs(text), QMessageBox::NoButton, widgetOrNull(owner)));
     std::vector<Response> rs = responsesOf(style);
-    for (Response x : rs) box.addButton(buttonOf(x));
+    for (Response x : rs) box->addButton(buttonOf(x));
     size_t def = (style & 0x300) == defButton3 ? 2 : (style & 0x300) == defButton2 ? 1 : 0;
-    if (def < rs.size()) box.setDefaultButton(buttonOf(rs[def]));
-    boundForOffscreen(box, "message box");
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    r = clicked ? responseOf(box.standardButton(clicked)) : unknown;
+    if (def < rs.size()) box->setDefaultButton(buttonOf(rs[def]));
+    boundForOffscreen(*box.d, "message box");
+    box->exec();
+    if (!box) return;  // its owner went
+    QAbstractButton* clicked = box->clickedButton();
+    r = clicked ? responseOf(box->standardButton(clicked)) : unknown;
   });
   return r;
 }
@@ -100,18 +113,18 @@ bool IFileDialog::show(IWindow* owner, const Settings& s, std::vector<std::strin
   chosen.clear();
   if (responderFileDialog(s.title, ok, chosen)) return ok;
   IApplication::runOnWindowThread([&] {
-    QFileDialog d(widgetOrNull(owner), qs(s.title), qs(s.directory));
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setAcceptMode(s.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    d.setFileMode(s.save ? QFileDialog::AnyFile : s.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    Owned<QFileDialog> d(new QFileDialog(widgetOrNull(owner), qs(s.title), qs(s.directory)));
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setAcceptMode(s.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d->setFileMode(s.save ? QFileDialog::AnyFile : s.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     QStringList filters;
     for (auto& f : s.filters) filters << qs(f);
-    if (!filters.isEmpty()) d.setNameFilters(filters);
-    if (!s.fileName.empty()) d.selectFile(qs(s.fileName));
-    if (!s.okText.empty()) d.setLabelText(QFileDialog::Accept, qs(s.okText));
-    boundForOffscreen(d, "file dialog");
-    if (d.exec() == QDialog::Accepted) {
-      for (const QString& f : d.selectedFiles()) chosen.push_back(ss(f));
+    if (!filters.isEmpty()) d->setNameFilters(filters);
+    if (!s.fileName.empty()) d->selectFile(qs(s.fileName));
+    if (!s.okText.empty()) d->setLabelText(QFileDialog::Accept, qs(s.okText));
+    boundForOffscreen(*d.d, "file dialog");
+    if (d->exec() == QDialog::Accepted && d) {
+      for (const QString& f : d->selectedFiles()) chosen.push_back(ss(f));
       ok = !chosen.empty();
     }
   });
@@ -122,13 +135,13 @@ bool IFontDialog::show(IWindow* owner, const Settings& s, IFont& chosen) {
   bool ok = false;
   if (responderFontDialog(s.title, ok, chosen)) return ok;
   IApplication::runOnWindowThread([&] {
-    QFontDialog d(toQFont(s.font), widgetOrNull(owner));
-    d.setOption(QFontDialog::DontUseNativeDialog);
-    if (s.fixedOnly) d.setOption(QFontDialog::MonospacedFonts);
-    if (!s.title.empty()) d.setWindowTitle(qs(s.title));
-    boundForOffscreen(d, "font dialog");
-    if (d.exec() == QDialog::Accepted) {
-      chosen = fromQFont(d.selectedFont());
+    Owned<QFontDialog> d(new QFontDialog(toQFont(s.font), widgetOrNull(owner)));
+    d->setOption(QFontDialog::DontUseNativeDialog);
+    if (s.fixedOnly) d->setOption(QFontDialog::MonospacedFonts);
+    if (!s.title.empty()) d->setWindowTitle(qs(s.title));
+    boundForOffscreen(*d.d, "font dialog");
+    if (d->exec() == QDialog::Accepted && d) {
+      chosen = fromQFont(d->selectedFont());
       ok = true;
     }
   });

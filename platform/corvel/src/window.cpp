@@ -369,6 +369,12 @@ void IWindow::Impl::widgetGone() {
   gone = true;
   widget = nullptr;
   bridge = nullptr;
+  // A modal frame whose owner took its window with it: its wait ends with 0.
+  if (modal) {
+    modal = false;
+    result = 0;
+    IApplication::exitLoop(static_cast<IFrameWindow*>(self));  // the token showModally runs with
+  }
   if (autoDelete && !deleting) delete self;
 }
 

@@ -2,6 +2,7 @@
 #include "support.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace corvel;
@@ -204,4 +205,36 @@ TEST_F(CorvelTest, FileAndFontDialogsAndTheClipboard) {
   EXPECT_FALSE(IClipboard::hasText());
 
   EXPECT_THROW(testkit::TestResponder second, IInvalidRequest);  // one at a time
+}
+
+// The owner of an open message box or modal dialog can go while it waits (a posted event closes
+// the editor window): the box and the dialog end with 0 at once, and nothing is freed twice.
+TEST_F(CorvelTest, BoxesAndDialogsEndWhenTheirOwnerGoesWhileTheyWait) {
+  using Clock = std::chrono::steady_clock;
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "message box" : "modal dialog");
+    auto* owner = new IFrameWindow("Editor", 10);
+    owner->show();
+    IWindow* gone = owner;
+    ITimer killer;
+    killer.start(
+        [&] {
+          killer.stop();
+          delete gone;
+        },
+        30);
+    auto start = Clock::now();
+    unsigned long r = 99;
+    if (kind == 0) {
+      r = IMessageBox(owner).setTitle("Editor").show("Save changes?", IMessageBox::yesNoButton);
+    } else {
+      IFrameWindow dlg("Find", 2300, owner, IRectangle(), IFrameWindow::dialogStyle);
+      r = dlg.showModally();
+      EXPECT_FALSE(dlg.isValid());
+      EXPECT_FALSE(dlg.isModal());
+    }
+    EXPECT_EQ(r, 0u);
+    // Far below the 10 s after which an unanswered wait is ended anyway.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 5000);
+  }
 }
