@@ -32,6 +32,7 @@ class FakeUi : public PromptUi<Record> {
   int32_t frame[4] = {5, 6, 405, 306};
 
   int runs = 0;
+  int librarySets = 0;
   std::string libraryDuringDialog;
   uint32_t titleId = 0, helpPanelId = 0;
   uint8_t contextFlag = 0xFF;
@@ -41,6 +42,7 @@ class FakeUi : public PromptUi<Record> {
 
   std::string userResourceLibrary() override { return library; }
   bool setUserResourceLibrary(const std::string& name) override {
+    ++librarySets;
     if (refuseLibrary) return false;
     library = name;
     return true;
@@ -234,9 +236,11 @@ TEST(PromptEntry, RebuildOnlyTouchesNoWindowNoLibraryNoRecord) {
   call.ui.library = "CALLERRES";
   call.run(0x21);
   EXPECT_EQ(call.ui.runs, 0);
+  EXPECT_EQ(call.ui.librarySets, 0) << "not even switched and switched back";
   EXPECT_EQ(call.ui.library, "CALLERRES");
   EXPECT_EQ(call.record, "short");
   EXPECT_EQ(call.rectangle[2], 0);
+  EXPECT_NE(call.commandTemplate, "(previous)") << "the template is rebuilt";
 }
 
 TEST(PromptEntry, OverflowKeepsThePreviousTemplateAndStillReturnsTheRecord) {
