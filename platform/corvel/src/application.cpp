@@ -247,7 +247,8 @@ struct ITimer::Impl {
 
 ITimer::ITimer() : impl_(std::make_unique<Impl>()) {
   QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
-    if (impl_->fn) impl_->fn();
+    // A copy runs: the function may start the timer again with another one.
+    if (std::function<void()> fn = impl_->fn) fn();
   });
 }
 ITimer::ITimer(std::function<void()> fn, unsigned long ms) : ITimer() { start(std::move(fn), ms); }

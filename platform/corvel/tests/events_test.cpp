@@ -235,3 +235,22 @@ TEST(CorvelNoApplication, MessageBoxFromAThreadOfItsOwnGetsAWindowThread) {
   IApplication::runOnWindowThread([&] { delete IWindow::windowWithHandle(h); });
   IApplication::shutdown();
 }
+
+// A timer's function may start the timer again with another function (the autosave timer
+// rescheduling itself) and go on using what it captured.
+TEST_F(CorvelTest, ATimerFunctionMayReplaceItselfWhileItRuns) {
+  std::vector<std::string> log;
+  std::string first = "first", second = "second";
+  ITimer t;
+  bool replaced = false;
+  t.start(
+      [&t, &log, &first, &second, &replaced] {
+        if (replaced) return;
+        replaced = true;
+        t.start([&t, &log, &second] { log.push_back(second); t.stop(); }, 1);
+        log.push_back(first);  // after start() replaced this very function
+      },
+      1);
+  EXPECT_TRUE(testkit::waitFor([&] { return log.size() >= 2; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+}
