@@ -303,7 +303,8 @@ int ctn_read(ctn* self, int nowait, void* buffer, int n) {
         return 0;
       }
       if (got == 0) {
-        self->go()->close(self, CTN_R | CTN_W);
+        // Both directions end, or reading alone on a line whose writing was closed already.
+        self->go()->close(self, p->perms & (CTN_R | CTN_W));
         SEED_RAISE(self, "read", 101, "network connection dropped");
         return 0;
       }

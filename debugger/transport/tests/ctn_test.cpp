@@ -35,6 +35,18 @@ TEST_F(Line, PeerClosingDuringWaitingReadDropsTheLine) {
   EXPECT_NE(last_text(line).find("CTN_PERM_GRANTED(self,CTN_R)"), std::string::npos);
 }
 
+TEST_F(Line, PeerClosingWhileOnlyReadingIsGrantedDropsTheLine) {
+  // The half-closed line of a closing conversation: the peer leaves without its last words.
+  line->go()->close(line, CTN_W);
+  peer.close();
+  char b;
+  seed* landed = SEED_TRAPPED({ line->go()->read(line, 0, &b, 1); });
+  EXPECT_EQ(landed, line);
+  EXPECT_EQ(last_number(line), 101) << last_text(line);
+  EXPECT_NE(last_text(line).find("network connection dropped"), std::string::npos);
+  EXPECT_EQ(line->pdata()->perms, 0);
+}
+
 TEST_F(Line, ClosingWritingFlushesAndKeepsReading) {
   line->go()->write(line, 0, "hello", 5);
   line->go()->close(line, CTN_W);

@@ -136,6 +136,17 @@ TEST_F(Caller, DroppedLineIsReportedAsCollapsed) {
   EXPECT_NE(last_text(s).find("skerrow collapsed"), std::string::npos);
 }
 
+TEST_F(Caller, PeerLeavingWithoutAnsweringTheClosingIsCollapsed) {
+  s->go()->close(s);
+  EXPECT_EQ(wire::hex(peer.recv(2)), "00 05");
+  peer.close();
+  seed* landed = SEED_TRAPPED({ s->go()->service_exports(s, 0); });
+  EXPECT_EQ(landed, s);
+  EXPECT_EQ(last_number(s), 101) << last_text(s);
+  EXPECT_NE(last_text(s).find("skerrow collapsed"), std::string::npos);
+  EXPECT_EQ(s->line()->pdata()->perms, 0);
+}
+
 TEST_F(Caller, MethodCallsGoByNamesThenByBothHandles) {
   sker_class_import* ci = s->go()->import_class(s, "Cls");
   sker_object_import* oi = s->go()->import_object(s, ci, "obj");
