@@ -242,6 +242,11 @@ TEST_F(FindTest, ParameterErrors) {
     EXPECT_EQ(run(v, c.line), c.rc);
     EXPECT_TRUE(shown(c.message, c.inserts));
   }
+  // Message 186 serves FIND with one insert and the column limits with two: both must read.
+  for (const std::string& text : {msg(186, {"FIND ELEMENT"}), msg(186, {"TAB", "2500"})}) {
+    EXPECT_EQ(text.find(" ."), std::string::npos) << text;
+    EXPECT_EQ(text.find("columns"), std::string::npos) << text;
+  }
   EXPECT_EQ(run(v, "FIND ANY " + std::string(260, 'x')), -1);
   EXPECT_TRUE(shown(137, {"255"}));
   d->findHistorySize = 0;
