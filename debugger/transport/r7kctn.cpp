@@ -94,6 +94,16 @@ void set_nodelay(int fd) {
 
 bool dropped_on_write(int e) { return e == EPIPE || e == ECONNRESET || e == ESHUTDOWN; }
 
+// An accepted connection that cannot be taken into use is closed again, so that a peer which
+// resets at once leaves no socket behind; the terminus goes on listening.
+void drop_accepted(ctn* self) {
+  ctn_pd* p = self->pdata();
+  if (p->connection_socket >= 0 && p->connection_socket != p->terminus_socket) {
+    ::close(p->connection_socket);
+    p->connection_socket = -1;
+  }
+}
+
 // Sizes and allocates the send buffer and grants both directions (the common end of both opens).
 // Returns 0, or raises and returns -1.
 int finish_open(ctn* self, const void* marker, const char* method, const char* malloc_text) {
@@ -101,6 +111,7 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
   socklen_t len = sizeof p->foreign_addr;
   if (getpeername(p->connection_socket, reinterpret_cast<sockaddr*>(&p->foreign_addr), &len) != 0) {
     describe("getpeername error - %s");
+    drop_accepted(self);
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
     return -1;
   }
@@ -108,10 +119,12 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
   len = sizeof size;
   if (getsockopt(p->connection_socket, SOL_SOCKET, SO_SNDBUF, &size, &len) != 0) {
     describe("SO_SNDBUFF getsockopt error - %s");
+    drop_accepted(self);
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
     return -1;
   }
   if (size < MIN_SNDBUF_LEN) {
+    drop_accepted(self);
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2,
                      "detected failure to satisfy the internal condition sndbuf_len >= "
                      "MIN_SNDBUF_LEN");
@@ -121,6 +134,7 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
   p->sndbuf = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
   if (!p->sndbuf) {
     describe(malloc_text);
+    drop_accepted(self);
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
     return -1;
   }

@@ -2,6 +2,7 @@
 #include "line_fixture.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +21,15 @@ uint16_t local_port(int fd) {
 }
 
 using Line = ConnectedLine;
+
+int open_descriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
 
 TEST_F(Line, PeerClosingDuringWaitingReadDropsTheLine) {
   ASSERT_TRUE(peer.send({1, 2}));
@@ -195,6 +205,54 @@ TEST(LineOpen, PassiveLineAcceptsAgainWithoutListening) {
   char b = 0;
   EXPECT_EQ(line->go()->read(line, 0, &b, 1), 1);
   EXPECT_EQ(b, 7);
+  line->go_->destroy(line);
+}
+
+TEST(LineOpen, PeerResettingBeforeTheAcceptLeavesNoSocketBehind) {
+  LogCapture log;
+  ctn* line = ctn_create("127.0.0.1", "");
+  const char* port_text;
+  line->go()->terminus_ids(line, nullptr, nullptr, &port_text);
+  uint16_t port = uint16_t(std::atoi(port_text));
+  wire::Peer first;
+  std::thread dialer([&] {
+    for (int i = 0; i < 300 && !first.ok(); ++i) {
+      first = wire::Peer::connect_to(port);
+      if (!first.ok()) usleep(10000);
+    }
+  });
+  line->go()->passive_open(line);
+  dialer.join();
+  ASSERT_TRUE(first.ok());
+  line->go()->close(line, CTN_R | CTN_W);  // listening for the next peer
+  first.close();
+  // A peer that connects and resets at once: its connection is accepted already reset. The
+  // reset travels within the peer's close on loopback; a late one is tried again.
+  seed* landed = nullptr;
+  int before = open_descriptors();
+  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    wire::Peer gone = wire::Peer::connect_to(port);
+    ASSERT_TRUE(gone.ok());
+    linger hard{1, 0};
+    setsockopt(gone.fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    gone.close();
+    usleep(20000);
+    before = open_descriptors();
+    landed = SEED_TRAPPED({ line->go()->passive_open(line); });
+    if (!landed) line->go()->close(line, CTN_R | CTN_W);
+  }
+  ASSERT_EQ(landed, line);
+  EXPECT_NE(last_text(line).find("getpeername error - "), std::string::npos) << last_text(line);
+  EXPECT_EQ(open_descriptors(), before);  // the reset connection is not kept open
+  // The line still listens and serves the next peer.
+  wire::Peer next = wire::Peer::connect_to(port);
+  ASSERT_TRUE(next.ok());
+  line->go()->passive_open(line);
+  ASSERT_EQ(line->go()->perms_granted(line), 1);
+  ASSERT_TRUE(next.send({5}));
+  char b = 0;
+  EXPECT_EQ(line->go()->read(line, 0, &b, 1), 1);
+  EXPECT_EQ(b, 5);
   line->go_->destroy(line);
 }
 
