@@ -15,6 +15,7 @@ struct IMenu::Impl {
   QPointer<QWidget> top;  // the QMenuBar or the pop-up's QMenu
   unsigned long id = 0;
   IFrameWindow* frame = nullptr;
+  IWindow::Handle frameHandle = 0;  // tells whether frame still exists
 
   QWidget* topWidget() const {
     if (!top) throw IInvalidRequest("the menu no longer exists");
@@ -213,10 +214,13 @@ IMenuBar::IMenuBar(IFrameWindow* frame) {
   impl_->top = mb;
   impl_->owner = frame;
   impl_->frame = frame;
+  impl_->frameHandle = frame->handle();
   frame->impl()->menuBar = this;
 }
 IMenuBar::~IMenuBar() {
-  if (impl_->frame && impl_->frame->isValid() && impl_->frame->impl()->menuBar == this) impl_->frame->impl()->menuBar = nullptr;
+  // The frame's object may have been deleted first; then there is nothing of it to touch.
+  if (impl_->frame && isAlive(impl_->frame, impl_->frameHandle) && impl_->frame->impl()->menuBar == this)
+    impl_->frame->impl()->menuBar = nullptr;
   if (impl_->top) {
     for (QAction* a : impl_->top->actions()) {
       QMenu* m = a->menu();

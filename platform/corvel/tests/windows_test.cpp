@@ -150,6 +150,23 @@ TEST_F(CorvelTest, MenuBarShowsMnemonicsKeepsIdsPositionsAndStates) {
   EXPECT_THROW(bar.addText(1, "x", 4003), IInvalidParameter);  // 4003 has no submenu
 }
 
+TEST_F(CorvelTest, MenuBarAndFrameObjectsMayBeDeletedInEitherOrder) {
+  auto* frame = new IFrameWindow("Menus", 400);
+  auto* bar = new IMenuBar(frame);
+  bar->addText(4000, "~File");
+  delete frame;  // the window and its menu go; the menu bar object stays
+  EXPECT_THROW(bar->addText(4001, "~Open"), IInvalidRequest);
+  delete bar;
+
+  frame = new IFrameWindow("Menus", 401);
+  bar = new IMenuBar(frame);
+  delete bar;
+  EXPECT_EQ(frame->menuBar(), nullptr);
+  IMenuBar again(frame);  // the frame takes a new one
+  EXPECT_EQ(frame->menuBar(), &again);
+  delete frame;
+}
+
 TEST_F(CorvelTest, MenuOpenAndCloseNoticesAndPopUpCommandsReachTheOwner) {
   IFrameWindow frame("Menus", 400);
   ICanvas view(1, &frame, &frame);
