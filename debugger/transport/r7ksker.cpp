@@ -288,8 +288,8 @@ const char* s_location(sker* self) {
 void s_open(sker* self, const char* location) {
   SEED_ROUTINE;
   sker_pd* p = self->pdata();
-  std::vector<char> copy(location ? location : "", location ? location + std::strlen(location) + 1 : nullptr);
-  if (copy.empty()) copy.push_back('\0');
+  if (!location) location = "";
+  std::vector<char> copy(location, location + std::strlen(location) + 1);
   char* first = std::strchr(copy.data(), ':');
   if (!first) {
     SEED_RAISE(self, "open", 104, "could not find first \":\" in location string");

@@ -201,6 +201,9 @@ TEST(SkerCreate, LocationsAreCheckedAndReported) {
   EXPECT_NE(last_text(s).find("could not find second \":\" in location string"), std::string::npos);
   SEED_TRAPPED({ s->go()->open(s, "TCP"); });
   EXPECT_NE(last_text(s).find("could not find first \":\" in location string"), std::string::npos);
+  EXPECT_EQ(SEED_TRAPPED({ s->go()->open(s, nullptr); }), s);  // no location at all
+  EXPECT_EQ(last_number(s), 104);
+  EXPECT_NE(last_text(s).find("could not find first \":\" in location string"), std::string::npos);
   std::string refused = "TCP:" + std::to_string(wire::closed_port()) + ":127.0.0.1";
   SEED_TRAPPED({ s->go()->open(s, refused.c_str()); });
   EXPECT_EQ(last_number(s), 103);
