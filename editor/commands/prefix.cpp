@@ -54,11 +54,8 @@ extern "C" PrefixCommandChain** prefixcommandslot(PrefixCommandChain** table, co
 
 const char* prefixcommandfor(PrefixCommandChain** table, const char* signature) {
   if (!table) return nullptr;
-  if (PrefixCommandChain* c = *prefixcommandslot(table, signature)) return c->command;
-  for (int i = 0; i < PREFIX_CHAINS; ++i)
-    for (PrefixCommandChain* c = table[i]; c; c = c->next)
-      if (c->name && !std::strcmp(c->name, signature)) return c->command;
-  return nullptr;
+  PrefixCommandChain* c = *prefixcommandslot(table, signature);
+  return c ? c->command : nullptr;
 }
 
 extern "C" int lexPrefixRenumber(Document* d, long start, long step) {

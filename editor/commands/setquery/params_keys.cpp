@@ -14,6 +14,7 @@
 #include "commands/seams.h"
 #include "commands/setquery/params_common.h"
 #include "commands/tables.h"
+#include "quiledit/prefix.h"
 
 extern "C" {
 int keyname(char* buffer, int key, int display) __attribute__((weak));
@@ -510,18 +511,11 @@ bool qLoadedMacros(QueryCall&) { return true; }
 
 // ---- prefix commands -------------------------------------------------------------------------
 
-// The chain of a name: its byte sum, as the prefix commands look their entries up.
-unsigned bucketOf(const std::string& name) {
-  uint16_t sum = 0;
-  for (char ch : name) sum = static_cast<uint16_t>(sum + static_cast<unsigned char>(ch));
-  return sum % 97u;
-}
-
+// Entries go where PREFIXPROCESS looks them up: the prefix commands' own slot of the name.
 PrefixCommandChain* findPrefixCommand(const Document* d, const std::string& name,
                                       PrefixCommandChain*** link) {
   if (!d->prefixCommands) return nullptr;
-  PrefixCommandChain** l = &d->prefixCommands[bucketOf(name)];
-  while (*l && name != (*l)->name) l = &(*l)->next;
+  PrefixCommandChain** l = prefixcommandslot(d->prefixCommands, name.c_str());
   if (link) *link = l;
   return *l;
 }
@@ -534,7 +528,7 @@ int setActionPrefix(SetCall& c) {
   if (!d->prefixCommands) {
     if (command.empty()) return 0;
     d->prefixCommands =
-        static_cast<PrefixCommandChain**>(std::calloc(97, sizeof(PrefixCommandChain*)));
+        static_cast<PrefixCommandChain**>(std::calloc(PREFIX_CHAINS, sizeof(PrefixCommandChain*)));
     if (!d->prefixCommands) return -8;
   }
   PrefixCommandChain** link;
@@ -575,7 +569,7 @@ bool qActionPrefix(QueryCall& q) {
 
 bool qActionPrefixList(QueryCall& q) {
   const Document* d = q.view->document;
-  for (int b = 0; d->prefixCommands && b < 97; ++b)
+  for (int b = 0; d->prefixCommands && b < PREFIX_CHAINS; ++b)
     for (const PrefixCommandChain* p = d->prefixCommands[b]; p; p = p->next) {
       std::string entry = fmt("%s %s ", p->name, p->command ? p->command : "");
       lexmsg(q.view, entry.c_str());

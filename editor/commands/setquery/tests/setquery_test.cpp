@@ -9,6 +9,7 @@
 #include "commands/setquery/setquery_internal.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/tables.h"
+#include "quiledit/prefix.h"
 #include "platform/system/profile_store.h"
 #include "rows.h"
 #include "sq_fixture.h"
@@ -497,6 +498,23 @@ TEST_F(SetQueryTest, PrefixFormat) {
   EXPECT_EQ(set(w, "PREFIXFORMAT 9999999999"), -3);
   EXPECT_EQ(set(w, "ACTIONPREFIX.D DELETE"), 0);
   EXPECT_EQ(value(w, "ACTIONPREFIX.D"), "DELETE");
+}
+
+TEST_F(SetQueryTest, PrefixCommandsSetHereAreTheOnesPrefixProcessRuns) {
+  DocView* w = make({"one", "two"});
+  // Names whose byte sums share a chain, and one that is only found by its chain.
+  ASSERT_EQ(set(w, "ACTIONPREFIX.D9 SET GLOBAL.HIT d9"), 0);
+  ASSERT_EQ(set(w, "ACTIONPREFIX.9D SET GLOBAL.HIT other"), 0);
+  PrefixCommandChain* entry = *prefixcommandslot(w->document->prefixCommands, "D9");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->command, "SET GLOBAL.HIT d9");
+  w->currentElement = w->document->top->next->next;
+  ASSERT_EQ(set(w, "PREFIXENTRY d 12"), 0);
+  EXPECT_EQ(lexcall(w, "PREFIXPROCESS", ""), 0);
+  EXPECT_EQ(value(w, "GLOBAL.HIT"), "d9");
+  ASSERT_EQ(set(w, "ACTIONPREFIX.D9"), 0);
+  EXPECT_EQ(*prefixcommandslot(w->document->prefixCommands, "D9"), nullptr);
+  EXPECT_EQ(value(w, "ACTIONPREFIX.9D"), "SET GLOBAL.HIT other");
 }
 
 TEST_F(SetQueryTest, PrefixFromText) {
