@@ -24,7 +24,14 @@ constexpr unsigned long kPointerEnter = 1000;
 struct BarData {
   QWidget* strip = nullptr;
   QBoxLayout* box = nullptr;
-  std::vector<std::pair<IWindow*, bool>> order;  // button, starts a group
+  // A button object may be deleted while on the bar: its handle tells, before it is touched.
+  struct Slot {
+    IWindow* button;
+    IWindow::Handle handle;
+    bool group;  // starts a group
+    bool alive() const { return isAlive(button, handle); }
+  };
+  std::vector<Slot> order;
   std::vector<QWidget*> gaps;
   IToolBar::ButtonView view = IToolBar::bitmapView;
   IToolBar::Location where = IToolBar::aboveClient;
@@ -61,10 +68,11 @@ void relayout(BarData& d) {
   for (QWidget* g : d.gaps) delete g;
   d.gaps.clear();
   bool first = true;
-  for (auto& [w, group] : d.order) {
-    QWidget* bw = widgetOrNull(w);
+  std::erase_if(d.order, [](const BarData::Slot& s) { return !s.alive(); });
+  for (auto& slot : d.order) {
+    QWidget* bw = widgetOrNull(slot.button);
     if (!bw) continue;
-    if (group && !first) {
+    if (slot.group && !first) {
       auto* sep = new QFrame(d.strip);
       sep->setFrameShape(d.box->direction() == QBoxLayout::LeftToRight ? QFrame::VLine : QFrame::HLine);
       sep->setFixedSize(d.box->direction() == QBoxLayout::LeftToRight ? QSize(8, 16) : QSize(16, 8));
@@ -109,7 +117,7 @@ IToolBar& IToolBar::addAsLast(IWindow* b, bool group) {
   if (!b) throw IInvalidParameter("no button");
   remove(b);
   BarData& d = dataOf(this);
-  d.order.emplace_back(b, group);
+  d.order.push_back({b, b->handle(), group});
   relayout(d);
   return *this;
 }
@@ -117,7 +125,7 @@ IToolBar& IToolBar::addAsFirst(IWindow* b, bool group) {
   if (!b) throw IInvalidParameter("no button");
   remove(b);
   BarData& d = dataOf(this);
-  d.order.insert(d.order.begin(), {b, group});
+  d.order.insert(d.order.begin(), {b, b->handle(), group});
   relayout(d);
   return *this;
 }
@@ -125,18 +133,19 @@ IToolBar& IToolBar::addAfter(IWindow* b, IWindow* ref, bool group) {
   if (!b) throw IInvalidParameter("no button");
   remove(b);
   BarData& d = dataOf(this);
-  auto it = std::find_if(d.order.begin(), d.order.end(), [&](auto& p) { return p.first == ref; });
+  auto it = std::find_if(d.order.begin(), d.order.end(), [&](auto& p) { return p.button == ref && p.alive(); });
   if (it == d.order.end()) throw IInvalidParameter("the reference button is not on the tool bar");
-  d.order.insert(it + 1, {b, group});
+  d.order.insert(it + 1, {b, b->handle(), group});
   relayout(d);
   return *this;
 }
 IToolBar& IToolBar::remove(IWindow* b) {
   BarData& d = dataOf(this);
-  auto it = std::find_if(d.order.begin(), d.order.end(), [&](auto& p) { return p.first == b; });
+  auto it = std::find_if(d.order.begin(), d.order.end(), [&](auto& p) { return p.button == b; });
   if (it == d.order.end()) return *this;
+  bool alive = it->alive();
   d.order.erase(it);
-  if (QWidget* w = widgetOrNull(b)) {
+  if (QWidget* w = alive ? widgetOrNull(b) : nullptr) {
     d.box->removeWidget(w);
     w->hide();
   }
@@ -146,7 +155,7 @@ IToolBar& IToolBar::remove(IWindow* b) {
 std::vector<IWindow*> IToolBar::buttons() const {
   std::vector<IWindow*> out;
   for (auto& p : dataOf(this).order)
-    if (p.first->isValid()) out.push_back(p.first);
+    if (p.alive() && p.button->isValid()) out.push_back(p.button);
   return out;
 }
 IToolBar& IToolBar::setButtonView(ButtonView v) {
@@ -241,7 +250,8 @@ IToolBarButton& IToolBarButton::click() {
 // ---- IFlyOverHelpHandler
 
 IFlyOverHelpHandler::IFlyOverHelpHandler(IStaticText* longTextControl, unsigned long initialDelay, unsigned long linger)
-    : longText_(longTextControl), initialDelay_(initialDelay), linger_(linger) {}
+    : longText_(longTextControl), longTextHandle_(longTextControl ? longTextControl->handle() : 0),
+      initialDelay_(initialDelay), linger_(linger) {}
 IFlyOverHelpHandler::~IFlyOverHelpHandler() = default;
 
 IFlyOverHelpHandler& IFlyOverHelpHandler::setHelpText(unsigned long id, const std::string& fly, const std::string& lt) {
@@ -260,8 +270,12 @@ std::string IFlyOverHelpHandler::longText(unsigned long id) const {
   auto it = texts_.find(id);
   return it == texts_.end() ? std::string() : it->second.longText;
 }
+IStaticText* IFlyOverHelpHandler::longTextControl() const {
+  return longText_ && isAlive(longText_, longTextHandle_) ? longText_ : nullptr;
+}
 IFlyOverHelpHandler& IFlyOverHelpHandler::setLongTextControl(IStaticText* c) {
   longText_ = c;
+  longTextHandle_ = c ? c->handle() : 0;
   return *this;
 }
 
@@ -274,13 +288,13 @@ bool IFlyOverHelpHandler::dispatchHandlerEvent(IEvent& e) {
 void IFlyOverHelpHandler::pointerOver(IWindow* child) {
   auto it = child ? texts_.find(child->id()) : texts_.end();
   if (it == texts_.end()) {
-    if (current_ && longText_ && longText_->isValid()) longText_->setText("");
+    if (IStaticText* t = longTextControl(); current_ && t && t->isValid()) t->setText("");
     if (current_) QToolTip::hideText();
     current_ = 0;
     return;
   }
   current_ = it->first;
-  if (longText_ && longText_->isValid()) longText_->setText(it->second.longText);
+  if (IStaticText* t = longTextControl(); t && t->isValid()) t->setText(it->second.longText);
   if (QWidget* w = widgetOrNull(child); w && !it->second.fly.empty())
     QToolTip::showText(w->mapToGlobal(QPoint(w->width() / 2, w->height())), qs(it->second.fly), w);
 }

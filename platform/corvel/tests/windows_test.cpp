@@ -392,6 +392,37 @@ TEST_F(CorvelTest, ToolBarButtonsByIdGroupsViewsAndFlyOverHelp) {
   EXPECT_EQ(bar.buttons(), (std::vector<IWindow*>{&user, &find}));
 }
 
+// Buttons and the long-text control are the program's objects: one may be deleted while the tool
+// bar and the fly-over handler still know it.
+TEST_F(CorvelTest, ToolBarAndFlyOverHelpForgetDeletedButtonsAndControls) {
+  IFrameWindow frame("Tools", 400);
+  ICanvas client(32776, &frame, &frame);
+  frame.setClient(&client);
+  IToolBar bar(73, &frame);
+  auto* fly = new IStaticText(69, &bar, &bar);
+  auto* save = new IToolBarButton(4005, &bar, "Save");
+  IToolBarButton find(4050, &bar, "Find");
+  bar.addAsLast(save).addAsLast(&find, true);
+  IFlyOverHelpHandler help(fly);
+  help.setHelpText(4005, "Save", "Save the current file").setHelpText(4050, "Find", "Find text");
+  help.handleEventsFor(&bar);
+  frame.show();
+
+  delete save;
+  EXPECT_EQ(bar.buttons(), std::vector<IWindow*>{&find});
+  IToolBarButton undo(4010, &bar, "Undo");
+  bar.addAsFirst(&undo);  // lays the bar out again
+  EXPECT_EQ(bar.buttons(), (std::vector<IWindow*>{&undo, &find}));
+
+  testkit::hover(find);
+  EXPECT_EQ(fly->text(), "Find text");
+  delete fly;
+  EXPECT_EQ(help.longTextControl(), nullptr);
+  testkit::hover(undo);  // leaves find: the long text would be cleared
+  testkit::hover(find);
+  EXPECT_EQ(help.currentWindowId(), 4050u);
+}
+
 TEST_F(CorvelTest, KeysAndMouseReachTheCanvasHandlers) {
   IFrameWindow frame("Text", 1, nullptr, IRectangle(0, 0, 300, 200));
   ICanvas text(70, &frame, &frame);

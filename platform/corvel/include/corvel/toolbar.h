@@ -10,6 +10,7 @@
 
 #include "corvel/window.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ class IFlyOverHelpHandler : public IHandler {
   std::string flyText(unsigned long windowId) const;
   std::string longText(unsigned long windowId) const;
   IFlyOverHelpHandler& setLongTextControl(IStaticText* control);
-  IStaticText* longTextControl() const { return longText_; }
+  IStaticText* longTextControl() const;  // null once that control is gone
   IFlyOverHelpHandler& setInitialDelay(unsigned long ms) { initialDelay_ = ms; return *this; }
   IFlyOverHelpHandler& setLinger(unsigned long ms) { linger_ = ms; return *this; }
   unsigned long initialDelay() const { return initialDelay_; }
@@ -84,6 +85,7 @@ class IFlyOverHelpHandler : public IHandler {
   struct Texts { std::string fly, longText; };
   std::map<unsigned long, Texts> texts_;
   IStaticText* longText_;
+  std::uint32_t longTextHandle_ = 0;  // tells whether longText_ still exists
   unsigned long initialDelay_, linger_;
   unsigned long current_ = 0;
 };
