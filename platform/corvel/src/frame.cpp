@@ -156,8 +156,9 @@ unsigned long IFrameWindow::showModally() {
   if (responderInstalled()) {
     QTimer::singleShot(0, w, [this] { responderDialog(this); });
   } else if (offscreenPlatform()) {
-    QTimer::singleShot(10000, w, [this] {
-      if (!isModal()) return;
+    unsigned run = ++impl()->modalRun;
+    QTimer::singleShot(10000, w, [this, run] {
+      if (!isModal() || impl()->modalRun != run) return;
       std::fprintf(stderr, "corvel: modal frame %lu got no answer in 10 s; dismissed with 0\n", id());
       dismiss(0);
     });

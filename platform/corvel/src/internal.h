@@ -135,6 +135,7 @@ struct corvel::IWindow::Impl {
   std::function<void(IWindow*)> childCreated;
   // Frame and dialog state.
   bool modal = false;
+  unsigned modalRun = 0;  // counts modal runs, so that a bound set for one never ends a later one
   unsigned long result = 0;
   IMenuBar* menuBar = nullptr;
   IWindow* client = nullptr;
