@@ -142,6 +142,7 @@ TEST_F(NetDatum, LengthBeyondWhatArrivesEndsInLineDropped) {
     EXPECT_STREQ(landed->go_->class_name, "ctn");
     EXPECT_EQ(last_number(landed), 101);
     EXPECT_EQ(data, nullptr);
+    EXPECT_LE(o->pdata()->iocapacity, 64 * 1024);  // memory for what came, not for the claim
     netdatum_destroy(o);
   }
 }
