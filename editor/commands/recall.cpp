@@ -16,6 +16,7 @@ extern "C" int setrecallsize(DocView* view, int count) {
   if (count < 1 || count > 1000) {
     const char* ins[] = {"1001"};
     lexmsgn(view, 286, 1, ins);
+    if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
     return -2;
   }
   int size = rp->recallSize;
@@ -23,6 +24,7 @@ extern "C" int setrecallsize(DocView* view, int count) {
     RecallNode* n = newNode();
     if (!n) {
       lexmsgn(view, 111, 0, nullptr);
+      rp->windowFlags |= WIN_FAILUREREPORTED;
       return -1;  // the nodes made so far stay; the recorded size is the old one
     }
     RecallNode* at = rp->recallNext;

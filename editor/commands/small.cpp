@@ -23,6 +23,12 @@ std::string upperCopy(const char* text) {
   return s;
 }
 
+// A handler's own message for its failure: the interpreter then only logs its failure report.
+void report(DocView* view, int number, int count, const char* const* inserts) {
+  lexmsgn(view, number, count, inserts);
+  if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+}
+
 std::vector<std::string> wordsOf(const char* text) {
   std::vector<std::string> out;
   for (const char* p = SkipLeadingBlanks(text); *p; p = SkipLeadingBlanks(p)) {
@@ -123,12 +129,12 @@ extern "C" int qlalarm(DocView* view, char* parameters) {
     if (numerr) {
       ins[0] = "Tone";
       ins[1] = "ALARM";
-      lexmsgn(view, 187, 2, ins);
+      report(view, 187, 2, ins);
       return -1;
     }
     if (tone < 50 || tone > 20000) {
       ins[0] = word;
-      lexmsgn(view, 520, 1, ins);
+      report(view, 520, 1, ins);
       return -1;
     }
   }
@@ -138,12 +144,12 @@ extern "C" int qlalarm(DocView* view, char* parameters) {
     if (numerr) {
       ins[0] = "Duration";
       ins[1] = "ALARM";
-      lexmsgn(view, 187, 2, ins);
+      report(view, 187, 2, ins);
       return -1;
     }
     if (duration < 0 || duration > 1000) {
       ins[0] = word;
-      lexmsgn(view, 520, 1, ins);
+      report(view, 520, 1, ins);
       return -1;
     }
   }
@@ -187,7 +193,7 @@ extern "C" int qldialog(DocView* view, char* parameters) {
   }
   std::string insert = name.substr(0, 80);
   const char* ins[] = {insert.c_str()};
-  lexmsgn(view, 129, 1, ins);
+  report(view, 129, 1, ins);
   return -2;
 }
 

@@ -114,6 +114,28 @@ TEST_F(SmallCommands, AlarmChecksToneAndDuration) {
   lexalarmhook = nullptr;
 }
 
+// ALARM and DIALOG show why they failed; the interpreter's report of the failure then only goes
+// to the log, so the user is not told twice (once more in a box).
+TEST_F(SmallCommands, OwnFailureMessagesLeaveTheReportInTheLogOnly) {
+  DocView* v = make({"a"});
+  struct Case {
+    const char* line;
+    int rc;
+    std::string message;
+    std::string report;
+  } cases[] = {
+      {"ALARM 49", -1, msg(520, {"49"}), msg(150, {"ALARM", "-1", msg(149)})},
+      {"ALARM 440 x", -1, msg(187, {"Duration", "ALARM"}), msg(150, {"ALARM", "-1", msg(149)})},
+      {"DIALOG xyz", -2, msg(129, {"XYZ"}), msg(150, {"DIALOG", "-2", msg(149)})},
+  };
+  for (const Case& c : cases) {
+    answers->clear();
+    EXPECT_EQ(qlqli(v, c.line), c.rc) << c.line;
+    EXPECT_EQ(logLines(), (std::vector<std::string>{c.message, c.report})) << c.line;
+    for (const auto& shown : answers->shown()) EXPECT_NE(shown.text, c.report) << c.line;
+  }
+}
+
 TEST_F(SmallCommands, TriggerWithoutParserOrFullParse) {
   DocView* v = make({"a"});
   EXPECT_EQ(qlqli(v, "TRIGGER"), 2);
