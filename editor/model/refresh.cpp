@@ -38,6 +38,16 @@ std::unordered_map<const DocView*, ScreenState>& states() {
   return all;
 }
 
+// The window a view is shown in now: a command run during the refresh may have closed it.
+bool registration(const DocView* v, Shown& out) {
+  for (const Shown& s : windows())
+    if (s.view == v) {
+      out = s;
+      return true;
+    }
+  return false;
+}
+
 bool g_refreshing = false;
 bool g_toolbarsStale = false;
 
@@ -187,7 +197,7 @@ void viewUpdate(DocView* v) {
   st.seenChanges = d->changeCount;
 }
 
-void paintView(const Shown& w) {
+void paintView(Shown w) {
   DocView* v = w.view;
   TextWindow* tw = w.text;
   ViewWindowParts* parts = w.parts;
@@ -207,7 +217,9 @@ void paintView(const Shown& w) {
     v->elementChangeLast = v->currentElement;
     std::string exitCommand = v->elementChangeExit;
     qlqli(v, exitCommand.c_str());
-    if (!lexviewalive(v)) return;
+    if (!lexviewalive(v) || !registration(v, w)) return;
+    tw = w.text;
+    parts = w.parts;
   }
   if ((v->viewFlags0 & 0x04) && v->currentElement) {
     number_text_elements(v->document);
@@ -345,11 +357,8 @@ extern "C" int lexsshow(DocView* view) {
                             [&](const Shown& s) { return s.view == reference; });
   if (start != order.end()) std::rotate(order.begin(), start, order.end());
   for (const Shown& w : order) {
-    if (!lexviewalive(w.view)) continue;
-    bool stillShown = false;
-    for (const Shown& s : windows())
-      if (s.view == w.view) stillShown = true;
-    if (stillShown) paintView(w);
+    Shown now;
+    if (lexviewalive(w.view) && registration(w.view, now)) paintView(now);
   }
   g_toolbarsStale = false;
   if (rp->flags & ROOT_ALARMPENDING) {

@@ -3,9 +3,11 @@
 #include "editor_fixture.h"
 #include "recording_text_window.h"
 
+#include "commands/tables.h"
 #include "model/screen.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,35 @@ TEST_F(ScreenTest, ARefreshAskedForWhileOneRunsReturnsAtOnce) {
   lexsshow(v);
   EXPECT_EQ(nested, 3);  // each row drawn once: the nested calls drew nothing
   EXPECT_EQ(w.depth, 0);
+}
+
+// A command run by ELEMENTCHANGEEXIT may close the view's window: the refresh of that view ends
+// there and touches the window no more.
+RecordingTextWindow* g_closing = nullptr;
+int closeWindow(DocView* v, char*) {
+  lexsettextwindow(v, nullptr, nullptr);
+  delete g_closing;
+  g_closing = nullptr;
+  return 0;
+}
+
+TEST_F(ScreenTest, AnElementChangeExitThatClosesTheWindowEndsThatViewsRefresh) {
+  g_closing = new RecordingTextWindow;
+  DocView* v = shown(numbered(3), 3, 20, *g_closing);
+  RecordingTextWindow other;
+  DocView* w = shown(numbered(2), 2, 20, other);
+  const int msgIndex = keywordlookup(KW_COMMANDS, "MSG", kKeywordCounts[KW_COMMANDS]);
+  ASSERT_GE(msgIndex, 0);
+  const ComtabEntry saved = comtab[msgIndex];
+  comtab[msgIndex].handler = closeWindow;
+  v->elementChangeExit = strdup("MSG closing");
+  v->viewFlags0 |= 0x04 | 0x80;  // status line and cursor wait to be shown too
+  lexsshow(v);
+  comtab[msgIndex] = saved;
+  EXPECT_EQ(g_closing, nullptr);
+  EXPECT_EQ(lextextwindow(v), nullptr);
+  EXPECT_EQ(other.rowText(0), "line 1");  // the other views are still refreshed
+  (void)w;
 }
 
 TEST_F(ScreenTest, WithWrapOffALongElementScrollsSideways) {
