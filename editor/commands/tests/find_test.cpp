@@ -145,6 +145,18 @@ TEST_F(FindTest, ColumnsLimitTheSearch) {
   EXPECT_EQ(v->cursorColumn, 7);
   EXPECT_EQ(run(v, "FIND"), 2) << "the repetition keeps the columns";
   EXPECT_EQ(element(), 2);
+  // The last column counts, and the whole text must lie within the columns.
+  DocView* edges = make({"..........xy", ".........xy", "........xy"});
+  edges->currentElement = edges->document->top;
+  edges->cursorColumn = edges->cursorPosition = 1;
+  EXPECT_EQ(run(edges, "FIND COLUMNS 5 10 ANY xy"), 0);
+  EXPECT_EQ(number(edges->document, edges->currentElement), 3);
+  EXPECT_EQ(edges->cursorColumn, 9);
+  EXPECT_EQ(run(edges, "FIND COLUMNS 5 10 NOWRAP ANY x"), 1) << "column 11 is outside";
+  edges->currentElement = edges->document->top;
+  EXPECT_EQ(run(edges, "FIND COLUMNS 5 10 ANY x"), 0);
+  EXPECT_EQ(number(edges->document, edges->currentElement), 2);
+  EXPECT_EQ(edges->cursorColumn, 10);
   at(0, 1);
   EXPECT_EQ(run(v, "FIND COLUMNS 10 ANY x"), 0) << "ANY is no number: COLUMNS stays off";
   EXPECT_EQ(element(), 1);

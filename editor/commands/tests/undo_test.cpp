@@ -2,6 +2,8 @@
 // count and the messages.
 #include "model/tests/document_state.h"
 
+#include "commands/setquery.h"
+
 #include <algorithm>
 
 using editortest::elementAt;
@@ -67,6 +69,8 @@ TEST_F(UndoTest, UndoAfterASaveMakesTheChangeCountNegative) {
   d->changeCount = 0;  // what SAVE leaves
   EXPECT_EQ(run(v, "UNDO"), 0);
   EXPECT_EQ(d->changeCount, -1);
+  char answer[2536];
+  EXPECT_STREQ(lexquer(v, "CHANGES", answer), "CHANGES 1") << "QUERY answers the absolute count";
   run(v, "INSERT other");
   run(v, "CHECK");
   EXPECT_EQ(d->changeCount, 2) << "a new change counts from the absolute value";
