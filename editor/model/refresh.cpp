@@ -334,7 +334,11 @@ extern "C" int lexrefresh(DocView* view) {
 
 extern "C" int lexsshow(DocView* view) {
   if (g_refreshing || !rp) return 0;
-  g_refreshing = true;
+  // Cleared however the refresh ends: a window that throws must not stop every later refresh.
+  struct Guard {
+    Guard() { g_refreshing = true; }
+    ~Guard() { g_refreshing = false; }
+  } guard;
   Document* current = rp->currentDocument;
   DocView* reference = view ? view : (current ? current->views : nullptr);
   if (reference && reference->document) rp->idleCountdown = reference->document->autosaveIdleSeconds;
@@ -365,6 +369,5 @@ extern "C" int lexsshow(DocView* view) {
     if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(rp->alarmTone, rp->alarmDuration);
     rp->flags &= ~ROOT_ALARMPENDING;
   }
-  g_refreshing = false;
   return 0;
 }

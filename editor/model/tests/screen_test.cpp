@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,18 @@ TEST_F(ScreenTest, AnElementChangeExitThatClosesTheWindowEndsThatViewsRefresh) {
   EXPECT_EQ(lextextwindow(v), nullptr);
   EXPECT_EQ(other.rowText(0), "line 1");  // the other views are still refreshed
   (void)w;
+}
+
+// A window that fails while drawing leaves the refresh usable: the next one runs.
+TEST_F(ScreenTest, ARefreshLeftByAnExceptionCanRunAgain) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(3), 3, 20, w);
+  w.onDraw = [] { throw std::runtime_error("no device"); };
+  EXPECT_THROW(lexsshow(v), std::runtime_error);
+  w.onDraw = nullptr;
+  v->refreshLevel = 4;
+  lexsshow(v);
+  EXPECT_EQ(w.rowText(2), "line 3");
 }
 
 TEST_F(ScreenTest, WithWrapOffALongElementScrollsSideways) {
