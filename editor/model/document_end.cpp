@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 // Modules that keep records of their own in a document free them here when they are linked in.
@@ -135,6 +137,17 @@ extern "C" int lexqquit(Document* d) {
   }
 
   lexunlockdoc(LOCK_DELETE, d);
+  // A thread that asked for the document while it was held for deletion is still counted and
+  // waits on its access lock or is about to give the count back: it finds the document deleted
+  // and leaves at once. The record and its lock stay until it has gone; no new one can come, as
+  // the document is out of the chain.
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> chain(lexchainlock());
+      if (d->lockCount <= 0) break;
+    }
+    std::this_thread::yield();
+  }
   delete d->accessSemaphore;
   d->accessSemaphore = nullptr;
   freeList(d->views, freeView);

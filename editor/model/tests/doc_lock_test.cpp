@@ -1,6 +1,7 @@
 // Document locks: many readers or one writer, the read-only views of a locked document, the
 // delete lock of the end of a document.
 #include "editor_fixture.h"
+#include "probe.h"
 
 #include "quiledit/binding.h"
 #include "commands/interpreter.h"
@@ -120,6 +121,43 @@ TEST_F(DocLockTest, DeleteLockNeedsTheDocumentFreeAndADocumentOutsideTheChainIsR
   EXPECT_EQ(lexlockdoc(0, &outside), LOCK_NOT_IN_CHAIN);
   EXPECT_EQ(lexlockdoc(LOCK_CHAIN_ONLY, d), LOCK_CHAIN_DONE);
   EXPECT_EQ(d->lockCount, 0);
+}
+
+// A reader that asks for a document while QQUIT holds it for deletion waits on the document's
+// access lock; QQUIT must not free the record or its lock under it.
+Document* endingDocument = nullptr;
+std::thread* lateReader = nullptr;
+std::atomic<int> lateResult{-1};
+
+void startLateReader() {
+  Document* d = endingDocument;
+  lateReader = new std::thread([d] { lateResult = lexlockdoc(LOCK_SHARED, d); });
+  // Bounded: until the reader is counted and waits for the lock QQUIT holds.
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard<std::mutex> chain(lexchainlock());
+      if (d->lockCount == 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST_F(DocLockTest, AReaderArrivingDuringQquitIsRefusedAndTheDocumentOutlivesItsWait) {
+  DocView* keep = make({"k"});
+  DocView* v = editortest::newDocument({"a"});
+  ASSERT_EQ(loxecmd2("THOOK", "", v, v->currentElement), 0);
+  endingDocument = v->document;
+  probeSetHook(startLateReader);
+  EXPECT_EQ(qlqquit(v, nullptr), 0);
+  probeSetHook(nullptr);
+  ASSERT_NE(lateReader, nullptr);
+  lateReader->join();
+  delete lateReader;
+  lateReader = nullptr;
+  EXPECT_EQ(lateResult, LOCK_NOT_IN_CHAIN);
+  EXPECT_EQ(root->currentDocument, keep->document);
+  loxunlinkall();
 }
 
 TEST_F(DocLockTest, QquitUnlinksTheDocumentAndTheNextBecomesCurrent) {

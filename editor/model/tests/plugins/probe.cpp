@@ -19,3 +19,13 @@ std::string probeTake() {
   out.swap(log);
   return out;
 }
+
+namespace {
+void (*hookFn)() = nullptr;
+}  // namespace
+
+void probeSetHook(void (*hook)()) { hookFn = hook; }
+
+void probeRunHook() {
+  if (hookFn) hookFn();
+}
