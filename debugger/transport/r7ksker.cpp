@@ -43,6 +43,10 @@ bool same_bytes(netopaq* a, netopaq* b) {
 
 bool is_empty_opaque(netopaq* o) { return o->go()->length(o) <= 0; }
 
+// Calls still pass while this side is closing, but its writing is closed then: a call by name
+// runs without the binding, which the end of the conversation would forget anyway.
+bool may_answer(sker* self) { return (self->pdata()->line->pdata()->perms & CTN_W) != 0; }
+
 // Walks the elements of a table without moving its cursor.
 template <class F>
 void each_element(list* table, F&& fn) {
@@ -594,7 +598,7 @@ void serve_proc_call(sker* self, const void* marker) {
       return;
     }
     rec = static_cast<sker_proc_export*>(find_titled(p->proc_exports, received));
-    if (rec) {
+    if (rec && may_answer(self)) {
       netdatum_write_typeid(SKER_TYPE_PROC_BINDING, p->line);
       write_header(self, marker, "service_exports", import_id);
       write_header(self, marker, "service_exports", rec->export_handle);
@@ -1069,10 +1073,12 @@ void sker_serve_method_call(sker* self, const void* marker) {
     }
     me = static_cast<sker_method_export*>(find_titled(methods, method));
     if (!me) return refuse(110, no_method, method, cls);
-    netdatum_write_typeid(SKER_TYPE_METHOD_BINDING, p->line);
-    for (netopaq* d : {oid, mid, oe->export_handle, me->export_handle})
-      write_header(self, marker, "service_exports", d);
-    p->line->go()->flush(p->line);
+    if (may_answer(self)) {
+      netdatum_write_typeid(SKER_TYPE_METHOD_BINDING, p->line);
+      for (netopaq* d : {oid, mid, oe->export_handle, me->export_handle})
+        write_header(self, marker, "service_exports", d);
+      p->line->go()->flush(p->line);
+    }
   }
   p->current_procedure = me->procedure;
   p->current_context = oe->context;

@@ -136,6 +136,37 @@ TEST_F(Caller, DroppedLineIsReportedAsCollapsed) {
   EXPECT_NE(last_text(s).find("skerrow collapsed"), std::string::npos);
 }
 
+int count_call(void* ctx, sker* s) {
+  int32_t value = 0;
+  s->go()->get_params(s, 0, nullptr, netint_create_by_addr(&value), nullptr);
+  *static_cast<int32_t*>(ctx) = value;
+  return 0;
+}
+
+TEST_F(Caller, CallsByNameStillPassWhileClosing) {
+  // The peer calls before it has read our closing: the call runs; no binding can go back.
+  int32_t got = 0;
+  s->go()->export_proc(s, "Late", count_call, &got);
+  sker_class_export* ce = s->go()->export_class(s, "C");
+  s->go()->export_object(s, ce, "o", &got);
+  s->go()->export_method(s, ce, "m", count_call);
+  s->go()->close(s);
+  EXPECT_EQ(wire::hex(peer.recv(2)), "00 05");
+  ASSERT_TRUE(peer.send(call_header({}, {1, 2, 3, 4}, "Late") + wire::integer(31)));
+  EXPECT_EQ(SEED_TRAPPED({ s->go()->service_exports(s, 0); }), nullptr) << log.text();
+  EXPECT_EQ(got, 31);
+  ASSERT_TRUE(peer.send(wire::be16(1) + wire::opaque({}) + wire::opaque({}) + wire::opaque({5, 0, 0, 5}) +
+                        wire::opaque({6, 0, 0, 6}) + wire::text("C") + wire::text("o") +
+                        wire::text("m") + wire::integer(32)));
+  EXPECT_EQ(SEED_TRAPPED({ s->go()->service_exports(s, 0); }), nullptr) << log.text();
+  EXPECT_EQ(got, 32);
+  ASSERT_TRUE(peer.send(wire::be16(6)));
+  s->go()->service_exports(s, 0);
+  EXPECT_EQ(s->pdata()->open, 0);
+  EXPECT_EQ(closes.count, 1);
+  EXPECT_EQ(peer.at_end(), 1);  // nothing was sent after the closing
+}
+
 TEST_F(Caller, PeerLeavingWithoutAnsweringTheClosingIsCollapsed) {
   s->go()->close(s);
   EXPECT_EQ(wire::hex(peer.recv(2)), "00 05");
