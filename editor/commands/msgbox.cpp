@@ -3,6 +3,7 @@
 #include "commands/interpreter.h"
 #include "quiledit/model.h"
 #include "../model/internal.h"
+#include "model/screen.h"
 
 #include "platform/system/msgfile.h"
 
@@ -108,7 +109,8 @@ extern "C" int qulmsgbox(DocView* view, void* /*owner*/, const char* prefix, int
 
   // The log keeps every message the editor shows.
   qullogmsg(text->c_str());
-  (void)view;
+  // The box appears over an up-to-date screen.
+  lexsshow(view);
   if (rp) rp->dialogUpCount++;
   unsigned icon = index == 0 ? QUL_ICON_INFORMATION : index == 1 ? QUL_ICON_WARNING
                                                                  : QUL_ICON_ERROR;

@@ -92,8 +92,14 @@ TEST_F(Interpreter, LongCommandWordsAreCut) {
 
 TEST_F(Interpreter, UnknownWordWithoutViewReportsBothMessagesAndSoundsTheAlarm) {
   root->flags &= ~ROOT_ALARMPENDING;
+  static int alarms;
+  alarms = 0;
+  lexalarmhook = [](int, int) { ++alarms; };
   EXPECT_EQ(qlqlc(nullptr, "XYZZY"), -1);
-  EXPECT_TRUE(root->flags & ROOT_ALARMPENDING);
+  lexalarmhook = nullptr;
+  // The failure asks for the alarm; the screen refresh before the report's box sounds it once.
+  EXPECT_EQ(alarms, 1);
+  EXPECT_FALSE(root->flags & ROOT_ALARMPENDING);
   auto log = logLines();
   const std::string m151 = msg(151, {"XYZZY"});
   const std::string m150 = msg(150, {"XYZZY", "-1", msg(149)});
@@ -236,6 +242,7 @@ TEST_F(Interpreter, AHandlerThatReportedItsFailureOnlyLogsTheReport) {
   EXPECT_EQ(log[1], msg(150, {"PRINT", "-1", msg(149)}));
   for (const auto& text : boxTexts()) EXPECT_NE(text, log[1]);
   EXPECT_FALSE(root->windowFlags & WIN_FAILUREREPORTED);
+  EXPECT_TRUE(root->flags & ROOT_ALARMPENDING);  // sounded by the next refresh
 }
 
 TEST_F(Interpreter, EqualsRepeatsTheLastTypedLine) {

@@ -1,5 +1,8 @@
 // Numbered message boxes and the time stamp of severe messages.
 #include "command_fixture.h"
+#include "recording_text_window.h"
+
+#include "model/screen.h"
 
 #include <ctime>
 
@@ -24,6 +27,22 @@ TEST_F(MessageBoxes, TitleNamesTheMessageAndTheAnswerComesBack) {
             std::string::npos)
       << err;
   EXPECT_EQ(logLines(), std::vector<std::string>{msg(990, {"FIND"})});
+}
+
+// The screen is brought up to date before a box appears over it.
+TEST_F(MessageBoxes, TheScreenIsRefreshedBeforeTheBoxIsShown) {
+  DocView* v = make({"first", "second"});
+  editortest::RecordingTextWindow window;
+  v->windowRows = 3;
+  v->windowColumns = 20;
+  lexsettextwindow(v, &window, &window);
+  v->refreshLevel = 4;
+  const char* ins[] = {"FIND"};
+  QulShowMsg(v, 990, 1, ins, QUL_MB_OK, nullptr);
+  EXPECT_EQ(answers->shown().size(), 1u);
+  EXPECT_EQ(window.rowText(0), "first");
+  EXPECT_EQ(window.rowText(1), "second");
+  lexfreerows(v);
 }
 
 TEST_F(MessageBoxes, AMessageMissingFromTheFileGoesToTheMessageLine) {
