@@ -173,14 +173,13 @@ extern "C" int lextrig(const char* verb, DocView* view, Element* element) {
   }
   for (DocView* w = d->views; w; w = w->next) lexraise(w, level);
 
-  // After a full parse the queued elements have been seen with the whole document: they leave
-  // the queue without a call of their own.
+  // After a full parse the elements still queued get their own call, as in a live parse.
   for (ParseQueueBlock* b = oldest(d); b;) {
-    for (int i = 0; !full && i < b->count && rc >= 0; ++i) {
+    for (int i = 0; i < b->count && rc >= 0; ++i) {
       Element* e = b->slots[i];
       if (!e || !(e->flags & kAnyPending)) continue;
       view->currentElement = e;
-      if (trace()) {
+      if (trace() && !full) {
         char insert[64];
         std::snprintf(insert, sizeof insert, "%.50s", lexstrc(e->text));
         const char* ins[] = {insert};

@@ -134,6 +134,28 @@ TEST_F(ParseQueueTest, AParseRunningAlreadyAnswersOne) {
   EXPECT_EQ(lextrig("", v, el(1)), -3);
 }
 
+TEST_F(ParseQueueTest, AFullParseGoesOnWithTheQueuedElements) {
+  doc({"one", "two", "three"});
+  lexstrset(&d->fullParseCommand, "PRC");
+  v->currentElement = el(1);
+  EXPECT_EQ(lextrig("FP", v, nullptr), 0);
+  EXPECT_EQ(parsed(), (std::vector<std::string>{"one"})) << "nothing queued: the command alone";
+  parsed().clear();
+  ASSERT_EQ(lextrig("CH", v, el(3)), 0);
+  ASSERT_EQ(lextrig("PR", v, el(2)), 0);
+  EXPECT_EQ(lextrig("FP", v, nullptr), 0);
+  EXPECT_EQ(parsed(), (std::vector<std::string>{"one", "three", "two"}));
+  EXPECT_EQ(queued(), 0);
+  EXPECT_EQ(v->currentElement, el(1));
+  parsed().clear();
+  failOn = 1;
+  ASSERT_EQ(lextrig("CH", v, el(3)), 0);
+  EXPECT_EQ(lextrig("FP", v, nullptr), -2) << "a failed full parse calls nothing more";
+  EXPECT_EQ(parsed().size(), 1u);
+  EXPECT_EQ(queued(), 0);
+  EXPECT_EQ(d->docOptions & DOC_AUTOPARSE, 0);
+}
+
 TEST_F(ParseQueueTest, PendingDeletesGoAfterTheParse) {
   doc({"keep", "message line", "keep too"});
   ASSERT_NE(lexpendingdeleteadd(v, el(2)), nullptr);
