@@ -836,7 +836,8 @@ extern "C" int findoptions(DocView* view, const char* parameters, uint32_t* flag
   if (!std::strcmp(word, "PREVIOUS") || !std::strcmp(word, "NEXT")) {
     flags |= word[0] == 'P' ? FIND_PREVIOUS : FIND_NEXT;
     if (!allblnk(rest)) return failWith(194, {cut(SkipLeadingBlanks(rest), 50), "FIND"});
-    if (!view->document->findHistorySize) return failWith(157, {word});
+    // Without a view (SET LASTFIND) there is no history to check yet.
+    if (view && view->document && !view->document->findHistorySize) return failWith(157, {word});
   } else if (!std::strcmp(word, "MATCH")) {
     flags |= FIND_MATCH;
     std::string saved = rest;

@@ -17,6 +17,7 @@
 #include "commands/tables.h"
 
 extern "C" int setfindhistory(DocView* view, int size) __attribute__((weak));
+extern "C" int valid_find(DocView* view, const char* text) __attribute__((weak));
 
 namespace setquery {
 namespace {
@@ -25,6 +26,12 @@ SQ_FIELD(BeepLength, rp->alarmDuration);
 SQ_FIELD(BeepTone, rp->alarmTone);
 SQ_FIELD(FindHistory, v->document->findHistorySize);
 SQ_FIELD(LastFind, rp->lastFind);
+
+// The text a bare FIND repeats: one that FIND could not parse is refused (FIND has shown why).
+int setLastFind(SetCall& c) {
+  if (!blank(c.value) && valid_find && valid_find(c.view, c.value.c_str()) < 0) return -2;
+  return setText<LastFind>(c);
+}
 
 int setBeep(SetCall& c) {
   int rc = setBit<RootFlags, uint8_t, ROOT_BEEPON>(c);
@@ -380,7 +387,7 @@ const Param kParams[] = {
     {"FILTER.", setDialogOption<KW_FILTER>, qDialogOption<KW_FILTER>},
     {"FINDHISTORY", setFindHistory, queryNumber<FindHistory>},
     {"FINDOPTIONS", nullptr, qFindOptions},
-    {"LASTFIND", setText<LastFind>, queryText<LastFind>},
+    {"LASTFIND", setLastFind, queryText<LastFind>},
     {"LINEREAD.", setLineRead, qLineRead},
     {"FILEDIALOG.", setFileDialog, qFileDialog},
     {"RECENTSIZE", setRecentSize, qRecentSize},

@@ -517,6 +517,21 @@ TEST_F(SetQueryTest, PrefixCommandsSetHereAreTheOnesPrefixProcessRuns) {
   EXPECT_EQ(value(w, "ACTIONPREFIX.9D"), "SET GLOBAL.HIT other");
 }
 
+TEST_F(SetQueryTest, LastFindIsCheckedAsAFindFirst) {
+  DocView* v = make({"abc"});
+  ASSERT_EQ(set(v, "LASTFIND ANY  abc"), 0);
+  EXPECT_EQ(value(v, "LASTFIND"), "ANY  abc");
+  logged("");
+  EXPECT_EQ(set(v, "LASTFIND BOGUS x"), -2);
+  EXPECT_TRUE(logged(msg(194, {"BOGUS", "FIND"})));
+  EXPECT_EQ(set(v, "LASTFIND ELEMENT 0"), -2);
+  EXPECT_EQ(value(v, "LASTFIND"), "ANY  abc") << "a refused text leaves the old one";
+  EXPECT_EQ(set(nullptr, "LASTFIND NEXT"), 0) << "view-less, the history is checked by FIND";
+  EXPECT_EQ(value(v, "LASTFIND"), "NEXT");
+  EXPECT_EQ(set(v, "LASTFIND"), 0);
+  EXPECT_EQ(value(v, "LASTFIND"), "");
+}
+
 TEST_F(SetQueryTest, PrefixFromText) {
   DocView* v = make({"x"});
   ASSERT_EQ(set(v, "PREFIXFORMAT 999X"), 0);
