@@ -1,6 +1,7 @@
 // The end of a document (QQUIT) and of the whole engine (lexdie).
 #include "internal.h"
 #include "commands/interpreter.h"
+#include "commands/record.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,11 @@ extern "C" int lexqquit(Document* d) {
     return -3;
   }
   if (rp->macroLogDocument == d) rp->flags &= ~ROOT_TRACE;
+  // A recording into this document is stopped now and goes on into the file once it is gone.
+  KeyRecorder* recorder = rp->keyRecorder;
+  const bool recordsHere = recorder && recorder->document == d;
+  const bool wasRecording = recordsHere && recorder->isRecording();
+  if (wasRecording) recorder->stop();
 
   lexfreeparsequeue(d);
   loxecmdterm(d);
@@ -151,6 +157,10 @@ extern "C" int lexqquit(Document* d) {
   delete d->accessSemaphore;
   d->accessSemaphore = nullptr;
   freeList(d->views, freeView);
+  if (recordsHere && rp->keyRecorder == recorder) {
+    recorder->setView(nullptr);
+    if (wasRecording) recorder->resume();
+  }
 
   if (rp->macroLogDocument == d) rp->macroLogDocument = nullptr;
   if (d->workspace) MemDeleteWorkSpace(d->workspace);  // left when a lock was still counted

@@ -5,6 +5,7 @@
 
 #include "quiledit/binding.h"
 #include "commands/interpreter.h"
+#include "commands/record.h"
 #include "model/internal.h"
 #include "quiledit/undo.h"
 
@@ -158,6 +159,24 @@ TEST_F(DocLockTest, AReaderArrivingDuringQquitIsRefusedAndTheDocumentOutlivesIts
   EXPECT_EQ(lateResult, LOCK_NOT_IN_CHAIN);
   EXPECT_EQ(root->currentDocument, keep->document);
   loxunlinkall();
+}
+
+TEST_F(DocLockTest, QquitOfTheRecordingDocumentGoesOnRecordingIntoTheFile) {
+  DocView* keep = make({"k"});
+  DocView* v = editortest::newDocument({"/* recording */"});
+  KeyRecorder* recorder = lexkeyrecorder();
+  ASSERT_NE(recorder, nullptr);
+  recorder->recording = 1;
+  recorder->hasRecordingFlag = 1;
+  recorder->setView(v->document);
+  EXPECT_EQ(qlqquit(v, nullptr), 0);
+  // The recorder forgets the document (a later document may get its address) and records on.
+  EXPECT_EQ(recorder->document, nullptr);
+  EXPECT_EQ(recorder->isRecording(), 1);
+  EXPECT_NE(recorder->file, nullptr);
+  EXPECT_EQ(recorder->writeLine("'next key'"), 0);
+  EXPECT_EQ(root->currentDocument, keep->document);
+  lexfreekeyrecorder();
 }
 
 TEST_F(DocLockTest, QquitUnlinksTheDocumentAndTheNextBecomesCurrent) {
