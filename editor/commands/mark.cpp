@@ -163,12 +163,8 @@ int setFont(DocView* view, const char* name, char* rest) {
   size_t n = std::strlen(word);
   int value = -1;
   if (n == 1) {
-    if (word[0] == '0') {
-      const char* ins[] = {word, "MARK SETFONT"};
-      lexmsgn(view, 174, 2, ins);
-      rp->windowFlags |= WIN_FAILUREREPORTED;
-      return -2;
-    }
+    // "0" is no font letter: refused as a bad item, without a message of its own.
+    if (word[0] == '0') return -1;
     value = static_cast<unsigned char>(word[0]);
   } else if (n == 3 && word[0] >= '0' && word[0] <= '9' && word[1] >= '0' && word[1] <= '9' &&
              word[2] >= '0' && word[2] <= '9') {

@@ -103,7 +103,7 @@ TEST_F(MarkCommandTest, SetfontTakesLettersNumbersHexAndFontClasses) {
     int rc;
     int value;
   } cases[] = {{"X41", 0, 65}, {"BLOCK", 0, 2}, {"065", 0, 65}, {"Q", 0, 'Q'},
-               {"PREFIXENTRY", 0, 18}, {"0", -2, -1}, {"NOTAFONT", -2, -1}};
+               {"PREFIXENTRY", 0, 18}, {"0", -1, -1}, {"NOTAFONT", -2, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.font);
     EXPECT_EQ(run(v, std::string("MARK SETFONT A ") + c.font), c.rc);
@@ -112,6 +112,10 @@ TEST_F(MarkCommandTest, SetfontTakesLettersNumbersHexAndFontClasses) {
       EXPECT_TRUE(node("A")->viewFlags & 4u);
     }
   }
+  EXPECT_EQ(node("A")->font, 18) << "refused fonts leave the font as it was";
+  logLines();
+  EXPECT_EQ(lexcall(v, "MARK", "SETFONT A 0"), -1);
+  EXPECT_TRUE(logLines().empty()) << "a font of 0 is refused without a message";
   EXPECT_EQ(run(v, "MARK SETFONT A"), 0);
   EXPECT_FALSE(node("A")->viewFlags & 4u) << "no font: the mark's own font goes";
 }
