@@ -147,7 +147,13 @@ TEST_F(BindingTest, FailedFirstCallResetsEveryWordOfTheDocumentAndFallsBackToMac
   editortest::takeMacroLog();
   EXPECT_EQ(qlqlr(v, "TFAIL x"), -1);
   EXPECT_EQ(probeTake(), "QXTFAIL reason 1 slot 0\n");
-  EXPECT_NE(editortest::takeMacroLog().find("TFAIL"), std::string::npos);
+  {
+    char expected[600];
+    const char* ins[] = {"TFAIL"};
+    qulgetm(151, expected, 1, ins);
+    std::string log = editortest::takeMacroLog();
+    EXPECT_NE(log.find(expected), std::string::npos) << "message 151 for the word: " << log;
+  }
 
   ASSERT_EQ(loxecmd2("TKTWO", "again", v, v->currentElement), 0);
   EXPECT_EQ(probeTake().substr(0, 24), "QXTKTWO reason 1 slot 0 ");
