@@ -4,6 +4,7 @@
 #include "model/screen.h"
 #include "internal.h"
 #include "window/text_window.h"
+#include "quiledit/undo.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -345,7 +346,8 @@ extern "C" int lexsshow(DocView* view) {
   if (Document* first = rp->currentDocument) {
     Document* d = first;
     do {
-      bool changes = d->changeCount != 0;
+      // An open undo step with user changes counts before a checkpoint closes it.
+      bool changes = d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
       bool marked = (d->docOptions3 & DOC3_CHANGED) != 0;
       if (changes != marked) {
         d->docOptions3 = static_cast<uint8_t>(changes ? d->docOptions3 | DOC3_CHANGED

@@ -5,6 +5,7 @@
 
 #include "commands/tables.h"
 #include "model/screen.h"
+#include "quiledit/undo.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,25 @@ TEST_F(ScreenTest, AnEmptyDocumentShowsOneEmptyElementUnchanged) {
   ASSERT_EQ(editortest::lines(d), std::vector<std::string>{""});
   EXPECT_EQ(d->changeCount, 0);
   EXPECT_FALSE(d->docOptions3 & DOC3_CHANGED);
+  lexsshow(v);  // nor later: the element was not recorded as a change
+  EXPECT_FALSE(d->docOptions3 & DOC3_CHANGED);
+}
+
+// A change not yet closed into an undo step counts as a change: the document is marked changed
+// before its first checkpoint, and its mark stays until it is saved or undone.
+TEST_F(ScreenTest, AChangeInTheOpenUndoStepMarksTheDocumentChanged) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(2), 3, 20, w);
+  Document* d = v->document;
+  ASSERT_NE(undostore(d), nullptr);
+  lexsshow(v);
+  ASSERT_FALSE(d->docOptions3 & DOC3_CHANGED);
+  ASSERT_EQ(lexputtext("changed", v, elementAt(d, 1), 0, 0), 0);
+  ASSERT_EQ(d->changeCount, 0);  // the step is still open
+  lexsshow(v);
+  EXPECT_TRUE(d->docOptions3 & DOC3_CHANGED);
+  lexsshow(v);
+  EXPECT_TRUE(d->docOptions3 & DOC3_CHANGED);
 }
 
 TEST_F(ScreenTest, RefreshLevelsAreSettledOverTheViewsOfADocument) {
