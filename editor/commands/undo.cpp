@@ -6,6 +6,8 @@
 #include "quiledit/textutil.h"
 #include "quiledit/undo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,5 +76,7 @@ extern "C" int qlundo(DocView* view, char* parameters) {
       return -1;
     }
   }
+  // A count past the int range is "all of them" in its own direction, never the other one.
+  n = std::clamp(n, static_cast<long>(-INT_MAX), static_cast<long>(INT_MAX));
   return undosteps(view, static_cast<int>(n));
 }

@@ -127,6 +127,19 @@ TEST_F(UndoTest, ChangesMadeWhileAParseRunsJoinTheNewestStep) {
   EXPECT_EQ(d->changeCount, 0);
 }
 
+TEST_F(UndoTest, CountsPastTheIntRangeKeepTheirDirection) {
+  doc({"base"});
+  run(v, "CHECK");
+  run(v, "INSERT one");
+  run(v, "CHECK");
+  run(v, "INSERT two");
+  run(v, "CHECK");
+  EXPECT_EQ(run(v, "UNDO 4294967295"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base"}));
+  EXPECT_EQ(run(v, "UNDO -4294967297"), 0);
+  EXPECT_EQ(lines(d), (Lines{"base", "one", "two"}));
+}
+
 TEST_F(UndoTest, RefusalsAndBadWords) {
   doc({"x"});
   logLines();
