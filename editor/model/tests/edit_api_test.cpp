@@ -69,6 +69,36 @@ TEST_F(EditApiTest, AddMessageInsertsShowLinesAfterTheElementAndRemoveMessageTak
   EXPECT_EQ(lines(d), (std::vector<std::string>{"one"}));
 }
 
+TEST_F(EditApiTest, RemoveMessageQueuesTheLinesOfTheRangeAndDeletesTheRunAfterItsEnd) {
+  DocView* v = make({"a", "b", "c"});
+  EditHandle h = handleFor(v);
+  Document* d = v->document;
+  Element* a = editortest::elementAt(d, 1);
+  Element* b = editortest::elementAt(d, 2);
+  Element* c = editortest::elementAt(d, 3);
+  for (Element* e : {a, b, c})
+    ASSERT_EQ(EditAddMessage(&h, nullptr, e, nullptr, nullptr, nullptr, "M", 1, 'E', "x"), 0);
+  ASSERT_EQ(lines(d), (std::vector<std::string>{"a", "M0001E x", "b", "M0001E x", "c", "M0001E x"}));
+  Element* afterA = a->next;
+  Element* afterB = b->next;
+
+  // From none (the first element) up to c: the lines after a and b wait for the next parse,
+  // the line after c goes at once.
+  ASSERT_EQ(EditRemoveMessage(&h, nullptr, nullptr, nullptr, c), 0);
+  EXPECT_EQ(lines(d), (std::vector<std::string>{"a", "M0001E x", "b", "M0001E x", "c"}));
+  EXPECT_TRUE(afterA->flags2 & ELEM2_PENDDELETE);
+  EXPECT_TRUE(afterB->flags2 & ELEM2_PENDDELETE);
+  EXPECT_FALSE(a->flags2 & ELEM2_PENDDELETE);
+  int queued = 0;
+  for (ElementNode* n = d->pendingDeletes; n; n = n->next) ++queued;
+  EXPECT_EQ(queued, 2);
+
+  // A start on message lines that runs into the end of the range removes nothing.
+  ASSERT_EQ(EditAddMessage(&h, nullptr, c, nullptr, nullptr, nullptr, "N", 2, 'W', "y"), 0);
+  ASSERT_EQ(EditRemoveMessage(&h, nullptr, afterB, nullptr, c), 0);
+  EXPECT_EQ(lines(d), (std::vector<std::string>{"a", "M0001E x", "b", "M0001E x", "c", "N0002W y"}));
+}
+
 TEST_F(EditApiTest, MissingArgumentsAnswerOneAndBuffersKeepTheirSize) {
   DocView* v = make({"abc"});
   EditHandle h = handleFor(v);
