@@ -449,7 +449,9 @@ const Param kParams[] = {
     {"DOCCONTENT", setDocContent, qDocContent},
     {"MARKS", setBit<ViewFlags, uint16_t, VIEW_MARKS, 3>,
      queryBit<ViewFlags, uint16_t, VIEW_MARKS>},
-    {"MARK.", nullptr, qMarkId},
+    // A mark's state is its range: "0 0 0 0" once it has lost its elements (PREFIXPROCESS
+    // passes over such marks by it).
+    {"MARK.", nullptr, qMarkRange},
     {"MARKID.", nullptr, qMarkId},
     {"MARKINCLUDE.", nullptr, qMarkShown<true>},
     {"MARKEXCLUDE.", nullptr, qMarkShown<false>},

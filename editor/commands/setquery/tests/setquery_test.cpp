@@ -532,6 +532,21 @@ TEST_F(SetQueryTest, LastFindIsCheckedAsAFindFirst) {
   EXPECT_EQ(value(v, "LASTFIND"), "");
 }
 
+TEST_F(SetQueryTest, MarkAnswers) {
+  DocView* v = make({"one", "two", "three"});
+  ASSERT_EQ(lexcall(v, "MARK", "SET a 2 1 2 3"), 0);
+  ASSERT_EQ(lexcall(v, "MARK", "SET # 1 2 3 4"), 0);
+  EXPECT_EQ(value(v, "MARK.a"), "2 1 2 3");
+  EXPECT_EQ(value(v, "MARKRANGE.#2"), "1 2 3 4");
+  EXPECT_EQ(value(v, "MARKID.A"), "#1");
+  EXPECT_EQ(value(v, "MARKINCLUDE.A"), "OFF");
+  ASSERT_GE(lexscra(v, v->document->top->next->next, 0), 0);
+  EXPECT_EQ(value(v, "MARK.A"), "0 0 0 0") << "a mark that lost its elements";
+  EXPECT_EQ(value(v, "MARKRANGE.A"), "0 0 0 0");
+  EXPECT_EQ(value(v, "MARK.NONE"), "");
+  EXPECT_EQ(value(v, "MARKLIST"), "A #2 ");
+}
+
 TEST_F(SetQueryTest, PrefixFromText) {
   DocView* v = make({"x"});
   ASSERT_EQ(set(v, "PREFIXFORMAT 999X"), 0);
