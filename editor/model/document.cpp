@@ -370,13 +370,15 @@ extern "C" int lexautosave(Document* d) {
   if (quote) name.push_back('"');
   int rc = lexcall(view, "SAVE", name.c_str());
 
-  if (rp->autosaveExitCommand) {
+  // SAVE and the exit are commands and an extension: either may end the document.
+  if (rp->autosaveExitCommand && lexviewalive(view)) {
     std::string exit = rp->autosaveExitCommand;
     size_t blank = exit.find(' ');
     std::string word = exit.substr(0, blank);
     std::string rest = blank == std::string::npos ? "" : exit.substr(blank + 1);
     loxecmd2(word.c_str(), rest.c_str(), view, view->currentElement);
   }
+  if (!lexviewalive(view)) return 0;
 
   view->viewFlags = static_cast<uint16_t>((view->viewFlags & ~VIEW_READONLY) | readOnly);
   d->changeCount = changes;

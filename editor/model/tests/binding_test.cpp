@@ -3,6 +3,8 @@
 #include "editor_fixture.h"
 #include "probe.h"
 
+#include "quiledit/extension.h"
+
 #include "quiledit/binding.h"
 #include "commands/interpreter.h"
 #include "commands/setquery.h"
@@ -234,6 +236,28 @@ TEST_F(BindingTest, UnlinkCallsQuilExitOrReasonThreeAndForgetsTheModule) {
   std::string log = editortest::takeMacroLog();
   EXPECT_NE(log.find(lexgetm(78)), std::string::npos) << log;
   EXPECT_NE(log.find("NOPE"), std::string::npos) << log;
+}
+
+DocView* quitFromExit = nullptr;
+void quitTheDocument() {
+  if (quitFromExit) qlqquit(quitFromExit, nullptr);
+  quitFromExit = nullptr;
+}
+
+TEST_F(BindingTest, AnAutosaveExitThatEndsTheDocumentLeavesTheAutosaveWithoutTouchingIt) {
+  DocView* keep = make({"k"});
+  DocView* v = editortest::newDocument({"x"});
+  Document* d = v->document;
+  d->autoName = lexstrdup("/tmp/exit-ends.sav");
+  d->changeCount = 3;
+  EditSetAutosaveExit("THOOK now");
+  quitFromExit = v;
+  probeSetHook(quitTheDocument);
+  EXPECT_EQ(lexautosave(d), 0);
+  probeSetHook(nullptr);
+  EditSetAutosaveExit(nullptr);
+  EXPECT_FALSE(lexviewalive(v));
+  EXPECT_EQ(root->currentDocument, keep->document);
 }
 
 }  // namespace
