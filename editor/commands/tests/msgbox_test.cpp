@@ -47,9 +47,11 @@ TEST_F(MessageBoxes, TheScreenIsRefreshedBeforeTheBoxIsShown) {
 
 TEST_F(MessageBoxes, AMessageMissingFromTheFileGoesToTheMessageLine) {
   EXPECT_EQ(QulShowMsg(nullptr, 7777, 0, nullptr, QUL_MB_OK, nullptr), 8);
-  EXPECT_TRUE(answers->shown().empty() ||
-              answers->shown()[0].text.find("16777") != std::string::npos ||
-              answers->shown()[0].text.find("ZRN16777") != std::string::npos);
+  // Shown as a plain text without a view (a box titled "Editor"), never as a numbered box.
+  auto shown = answers->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Editor");
+  EXPECT_NE(shown[0].text.find("ZRN16777"), std::string::npos);
   auto log = logLines();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("ZRN16777"), std::string::npos);
