@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 
 extern "C" int lexsavset(Document* document, const char* item, const char* value);
 
@@ -80,6 +81,9 @@ extern "C" int lexsavset(Document* document, const char* itemText, const char* v
   const std::string replacement = prefixMode ? (value ? std::string(value) : std::string()) : setting;
 
   std::optional<std::string> found = onEditorPath(name);
+  // A profile made here earlier is updated like one found along the path: making it afresh
+  // would lose the settings it holds.
+  if (!found && ::access(name.c_str(), F_OK) == 0) found = name;
   if (!found) {
     std::FILE* out = std::fopen(name.c_str(), "w");
     if (!out) return 1;

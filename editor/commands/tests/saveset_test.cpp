@@ -93,6 +93,16 @@ TEST_F(Saveset, ANewProfileIsMadeInTheCurrentDirectory) {
   EXPECT_EQ(qlqli(v, "SAVESET"), -1);
 }
 
+// The profile made in the current directory is not on the editor path; a second setting
+// is added to it instead of making it afresh, which would lose the first.
+TEST_F(Saveset, TheProfileMadeInTheCurrentDirectoryKeepsEarlierSettings) {
+  DocView* v = make();
+  EXPECT_EQ(qlqli(v, "SAVESET TABS 1 9"), 0);
+  EXPECT_EQ(qlqli(v, "SAVESET MARGINS 1 72"), 0);
+  EXPECT_EQ(qlqli(v, "SAVESET TABS 1 5"), 0);
+  EXPECT_EQ(read(work + "/PROFILE.QL"), "/* QUIL profile */\n'SET TABS 1 5'\n'SET MARGINS 1 72'\n");
+}
+
 TEST_F(Saveset, AProfileThatCannotBeReplacedStaysAsItWas) {
   DocView* v = make();
   write("PROFILE.QL", "'SET TABS 1 5'\n");
