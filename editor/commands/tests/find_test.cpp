@@ -333,8 +333,16 @@ TEST_F(FindTest, MatchFindsTheLinesGrepFinds) {
       std::set<int> hits;
       at(0, 1);
       std::string line = std::string("FIND NOWRAP QUIET MATCH ") + (asis ? "ASIS " : "") + pattern;
-      for (int rc = run(v, line), guard = 0; rc == 0 && guard < 200; rc = run(v, "FIND"), ++guard)
+      // Each repetition moves on: a FIND that stood still would repeat its hit for ever.
+      std::pair<int, int> previous{0, 0};
+      int rc = run(v, line), guard = 0;
+      for (; rc == 0 && guard < 200; rc = run(v, "FIND"), ++guard) {
+        std::pair<int, int> here{element(), v->cursorColumn};
+        EXPECT_LT(previous, here);
+        previous = here;
         hits.insert(element());
+      }
+      EXPECT_EQ(rc, 1);
       EXPECT_EQ(hits, grepLines(file, pattern, !asis));
     }
   }
