@@ -467,9 +467,10 @@ list* l_duplicate(list* self, int32_t n) {
     SEED_RAISE(self, "duplicate", 1, PRE "!OFFLEFT(self) && !OFFRIGHT(self) && n >= 0");
     return nullptr;
   }
+  list* copy = nullptr;
   SEED_TRY {
     self->go()->mark(self);
-    list* copy = list_new();
+    copy = list_new();
     list* prev = nullptr;
     int32_t made = 0;
     for (list* e = PD(self)->active; e && (made < n || made == 0); e = PD(e)->next) {
@@ -491,7 +492,14 @@ list* l_duplicate(list* self, int32_t n) {
     SEED_POP;
     return copy;
   }
-  CONVERT("duplicate")
+  SEED_LANDED(obj) {
+    // The copy that cannot take the index goes again, elements and all; it may be the object
+    // that raised, so the description is taken first.
+    const char* text = seed_describe_landing(obj);
+    if (copy) copy->go_->destroy(copy);
+    SEED_RAISE(self, "duplicate", 2, text);
+  }
+  SEED_END
   return nullptr;
 }
 

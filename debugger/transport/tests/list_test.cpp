@@ -199,6 +199,23 @@ TEST_F(Lists, DetachingLeavesTheElementAlive) {
   here->go_->destroy(here);
 }
 
+TEST_F(Lists, DuplicateCopiesFromTheCursorAndFailsWithoutLeavingTheCopy) {
+  append({"a", "b", "c"});
+  go()->moveto(l, 1);
+  list* copy = go()->duplicate(l, 2);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->go()->count(copy), 2);
+  EXPECT_STREQ(copy->go()->title(copy), "a");  // at the copied list's index
+  EXPECT_STREQ(reinterpret_cast<const char*>(copy->go()->last(copy, 1)), "b");
+  EXPECT_EQ(go()->index(l), 1);
+  copy->go_->destroy(copy);
+  // From the last element the copy is one element long and has no index 3: the call raises 2,
+  // and the sanitizer reports the copy if it is left behind.
+  go()->moveto(l, 3);
+  EXPECT_EQ(raised([&] { go()->duplicate(l, 5); }), 2);
+  EXPECT_EQ(go()->index(l), 3);
+}
+
 // ---- trees ----------------------------------------------------------------------------------
 struct Trees : ::testing::Test {
   LogCapture log;
