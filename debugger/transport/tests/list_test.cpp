@@ -275,4 +275,30 @@ TEST_F(Trees, DetachTransplantAndFinalizeKeepTheLinks) {
   for (tree* t : {a, b, m}) t->go_->destroy(t);
 }
 
+TEST_F(Trees, ChangeChildReplacesTheNodeAtTheCursor) {
+  tree* root = tree_new();
+  tree* kids[3];
+  for (tree*& k : kids) {
+    k = tree_new();
+    root->go()->moveto(root, root->go()->count(root) + 1);
+    root->go()->insert_element_left(root, k);
+  }
+  tree* fresh = tree_new();
+  root->go()->moveto(root, 2);
+  root->go()->change_child(root, fresh);  // kids[1] goes with the change
+  EXPECT_EQ(root->go()->count(root), 3);
+  EXPECT_EQ(root->go()->active(root), fresh);
+  EXPECT_EQ(fresh->go()->parent(fresh), root);
+  EXPECT_EQ(kids[0]->go()->next_element(kids[0]), fresh);
+  EXPECT_EQ(fresh->go()->next_element(fresh), kids[2]);
+  root->go()->moveto(root, 4);
+  tree* other = tree_new();
+  seed* landed = SEED_TRAPPED({ root->go()->change_child(root, other); });
+  EXPECT_EQ(landed, root);
+  EXPECT_EQ(last_number(root), 1);
+  EXPECT_EQ(root->go()->count(root), 3);
+  other->go_->destroy(other);
+  root->go_->destroy(root);
+}
+
 }  // namespace
