@@ -109,8 +109,12 @@ extern "C" int qulmsgbox(DocView* view, void* /*owner*/, const char* prefix, int
 
   // The log keeps every message the editor shows.
   qullogmsg(text->c_str());
-  // The box appears over an up-to-date screen.
-  lexsshow(view);
+  // The box appears over an up-to-date screen; a window that fails to draw does not keep the
+  // message from being shown.
+  try {
+    lexsshow(view);
+  } catch (...) {
+  }
   if (rp) rp->dialogUpCount++;
   unsigned icon = index == 0 ? QUL_ICON_INFORMATION : index == 1 ? QUL_ICON_WARNING
                                                                  : QUL_ICON_ERROR;

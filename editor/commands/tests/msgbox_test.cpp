@@ -5,6 +5,7 @@
 #include "model/screen.h"
 
 #include <ctime>
+#include <stdexcept>
 
 namespace commandtest {
 namespace {
@@ -42,6 +43,21 @@ TEST_F(MessageBoxes, TheScreenIsRefreshedBeforeTheBoxIsShown) {
   EXPECT_EQ(answers->shown().size(), 1u);
   EXPECT_EQ(window.rowText(0), "first");
   EXPECT_EQ(window.rowText(1), "second");
+  lexfreerows(v);
+}
+
+// A window that fails while the screen is refreshed for the box does not keep the box away.
+TEST_F(MessageBoxes, AFailingRefreshStillShowsTheBox) {
+  DocView* v = make({"first"});
+  editortest::RecordingTextWindow window;
+  v->windowRows = 2;
+  v->windowColumns = 20;
+  lexsettextwindow(v, &window, &window);
+  window.onDraw = [] { throw std::runtime_error("no device"); };
+  v->refreshLevel = 4;
+  const char* ins[] = {"FIND"};
+  EXPECT_NO_THROW(QulShowMsg(v, 990, 1, ins, QUL_MB_OK, nullptr));
+  EXPECT_EQ(answers->shown().size(), 1u);
   lexfreerows(v);
 }
 
