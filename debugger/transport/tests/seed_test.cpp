@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -74,6 +76,18 @@ TEST(TrapFrames, RaiseWithoutTrapLogsAndReturns) {
             "no trap.  <<\n\n");
   EXPECT_EQ(seed_obj_that_raised_last_exc, obj);
   obj->go_->destroy(obj);
+}
+
+TEST(TrapFrames, LogFileThatCannotOpenIsReported) {
+  LogCapture log;
+  errno = 0;
+  EXPECT_EQ(seed_set_log_to_file_with_name("/nonexistent-dir/transport.log"), -1);
+  EXPECT_EQ(errno, 2);
+  EXPECT_EQ(log.text(),
+            "seed_set_log_to_file_with_name: unable to open log file with pathname "
+            "/nonexistent-dir/transport.log - No such file or directory.\n");
+  seed_log("still here\n");  // the log stays where it was
+  EXPECT_NE(log.text().find("still here"), std::string::npos);
 }
 
 TEST(TrapFrames, LastExceptionIsPerClassAndLatest) {
