@@ -338,6 +338,16 @@ int matchinelement(const Element* e, const Pattern& p, int first, int last, bool
   const char* text = lexstrc(e->text);
   const int size = textLength(e);
   if (p.caret && first > 0) return -1;
+  if (size == 0) {
+    // An empty text holds one place, its start: an expression that matches nothing ("^$")
+    // finds it there, as grep finds an empty line.
+    if (!p.literal.empty()) return -1;
+    regmatch_t m[1];
+    m[0].rm_so = m[0].rm_eo = 0;
+    if (regexec(&p.re, text, 1, m, REG_STARTEND) != 0) return -1;
+    length = 0;
+    return 0;
+  }
   if (p.dollar && !(last == size - 1 && first <= last)) return -1;
   if (!containsLiteral(p, text + first, size - first)) return -1;
   int found = -1;
@@ -378,7 +388,12 @@ int findindocument(DocView* view, Element* from, Element* stop, const Search& s,
     bool last = e == stop || (blockMode() && e == (up ? rp->blockFirst : rp->blockLast));
     if (!(s.flags & FIND_VISIBLE) || isvis(view, e)) {
       int first, lastCol;
-      if (findcolumns(e, start, up, first, lastCol)) {
+      bool inRange = findcolumns(e, start, up, first, lastCol);
+      // An empty element is searched by an expression when the search covers its start: not
+      // where the cursor already stands on it (forwards past it, or backwards before it).
+      bool emptyText = !inRange && (s.flags & FIND_MATCH) && textLength(e) == 0 && first == 0 &&
+                       !(up && start > 0);
+      if (inRange || emptyText) {
         int hit;
         int found = 0;
         if (s.flags & FIND_MATCH) {

@@ -205,6 +205,23 @@ TEST_F(FindTest, RegularExpressionAnchoredAtTheStartNeedsTheStart) {
   EXPECT_EQ(run(v, "FIND MATCH (abc ?){2}"), 2) << "small bounds still work";
 }
 
+TEST_F(FindTest, EmptyElementsAreFoundByAnExpressionOnceEachWay) {
+  doc({"a", "", "b", ""});
+  at(0, 1);
+  EXPECT_EQ(run(v, "FIND NOWRAP MATCH ^$"), 0);
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(run(v, "FIND"), 0);
+  EXPECT_EQ(element(), 4);
+  EXPECT_EQ(run(v, "FIND"), 1) << "the cursor's own empty element is not found again";
+  EXPECT_EQ(run(v, "FIND UP NOWRAP MATCH ^$"), 0);
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(run(v, "FIND"), 1);
+  EXPECT_EQ(run(v, "FIND CHECKCURRENT NOWRAP MATCH ^$"), 0) << "the cursor position may match";
+  EXPECT_EQ(element(), 2);
+  EXPECT_EQ(run(v, "FIND NOWRAP MATCH ASIS ^b*$"), 0);
+  EXPECT_EQ(element(), 3);
+}
+
 TEST_F(FindTest, ElementLineAndHistorySearches) {
   doc({"one", "two", "three", "four"});
   EXPECT_EQ(run(v, "FIND ELEMENT 3"), 0);
@@ -314,7 +331,8 @@ TEST_F(FindTest, MatchFindsTheLinesGrepFinds) {
   const std::vector<std::string> text = {
       "abc",      "ABC def",   "foo bar", "xfoo",       "the bar", "bar none", "12x 3",
       "ababc",    "color",     "colour",  "COLOR",      "xxx",     "x y x",    "#comment",
-      "file.txt", "filetxt",   "start here", "the end", "AbCd",    "a+b",      "tab\there"};
+      "file.txt", "filetxt",   "start here", "the end", "AbCd",    "a+b",      "tab\there",
+      "",         "   ",       ""};
   const std::string file = vant::testing::homeDir() + "/match.txt";
   {
     std::ofstream out(file);
@@ -326,7 +344,8 @@ TEST_F(FindTest, MatchFindsTheLinesGrepFinds) {
   const char* patterns[] = {"abc",       "a.c",          "^foo",        "bar$",     "[0-9]+x",
                             "(ab)+c",    "colou?r",      "x{2,3}",      "a|e",      "[[:upper:]]{2}",
                             "\\.txt$",   "^[^#]",        "end$|^start", "o+",       "b(a|c)",
-                            "a\\+b",     "^.{4}$",       "x$",          "[[:space:]]h", "C[a-z]"};
+                            "a\\+b",     "^.{4}$",       "x$",          "[[:space:]]h", "C[a-z]",
+                            "^$",        "^ *$",         "^(abc)?$"};
   for (bool asis : {true, false}) {
     for (const char* pattern : patterns) {
       SCOPED_TRACE(std::string(asis ? "ASIS " : "ANY ") + pattern);
