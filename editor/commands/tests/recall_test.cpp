@@ -1,11 +1,24 @@
 // The command recall ring.
 #include "command_fixture.h"
 
+#include <cstdlib>
+
 namespace commandtest {
 namespace {
 
 class RecallRing : public CommandTest {
  protected:
+  // Every test starts from an empty ring, whatever earlier tests of the process recorded.
+  void SetUp() override {
+    CommandTest::SetUp();
+    RecallNode* n = root->recallNext;
+    do {
+      std::free(n->text);
+      n->text = nullptr;
+      n = n->next;
+    } while (n != root->recallNext);
+    root->recallCurrent = root->recallNext;
+  }
   std::string current() {
     char buffer[RECALL_LINE_MAX + 1];
     getring(buffer);

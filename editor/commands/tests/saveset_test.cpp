@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +24,9 @@ class Saveset : public CommandTest {
     char cwd[4096];
     oldCwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
     ASSERT_EQ(chdir(work.c_str()), 0);
+    // Profiles of earlier tests of the process go.
+    std::remove((dir + "/PROFILE.QL").c_str());
+    std::remove((work + "/PROFILE.QL").c_str());
     lexstrset(&root->libraryPath, dir.c_str());
   }
   void TearDown() override {
