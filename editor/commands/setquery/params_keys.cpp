@@ -561,7 +561,7 @@ int setActionPrefix(SetCall& c) {
 
 bool qActionPrefix(QueryCall& q) {
   const PrefixCommandChain* p = findPrefixCommand(q.view->document, upper(q.qualifier), nullptr);
-  if (!p) return false;
+  if (!p) return true;  // an unknown name answers an empty value
   size_t most = 1023 > q.name.size() ? 1023 - q.name.size() : 0;
   q.value = cut(p->command ? p->command : "", most);
   return true;

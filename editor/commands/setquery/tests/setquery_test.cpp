@@ -515,6 +515,8 @@ TEST_F(SetQueryTest, PrefixCommandsSetHereAreTheOnesPrefixProcessRuns) {
   ASSERT_EQ(set(w, "ACTIONPREFIX.D9"), 0);
   EXPECT_EQ(*prefixcommandslot(w->document->prefixCommands, "D9"), nullptr);
   EXPECT_EQ(value(w, "ACTIONPREFIX.9D"), "SET GLOBAL.HIT other");
+  EXPECT_EQ(answer(w, "ACTIONPREFIX.D9"), "ACTIONPREFIX.D9 ") << "an unknown name: empty value";
+  EXPECT_EQ(answer(make({"y"}), "ACTIONPREFIX.D"), "ACTIONPREFIX.D ") << "also with no table";
 }
 
 TEST_F(SetQueryTest, LastFindIsCheckedAsAFindFirst) {
