@@ -452,6 +452,10 @@ TEST_F(Callee, HeaderOfTheWrongTypeIsRefused) {
   ASSERT_TRUE(peer.send(wire::be16(2) + wire::integer(0)));
   EXPECT_EQ(serve(), s);
   EXPECT_EQ(last_number(s), 2);
+  EXPECT_NE(last_text(s).find("detected failure to satisfy the internal condition fetched_typeid == "
+                              "SKER_TYPE_OPAQUE"),
+            std::string::npos)
+      << last_text(s);
 }
 
 TEST_F(Callee, ArgumentsAppendedWithSendArgsFollowTheCall) {
