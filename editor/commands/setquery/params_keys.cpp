@@ -511,11 +511,14 @@ bool qLoadedMacros(QueryCall&) { return true; }
 
 // ---- prefix commands -------------------------------------------------------------------------
 
-// Entries go where PREFIXPROCESS looks them up: the prefix commands' own slot of the name.
+// Entries go where PREFIXPROCESS looks them up: the prefix commands' own slot of the name's
+// signature, so "D3" names the command that the prefix entries "d 12" and "D9" run.
 PrefixCommandChain* findPrefixCommand(const Document* d, const std::string& name,
                                       PrefixCommandChain*** link) {
   if (!d->prefixCommands) return nullptr;
-  PrefixCommandChain** l = prefixcommandslot(d->prefixCommands, name.c_str());
+  char signature[21];
+  prefixsignature(name.c_str(), signature);
+  PrefixCommandChain** l = prefixcommandslot(d->prefixCommands, signature);
   if (link) *link = l;
   return *l;
 }
@@ -546,7 +549,8 @@ int setActionPrefix(SetCall& c) {
   if (!copy) return -8;
   if (!p) {
     p = static_cast<PrefixCommandChain*>(std::calloc(1, sizeof(PrefixCommandChain)));
-    if (p) p->name = lexstrdup(name.c_str());
+    char signature[21];
+    if (p) p->name = lexstrdup(prefixsignature(name.c_str(), signature));
     if (!p || !p->name) {
       std::free(p);
       std::free(copy);

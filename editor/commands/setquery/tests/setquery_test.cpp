@@ -516,6 +516,13 @@ TEST_F(SetQueryTest, PrefixCommandsSetHereAreTheOnesPrefixProcessRuns) {
   EXPECT_EQ(*prefixcommandslot(w->document->prefixCommands, "D9"), nullptr);
   EXPECT_EQ(value(w, "ACTIONPREFIX.9D"), "SET GLOBAL.HIT other");
   EXPECT_EQ(answer(w, "ACTIONPREFIX.D9"), "ACTIONPREFIX.D9 ") << "an unknown name: empty value";
+  // The name is taken as a prefix entry: its numbers and case do not matter.
+  ASSERT_EQ(set(w, "ACTIONPREFIX.d3 SET GLOBAL.HIT again"), 0);
+  EXPECT_EQ(value(w, "ACTIONPREFIX.D9"), "SET GLOBAL.HIT again");
+  ASSERT_EQ(set(w, "PREFIXENTRY D 400"), 0);
+  EXPECT_EQ(lexcall(w, "PREFIXPROCESS", ""), 0);
+  EXPECT_EQ(value(w, "GLOBAL.HIT"), "again");
+  EXPECT_EQ(answer(w, "ACTIONPREFIXLIST").find("D3"), std::string::npos);
   EXPECT_EQ(answer(make({"y"}), "ACTIONPREFIX.D"), "ACTIONPREFIX.D ") << "also with no table";
 }
 
