@@ -477,6 +477,8 @@ IScrollBar::IScrollBar(unsigned long id, IWindow* parent, IWindow* owner, const 
   });
   QObject::connect(s, &QObject::destroyed, [this] { scrollStates().erase(this); });
 }
+// Deleting the object blocks its widget's signals first, so the destroyed notice above never comes.
+IScrollBar::~IScrollBar() { scrollStates().erase(this); }
 bool IScrollBar::isVertical() const { return as<QScrollBar>(this)->orientation() == Qt::Vertical; }
 IScrollBar& IScrollBar::setScrollBoxRange(const Range& r) {
   scrollStates()[this].range = Range{r.low, std::max(r.low, r.high)};

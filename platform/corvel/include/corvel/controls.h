@@ -161,6 +161,7 @@ class IScrollBar : public IWindow {
   };
   IScrollBar(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rect = IRectangle(),
              Style style = visible | vertical);
+  ~IScrollBar() override;
   bool isVertical() const;
   IScrollBar& setScrollBoxRange(const Range& r);
   Range scrollBoxRange() const;
