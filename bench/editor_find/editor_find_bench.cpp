@@ -1,6 +1,7 @@
 // FIND of a text that occurs only in the last of 1,000,000 elements, plain (ASIS and ANY) and as
 // a regular expression, from the top of the document; `grep -n` (and `grep -nE`) over the same
 // text in a file is the reference. Each time is the best of three runs.
+#include "../common/editor_bench.h"
 #include "quiledit/find.h"
 #include "quiledit/model.h"
 
@@ -20,7 +21,7 @@
 extern char** environ;
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 double bestOf3(const std::function<bool()>& run) {
   double best = 1e30;
@@ -66,15 +67,10 @@ bool grep(const std::vector<std::string>& args) {
 int main() {
   constexpr int N = 1000000;
   setenv("LC_ALL", "C", 1);
-  std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  std::string log = dir + "/editor_find_bench.log";
-  if (lexinit("Editor", log.c_str(), 0) != 0 || lexnewdoc("bench", 0, nullptr, 0) != 1) {
-    std::fprintf(stderr, "the editor could not start\n");
-    return 1;
-  }
-  DocView* v = rp->currentDocument->views;
+  std::string dir = bench::scratchDir();
+  DocView* v = bench::startEditor("editor_find_bench");
+  if (!v) return 1;
   Document* d = v->document;
-  v->includeMask = 0xFFFFFFFFu;
   std::string file = dir + "/editor_find_bench.txt";
   std::ofstream out(file);
   Element* after = d->top;
@@ -120,5 +116,6 @@ int main() {
     std::printf("%-12s %12.1f %12.1f %8.2f\n", r.name, editor, reference, editor / reference);
   }
   std::remove(file.c_str());
+  std::remove(bench::logPath("editor_find_bench").c_str());
   return failed ? 1 : 0;
 }

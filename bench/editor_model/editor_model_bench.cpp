@@ -1,6 +1,7 @@
 // Builds a document of 1,000,000 elements of 80 bytes by insertion, finds element 999,999 by
 // number, and reports time and memory per element; `sed -n 999999p` over the same text in a
 // file is the reference for the lookup by number.
+#include "../common/editor_bench.h"
 #include "quiledit/model.h"
 
 #include <malloc.h>
@@ -15,8 +16,8 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Clock;
+using bench::ms;
 
 std::string line(int i) {
   char b[96];
@@ -29,15 +30,10 @@ std::string line(int i) {
 
 int main() {
   constexpr int N = 1000000;
-  std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  std::string log = dir + "/editor_model_bench.log";
-  if (lexinit("Editor", log.c_str(), 0) != 0 || lexnewdoc("bench", 0, nullptr, 0) != 1) {
-    std::fprintf(stderr, "the editor could not start\n");
-    return 1;
-  }
-  DocView* v = rp->currentDocument->views;
+  std::string dir = bench::scratchDir();
+  DocView* v = bench::startEditor("editor_model_bench");
+  if (!v) return 1;
   Document* d = v->document;
-  v->includeMask = 0xFFFFFFFFu;
 
   std::vector<std::string> texts;
   texts.reserve(N);
@@ -84,7 +80,7 @@ int main() {
   waitpid(pid, &status, 0);
   auto s1 = Clock::now();
   std::remove(file.c_str());
-  std::remove(log.c_str());
+  std::remove(bench::logPath("editor_model_bench").c_str());
 
   double perElement = static_cast<double>(used) / N;
   std::printf("elements                      %d of 80 bytes\n", N);

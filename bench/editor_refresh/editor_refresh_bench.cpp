@@ -3,6 +3,7 @@
 // The text window only counts what it is asked to draw (no painting). `sed` making the same
 // one-line change in a file of the same text is the reference.
 #include "model/screen.h"
+#include "../common/editor_bench.h"
 #include "quiledit/model.h"
 #include "window/text_window.h"
 
@@ -16,8 +17,8 @@
 #include <string>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Clock;
+using bench::ms;
 
 class CountingWindow : public TextWindow {
  public:
@@ -43,15 +44,10 @@ std::string line(int i) {
 
 int main() {
   constexpr int N = 1000000, KEYS = 20000, ROWS = 40;
-  std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  std::string log = dir + "/editor_refresh_bench.log";
-  if (lexinit("Editor", log.c_str(), 0) != 0 || lexnewdoc("bench", 0, nullptr, 0) != 1) {
-    std::fprintf(stderr, "the editor could not start\n");
-    return 1;
-  }
-  DocView* v = rp->currentDocument->views;
+  std::string dir = bench::scratchDir();
+  DocView* v = bench::startEditor("editor_refresh_bench");
+  if (!v) return 1;
   Document* d = v->document;
-  v->includeMask = 0xFFFFFFFFu;
   v->windowRows = ROWS;
   v->windowColumns = 250;  // the typed text never scrolls the window sideways
   Element* after = d->top;
@@ -102,7 +98,7 @@ int main() {
   waitpid(pid, &status, 0);
   auto s1 = Clock::now();
   std::remove(file.c_str());
-  std::remove(log.c_str());
+  std::remove(bench::logPath("editor_refresh_bench").c_str());
   lexfreerows(v);
 
   double perKey = ms(t1 - t0) / KEYS;

@@ -1,0 +1,35 @@
+#pragma once
+// What every editor benchmark does first: an editor with one document whose view shows every
+// element, its log in the temporary directory; and milliseconds from a steady clock.
+#include "quiledit/model.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace bench {
+using Clock = std::chrono::steady_clock;
+inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+inline std::string scratchDir() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+// The macro log of the benchmark `name`, removed by the benchmark when it ends.
+inline std::string logPath(const char* name) { return scratchDir() + "/" + name + ".log"; }
+
+// Starts the editor with its macro log at logPath(name) and makes one document; answers its
+// first view, or null after saying why on standard error.
+inline DocView* startEditor(const char* name) {
+  std::string log = logPath(name);
+  if (lexinit("Editor", log.c_str(), 0) != 0 || lexnewdoc("bench", 0, nullptr, 0) != 1) {
+    std::fprintf(stderr, "the editor could not start\n");
+    return nullptr;
+  }
+  DocView* v = rp->currentDocument->views;
+  v->includeMask = 0xFFFFFFFFu;
+  return v;
+}
+}  // namespace bench
