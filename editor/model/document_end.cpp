@@ -2,6 +2,7 @@
 #include "internal.h"
 #include "commands/interpreter.h"
 #include "commands/record.h"
+#include "model/screen.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,9 @@ void freeText(char*& t) {
 }
 
 void freeView(DocView* v) {
+  // Its rows and its place in the refresh go too: a later view at the same address must never
+  // be painted through this view's window.
+  lexfreerows(v);
   for (char** t : {&v->viewName, &v->viewHelp, &v->prefixDisplayFormat.text, &v->rulerText,
                    &v->failedCommand, &v->allArgument, &v->windowTitle, &v->elementChangeExit})
     freeText(*t);

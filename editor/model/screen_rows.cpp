@@ -799,6 +799,8 @@ extern "C" void updateposition(DocView* v) {
 extern "C" void lexfreerows(DocView* v) {
   if (!v) return;
   for (int r = 0; r < LEX_ROWS; ++r) releaseRow(v, r);
+  // A view shown in a window but never laid out has no pool, and still leaves the refresh.
+  lexsettextwindow(v, nullptr, nullptr);
   RowSegmentPool* p = v->rowSegmentPool;
   if (!p) return;
   for (RowSegment* block : p->blocks) {
@@ -813,5 +815,4 @@ extern "C" void lexfreerows(DocView* v) {
   all.erase(std::remove(all.begin(), all.end(), p), all.end());
   delete p;
   v->rowSegmentPool = nullptr;
-  lexsettextwindow(v, nullptr, nullptr);
 }

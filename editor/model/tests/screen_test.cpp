@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "recording_text_window.h"
 
+#include "commands/interpreter.h"
 #include "commands/tables.h"
 #include "model/screen.h"
 #include "quiledit/undo.h"
@@ -382,6 +383,34 @@ TEST_F(ScreenTest, AVerticalMoveTakesTheElementAndColumnUnderTheCursor) {
   EXPECT_EQ(v->currentElement, elementAt(v->document, 3));
   EXPECT_EQ(v->cursorColumn, 8);
   EXPECT_EQ(v->cursorPosition, 1);
+}
+
+// QQUIT takes the document's views out of the refresh with their rows, whether or not a view was
+// ever laid out: the refresh keeps no window for a view that is gone, and the next document is
+// painted through its own window alone.
+TEST_F(ScreenTest, QquitTakesItsViewsOutOfTheRefresh) {
+  for (bool laidOut : {true, false}) {
+    SCOPED_TRACE(laidOut ? "laid out" : "never laid out");
+    RecordingTextWindow old;
+    DocView* ending = editortest::newDocument({"old one", "old two"});
+    ending->windowRows = 3;
+    ending->windowColumns = 20;
+    lexsettextwindow(ending, &old, &old);
+    if (laidOut) {
+      lexsshow(ending);
+      ASSERT_FALSE(old.take().empty());
+      ASSERT_NE(ending->rowSegmentPool, nullptr);
+    }
+    ASSERT_EQ(qlqli(ending, "QQUIT"), 0);
+    EXPECT_EQ(lextextwindow(ending), nullptr);
+
+    RecordingTextWindow w;
+    DocView* v = shown({"new one"}, 3, 20, w);
+    lexsshow(v);
+    EXPECT_FALSE(w.take().empty());
+    EXPECT_TRUE(old.take().empty());
+    lexfreerows(v);
+  }
 }
 
 }  // namespace
