@@ -95,6 +95,41 @@ void freeSettings(Document* d) {
 }
 }  // namespace
 
+void lexfreedocument(Document* d) {
+  if (!d) return;
+  DocView* view = d->views;
+  if (d->undoStore && undodeletestore) undodeletestore(d);
+  d->undoStore = nullptr;  // the elements below are freed here, never handed to a store
+  for (Element* e = d->top; e;) {
+    Element* next = e->next;
+    e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY);
+    e->flags2 &= ~(ELEM2_SHOWKIND | ELEM2_PENDDELETE);
+    lexdestroyelem(e);
+    e = next;
+  }
+  d->top = d->bottom = nullptr;
+  d->elementCount = 0;
+  d->docOptions |= DOC_NOELEMENTS;
+
+  if (lexfreemarks)
+    lexfreemarks(d);
+  else
+    freeMarks(d);
+  lexfreeparsequeue(d);
+  if (setfindhistory && view) setfindhistory(view, 0);
+  lexfreesetquery(d);
+  freeSettings(d);
+  freeText(d->autoName);
+
+  delete d->accessSemaphore;
+  d->accessSemaphore = nullptr;
+  freeList(d->views, freeView);
+  // Still here when a lock was counted at the unlock that ends the document, or never locked.
+  if (d->workspace) MemDeleteWorkSpace(d->workspace);
+  freeText(d->name);
+  std::free(d);
+}
+
 extern "C" int lexqquit(Document* d) {
   if (!d || !rp) return -1;
   DocView* view = d->views;
@@ -120,31 +155,8 @@ extern "C" int lexqquit(Document* d) {
     rp->blockFirst = rp->blockLast = nullptr;
     rp->blockView = nullptr;
   }
-  if (d->undoStore && undodeletestore) undodeletestore(d);
-  d->undoStore = nullptr;  // the elements below are freed here, never handed to a store
-  for (Element* e = d->top; e;) {
-    Element* next = e->next;
-    e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY);
-    e->flags2 &= ~(ELEM2_SHOWKIND | ELEM2_PENDDELETE);
-    lexdestroyelem(e);
-    e = next;
-  }
-  d->top = d->bottom = nullptr;
-  d->elementCount = 0;
-  d->docOptions |= DOC_NOELEMENTS;
-
-  if (lexfreemarks)
-    lexfreemarks(d);
-  else
-    freeMarks(d);
-  lexfreeparsequeue(d);
-  if (setfindhistory && view) setfindhistory(view, 0);
-  lexfreesetquery(d);
-  freeSettings(d);
-  if (d->autoName) {
-    ::unlink(d->autoName);
-    freeText(d->autoName);
-  }
+  // The auto-save file goes with the document.
+  if (d->autoName) ::unlink(d->autoName);
 
   lexunlockdoc(LOCK_DELETE, d);
   // A thread that asked for the document while it was held for deletion is still counted and
@@ -158,18 +170,13 @@ extern "C" int lexqquit(Document* d) {
     }
     std::this_thread::yield();
   }
-  delete d->accessSemaphore;
-  d->accessSemaphore = nullptr;
-  freeList(d->views, freeView);
+  lexfreedocument(d);
   if (recordsHere && rp->keyRecorder == recorder) {
     recorder->setView(nullptr);
     if (wasRecording) recorder->resume();
   }
 
   if (rp->macroLogDocument == d) rp->macroLogDocument = nullptr;
-  if (d->workspace) MemDeleteWorkSpace(d->workspace);  // left when a lock was still counted
-  freeText(d->name);
-  std::free(d);
   closeeventwindow(0);
   return 0;
 }

@@ -33,6 +33,11 @@ char* qultmpdir(char* buffer, size_t size);
 void findhistoryforget(Document* document, Element* element);
 // Frees every block of the parse queue of a document.
 void lexfreeparsequeue(Document* document);
+// Frees a document that is out of the chain and that no thread holds or waits for: its
+// elements, parse queue, marks, undo store, find history, what SET keeps, its lists and texts,
+// its views with their rows, its workspace and access lock, and the record itself. The end of a
+// document (QQUIT) calls it after its own steps.
+void lexfreedocument(Document* document);
 // Shows a text in a message box titled `title`; returns the button, 0 when no box can be shown.
 int lexmsgbox(const char* title, const char* text);
 

@@ -1,11 +1,6 @@
 #include "editor_fixture.h"
 
-#include "commands/setquery/setquery.h"
 #include "model/internal.h"
-#include "quiledit/find.h"
-#include "quiledit/mark.h"
-#include "quiledit/parse_queue.h"
-#include "quiledit/undo.h"
 
 #include "vant_testing/home.h"
 
@@ -97,74 +92,7 @@ void dropDocument(Document* d) {
       if (rp->currentDocument == d) rp->currentDocument = d->next;
     }
   }
-  // The pending-parse queue (it clears its elements' bits, so before they go), the marks, the
-  // undo steps (they free the elements they keep) and the find history.
-  lexfreeparsequeue(d);
-  lexfreemarks(d);
-  undodeletestore(d);
-  if (d->views) setfindhistory(d->views, 0);
-  while (ElementNode* n = d->pendingDeletes) {
-    d->pendingDeletes = n->next;
-    std::free(n);
-  }
-  for (Element* e = d->top; e;) {
-    Element* next = e->next;
-    lexdestroyelem(e);
-    e = next;
-  }
-  // What SET stored (its own records first), then the document's lists.
-  lexfreesetquery(d);
-  for (SynonymEntry* s = d->synonyms; s;) {
-    SynonymEntry* next = s->next;
-    std::free(s->name);
-    std::free(s->replacement);
-    std::free(s);
-    s = next;
-  }
-  for (ActionDefinition* a = d->actionDefinitions; a;) {
-    ActionDefinition* next = a->next;
-    std::free(a->command);
-    std::free(a);
-    a = next;
-  }
-  for (CommandTextNode* n = d->popupInitCommands; n;) {
-    CommandTextNode* next = n->next;
-    std::free(n->text);
-    std::free(n);
-    n = next;
-  }
-  while (d->documentVariables) lexdelvar(d->documentVariables);
-  for (char* t : {d->fullParseCommand, d->autostopCommand, d->markDeleteExit, d->markDirtyExit,
-                  d->projectName, d->dbcsNoStart, d->dbcsNoEnd, d->allArgument})
-    std::free(t);
-  for (DocView* v = d->views; v;) {
-    DocView* next = v->next;
-    std::free(v->elementChangeExit);
-    std::free(v->fieldStops);
-    std::free(v->viewName);
-    std::free(v->viewHelp);
-    std::free(v->prefixDisplayFormat.text);
-    std::free(v->rulerText);
-    std::free(v);
-    v = next;
-  }
-  for (int i = 0; i < LEX_CLASSES; ++i) std::free(d->classNames[i]);
-  for (char* t : {d->name, d->docType, d->profileName, d->parserName, d->parserParms, d->gmlFonts,
-                  d->autoName, d->prefixDefaultText, d->prefixFormat, d->creatingCommand,
-                  d->deletingCommand})
-    std::free(t);
-  std::free(d->tabStops);
-  for (SymbolEntry* s = d->symbolList; s;) {
-    SymbolEntry* next = s->next;
-    std::free(s->name);
-    std::free(s);
-    s = next;
-  }
-  std::free(d->symbolStarts);
-  std::free(d->symbolTable);
-  MemDeleteWorkSpace(d->workspace);
-  delete d->accessSemaphore;
-  std::free(d);
+  lexfreedocument(d);
 }
 
 void EditorTest::SetUp() {

@@ -36,8 +36,8 @@ std::string fonts(const Element* element);
 // The n-th element after the sentinel (1-based), walking the list.
 Element* elementAt(const Document* document, int n);
 
-// Takes a document out of the chain and frees it with its elements and views, as the end of a
-// document does (the command that ends documents comes with the interpreter).
+// Takes a document out of the chain and frees it with everything it holds, as the end of a
+// document does once it has run its own steps (exits, the delete lock, the auto-save file).
 void dropDocument(Document* document);
 
 class EditorTest : public ::testing::Test {
