@@ -17,10 +17,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 extern "C" {
 int32_t qulstandalone = 0;
@@ -81,6 +85,50 @@ void runPosted(PostedCommand* p) {
 #ifdef QUL_EVENT_WINDOW
 std::thread::id windowThread;
 
+// The records posted to the event window (commands and log texts) that it has not taken yet.
+// When the window goes, its queue drops their events, and with them the only other reference to
+// the records: they are freed here.
+std::mutex queuedLock;
+std::vector<std::pair<unsigned long, void*>> queuedRecords;
+
+void freeRecord(unsigned long id, void* record) {
+  if (id == kEventPosted) std::free(static_cast<PostedCommand*>(record)->parms);
+  std::free(record);
+}
+
+void enqueue(unsigned long id, void* record) {
+  std::lock_guard<std::mutex> guard(queuedLock);
+  queuedRecords.emplace_back(id, record);
+}
+
+// Takes a record off the list: false when it is no longer there (freed with its window).
+bool dequeue(void* record) {
+  std::lock_guard<std::mutex> guard(queuedLock);
+  auto it = std::find_if(queuedRecords.begin(), queuedRecords.end(),
+                         [&](const auto& q) { return q.second == record; });
+  if (it == queuedRecords.end()) return false;
+  queuedRecords.erase(it);
+  return true;
+}
+
+// Posts a record; on failure it stays the caller's, unless the window went meanwhile and freed it.
+bool postRecord(corvel::IWindow::Handle window, unsigned long id, void* record) {
+  enqueue(id, record);
+  if (corvel::IWindow::postEvent(window, id, reinterpret_cast<corvel::IEventParameter>(record), 0))
+    return true;
+  if (dequeue(record)) freeRecord(id, record);
+  return false;
+}
+
+void freeQueued() {
+  std::vector<std::pair<unsigned long, void*>> left;
+  {
+    std::lock_guard<std::mutex> guard(queuedLock);
+    left.swap(queuedRecords);
+  }
+  for (auto& [id, record] : left) freeRecord(id, record);
+}
+
 class EventWindow : public corvel::IHandler {
  public:
   EventWindow() : window_(0) { handleEventsFor(&window_); }
@@ -93,13 +141,17 @@ class EventWindow : public corvel::IHandler {
         (*reinterpret_cast<const std::function<void()>*>(e.parameter1()))();
         e.setResult(1);
         return true;
-      case kEventPosted:
-        runPosted(reinterpret_cast<PostedCommand*>(e.parameter1()));
+      case kEventPosted: {
+        auto* posted = reinterpret_cast<PostedCommand*>(e.parameter1());
+        if (dequeue(posted)) runPosted(posted);
         return true;
+      }
       case kEventLog: {
         char* text = reinterpret_cast<char*>(e.parameter1());
-        qullogmsg(text);
-        std::free(text);
+        if (dequeue(text)) {
+          qullogmsg(text);
+          std::free(text);
+        }
         return true;
       }
       default:
@@ -172,6 +224,7 @@ extern "C" void closeeventwindow(int force) {
   hwndQuilObject = nullptr;
   delete eventWindow;
   eventWindow = nullptr;
+  freeQueued();
   if (qulstandalone) corvel::IApplication::exit(0);
 #else
   (void)force;
@@ -202,12 +255,7 @@ extern "C" int postcommand(void* w, DocView* view, const char* word, const char*
   }
   *p = PostedCommand{view, word, copy};
 #ifdef QUL_EVENT_WINDOW
-  if (!corvel::IWindow::postEvent(handleOf(w), kEventPosted,
-                                  reinterpret_cast<corvel::IEventParameter>(p), 0)) {
-    std::free(copy);
-    std::free(p);
-    return -8;
-  }
+  if (!postRecord(handleOf(w), kEventPosted, p)) return -8;
 #else
   runPosted(p);
 #endif
@@ -223,11 +271,7 @@ extern "C" int lexlogfromthread(const char* text) {
 #ifdef QUL_EVENT_WINDOW
   char* copy = lexstrdup(text);
   if (!copy) return -8;
-  if (!corvel::IWindow::postEvent(handleOf(hwndQuilObject), kEventLog,
-                                  reinterpret_cast<corvel::IEventParameter>(copy), 0)) {
-    std::free(copy);
-    return -8;
-  }
+  if (!postRecord(handleOf(hwndQuilObject), kEventLog, copy)) return -8;
 #endif
   return 0;
 }

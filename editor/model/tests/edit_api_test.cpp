@@ -263,4 +263,32 @@ TEST_F(EditApiTest, WorkerThreadsQueryAndCommandThroughTheWindowThread) {
   EXPECT_EQ(EditInvokeCommand(&h, "INSERT", "x"), -8);
 }
 
+// A command or log text that a worker posted and the event window never took is freed when the
+// window goes (LeakSanitizer reports the records otherwise); it never runs.
+TEST_F(EditApiTest, RecordsStillQueuedWhenTheEventWindowGoesAreFreedUnrun) {
+  corvel::testkit::ensureApplication();
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  std::atomic<int> posted{99}, logged{99};
+  std::thread poster([&] {
+    posted = EditPostCommand(&h, "INSERT", "never");
+    logged = EditAddLogMessage(&h, "never logged");
+  });
+  poster.join();
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(logged, 0);
+  editortest::takeMacroLog();
+  void* gone = hwndQuilObject;
+  closeeventwindow(1);
+  ASSERT_EQ(hwndQuilObject, nullptr);
+  corvel::IApplication::processEvents(10);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(editortest::takeMacroLog().find("never logged"), std::string::npos);
+  // A later post to the window that went is refused and keeps nothing.
+  std::thread late([&] { posted = postcommand(gone, v, "INSERT", "x"); });
+  late.join();
+  EXPECT_EQ(posted, -8);
+}
+
 }  // namespace
