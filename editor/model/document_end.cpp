@@ -100,6 +100,13 @@ void lexfreedocument(Document* d) {
   DocView* view = d->views;
   if (d->undoStore && undodeletestore) undodeletestore(d);
   d->undoStore = nullptr;  // the elements below are freed here, never handed to a store
+  // The parse queue and the marks point into the elements and clear bits in them: they go while
+  // the elements are still there.
+  lexfreeparsequeue(d);
+  if (lexfreemarks)
+    lexfreemarks(d);
+  else
+    freeMarks(d);
   for (Element* e = d->top; e;) {
     Element* next = e->next;
     e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY);
@@ -111,11 +118,6 @@ void lexfreedocument(Document* d) {
   d->elementCount = 0;
   d->docOptions |= DOC_NOELEMENTS;
 
-  if (lexfreemarks)
-    lexfreemarks(d);
-  else
-    freeMarks(d);
-  lexfreeparsequeue(d);
   if (setfindhistory && view) setfindhistory(view, 0);
   lexfreesetquery(d);
   freeSettings(d);
