@@ -355,7 +355,8 @@ int setAccelerator(SetCall& c) {
   int id = parseMenuId(c.qualifier);
   if (id < 0) return badsubparm(c, c.qualifier, "");
   Menus& m = menus()[c.view->document];
-  std::string keyText = c.upperWord;
+  // Key names keep their case: "a" and "A" are different keys.
+  std::string keyText = c.valueWord;
   int key = keyText.empty() ? 0 : keynumber(keyText.c_str(), 0);
   if (key < 0) return badsubparm(c, keyText, text(178));
   // The key the item was bound to before loses its action.
