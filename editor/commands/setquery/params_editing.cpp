@@ -197,8 +197,11 @@ bool qProtect(QueryCall& q) {
 
 int setWordChars(SetCall& c) {
   Document* d = c.view->document;
+  // The whole value, not the value word: a set of characters is often longer than a word.
+  size_t start = c.given.find_first_not_of(' ');
+  start = start == std::string::npos ? c.given.size() : c.given.find(' ', start);
   std::string chars;
-  for (char ch : c.valueWord + c.value)
+  for (char ch : start == std::string::npos ? std::string() : c.given.substr(start))
     if (ch != ' ' && ch != '\t') chars += ch;
   for (char ch : chars)
     if (DBCStab[static_cast<unsigned char>(ch)] && lexisdbcs()) {
