@@ -114,7 +114,9 @@ int onOffDefault(SetCall& c, int which, uint16_t rootBit, int FrameValues::*fiel
     int kind = onoffq(c.upperWord);
     if (kind == 4) return badparmText(c, 177);
     if (surplus(c)) return badvalue(c, c.value, "");
-    int shown = frameGet(v, which, stored < 0 ? ((rp->windowFlags & rootBit) != 0) : stored);
+    // A frame that follows the default shows the editor-wide setting.
+    int shown = frameGet(v, which, stored);
+    if (shown < 0 || shown == 2) shown = (rp->windowFlags & rootBit) != 0;
     now = kind == 1 ? 1 : kind == 2 ? 0 : !shown;
   }
   stored = now;

@@ -20,3 +20,54 @@ TEST_F(SetQueryTest, AcceleratorKeyKeepsItsCase) {
   EXPECT_EQ(value(v, "ACTION.A"), " ");
 }
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// A window that keeps the frame settings it is given and answers them back.
+class FrameWindow : public SetQueryWindow {
+ public:
+  int setWindowState(DocView*, int) override { return 0; }
+  std::string windowState(DocView*) override { return "VISIBLE"; }
+  int setWindowPos(DocView*, int, int, int, int) override { return 0; }
+  bool windowPos(DocView*, int&, int&, int&, int&) override { return false; }
+  std::string screenMetrics(DocView*) override { return "0 0 0 0 0 0"; }
+  void applyDisplaySize(DocView*) override {}
+  void setFontSize(DocView*, int, const char*) override {}
+  void setFrameSetting(DocView*, int which, int value) override { frame[which] = value; }
+  int frameSetting(DocView*, int which) override { return frame[which]; }
+  void windowPartsChanged(DocView*) override {}
+  void setRulerText(DocView*, const char*) override {}
+  void paletteChanged() override {}
+  unsigned long windowId(DocView*) override { return 1; }
+  int frame[5] = {2, 2, 0, 0, 0};  // tool bar and hover help follow the editor-wide default
+};
+
+// INVERSE flips what the frame shows: with no own setting that is the editor-wide default.
+TEST_F(SetQueryTest, InverseOfAFrameFollowingTheDefaultFlipsTheDefault) {
+  DocView* v = make({"a"});
+  const std::string toolShow = value(v, "DEFAULT.TOOLSHOW");
+  const std::string hoverHelp = value(v, "DEFAULT.HOVERHELP");
+  FrameWindow window;
+  struct Link {
+    explicit Link(SetQueryWindow* w) { setquerywindow(w); }
+    ~Link() { setquerywindow(nullptr); }
+  } link(&window);
+  struct Case {
+    const char* name;
+    int which;
+  } cases[] = {{"TOOLSHOW", SQ_TOOLSHOW}, {"HOVERHELP", SQ_HOVERHELP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* def : {"OFF", "ON"}) {
+      ASSERT_EQ(set(v, std::string("DEFAULT.") + c.name + " " + def), 0);
+      window.frame[c.which] = 2;
+      EXPECT_EQ(value(v, c.name), "DEFAULT");
+      EXPECT_EQ(set(v, std::string(c.name) + " INVERSE"), 0);
+      EXPECT_EQ(window.frame[c.which], std::string(def) == "OFF" ? 1 : 0);
+    }
+  }
+  EXPECT_EQ(set(v, "DEFAULT.TOOLSHOW " + toolShow), 0);
+  EXPECT_EQ(set(v, "DEFAULT.HOVERHELP " + hoverHelp), 0);
+}
+}  // namespace
