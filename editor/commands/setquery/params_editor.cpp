@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -154,12 +155,14 @@ bool qRings(QueryCall& q) {
 bool qRingList(QueryCall&) { return true; }
 
 int setParent(SetCall& c) {
-  long long v = 0;
   if (c.upperWord.empty() || c.upperWord.size() > 20 ||
       c.upperWord.find_first_not_of("0123456789") != std::string::npos)
     return badparm(c, "");
+  // A handle is at most the width of a pointer: a larger number is refused, not wrapped.
+  errno = 0;
+  unsigned long long v = std::strtoull(c.upperWord.c_str(), nullptr, 10);
+  if (errno == ERANGE || v > UINTPTR_MAX) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
-  v = std::stoll(c.upperWord);
   hwndQuilParent = reinterpret_cast<void*>(static_cast<uintptr_t>(v));
   return 0;
 }

@@ -247,3 +247,17 @@ TEST_F(ParamsTest, WordCharsTakeTheWholeValue) {
           });
 }
 }  // namespace
+
+namespace {
+// A parent handle of more digits than a handle holds is refused with the usual message and
+// leaves the old handle, instead of ending SET with an exception.
+TEST_F(ParamsTest, ParentHandleOutOfRangeIsRefused) {
+  run(nullptr, {{"PARENT 12345", 0, "PARENT", "PARENT 12345"},
+                {"PARENT 99999999999999999999", -2, "PARENT", "PARENT 12345"},
+                {"PARENT 18446744073709551615", 0, "PARENT", "PARENT 18446744073709551615"},
+                {"PARENT 18446744073709551616", -2, "PARENT", "PARENT 18446744073709551615"},
+                {"PARENT 0", 0, "PARENT", "PARENT 0"},
+                {"PARENT -1", -2, "PARENT", "PARENT 0"}});
+  EXPECT_TRUE(logged(msg(174, {"18446744073709551616", "PARENT"})));
+}
+}  // namespace
