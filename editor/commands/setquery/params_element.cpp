@@ -133,7 +133,9 @@ int setFormat(SetCall& c) {
   e->flags4 = (e->flags4 & ~kFormatBits) | bits;
   e->trueNumber = trueNumber;
   e->trueStep = trueStep;
-  c.view->document->changeCount++;
+  // The count's sign marks an open undo step; its size is the number of changes.
+  int32_t& changes = c.view->document->changeCount;
+  changes = changes < 0 ? changes - 1 : changes + 1;
   raise(c.view, 4);
   return 0;
 }

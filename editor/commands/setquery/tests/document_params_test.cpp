@@ -261,3 +261,17 @@ TEST_F(ParamsTest, ParentHandleOutOfRangeIsRefused) {
   EXPECT_TRUE(logged(msg(174, {"18446744073709551616", "PARENT"})));
 }
 }  // namespace
+
+namespace {
+// SET FORMAT counts one change more, also while an undo step is open (a negative count).
+TEST_F(ParamsTest, FormatCountsOneChange) {
+  DocView* v = make({"one"});
+  v->document->changeCount = 4;
+  run(v, {{"FORMAT BREAK", 0, "CHANGES", "CHANGES 5"}});
+  v->document->changeCount = -5;
+  run(v, {{"FORMAT FLOW", 0, "CHANGES", "CHANGES 6"},
+          {"FORMAT NOSUCH", -2, "CHANGES", "CHANGES 6"},
+          {nullptr, 0, "FORMAT", "FORMAT  FLOW"}});
+  EXPECT_LT(v->document->changeCount, 0) << "the open step stays open";
+}
+}  // namespace
