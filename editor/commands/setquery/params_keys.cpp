@@ -486,7 +486,7 @@ std::vector<Declaration>& declarations() {
 }
 
 int setLsType(SetCall& c) {
-  std::string rest = c.valueWord + " " + c.value;
+  std::string rest = c.value;  // a row-1 value: it still holds its first word
   Declaration d;
   d.name = upper(c.qualifier);
   std::string w = upper(firstWord(rest, &rest));

@@ -71,3 +71,25 @@ TEST_F(SetQueryTest, InverseOfAFrameFollowingTheDefaultFlipsTheDefault) {
   EXPECT_EQ(set(v, "DEFAULT.HOVERHELP " + hoverHelp), 0);
 }
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// LSTYPE. reads its four words once each; a missing or unknown word is refused with -8.
+TEST_F(SetQueryTest, ExtensionDeclarationsReadEachWordOnce) {
+  DocView* v = make({"a"});
+  const struct {
+    const char* set;
+    int rc;
+  } cases[] = {
+      {"LSTYPE.QXONE RENT UI SSYNC 1", 0},   {"LSTYPE.qxtwo reus noui async 2", 0},
+      {"LSTYPE.QXONE REUS NOUI LSYNC 3", 0}, {"LSTYPE.QXTHREE RENT UI", -8},
+      {"LSTYPE.QXFOUR RENT UI XSYNC 1", -8}, {"LSTYPE.QXFIVE RENT RENT UI SSYNC 1", -8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    EXPECT_EQ(set(v, c.set), c.rc);
+    EXPECT_EQ(answer(v, "LSTYPE.QXONE"), "");
+  }
+}
+}  // namespace
