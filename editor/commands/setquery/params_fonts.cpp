@@ -556,7 +556,8 @@ int setSymbol(SetCall& c) {
     unlinkSymbol(d, old);
     return 0;
   }
-  int ch = characterValue(c.valueWord);
+  // A symbol's character in hexadecimal takes two digits: "XA" is no character.
+  int ch = c.valueWord.size() == 2 ? -1 : characterValue(c.valueWord);
   if (ch < 1 || ch > 255 || (DBCStab[ch] && lexisdbcs())) {
     message(c.view, 173, {cut(name, 50)});
     return -2;

@@ -93,3 +93,30 @@ TEST_F(SetQueryTest, ExtensionDeclarationsReadEachWordOnce) {
   }
 }
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// A symbol's character: one character, three decimal digits, or "X" and two hexadecimal digits.
+TEST_F(SetQueryTest, SymbolCharacterForms) {
+  DocView* v = make({"a"});
+  const struct {
+    const char* name;
+    const char* character;
+    int rc;
+    const char* value;
+  } cases[] = {
+      {"s1", "X0A", 0, " 010    "}, {"s2", "x41 b c", 0, " A b c"}, {"s3", "065", 0, " A    "},
+      {"s4", "XA", -2, ""},         {"s5", "X4", -2, ""},           {"s6", "X1FF", -2, ""},
+      {"s7", "256", -2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.character);
+    const std::string name = std::string("SYMBOL.") + c.name;
+    log.clear();
+    EXPECT_EQ(set(v, name + " " + c.character), c.rc);
+    if (c.rc) EXPECT_TRUE(logged(msg(173, {c.name})));
+    EXPECT_EQ(value(v, name), c.value);
+  }
+}
+}  // namespace
