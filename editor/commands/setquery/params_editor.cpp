@@ -313,6 +313,12 @@ bool qRecentPathShow(QueryCall& q) {
   return true;
 }
 
+// Local file names (they begin with "/") differ by case; host names are matched without it.
+bool sameFile(const std::string& a, const std::string& b) {
+  if ((!a.empty() && a[0] == '/') || (!b.empty() && b[0] == '/')) return a == b;
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
 int setRecentFileCmd(SetCall& c) {
   if (blank(c.value)) {
     lexmsg(c.view, text(404));
@@ -322,7 +328,7 @@ int setRecentFileCmd(SetCall& c) {
   std::string name = c.view->document->name ? c.view->document->name : "";
   auto& files = recent().files;
   for (auto it = files.begin(); it != files.end(); ++it)
-    if (strcasecmp(it->first.c_str(), name.c_str()) == 0) {
+    if (sameFile(it->first, name)) {
       files.erase(it);
       break;
     }
@@ -335,7 +341,7 @@ int setRecentFileCmd(SetCall& c) {
 bool qRecentFileCmd(QueryCall& q) {
   std::string name = q.view->document->name ? q.view->document->name : "";
   for (auto& [file, command] : recent().files)
-    if (strcasecmp(file.c_str(), name.c_str()) == 0) {
+    if (sameFile(file, name)) {
       q.value = command;
       break;
     }

@@ -275,3 +275,23 @@ TEST_F(ParamsTest, FormatCountsOneChange) {
   EXPECT_LT(v->document->changeCount, 0) << "the open step stays open";
 }
 }  // namespace
+
+namespace {
+// Two local files whose names differ only by case keep their own reopening commands; a host
+// member is found again whatever the case of its name.
+TEST_F(ParamsTest, RecentFileCommandsKeepLocalNamesApart) {
+  DocView* upperFile = make({"a"}, "/work/A.txt");
+  DocView* lowerFile = make({"b"}, "/work/a.txt");
+  DocView* member = make({"c"}, "LIB/SRC(MEMBER)");
+  DocView* memberAgain = make({"d"}, "lib/src(member)");
+  ASSERT_EQ(set(upperFile, "RECENTFILECMD EDIT upper"), 0);
+  ASSERT_EQ(set(lowerFile, "RECENTFILECMD EDIT lower"), 0);
+  EXPECT_EQ(value(upperFile, "RECENTFILECMD"), "EDIT upper");
+  EXPECT_EQ(value(lowerFile, "RECENTFILECMD"), "EDIT lower");
+  ASSERT_EQ(set(member, "RECENTFILECMD EDIT member"), 0);
+  EXPECT_EQ(value(memberAgain, "RECENTFILECMD"), "EDIT member");
+  ASSERT_EQ(set(memberAgain, "RECENTFILECMD EDIT again"), 0);
+  EXPECT_EQ(value(member, "RECENTFILECMD"), "EDIT again");
+  EXPECT_EQ(value(upperFile, "RECENTFILECMD"), "EDIT upper");
+}
+}  // namespace
