@@ -369,6 +369,9 @@ int setAccelerator(SetCall& c) {
   int rc = lexseta(c.view, key, fmt("%d", id).c_str(), id, 0);
   if (rc == -8) return outOfStorage(c.view, "LEXSETS");
   if (rc < 0) return badparmText(c, 145);
+  // The key runs this item now: another item that had it no longer does.
+  for (auto it = m.accelerators.begin(); it != m.accelerators.end();)
+    it = keynumber(it->second.c_str(), 0) == key ? m.accelerators.erase(it) : std::next(it);
   m.accelerators[id] = nameOfKey(key);
   return 0;
 }

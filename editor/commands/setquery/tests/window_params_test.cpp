@@ -120,3 +120,25 @@ TEST_F(SetQueryTest, SymbolCharacterForms) {
   }
 }
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// A key runs one menu item: the item that had it before loses its accelerator, and moving that
+// item to another key later leaves the key's new item alone.
+TEST_F(SetQueryTest, AKeyTakenByAnotherItemStaysWithIt) {
+  DocView* v = make({"a"});
+  if (!keynumber) GTEST_SKIP() << "no keys module in this build";
+  ASSERT_EQ(set(v, "ACTIONBAR.6001 ~One MSG one"), 0);
+  ASSERT_EQ(set(v, "ACTIONBAR.6002 ~Two MSG two"), 0);
+  ASSERT_EQ(set(v, "ACCELERATOR.6001 F5"), 0);
+  ASSERT_EQ(set(v, "ACCELERATOR.6002 F5"), 0);
+  EXPECT_EQ(value(v, "ACCELERATOR.6001"), "");
+  EXPECT_EQ(value(v, "ACCELERATOR.6002"), "F5");
+  EXPECT_EQ(value(v, "ACTION.F5"), "6002");
+  ASSERT_EQ(set(v, "ACCELERATOR.6001 F7"), 0);
+  EXPECT_EQ(value(v, "ACTION.F5"), "6002");
+  EXPECT_EQ(value(v, "ACTION.F7"), "6001");
+  EXPECT_EQ(value(v, "ACCELERATOR.6002"), "F5");
+}
+}  // namespace
