@@ -2,8 +2,10 @@
 // and autosave, read-only and browse state, profiles, project, text limit and tab stops, the
 // current directory and the editor path; and the numbers, lists and named variables of
 // documents and views.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -32,6 +34,14 @@ std::string localName(const std::string& given) {
   return n;
 }
 
+// A file is read-only by its mode bits, which hold even for a user whom the system lets write
+// anyway; a file that does not exist yet is not.
+bool readOnlyFile(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return errno != ENOENT;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.c_str(), W_OK) != 0;
+}
+
 bool hasParser(const Document* d) { return d->parserName && !allblnk(d->parserName); }
 
 // ---- NAME, VIEWNAME, AUTONAME, DOCTYPE -----------------------------------------------------
@@ -50,7 +60,7 @@ int setName(SetCall& c) {
   std::string n = localName(c.value);
   setOwned(&d->name, &n);
   // A name not yet confirmed as a read-only file: a writable new file lifts the read-only state.
-  if ((d->docOptions3 & DOC3_READONLYFILE) && ::access(n.c_str(), W_OK) == 0) {
+  if ((d->docOptions3 & DOC3_READONLYFILE) && !readOnlyFile(n)) {
     for (DocView* v = d->views; v; v = v->next)
       v->viewFlags &= static_cast<uint16_t>(~(VIEW_READONLY | VIEW_BROWSE | VIEW_READONLYFILE));
     d->docOptions3 &= ~DOC3_READONLYFILE;

@@ -1,5 +1,9 @@
 // Second reading of the document, editing, editor-wide and element parameters: bounds,
 // refusals and what a SET leaves in the records.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "sq_fixture.h"
@@ -293,5 +297,36 @@ TEST_F(ParamsTest, RecentFileCommandsKeepLocalNamesApart) {
   ASSERT_EQ(set(memberAgain, "RECENTFILECMD EDIT again"), 0);
   EXPECT_EQ(value(member, "RECENTFILECMD"), "EDIT again");
   EXPECT_EQ(value(upperFile, "RECENTFILECMD"), "EDIT upper");
+}
+}  // namespace
+
+namespace {
+// SET NAME on a document not yet confirmed as a read-only file lifts the read-only state only
+// when the new file may be written by its mode bits (root may write any file) or does not
+// exist yet.
+TEST_F(ParamsTest, NameLiftsReadOnlyOnlyForAWritableFile) {
+  const std::string dir = std::string(getenv("HOME")) + "/";
+  const std::string locked = dir + "locked.txt", open = dir + "open.txt";
+  for (const std::string* f : {&locked, &open}) {
+    FILE* out = fopen(f->c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    fclose(out);
+  }
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  DocView* v = make({"a"});
+  auto lock = [&] {
+    v->document->docOptions3 |= DOC3_READONLYFILE;
+    v->viewFlags |= VIEW_READONLY | VIEW_BROWSE | VIEW_READONLYFILE;
+  };
+  lock();
+  ASSERT_EQ(set(v, "NAME " + locked), 0);
+  EXPECT_EQ(value(v, "READONLY"), "ON");
+  EXPECT_EQ(value(v, "BROWSE"), "ON");
+  ASSERT_EQ(set(v, "NAME " + open), 0);
+  EXPECT_EQ(value(v, "READONLY"), "OFF");
+  EXPECT_EQ(value(v, "BROWSE"), "OFF");
+  lock();
+  ASSERT_EQ(set(v, "NAME " + dir + "new.txt"), 0);
+  EXPECT_EQ(value(v, "READONLY"), "OFF");
 }
 }  // namespace
