@@ -284,9 +284,11 @@ int setSubmenuInit(SetCall& c) {
   if (id < 0) return badsubparm(c, c.qualifier, "");
   std::string command = trimmedLeft(c.value);
   std::string& stored = menus()[c.view->document].items[0][id].submenuInit;
-  if (upper(firstWord(command)) == "DROP")
+  std::string after;
+  if (upper(firstWord(command, &after)) == "DROP") {
+    if (!blank(after)) return badvalue(c, after, "");  // DROP takes no command
     stored.clear();
-  else
+  } else
     stored = command;
   return 0;
 }

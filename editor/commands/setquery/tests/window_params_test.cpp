@@ -142,3 +142,20 @@ TEST_F(SetQueryTest, AKeyTakenByAnotherItemStaysWithIt) {
   EXPECT_EQ(value(v, "ACCELERATOR.6002"), "F5");
 }
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// SUBMENUINIT. DROP takes nothing after it: words there are refused and the command stays.
+TEST_F(SetQueryTest, SubmenuInitDropTakesNoWords) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
+  ASSERT_EQ(set(v, "SUBMENUINIT.6001 MSG opening"), 0);
+  log.clear();
+  EXPECT_EQ(set(v, "SUBMENUINIT.6001 DROP MSG opening"), -3);
+  EXPECT_TRUE(logged(msg(174, {"MSG opening", "SUBMENUINIT.6001"})));
+  EXPECT_EQ(value(v, "SUBMENUINIT.6001"), "MSG opening");
+  EXPECT_EQ(set(v, "SUBMENUINIT.6001 drop"), 0);
+  EXPECT_EQ(value(v, "SUBMENUINIT.6001"), "");
+}
+}  // namespace
