@@ -421,6 +421,21 @@ void defaultPartsChanged() {
   for (DocView* v = d ? d->views : nullptr; v; v = v->next) partsChanged(v);
 }
 
+// Frames that follow the editor-wide tool bar, hover help or tool view are told to apply it.
+void defaultFramesChanged(int which) {
+  Document* first = rp->currentDocument;
+  if (!win() || !first) return;
+  const int followsDefault = which == SQ_TOOLVIEW ? 0 : 2;
+  Document* d = first;
+  do {
+    for (DocView* v = d->views; v; v = v->next) {
+      int r = win()->frameSetting(v, which);
+      if (r == followsDefault) win()->setFrameSetting(v, which, followsDefault);
+    }
+    d = d->next;
+  } while (d && d != first);
+}
+
 int setDefault(SetCall& c) {
   std::string q = upper(c.qualifier);
   const std::string& w = c.upperWord;
@@ -459,13 +474,16 @@ int setDefault(SetCall& c) {
     setRootBits(WIN_SPLITHORIZ, h ? WIN_SPLITHORIZ : 0);
   } else if (q == "TOOLSHOW") {
     rc = onOffBit(WIN_TOOLSHOW);
+    if (!rc) defaultFramesChanged(SQ_TOOLSHOW);
   } else if (q == "HOVERHELP") {
     rc = onOffBit(WIN_HOVERHELP);
+    if (!rc) defaultFramesChanged(SQ_HOVERHELP);
   } else if (q == "TOOLVIEW") {
     int code = toolViewCode(w);
     if (!code) return badparm(c, "");
     if (surplus(c)) return badvalue(c, c.value, "");
     setRootBits(WIN_TOOLVIEW, static_cast<uint16_t>(code << 7));
+    defaultFramesChanged(SQ_TOOLVIEW);
   } else if (q == "PREFIXSHOW") {
     std::string rest = w + " " + c.value;
     bool any = false;

@@ -34,14 +34,53 @@ class FrameWindow : public SetQueryWindow {
   std::string screenMetrics(DocView*) override { return "0 0 0 0 0 0"; }
   void applyDisplaySize(DocView*) override {}
   void setFontSize(DocView*, int, const char*) override {}
-  void setFrameSetting(DocView*, int which, int value) override { frame[which] = value; }
+  void setFrameSetting(DocView*, int which, int value) override {
+    frame[which] = value;
+    ++told[which];
+  }
   int frameSetting(DocView*, int which) override { return frame[which]; }
   void windowPartsChanged(DocView*) override {}
   void setRulerText(DocView*, const char*) override {}
   void paletteChanged() override {}
   unsigned long windowId(DocView*) override { return 1; }
   int frame[5] = {2, 2, 0, 0, 0};  // tool bar and hover help follow the editor-wide default
+  int told[5] = {};
 };
+
+struct Link {
+  explicit Link(SetQueryWindow* w) { setquerywindow(w); }
+  ~Link() { setquerywindow(nullptr); }
+};
+
+// A new editor-wide tool bar, hover help or tool view reaches the frames that follow the
+// default, and leaves a frame with its own setting as it is.
+TEST_F(SetQueryTest, DefaultFrameSettingsReachTheFramesThatFollowThem) {
+  DocView* v = make({"a"});
+  const std::string toolShow = value(v, "DEFAULT.TOOLSHOW");
+  const std::string hoverHelp = value(v, "DEFAULT.HOVERHELP");
+  const std::string toolView = value(v, "DEFAULT.TOOLVIEW");
+  FrameWindow window;
+  Link link(&window);
+  const struct {
+    const char* set;
+    int which, own, told;
+  } cases[] = {
+      {"DEFAULT.TOOLSHOW OFF", SQ_TOOLSHOW, 2, 1},  {"DEFAULT.TOOLSHOW ON", SQ_TOOLSHOW, 0, 0},
+      {"DEFAULT.HOVERHELP OFF", SQ_HOVERHELP, 2, 1}, {"DEFAULT.HOVERHELP ON", SQ_HOVERHELP, 1, 0},
+      {"DEFAULT.TOOLVIEW TEXT", SQ_TOOLVIEW, 0, 1},  {"DEFAULT.TOOLVIEW BOTH", SQ_TOOLVIEW, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    window.frame[c.which] = c.own;
+    window.told[c.which] = 0;
+    EXPECT_EQ(set(v, c.set), 0);
+    EXPECT_EQ(window.told[c.which], c.told);
+    EXPECT_EQ(window.frame[c.which], c.own);
+  }
+  EXPECT_EQ(set(v, "DEFAULT.TOOLSHOW " + toolShow), 0);
+  EXPECT_EQ(set(v, "DEFAULT.HOVERHELP " + hoverHelp), 0);
+  EXPECT_EQ(set(v, "DEFAULT.TOOLVIEW " + toolView), 0);
+}
 
 // INVERSE flips what the frame shows: with no own setting that is the editor-wide default.
 TEST_F(SetQueryTest, InverseOfAFrameFollowingTheDefaultFlipsTheDefault) {
@@ -49,10 +88,7 @@ TEST_F(SetQueryTest, InverseOfAFrameFollowingTheDefaultFlipsTheDefault) {
   const std::string toolShow = value(v, "DEFAULT.TOOLSHOW");
   const std::string hoverHelp = value(v, "DEFAULT.HOVERHELP");
   FrameWindow window;
-  struct Link {
-    explicit Link(SetQueryWindow* w) { setquerywindow(w); }
-    ~Link() { setquerywindow(nullptr); }
-  } link(&window);
+  Link link(&window);
   struct Case {
     const char* name;
     int which;
