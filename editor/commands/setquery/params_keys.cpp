@@ -274,8 +274,9 @@ bool qMenuId(QueryCall& q) {
 
 template <int Kind>
 bool qMenuList(QueryCall& q) {
+  // Items known only by their state, help or conditions were never defined: not listed.
   for (auto& [id, item] : menus()[q.view->document].items[Kind])
-    if (id >= 6000 && id <= 6899) q.value += fmt("%d ", id);
+    if (id >= 6000 && id <= 6899 && !item.definition.empty()) q.value += fmt("%d ", id);
   return true;
 }
 

@@ -195,3 +195,23 @@ TEST_F(SetQueryTest, SubmenuInitDropTakesNoWords) {
   EXPECT_EQ(value(v, "SUBMENUINIT.6001"), "");
 }
 }  // namespace
+
+namespace {
+using setquerytest::SetQueryTest;
+
+// ACTIONBARLIST names the defined user items only, not ids that were only given a state, a
+// help text, conditions or a submenu command.
+TEST_F(SetQueryTest, ActionBarListNamesDefinedItemsOnly) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
+  EXPECT_EQ(set(v, "MENUCHECK.6005 ON"), 0);
+  EXPECT_EQ(set(v, "MENUACTIVE.6006 OFF"), 0);
+  EXPECT_EQ(set(v, "HELP.6007 Some help"), 0);
+  EXPECT_EQ(set(v, "GROUP.6008 MARK"), 0);
+  EXPECT_EQ(set(v, "SUBMENUINIT.6009 MSG x"), 0);
+  EXPECT_EQ(value(v, "ACTIONBARLIST"), "6001 ");
+  EXPECT_EQ(value(v, "MENUCHECK.6005"), "ON");
+  ASSERT_EQ(set(v, "ACTIONBAR.6005 ~Five MSG five"), 0);
+  EXPECT_EQ(value(v, "ACTIONBARLIST"), "6001 6005 ");
+}
+}  // namespace
