@@ -601,7 +601,9 @@ int setPrefixEntry(SetCall& c) {
 
 bool qPrefixEntry(QueryCall& q) {
   const Element* e = q.view->currentElement;
-  q.value = e && e->prefixEntry ? normalised(e->prefixEntry) : "";
+  std::string t = e && e->prefixEntry ? e->prefixEntry : "";
+  size_t from = t.find_first_not_of(" \t"), to = t.find_last_not_of(" \t");
+  q.value = from == std::string::npos ? "" : t.substr(from, to - from + 1);
   return true;
 }
 
