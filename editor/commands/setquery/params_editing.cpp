@@ -8,6 +8,7 @@
 
 #include "commands/interpreter.h"
 #include "commands/setquery/params_common.h"
+#include "quiledit/prefix.h"
 
 // Undo recording belongs to the undo module.
 #if __has_include("quiledit/undo.h")
@@ -557,9 +558,8 @@ int setPrefixFormat(SetCall& c) {
   if (d->undoStore) undosetrecording(d->undoStore, recording);
   raise(c.view, 4);
   if (sautoprefix(d, true) < 0) {
-    uint32_t n = 100;
-    for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next, n += 100)
-      if (!(e->flags2 & ELEM2_SHOWKIND)) e->prefixNumber = n;
+    // Numbers that would not fit the format are not stored: the prefixes stay as they are.
+    lexPrefixRenumber(d, 100, 100);
     QulShowMsg(c.view, 454, 0, nullptr, QUL_MB_OK, nullptr);
     sautoprefix(d, true);
     return 5;
