@@ -207,14 +207,21 @@ extern "C" int strlocfa(const char* text, const char* pattern, int patternLength
   size_t n = std::strlen(text);
   for (size_t i = 0; i + patternLength <= n;) {
     bool hit = true;
-    for (int k = 0; k < patternLength && hit; ++k) {
+    for (int k = 0; k < patternLength && hit;) {
       auto a = static_cast<unsigned char>(text[i + k]);
       auto b = static_cast<unsigned char>(pattern[k]);
-      if (!exact) {
+      if (isLead(a) && k + 1 < patternLength) {
+        // A double-byte character has no case: its second byte may look like a letter.
+        hit = a == b && text[i + k + 1] == pattern[k + 1];
+        k += 2;
+        continue;
+      }
+      if (!exact && !isLead(b)) {
         a = lexuppertab[a];
         b = lexuppertab[b];
       }
       hit = a == b;
+      ++k;
     }
     if (hit) {
       if (position) *position = static_cast<int>(i) + 1;
@@ -269,19 +276,25 @@ extern "C" int tabexpand(Document* d, Element* e, char* text, char* fonts) {
   const char* f = e->fonts.length == e->text.length ? e->fonts.data : nullptr;
   int n = static_cast<int>(e->text.length);
   int col = 1, out = 0;
-  for (int i = 0; i < n; ++i) {
+  // The result goes into the editor's text work buffers: at most LEX_TEXTMAX bytes and the
+  // terminating zero, however many blanks the tabs would give.
+  for (int i = 0; i < n && out < LEX_TEXTMAX; ++i) {
     char font = f ? f[i] : e->defaultFont;
     if (t[i] == '\t') {
       int next = lexnexttab(d, col);
-      for (; col < next; ++col, ++out) {
+      for (; col < next && out < LEX_TEXTMAX; ++col, ++out) {
         if (text) text[out] = ' ';
         if (fonts) fonts[out] = font;
       }
     } else {
-      if (text) text[out] = t[i];
-      if (fonts) fonts[out] = font;
-      ++out;
-      ++col;
+      // A double-byte character goes whole; one that no longer fits is left out.
+      int width = isLead(static_cast<unsigned char>(t[i])) && i + 1 < n ? 2 : 1;
+      if (out + width > LEX_TEXTMAX) break;
+      for (int k = 0; k < width; ++k, ++out, ++col) {
+        if (text) text[out] = t[i + k];
+        if (fonts) fonts[out] = f ? f[i + k] : font;
+      }
+      i += width - 1;
     }
   }
   if (text) text[out] = 0;
