@@ -319,6 +319,18 @@ bool breakAllowed(const Document* d, const char* text, int length, int pos) {
   return true;
 }
 
+// Whether 0-based `pos` falls between the two bytes of a double-byte character.
+bool insideCharacter(const char* text, int length, int pos) {
+  return lexisdbcs() && pos > 0 && pos < length && lexbytetype(text, length, pos + 1) == 4;
+}
+
+// The length of the blank at 0-based `pos` (1 single, 2 the double-byte blank), 0 when none.
+int blankAt(const char* text, int length, int pos) {
+  if (pos < 0 || pos >= length || insideCharacter(text, length, pos)) return 0;
+  int b = IsBlankAt(text + pos);
+  return pos + b <= length ? b : 0;
+}
+
 // Lays out one paragraph from `first`; returns the element after it.
 Element* layoutParagraph(DocView* v, Element* first, int width, std::vector<FRow>& out) {
   int S = std::max(0, v->indent), V = std::max(0, v->overhang);
@@ -382,29 +394,39 @@ Element* layoutParagraph(DocView* v, Element* first, int width, std::vector<FRow
       int brk = -1;
       if (!(e->flags4 & kSolid))
         for (int k = limit; k > pos; --k)
-          if (t[k] == ' ' && breakAllowed(v->document, t, n, k)) {
+          if (blankAt(t, n, k) && breakAllowed(v->document, t, n, k)) {
             brk = k;
             break;
           }
       int end, next;
       if (brk > pos) {
         end = brk;
-        while (end > pos && t[end - 1] == ' ') --end;
+        while (end > pos) {
+          if (t[end - 1] == ' ' && !insideCharacter(t, n, end - 1)) --end;
+          else if (end - 2 >= pos && blankAt(t, n, end - 2) == 2) end -= 2;
+          else break;
+        }
         next = brk;
-        while (next < n && t[next] == ' ') ++next;
+        while (int b = blankAt(t, n, next)) next += b;
         if (end == pos) {  // only blanks before the break
           end = limit;
           next = limit;
         }
+      } else if (limit > pos && firstPiece && col > row.indent - 1) {
+        emit();  // the blank that joins this element to the row is the break
+        continue;
       } else if (limit > pos) {
         end = limit;  // no break position: the text spills at the width
         while (end > pos + 1 && !breakAllowed(v->document, t, n, end)) --end;
+        // A row too narrow for one double-byte character still takes it whole.
+        if (insideCharacter(t, n, end)) ++end;
         next = end;
       } else if (col > row.indent - 1) {
         emit();  // nothing fits behind what the row holds: start a new row
         continue;
       } else {
         end = next = std::min(n, pos + 1);
+        if (insideCharacter(t, n, end)) end = next = end + 1;
       }
       row.pieces.push_back({e, pos, end - pos, col + 1});
       emit();
