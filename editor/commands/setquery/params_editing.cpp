@@ -607,6 +607,23 @@ bool qPrefixEntry(QueryCall& q) {
   return true;
 }
 
+// The display width of the prefix area: the characters the display format shows, less the
+// parts that PREFIXSHOW hides.
+void prefixAreaWidth(DocView* v) {
+  const char* f = v->prefixDisplayFormat.text;
+  if (!f) {
+    v->prefixDisplayFormat.prefixWidth = 0;
+    return;
+  }
+  int shown = 0;
+  for (const char* p = f; *p; ++p, ++shown)
+    if (*p == '\\' && p[1]) ++p;
+  int width = shown;
+  if (!(v->entryFlags2 & 0x04)) width -= v->prefixDisplayFormat.digits;
+  if (!(v->displayFlags & 0x01)) width -= v->document->prefixTextLength;
+  v->prefixDisplayFormat.prefixWidth = static_cast<uint16_t>(width < 0 ? 0 : width);
+}
+
 int setPrefixDisplayFormat(SetCall& c) {
   DocView* v = c.view;
   if (c.value.empty()) {
@@ -617,23 +634,19 @@ int setPrefixDisplayFormat(SetCall& c) {
     raise(v, 3);
     return 0;
   }
-  int digits = 0, shown = 0;
+  int digits = 0;
   for (size_t i = 0; i < c.value.size(); ++i) {
     if (c.value[i] == '\\' && i + 1 < c.value.size())
       ++i;
     else if (c.value[i] == '9')
       ++digits;
-    ++shown;
   }
   int32_t modulus = 1;
   for (int i = 0; i < digits && i < 9; ++i) modulus *= 10;
   setOwned(&v->prefixDisplayFormat.text, &c.value);
   v->prefixDisplayFormat.modulus = modulus;
   v->prefixDisplayFormat.digits = digits;
-  int width = shown;
-  if (!(v->entryFlags2 & 0x04)) width -= digits;
-  if (!(v->displayFlags & 0x01)) width -= c.view->document->prefixTextLength;
-  v->prefixDisplayFormat.prefixWidth = static_cast<uint16_t>(width < 0 ? 0 : width);
+  prefixAreaWidth(v);
   raise(v, 3);
   return 0;
 }
@@ -666,6 +679,7 @@ int setPrefixShow(SetCall& c) {
   };
   if (numbers) apply(v->entryFlags2, 0x04);
   if (textPart) apply(v->displayFlags, 0x01);
+  prefixAreaWidth(v);
   raise(v, 3);
   v->viewFlags1 |= 0x04;  // the window lays its parts out again
   return 0;

@@ -49,4 +49,18 @@ TEST_F(SetQueryTest, PrefixFormatRenumbersOnlyWhatFits) {
   }
 }
 
+// The width of the prefix area follows what PREFIXSHOW shows, whichever of the two is set first.
+TEST_F(SetQueryTest, PrefixAreaWidthFollowsPrefixShow) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(set(v, "PREFIXSHOW OFF"), 0);
+  ASSERT_EQ(set(v, "PREFIXDISPLAYFORMAT 9999"), 0);
+  EXPECT_EQ(v->prefixDisplayFormat.prefixWidth, 0);
+  ASSERT_EQ(set(v, "PREFIXSHOW NUMBERS ON"), 0);
+  EXPECT_EQ(v->prefixDisplayFormat.prefixWidth, 4);
+  ASSERT_EQ(set(v, "PREFIXSHOW NUMBERS OFF"), 0);
+  EXPECT_EQ(v->prefixDisplayFormat.prefixWidth, 0);
+  ASSERT_EQ(set(v, "PREFIXSHOW TEXT SOMETIMES"), -2);
+  EXPECT_EQ(v->prefixDisplayFormat.prefixWidth, 0) << "a refused switch changes nothing";
+}
+
 }  // namespace
