@@ -335,7 +335,8 @@ int EditQueryStyle(EditHandle* h, Element* e, uint16_t* length, char* buffer) {
 }
 
 int EditSetStyle(EditHandle* h, Element* e, uint16_t length, const char* style) {
-  DocView* v = workView(h);
+  // The style is set for the handle's own view: a handle that has lost its view is refused.
+  DocView* v = viewOf(h);
   if (!v) return -9;
   if (!e || !style) return 1;
   lexraise(v, 4);
