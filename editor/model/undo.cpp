@@ -146,14 +146,21 @@ UndoEntry* addEntry(DocView* view, UndoKind kind, Element* element) {
   return e;
 }
 
-// Removes every reference of the store to an element that goes for good.
-void forget(UndoStore* st, Element* gone) {
+// Entries that put an element back after one that goes for good put it after `to` instead.
+void retarget(UndoStore* st, Element* gone, Element* to) {
   for (UndoStep* s = st->steps; s; s = s->older) {
     if (s->elementBefore == gone) s->elementBefore = nullptr;
     if (s->elementAfter == gone) s->elementAfter = nullptr;
+    for (UndoEntry* e : s->entries)
+      if (e->after == gone) e->after = to;
+  }
+}
+
+// Removes every reference of the store to an element that goes for good.
+void forget(UndoStore* st, Element* gone) {
+  retarget(st, gone, gone->prev);
+  for (UndoStep* s = st->steps; s; s = s->older) {
     auto& list = s->entries;
-    for (UndoEntry* e : list)
-      if (e->after == gone) e->after = gone->prev;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [gone](UndoEntry* e) {
                                 if (e->element != gone) return false;
@@ -408,6 +415,8 @@ void undodropopen(UndoStore* st) {
       bool kept = e->element && ((e->kind == UNDO_DELETED && !e->applied) ||
                                  (e->kind == UNDO_INSERTED && e->applied));
       if (kept && lexisshow(e->element)) {
+        // What followed the show line comes back after the line the show line followed.
+        retarget(st, e->element, e->after);
         freeEntry(e);
         it = list.erase(it);
         continue;
