@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 // The mark module provides these; until it is linked in, labels cannot be made.
 extern "C" Mark* lexAddMark(DocView* view, const char* name, Element* first, int firstColumn,
@@ -468,6 +469,14 @@ int EditSetTextSelection(EditHandle* h, uint16_t type, Element* first, uint16_t 
     }
     // The old block goes: its elements leave it.
     for (Element* e = rp->blockDocument->top; e; e = e->next) e->flags &= ~ELEM_INBLOCK;
+  }
+  // The block's ends are kept in document order: an extension may give them bottom up.
+  if (first != last) {
+    number_elements(d);
+    if (last->number < first->number) {
+      std::swap(first, last);
+      std::swap(firstColumn, lastColumn);
+    }
   }
   rp->blockDocument = d;
   rp->blockView = workView(h);

@@ -1,4 +1,5 @@
-// Second look at the Edit API: results for a handle without a view.
+// Second look at the Edit API: results for a handle without a view, and blocks given by an
+// extension.
 #include "editor_fixture.h"
 
 #include "commands/interpreter.h"
@@ -31,6 +32,25 @@ TEST_F(EditApiReviewTest, SetStyleWithoutAViewIsRefusedAndLeavesTheFontsAlone) {
   char buf[16];
   ASSERT_EQ(EditQueryStyle(&h, e, &n, buf), 0);
   EXPECT_EQ(std::string(buf, n), "BBB");
+}
+
+TEST_F(EditApiReviewTest, SelectionGivenBottomUpCoversOnlyTheElementsBetweenItsEnds) {
+  DocView* v = make({"one", "two", "three", "four", "five"});
+  EditHandle h{rp, v, v->document, v->document->workspace, 0, 0, 0};
+  Element* two = editortest::elementAt(v->document, 2);
+  Element* four = editortest::elementAt(v->document, 4);
+  ASSERT_EQ(EditSetTextSelection(&h, 2, four, 3, two, 2), 0);
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ((editortest::elementAt(v->document, i)->flags & ELEM_INBLOCK) != 0, i >= 2 && i <= 4)
+        << "element " << i;
+  Element* first = nullptr;
+  Element* last = nullptr;
+  uint16_t fc = 0, lc = 0;
+  ASSERT_EQ(EditQueryTextSelection(&h, &first, &fc, &last, &lc), 0);
+  EXPECT_EQ(first, two);
+  EXPECT_EQ(fc, 2);
+  EXPECT_EQ(last, four);
+  EXPECT_EQ(lc, 3);
 }
 
 }  // namespace
