@@ -343,6 +343,13 @@ int undoneFrom(UndoStep* from) {
 }  // namespace
 
 // ---- recording hooks ------------------------------------------------------------------------
+// A redone step of text changes puts the cursor on the last line it changed.
+static void changedLast(DocView* view, Element* element) {
+  UndoStep* s = view->document->undoStore->openStep;
+  s->elementAfter = element;
+  s->columnAfter = lexstartcolumn(view->document, element) == 2 ? 2 : 1;
+}
+
 void undorecordinsert(DocView* view, Element* element) {
   UndoStore* st = storeOf(view);
   if (!active(st)) return;
@@ -374,10 +381,11 @@ void undorecordchange(DocView* view, Element* element) {
   if (!active(st)) return;
   if (element->flags & kRecorded) {
     if (!parsing(view->document) && st->openStep) st->openStep->parserOnly = 0;
-    if (st->openStep) return;
+    if (st->openStep) return changedLast(view, element);
   }
   UndoEntry* e = addEntry(view, UNDO_CHANGED, element);
   if (!e) return;
+  changedLast(view, element);
   if (!lexstrassign(e->text, element->text.data, element->text.length) ||
       !lexstrassign(e->fonts, element->fonts.data, element->fonts.length)) {
     lexstrfree(e->text);

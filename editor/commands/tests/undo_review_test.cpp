@@ -81,3 +81,22 @@ TEST_F(UndoReviewTest, AnElementDeletedAgainAfterAnUndoKeepsItsHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step of text changes only: redoing it takes the cursor to the changed line, as a redone
+// insertion or deletion does.
+TEST_F(UndoReviewTest, RedoingATextChangeTakesTheCursorToTheChangedLine) {
+  doc({"a", "b", "c"});
+  v->currentElement = elementAt(d, 1);
+  run(v, "CHECK");
+  ASSERT_GE(lexputtext("C", v, elementAt(d, 3), 0, 0), 0);
+  run(v, "CHECK");
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(text(v->currentElement), "a");
+  EXPECT_EQ(run(v, "UNDO -1"), 0);
+  EXPECT_EQ(text(v->currentElement), "C");
+  EXPECT_EQ(v->cursorColumn, 1);
+}
+
+}  // namespace
