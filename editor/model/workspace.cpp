@@ -1,6 +1,7 @@
 // Extension workspaces: a chain of blocks per document, freed with the document.
 #include "internal.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 // Each block carries two hidden words before the caller's bytes: the neighbours in the chain.
@@ -19,6 +20,8 @@ extern "C" MemWorkSpace* MemCreateWorkSpace(uint32_t, uint32_t) {
 
 extern "C" void* MemAllocate(MemWorkSpace* ws, size_t size) {
   if (!ws) return std::malloc(size ? size : 1);
+  // A size that leaves no room for the hidden words is more than there is.
+  if (size > SIZE_MAX - sizeof(MemBlockHeader)) return nullptr;
   auto* h = static_cast<MemBlockHeader*>(std::malloc(sizeof(MemBlockHeader) + size));
   if (!h) return nullptr;
   h->prev = nullptr;

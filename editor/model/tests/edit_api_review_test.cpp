@@ -1,5 +1,5 @@
-// Second look at the Edit API: results for a handle without a view, and blocks given by an
-// extension.
+// Second look at the Edit API: results for a handle without a view, blocks given by an
+// extension, and workspace blocks.
 #include "editor_fixture.h"
 
 #include "commands/interpreter.h"
@@ -7,6 +7,8 @@
 #include "quiledit/undo.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 using editortest::EditorTest;
 
@@ -51,6 +53,17 @@ TEST_F(EditApiReviewTest, SelectionGivenBottomUpCoversOnlyTheElementsBetweenItsE
   EXPECT_EQ(fc, 2);
   EXPECT_EQ(last, four);
   EXPECT_EQ(lc, 3);
+}
+
+TEST_F(EditApiReviewTest, WorkspaceRefusesASizeThatCannotCarryItsHiddenWords) {
+  MemWorkSpace* ws = MemCreateWorkSpace(102400, 102400);
+  ASSERT_NE(ws, nullptr);
+  for (size_t size : {SIZE_MAX, SIZE_MAX - 8, SIZE_MAX - 15})
+    EXPECT_EQ(MemAllocate(ws, size), nullptr) << size;
+  void* block = MemAllocate(ws, 8);
+  ASSERT_NE(block, nullptr);
+  MemFree(ws, block);
+  MemDeleteWorkSpace(ws);
 }
 
 }  // namespace
