@@ -312,18 +312,19 @@ int QuilFindUserLink(int type, uintptr_t value) {
     return v->userLink == value ? 2 : 1;
   }
   Element* here = v->currentElement;
-  const uint32_t link = static_cast<uint32_t>(value);
+  // An element's link is 32 bits: a wider value matches no element (its low half must not).
+  auto matches = [value](const Element* e) { return static_cast<uintptr_t>(e->lsUser) == value; };
   for (Element* e = here->next; e; e = e->next)
-    if (e->lsUser == link) {
+    if (matches(e)) {
       makeElementCurrent(v, e);
       return 0;
     }
   for (Element* e = cur->top ? cur->top->next : nullptr; e && e != here; e = e->next)
-    if (e->lsUser == link) {
+    if (matches(e)) {
       makeElementCurrent(v, e);
       return 3;
     }
-  return here->lsUser == link ? 2 : 1;
+  return matches(here) ? 2 : 1;
 }
 
 void QuilDialogUp(int flag) {

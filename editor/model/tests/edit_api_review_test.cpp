@@ -1,5 +1,5 @@
 // Second look at the Edit API: results for a handle without a view, blocks given by an
-// extension, and workspace blocks.
+// extension, workspace blocks and element user links.
 #include "editor_fixture.h"
 
 #include "commands/interpreter.h"
@@ -64,6 +64,19 @@ TEST_F(EditApiReviewTest, WorkspaceRefusesASizeThatCannotCarryItsHiddenWords) {
   ASSERT_NE(block, nullptr);
   MemFree(ws, block);
   MemDeleteWorkSpace(ws);
+}
+
+TEST_F(EditApiReviewTest, FindUserLinkWiderThanAnElementLinkMatchesNoElement) {
+  DocView* v = make({"one", "two", "three"});
+  Element* one = editortest::elementAt(v->document, 1);
+  Element* three = editortest::elementAt(v->document, 3);
+  v->currentElement = one;
+  three->lsUser = 5;
+  const uintptr_t wide = (uintptr_t{1} << 32) | 5;
+  EXPECT_EQ(QuilFindUserLink(3, wide), 1);
+  EXPECT_EQ(v->currentElement, one);
+  EXPECT_EQ(QuilFindUserLink(3, 5), 0);
+  EXPECT_EQ(v->currentElement, three);
 }
 
 }  // namespace
