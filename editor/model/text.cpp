@@ -152,6 +152,12 @@ extern "C" int lexsettext(const char* text, DocView* view, Element* e) {
   return rc;
 }
 
+// A change of the font string alone is an undo step's change like a change of the text: the
+// store keeps the old font string (and text) before it goes.
+static void recordFontChange(DocView* view, Element* e) {
+  if (view && view->document && view->document->undoStore) undorecordchange(view, e);
+}
+
 extern "C" int lexfont2(const char* fonts, DocView* view, Element* e) {
   if (!fonts) fonts = "";
   size_t n = std::strlen(fonts);
@@ -159,6 +165,7 @@ extern "C" int lexfont2(const char* fonts, DocView* view, Element* e) {
   size_t k = 0;
   while (k < n && fonts[k] == e->defaultFont) ++k;
   if (k == n) {
+    recordFontChange(view, e);
     lexstrfree(e->fonts);
     if (rp && (rp->flags & ROOT_TRACE)) lexmsgn(view, 167, 0, nullptr);
     return 0;
@@ -186,6 +193,7 @@ extern "C" int lexfont2(const char* fonts, DocView* view, Element* e) {
       }
   }
   if (rp && (rp->flags & ROOT_TRACE)) lexmsgn(view, 176, 0, nullptr);
+  recordFontChange(view, e);
   if (!lexstrassign(e->fonts, f.data(), f.size())) return -8;
   return 0;
 }

@@ -53,6 +53,22 @@ TEST_F(UndoReviewTest, TextAndFontsComeBackTogether) {
   EXPECT_EQ(std::string(lexstrc(elementAt(d, 1)->fonts)), "!!!C");
 }
 
+// Colouring text without changing it is a change UNDO takes back, and UNDO -1 puts it again.
+TEST_F(UndoReviewTest, AChangeOfFontsAloneIsUndone) {
+  doc({"abc"});
+  run(v, "CHECK");
+  ASSERT_GE(lexfont("!AB", v, elementAt(d, 1)), 0);
+  run(v, "CHECK");
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(std::string(lexstrc(elementAt(d, 1)->fonts)), "");
+  EXPECT_EQ(run(v, "UNDO -1"), 0);
+  EXPECT_EQ(std::string(lexstrc(elementAt(d, 1)->fonts)), "!AB");
+  ASSERT_GE(lexfont("!!!", v, elementAt(d, 1)), 0);  // back to the default letter only
+  run(v, "CHECK");
+  EXPECT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(std::string(lexstrc(elementAt(d, 1)->fonts)), "!AB");
+}
+
 // An element changed, deleted, brought back and deleted again stays whole through the lot.
 TEST_F(UndoReviewTest, AnElementDeletedAgainAfterAnUndoKeepsItsHistory) {
   doc({"a", "b", "c"});
