@@ -8,6 +8,10 @@
 #include "quiledit/records.h"
 
 extern "C" {
+// Says that the command `word` is not available yet (message 990, shown as the command's own
+// failure) and answers -1: the one report of every stand-in.
+int lexnotavailable(DocView* view, const char* word);
+
 // ---- built here: the interpreter entries and the small commands ----------------------------
 int qlqlc(DocView* view, const char* line);
 int qlqli(DocView* view, const char* line);

@@ -5,25 +5,16 @@
 #include "commands/interpreter.h"
 #include "quiledit/model.h"
 
-namespace {
-int notAvailable(DocView* view, const char* word) {
-  const char* ins[] = {word};
-  lexmsgn(view, 990, 1, ins);
-  if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
-  return -1;
-}
-}  // namespace
-
 extern "C" __attribute__((weak)) int lexrex(DocView*, const char*, const char*, int) {
   return -10;
 }
 
 extern "C" __attribute__((weak)) int qlrex(DocView* view, char*) {
-  return notAvailable(view, "MACRO");
+  return lexnotavailable(view, "MACRO");
 }
 extern "C" __attribute__((weak)) int qlmacrodrop(DocView* view, char*) {
-  return notAvailable(view, "MACRODROP");
+  return lexnotavailable(view, "MACRODROP");
 }
 extern "C" __attribute__((weak)) int qlmacroload(DocView* view, char*) {
-  return notAvailable(view, "MACROLOAD");
+  return lexnotavailable(view, "MACROLOAD");
 }

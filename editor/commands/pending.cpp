@@ -6,18 +6,16 @@
 #include "commands/handlers.h"
 #include "quiledit/model.h"
 
-namespace {
-int notAvailable(DocView* view, const char* word) {
+int lexnotavailable(DocView* view, const char* word) {
   const char* ins[] = {word};
   lexmsgn(view, 990, 1, ins);
   if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
   return -1;
 }
-}  // namespace
 
 #define PENDING(handler, word) \
   extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
-    return notAvailable(view, word);                                   \
+    return lexnotavailable(view, word);                                 \
   }
 
 PENDING(qladd, "ADD")

@@ -1,6 +1,7 @@
 // Stand-ins for services of editor modules not built yet (see seams.h). None claims work it did
 // not do: a service that needs its module answers "not available" or "not found".
 #include "commands/seams.h"
+#include "commands/handlers.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -14,10 +15,7 @@ extern "C" __attribute__((weak)) int actionid(const char*, int, int) { return 0;
 extern "C" __attribute__((weak)) int runaction(DocView*, int) { return -10; }
 
 extern "C" __attribute__((weak)) int showDialogById(DocView* view, int) {
-  const char* ins[] = {"DIALOG"};
-  lexmsgn(view, 990, 1, ins);
-  if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
-  return -1;
+  return lexnotavailable(view, "DIALOG");
 }
 
 // Views have no window until the editor window exists, so POPUP never reaches this.

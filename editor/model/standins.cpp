@@ -1,6 +1,5 @@
-// Least stand-ins for services of the editor modules that build on the model (undo, marks, the
-// live-parse queue and the settings set-up).
-// Each one goes when its module lands; none of them claims work it did not do.
+// Least stand-in for a service of the editor's start-up that the model already needs: the
+// editor's temporary directory. It goes when the start-up module lands.
 #include "internal.h"
 
 #include "platform/system/paths.h"
