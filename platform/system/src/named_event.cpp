@@ -58,7 +58,7 @@ bool waitReady(int fd, EventBlock*& block) {
 }  // namespace
 
 NamedEvent::NamedEvent(NamedEvent&& o) noexcept
-    : block_(o.block_), fd_(o.fd_), shmName_(std::move(o.shmName_)), existed_(o.existed_),
+    : block_(o.block_), fd_(o.fd_), path_(std::move(o.path_)), existed_(o.existed_),
       error_(std::move(o.error_)) {
   o.block_ = nullptr;
   o.fd_ = -1;
@@ -69,7 +69,7 @@ NamedEvent& NamedEvent::operator=(NamedEvent&& o) noexcept {
     close();
     block_ = o.block_;
     fd_ = o.fd_;
-    shmName_ = std::move(o.shmName_);
+    path_ = std::move(o.path_);
     existed_ = o.existed_;
     error_ = std::move(o.error_);
     o.block_ = nullptr;
@@ -85,11 +85,9 @@ namespace {
 // dies. Whoever gets the exclusive lock knows no one else has the event, and removes the name
 // (while it still names that file): the last closer, or the first to find an event whose
 // processes have all died.
-std::string shmPath(const std::string& shmName) { return detail::kShmDir + shmName; }
-
-bool stillNamed(int fd, const std::string& shmName) {
+bool stillNamed(int fd, const std::string& path) {
   struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::stat(shmPath(shmName).c_str(), &named) == 0 &&
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
          held.st_ino == named.st_ino && held.st_dev == named.st_dev;
 }
 
@@ -103,13 +101,13 @@ bool lockBounded(int fd, int op) {
   return false;
 }
 
-// Makes a new event: filled and locked under a name of its own, then linked under `shmName`,
-// so that the name never shows a half-made event or one that no one holds. EEXIST when taken.
-EventBlock* makeBlock(const std::string& shmName, bool manual, bool initiallySet, int& fdOut,
+// Makes a new event: filled and locked under a scratch name of its own, then linked under
+// `path`, so that the name never shows a half-made event or one that no one holds. EEXIST when
+// taken. Scratch files of creators that died before naming theirs are swept first.
+EventBlock* makeBlock(const std::string& path, bool manual, bool initiallySet, int& fdOut,
                       std::string& error) {
-  static std::atomic<std::uint32_t> g_scratch{0};
-  std::string scratch = shmPath(shmName) + "~" + std::to_string(::getpid()) + "." +
-                        std::to_string(g_scratch.fetch_add(1));
+  detail::removeStaleScratch(path);
+  std::string scratch = detail::scratchPath(path);
   int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   EventBlock* b = nullptr;
   if (fd < 0 || ::fchmod(fd, 0600) != 0 || ::flock(fd, LOCK_SH) != 0 ||
@@ -125,7 +123,7 @@ EventBlock* makeBlock(const std::string& shmName, bool manual, bool initiallySet
   b->manualReset.store(manual ? 1 : 0);
   b->users.store(1);
   b->magic.store(kMagic);
-  int linked = ::link(scratch.c_str(), shmPath(shmName).c_str());
+  int linked = ::link(scratch.c_str(), path.c_str());
   int e = errno;
   ::unlink(scratch.c_str());
   if (linked != 0) {
@@ -140,31 +138,26 @@ EventBlock* makeBlock(const std::string& shmName, bool manual, bool initiallySet
 }
 
 // Opens (and with `create`, makes) the event's block and counts this process in.
-EventBlock* openBlock(const std::string& shmName, bool create, bool manual, bool initiallySet,
+EventBlock* openBlock(const std::string& path, bool create, bool manual, bool initiallySet,
                       bool& existed, int& fdOut, std::string& error) {
   for (int tries = 0; tries < 200; ++tries) {
     existed = true;
     if (create) {
-      if (EventBlock* b = makeBlock(shmName, manual, initiallySet, fdOut, error)) {
+      if (EventBlock* b = makeBlock(path, manual, initiallySet, fdOut, error)) {
         existed = false;
         return b;
       }
       if (errno != EEXIST) return nullptr;
     }
-    int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    int fd = detail::openObject(path, O_RDWR);
     if (fd < 0) {
       if (errno == ENOENT && create) continue;  // removed meanwhile: make it anew
       error = errno == ENOENT ? "no such event" : std::string("cannot open event: ") + std::strerror(errno);
       return nullptr;
     }
-    if (!detail::ownedByMe(fd)) {
-      ::close(fd);
-      error = "event belongs to another user";
-      return nullptr;
-    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // No one has it open: every process that had it has died. Such an event is gone.
-      if (stillNamed(fd, shmName)) ::shm_unlink(shmName.c_str());
+      if (stillNamed(fd, path)) ::unlink(path.c_str());
       ::close(fd);
       if (!create) {
         error = "no such event";
@@ -177,7 +170,7 @@ EventBlock* openBlock(const std::string& shmName, bool create, bool manual, bool
       ::close(fd);
       return nullptr;
     }
-    if (!stillNamed(fd, shmName)) {  // the last user removed it just before we came in
+    if (!stillNamed(fd, path)) {  // the last user removed it just before we came in
       ::close(fd);
       if (!create) {
         error = "no such event";
@@ -203,15 +196,17 @@ EventBlock* openBlock(const std::string& shmName, bool create, bool manual, bool
 
 NamedEvent NamedEvent::create(std::string_view name, bool manualReset, bool initiallySet) {
   NamedEvent e;
-  e.shmName_ = "/" + detail::ipcName("event", name);
-  e.block_ = openBlock(e.shmName_, true, manualReset, initiallySet, e.existed_, e.fd_, e.error_);
+  e.path_ = detail::ipcPath("event", name, e.error_);
+  if (!e.path_.empty())
+    e.block_ = openBlock(e.path_, true, manualReset, initiallySet, e.existed_, e.fd_, e.error_);
   return e;
 }
 
 NamedEvent NamedEvent::open(std::string_view name) {
   NamedEvent e;
-  e.shmName_ = "/" + detail::ipcName("event", name);
-  e.block_ = openBlock(e.shmName_, false, false, false, e.existed_, e.fd_, e.error_);
+  e.path_ = detail::ipcPath("event", name, e.error_);
+  if (!e.path_.empty())
+    e.block_ = openBlock(e.path_, false, false, false, e.existed_, e.fd_, e.error_);
   return e;
 }
 
@@ -223,8 +218,8 @@ void NamedEvent::close() {
   block_ = nullptr;
   // The last one out removes the name, holding the exclusive lock so that no one joins the old
   // file meanwhile.
-  if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd_, shmName_))
-    ::shm_unlink(shmName_.c_str());
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd_, path_))
+    ::unlink(path_.c_str());
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }

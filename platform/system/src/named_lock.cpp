@@ -16,14 +16,9 @@ namespace {
 // One attempt: Acquired with the open descriptor, Taken, or Failed.
 LockResult attempt(const std::string& path, int& fdOut, std::string& error) {
   for (int tries = 0; tries < 100; ++tries) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = detail::openObject(path, O_RDWR | O_CREAT);
     if (fd < 0) {
       error = "cannot open lock " + path + ": " + std::strerror(errno);
-      return LockResult::Failed;
-    }
-    if (!detail::ownedByMe(fd)) {
-      ::close(fd);
-      error = "lock " + path + " belongs to another user";
       return LockResult::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -72,8 +67,8 @@ NamedLock::~NamedLock() { release(); }
 
 NamedLock NamedLock::tryAcquire(std::string_view name) {
   NamedLock l;
-  l.path_ = std::string(detail::kShmDir) + "/" + detail::ipcName("lock", name);
-  l.result_ = attempt(l.path_, l.fd_, l.error_);
+  l.path_ = detail::ipcPath("lock", name, l.error_);
+  if (!l.path_.empty()) l.result_ = attempt(l.path_, l.fd_, l.error_);
   return l;
 }
 

@@ -58,9 +58,6 @@ std::string programDirectory() {
 std::string settingsDirectory() { return madeDir(detail::xdgDir("XDG_CONFIG_HOME", ".config")); }
 std::string stateDirectory() { return madeDir(detail::xdgDir("XDG_STATE_HOME", ".local/state")); }
 std::string dataDirectory() { return madeDir(detail::xdgDir("XDG_DATA_HOME", ".local/share")); }
-std::string temporaryDirectory() {
-  return madeDir(detail::xdgDir("XDG_STATE_HOME", ".local/state") + "/tmp");
-}
 
 std::string localPath(std::string_view name) {
   std::string s(name);

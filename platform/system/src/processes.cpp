@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -130,11 +132,14 @@ Process Process::start(const std::string& program, const std::vector<std::string
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  int rc = program.find('/') == std::string::npos
-               ? ::posix_spawnp(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data())
-               : ::posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
+  std::optional<std::string> file = findProgram(program);
+  int rc = file ? ::posix_spawn(&pid, file->c_str(), &fa, &attr, argv.data(), envp.data()) : ENOENT;
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
+  if (!file) {
+    p.error_ = "cannot start " + program + ": no such program along PATH";
+    return p;
+  }
   if (rc != 0) {
     p.error_ = "cannot start " + program + ": " + std::strerror(rc);
     return p;
@@ -195,6 +200,34 @@ ExitStatus runProgram(const std::string& program, const std::vector<std::string>
     p.wait(std::chrono::milliseconds(5000));
   }
   return s;
+}
+
+std::optional<std::string> findProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) return name;
+  std::string list;
+  if (const char* path = std::getenv("PATH")) {
+    list = path;
+  } else {
+    std::size_t n = ::confstr(_CS_PATH, nullptr, 0);
+    list.resize(n);
+    if (n) ::confstr(_CS_PATH, list.data(), n);
+    list.resize(n ? n - 1 : 0);
+  }
+  std::string_view rest = list;
+  for (;;) {
+    std::size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty() && dir.front() == '/') {
+      std::string file = std::string(dir) + (dir.back() == '/' ? "" : "/") + name;
+      struct stat st;
+      if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0)
+        return file;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
 }
 
 int currentProcessId() { return static_cast<int>(::getpid()); }

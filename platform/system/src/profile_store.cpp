@@ -1,6 +1,7 @@
 #include "platform/system/profile_store.h"
 
 #include "ini_format.h"
+#include "platform/system/file_write.h"
 #include "libdirs.h"
 
 #include <fcntl.h>
@@ -45,18 +46,6 @@ bool readWhole(int fd, std::string& out) {
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
-}
-
-bool writeWhole(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string errnoText(const char* what, const std::string& path) {
@@ -105,8 +94,7 @@ struct ProfileStore::Impl {
     loaded = true;
   }
 
-  // Re-reads under the store's lock, applies `change` and writes the result beside the store,
-  // then renames it over the store.
+  // Re-reads under the store's lock, applies `change` and replaces the store with the result.
   bool modify(const std::function<bool(IniDoc&)>& change) {
     if (path.empty()) {
       error = "no store file";
@@ -149,29 +137,17 @@ struct ProfileStore::Impl {
         ::close(lockFd);  // nothing changed (deleting what is not there): the file stays
         return true;
       }
-      std::string tmp = path + ".new";
-      int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-      ok = fd >= 0 && writeWhole(fd, text) && ::fsync(fd) == 0;
-      if (!ok) error = errnoText("cannot write", tmp);
-      struct stat st {};
-      bool known = ok && ::fstat(fd, &st) == 0;
-      if (fd >= 0) ::close(fd);
-      if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = errnoText("cannot replace", path);
-        ok = false;
-      }
+      std::string why;
+      ok = replaceFile(path, text, &why, ReplaceOptions{0600});
       if (!ok) {
-        ::unlink(tmp.c_str());
+        error = why;
       } else {
-        int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-          ::fsync(dfd);
-          ::close(dfd);
-        }
-        // What we wrote is the store now; no need to read it back.
+        // What we wrote is the store now (no one else writes while we hold the lock): no need
+        // to read it back.
         doc = std::move(next);
+        struct stat st {};
+        loaded = ::stat(path.c_str(), &st) == 0;
         seen = Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-        loaded = known;
       }
     }
     ::close(lockFd);  // frees the lock

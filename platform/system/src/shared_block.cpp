@@ -25,38 +25,43 @@ struct Mapping {
   void* base;
   std::size_t total;
   bool creator;
-  std::string shmName;
+  std::string path;
 };
 
 std::mutex g_mutex;
 std::map<const void*, Mapping> g_blocks;  // by data pointer
 std::atomic<std::uint32_t> g_nextHandle{1};
 
+// The block's file in the runtime directory; empty when that directory is refused.
 std::string unnamedName(std::uint32_t handle, std::uint32_t pid) {
-  return "/" + detail::ipcName("block", std::to_string(pid) + "." + std::to_string(handle));
+  std::string error;
+  return detail::ipcPath("block", std::to_string(pid) + "." + std::to_string(handle), error);
 }
 
-std::string namedName(std::string_view name) { return "/" + detail::ipcName("named", name); }
+std::string namedName(std::string_view name) {
+  std::string error;
+  return detail::ipcPath("named", name, error);
+}
 
 void* header(void* base) { return base; }
 
-void* registerMapping(void* base, std::size_t total, bool creator, std::string shmName) {
+void* registerMapping(void* base, std::size_t total, bool creator, std::string path) {
   void* data = static_cast<char*>(base) + kHeader;
   std::lock_guard<std::mutex> l(g_mutex);
-  g_blocks[data] = Mapping{base, total, creator, std::move(shmName)};
+  g_blocks[data] = Mapping{base, total, creator, std::move(path)};
   return data;
 }
 
-std::string shmPath(const std::string& shmName) { return detail::kShmDir + shmName; }
-
-// Makes a new object under `shmName`; nullptr when the name is taken (errno EEXIST) or anything
+// Makes a new object under `path`; nullptr when the name is taken (errno EEXIST) or anything
 // fails. The block is made and its header filled under a name of its own and only then linked
-// under `shmName`, so that no one ever sees the name on a block without its creator in it.
-void* makeBlock(const std::string& shmName, std::size_t size, std::uint32_t handle) {
-  if (size > (SIZE_MAX >> 1)) return nullptr;
-  static std::atomic<std::uint32_t> g_scratch{0};
-  std::string scratch = shmPath(shmName) + "~" + std::to_string(::getpid()) + "." +
-                        std::to_string(g_scratch.fetch_add(1));
+// under `path`, so that no one ever sees the name on a block without its creator in it.
+void* makeBlock(const std::string& path, std::size_t size, std::uint32_t handle) {
+  if (size > (SIZE_MAX >> 1) || path.empty()) {
+    errno = path.empty() ? EACCES : ENOMEM;
+    return nullptr;
+  }
+  detail::removeStaleScratch(path);
+  std::string scratch = detail::scratchPath(path);
   int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   ::fchmod(fd, 0600);
@@ -72,7 +77,7 @@ void* makeBlock(const std::string& shmName, std::size_t size, std::uint32_t hand
   auto* h = static_cast<std::uint32_t*>(header(base));
   h[0] = handle;
   h[1] = static_cast<std::uint32_t>(::getpid());
-  int linked = ::link(scratch.c_str(), shmPath(shmName).c_str());
+  int linked = ::link(scratch.c_str(), path.c_str());
   int e = errno;
   ::unlink(scratch.c_str());
   if (linked != 0) {
@@ -80,29 +85,30 @@ void* makeBlock(const std::string& shmName, std::size_t size, std::uint32_t hand
     errno = e;
     return nullptr;
   }
-  return registerMapping(base, total, true, shmName);
+  return registerMapping(base, total, true, path);
 }
 
 // Removes the name of a block whose creator has died, unless someone has put a new block under
 // the name meanwhile. Those who drop the same dead block take turns by its file lock, and each
 // removes the name only while it still names that block.
-void dropOrphan(const std::string& shmName, int fd) {
+void dropOrphan(const std::string& path, int fd) {
   for (int tries = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || tries > 1000) return;
     ::usleep(1000);
   }
   struct stat held, named;
-  if (::fstat(fd, &held) == 0 && ::stat(shmPath(shmName).c_str(), &named) == 0 &&
+  if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
       held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-    ::shm_unlink(shmName.c_str());
+    ::unlink(path.c_str());
 }
 
 // Maps an existing object of this user; with `dropOrphan`, one whose creator has died is removed.
-void* mapExisting(const std::string& shmName, bool dropOrphans) {
-  int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+void* mapExisting(const std::string& path, bool dropOrphans) {
+  if (path.empty()) return nullptr;
+  int fd = detail::openObject(path, O_RDWR);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (!detail::ownedByMe(fd) || ::fstat(fd, &st) != 0 ||
+  if (::fstat(fd, &st) != 0 ||
       static_cast<std::size_t>(st.st_size) < kHeader) {
     ::close(fd);
     return nullptr;
@@ -116,12 +122,12 @@ void* mapExisting(const std::string& shmName, bool dropOrphans) {
   auto* h = static_cast<std::uint32_t*>(header(base));
   if (dropOrphans && !processExists(static_cast<int>(h[1]))) {
     ::munmap(base, total);
-    dropOrphan(shmName, fd);
+    dropOrphan(path, fd);
     ::close(fd);
     return nullptr;
   }
   ::close(fd);
-  return registerMapping(base, total, false, shmName);
+  return registerMapping(base, total, false, path);
 }
 }  // namespace
 
@@ -132,7 +138,7 @@ void* createSharedBlock(std::size_t size) {
     std::string name = unnamedName(handle, static_cast<std::uint32_t>(::getpid()));
     if (void* p = makeBlock(name, size, handle)) return p;
     if (errno == EEXIST) {
-      ::shm_unlink(name.c_str());
+      ::unlink(name.c_str());
       continue;
     }
     return nullptr;
@@ -175,7 +181,7 @@ void freeSharedBlock(void* data) {
     m = it->second;
     g_blocks.erase(it);
   }
-  if (m.creator) ::shm_unlink(m.shmName.c_str());
+  if (m.creator) ::unlink(m.path.c_str());
   ::munmap(m.base, m.total);
 }
 

@@ -1,4 +1,5 @@
 // The other process of the system layer's tests: holds locks, sets events, fills shared blocks.
+#include "platform/system/file_write.h"
 #include "platform/system/named_event.h"
 #include "platform/system/named_lock.h"
 #include "platform/system/shared_block.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -108,6 +110,20 @@ int main(int argc, char** argv) {
     // Stays until everyone has seen the count, so that no creator leaves its block early.
     std::this_thread::sleep_for(100ms);
     return 0;
+  }
+  if (cmd == "replace") {  // replace FILE LINES: replaces FILE with one generation after another
+    for (long long gen = static_cast<long long>(::getpid()) * 1000000;; ++gen) {
+      std::string line = "generation " + std::to_string(gen) + "\n", text;
+      for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) text += line;
+      if (!ps::replaceFile(arg(2), text + "end\n")) return 1;
+    }
+  }
+  if (cmd == "makeevents") {  // makeevents READY-FILE: makes and closes events until killed
+    std::ofstream(arg(2)) << "ready";
+    for (unsigned long i = 0;; ++i) {
+      auto ev = ps::NamedEvent::create("churned " + std::to_string(i % 7));
+      if (!ev.valid()) return 1;
+    }
   }
   return 100;
 }

@@ -1,7 +1,10 @@
 #include "platform/system/named_event.h"
 #include "platform/system/named_lock.h"
+#include "platform/system/paths.h"
 #include "platform/system/processes.h"
 #include "platform/system/shared_block.h"
+
+#include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +15,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 
 namespace ps = platform::system;
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-// The test process's own objects in /dev/shm: what a test leaves there, and cleaned at the end.
+std::string objectDir() { return ps::runtimeDirectory(); }
+
+// The test process's own objects in the runtime directory: what a test leaves there, and
+// cleaned at the end.
 std::vector<std::string> myShmObjects() {
   std::string prefix = "vant-" + std::to_string(::geteuid()) + "-" +
                        std::getenv("VANT_IPC_NAMESPACE") + "-";
   std::vector<std::string> out;
-  if (DIR* d = ::opendir("/dev/shm")) {
+  if (DIR* d = ::opendir(objectDir().c_str())) {
     while (dirent* e = ::readdir(d))
       if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(e->d_name);
     ::closedir(d);
@@ -32,9 +42,20 @@ std::vector<std::string> myShmObjects() {
   return out;
 }
 
+// Scratch files (a creator's object before it has its name) in the runtime directory.
+std::vector<std::string> scratchFiles() {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(objectDir().c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] == '~') out.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return out;
+}
+
 struct CleanShm : ::testing::Environment {
   void TearDown() override {
-    for (const auto& n : myShmObjects()) ::unlink(("/dev/shm/" + n).c_str());
+    for (const auto& n : myShmObjects()) ::unlink((objectDir() + "/" + n).c_str());
   }
 };
 [[maybe_unused]] auto* const g_clean = ::testing::AddGlobalTestEnvironment(new CleanShm);
@@ -292,13 +313,13 @@ TEST(SharedBlock, ProcessesRacingToMakeOneNamedBlockAllShareIt) {
   }
 }
 
-TEST(IpcObjects, ThoseOfAnotherUserAreRefused) {
-  // Someone else's file under one of our names (a planted lock, event or block) is never
-  // taken for ours. Only root can make a file for another user, so the test needs root (as CI).
+TEST(IpcObjects, AnotherUsersFileNeitherBlocksANameNorPassesForOurs) {
+  // No other user can make a file in the private directory; root can, so the test plants one
+  // as root (as CI runs) and checks that it is never taken for ours and blocks nothing.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
   auto plant = [](const std::string& kind, const std::string& name, std::size_t size) {
-    std::string path = "/dev/shm/vant-0-" + std::string(std::getenv("VANT_IPC_NAMESPACE")) + "-" +
-                       kind + "-" + name;
+    std::string path = objectDir() + "/vant-0-" + std::string(std::getenv("VANT_IPC_NAMESPACE")) +
+                       "-" + kind + "-" + name;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     EXPECT_GE(fd, 0) << path;
     if (fd < 0) return;
@@ -306,19 +327,84 @@ TEST(IpcObjects, ThoseOfAnotherUserAreRefused) {
     EXPECT_EQ(::fchown(fd, 65534, 65534), 0);
     ::close(fd);
   };
-  plant("lock", "Foreign", 0);
-  plant("event", "Foreign", 4096);
-  plant("named", "Foreign", 64);
-  auto lock = ps::NamedLock::tryAcquire("Foreign");
+  for (const char* name : {"Opened", "Created"}) {
+    plant("event", name, 4096);
+    plant("named", name, 64);
+  }
+  plant("lock", "Created", 0);
+  EXPECT_FALSE(ps::NamedEvent::open("Opened").valid());
+  EXPECT_EQ(ps::openSharedBlock("Opened"), nullptr);
+  auto lock = ps::NamedLock::tryAcquire("Created");
+  EXPECT_EQ(lock.result(), ps::LockResult::Acquired) << lock.error();
+  EXPECT_EQ(helperExit({"try", "Created"}), 1);  // and it is a real lock
+  auto ev = ps::NamedEvent::create("Created");
+  ASSERT_TRUE(ev.valid()) << ev.error();
+  EXPECT_FALSE(ev.existed());
+  EXPECT_FALSE(ev.isSet());
+  bool existed = true;
+  void* block = ps::createNamedSharedBlock("Created", 8, &existed);
+  ASSERT_NE(block, nullptr);
+  EXPECT_FALSE(existed);
+  EXPECT_EQ(ps::sharedBlockSize(block), 8u);
+  ps::freeSharedBlock(block);
+  for (const auto& n : myShmObjects()) {
+    struct stat st;
+    if (::lstat((objectDir() + "/" + n).c_str(), &st) == 0) {
+      EXPECT_EQ(st.st_uid, 0u) << n;
+    }
+  }
+}
+
+TEST(IpcObjects, ARefusedDirectoryIsAClearFailure) {
+  std::string run = std::getenv("XDG_RUNTIME_DIR");
+  ::chmod((run + "/vant").c_str(), 0777);
+  auto lock = ps::NamedLock::tryAcquire("anything");
+  auto ev = ps::NamedEvent::create("anything");
+  void* block = ps::createNamedSharedBlock("anything", 8);
+  void* unnamed = ps::createSharedBlock(8);
+  ::chmod((run + "/vant").c_str(), 0700);
   EXPECT_EQ(lock.result(), ps::LockResult::Failed);
-  EXPECT_FALSE(lock.held());
-  EXPECT_FALSE(ps::NamedEvent::open("Foreign").valid());
-  auto ev = ps::NamedEvent::create("Foreign");
+  EXPECT_NE(lock.error().find("other users can write it"), std::string::npos) << lock.error();
   EXPECT_FALSE(ev.valid());
-  EXPECT_FALSE(ev.error().empty());
-  EXPECT_EQ(ps::openSharedBlock("Foreign"), nullptr);
-  bool existed = false;
-  EXPECT_EQ(ps::createNamedSharedBlock("Foreign", 8, &existed), nullptr);
+  EXPECT_NE(ev.error().find(run + "/vant"), std::string::npos) << ev.error();
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(unnamed, nullptr);
+  EXPECT_TRUE(ps::NamedLock::tryAcquire("anything").held());
+}
+
+TEST(IpcObjects, ProcessesKilledWhileMakingEventsLeaveNoScratchFile) {
+  // A scratch file left by a creator killed before naming its event goes with the next create.
+  std::string ready = vant::testing::homeDir() + "/maker.ready";
+  std::mt19937 rng(4242);
+  for (int kill = 0; kill < 60; ++kill) {
+    ::unlink(ready.c_str());
+    auto maker = helper({"makeevents", ready});
+    ASSERT_TRUE(maker.started());
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (::access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+    maker.kill();
+    ASSERT_FALSE(maker.wait(10s).timedOut());
+    EXPECT_LE(scratchFiles().size(), 1u) << "they pile up";  // each maker sweeps the last
+  }
+  std::size_t left = scratchFiles().size();
+  auto ev = ps::NamedEvent::create("after the kills");
+  ASSERT_TRUE(ev.valid()) << ev.error();
+  EXPECT_EQ(scratchFiles(), std::vector<std::string>{}) << left << " were left by the kills";
+  // One planted for a process that has ended goes too, one of a live process stays.
+  auto ended = helper({"exit", "0"});
+  ended.wait(10s);
+  std::string dead = objectDir() + "/~" + std::to_string(ended.pid()) + ".0";
+  std::string live = objectDir() + "/~" + std::to_string(::getppid()) + ".0";
+  std::ofstream(dead) << "x";
+  std::ofstream(live) << "x";
+  void* block = ps::createNamedSharedBlock("after the kills", 8);
+  EXPECT_NE(block, nullptr);
+  ps::freeSharedBlock(block);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+  ::unlink(live.c_str());
 }
 
 TEST(IpcObjects, AreForTheirOwnerOnlyWhateverTheUmask) {
@@ -333,7 +419,7 @@ TEST(IpcObjects, AreForTheirOwnerOnlyWhateverTheUmask) {
   for (const auto& n : myShmObjects()) {
     if (n.find("mode") == std::string::npos && n.find("-block-") == std::string::npos) continue;
     struct stat st;
-    ASSERT_EQ(::stat(("/dev/shm/" + n).c_str(), &st), 0) << n;
+    ASSERT_EQ(::stat((objectDir() + "/" + n).c_str(), &st), 0) << n;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << n;
     ++seen;
   }

@@ -104,3 +104,39 @@ TEST(Processes, ALeftChildIsReapedWhenItEnds) {
     std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(ps::processExists(pid));
 }
+
+TEST(Processes, PathSearchPassesOverEmptyAndRelativeEntries) {
+  // A program of the name in the current directory, reachable through an empty entry, "." or
+  // a relative one, is never run; the one in an absolute directory is.
+  namespace fs = std::filesystem;
+  std::string home = vant::testing::homeDir();
+  auto script = [](const std::string& path, int code, fs::perms perms = fs::perms::owner_all) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "#!/bin/sh\nexit " << code << "\n";
+    fs::permissions(path, perms);
+  };
+  script(home + "/cwd/vant-probe", 7);
+  script(home + "/cwd/rel/vant-probe", 8);
+  script(home + "/noexec/vant-probe", 9, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(home + "/dir/vant-probe");
+  script(home + "/abs/vant-probe", 5);
+  std::string oldPath = std::getenv("PATH");
+  fs::path oldCwd = fs::current_path();
+  fs::current_path(home + "/cwd");
+  ::setenv("PATH", ("::.:rel:" + home + "/noexec:" + home + "/dir").c_str(), 1);
+  EXPECT_EQ(ps::findProgram("vant-probe"), std::nullopt);
+  auto p = ps::Process::start("vant-probe", {});
+  EXPECT_FALSE(p.started());
+  EXPECT_NE(p.error().find("vant-probe"), std::string::npos) << p.error();
+  ::setenv("PATH", (":rel:" + home + "/noexec:" + home + "/abs/").c_str(), 1);
+  EXPECT_EQ(ps::findProgram("vant-probe"), home + "/abs/vant-probe");
+  auto s = ps::runProgram("vant-probe", {}, 10s);
+  EXPECT_TRUE(s.exited());
+  EXPECT_EQ(s.code, 5);
+  // A name with a '/' is run as it stands, relative ones too.
+  EXPECT_EQ(ps::findProgram("./vant-probe"), "./vant-probe");
+  EXPECT_EQ(ps::runProgram("./vant-probe", {}, 10s).code, 7);
+  EXPECT_EQ(ps::findProgram(""), std::nullopt);
+  ::setenv("PATH", oldPath.c_str(), 1);
+  fs::current_path(oldCwd);
+}

@@ -241,3 +241,29 @@ TEST(ProfileStore, FilesAreForTheirOwnerOnlyWhateverTheUmask) {
   ASSERT_EQ(::stat(configDir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u);
 }
+
+TEST(ProfileStore, ARewriteKeepsTheFilesModeLinksAndOtherNames) {
+  std::string dir = configDir();
+  writeFile(dir + "/SHAREDMODE.ini", "[A]\nk=1\n");
+  ::chmod((dir + "/SHAREDMODE.ini").c_str(), 0640);
+  auto s = ProfileStore::open("SHAREDMODE");
+  ASSERT_TRUE(s.setText("A", "k", "2")) << s.lastError();
+  struct stat st;
+  ASSERT_EQ(::stat(s.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // Kept elsewhere and named here by a link: the link stays, the file there changes.
+  writeFile(dir + "/elsewhere/real.ini", "[A]\nk=1\n");
+  fs::create_symlink(dir + "/elsewhere/real.ini", dir + "/LINKED.ini");
+  ASSERT_TRUE(ProfileStore::open("LINKED").setText("A", "k", "3"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/LINKED.ini"));
+  EXPECT_EQ(ProfileStore::openPath(dir + "/elsewhere/real.ini").getText("A", "k"), "3");
+  // A file of two names is written where it lies: both see the change.
+  ASSERT_EQ(::link((dir + "/elsewhere/real.ini").c_str(), (dir + "/elsewhere/copy.ini").c_str()), 0);
+  ASSERT_TRUE(ProfileStore::open("LINKED").setText("A", "k", "4"));
+  EXPECT_EQ(ProfileStore::openPath(dir + "/elsewhere/copy.ini").getText("A", "k"), "4");
+  // Nothing is left beside them but the stores' lock files.
+  for (const auto& e : fs::directory_iterator(dir + "/elsewhere")) {
+    std::string n = e.path().filename().string();
+    EXPECT_TRUE(n == "real.ini" || n == "copy.ini" || n == "real.ini.lock") << n;
+  }
+}

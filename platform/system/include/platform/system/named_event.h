@@ -43,7 +43,7 @@ class NamedEvent {
   WaitResult waitUntil(const std::chrono::steady_clock::time_point* deadline);
   void* block_ = nullptr;
   int fd_ = -1;  // holds a shared file lock on the event while it is open here
-  std::string shmName_;
+  std::string path_;  // its file in the runtime directory
   bool existed_ = false;
   std::string error_;
 };

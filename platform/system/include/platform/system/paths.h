@@ -23,8 +23,22 @@ std::string stateDirectory();
 // $XDG_DATA_HOME/vant (else ~/.local/share/vant): the emulated host and other kept data.
 std::string dataDirectory();
 // The toolset's temporary directory, stateDirectory() + "/tmp", private to the user. Made when
-// missing.
+// missing, and checked as makePrivateDirectory() checks; empty when that refuses it.
 std::string temporaryDirectory();
+
+// ---- Directories private to the user ---------------------------------------------------------
+// Makes `dir` (mode 0700, and its missing parents) when it is not there, then checks it: a
+// directory, not a symbolic link, owned by this user and not writable by group or others.
+// False with *error telling why otherwise, so that no other user can plant or remove names in
+// what the caller puts there.
+bool makePrivateDirectory(const std::string& dir, std::string* error = nullptr);
+// `base`/vant-<uid>, made and checked by makePrivateDirectory(): the user's own directory inside
+// a shared one such as $TMPDIR. Empty with *error when refused.
+std::string privateDirectoryIn(const std::string& base, std::string* error = nullptr);
+// Where named locks, events and shared blocks live: $XDG_RUNTIME_DIR/vant when XDG_RUNTIME_DIR
+// names a directory of this user that no one else can write, else privateDirectoryIn($TMPDIR,
+// or "/tmp" when TMPDIR is not an absolute name). Empty with *error when refused.
+std::string runtimeDirectory(std::string* error = nullptr);
 
 // ---- Names -------------------------------------------------------------------------------------
 // A local name as a user or a stored file gives it, with each '\' read as '/'.

@@ -38,7 +38,8 @@ class Process {
   ~Process();
 
   // Starts `program` with `arguments` (argv[1..]; argv[0] is the program). A program name
-  // without '/' is searched along PATH. Failure to start is started() == false with error().
+  // without '/' is searched as findProgram() does. Failure to start is started() == false with
+  // error().
   static Process start(const std::string& program, const std::vector<std::string>& arguments,
                        const ProcessOptions& options = {});
 
@@ -65,6 +66,13 @@ class Process {
 // result is TimedOut.
 ExitStatus runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       std::chrono::milliseconds bound, const ProcessOptions& options = {});
+
+// The file that starting `name` runs. A name with a '/' is taken as it stands. Any other is
+// looked for along PATH (the system's default path when PATH is unset): the first executable
+// regular file of that name in an absolute directory. Empty and relative entries are passed
+// over, as the library loader passes them over, since they would stand for the current
+// directory. Nothing when no such file is found.
+std::optional<std::string> findProgram(const std::string& name);
 
 int currentProcessId();
 // Whether a process with this id exists (of any user).

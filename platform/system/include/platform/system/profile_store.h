@@ -7,8 +7,8 @@
 // string: text, a decimal integer, or binary bytes (any byte, read back length-checked).
 //
 // Every change re-reads the file and writes it whole under the store's lock, which one process
-// holds at a time, to a temporary file that is then renamed over the store: a writer that dies
-// in the middle leaves the last complete state. Reads see other processes' writes. Comment lines
+// holds at a time, through replaceFile(): a writer that dies in the middle leaves the last
+// complete state, and the file keeps its mode bits. Reads see other processes' writes. Comment lines
 // (';' or '#') survive rewrites. Nothing here throws; failures are false or an empty result,
 // with lastError() telling why.
 #include <cstddef>

@@ -1,0 +1,34 @@
+#pragma once
+// Writing files safely: replacing a file's content whole, and appending to a log.
+#include <string>
+#include <string_view>
+
+namespace platform::system {
+
+struct ReplaceOptions {
+  // The mode of a file made new, less the umask; a file that exists keeps its own mode.
+  unsigned newFileMode = 0666;
+};
+
+// Replaces the content of the file `path` with `data`.
+//
+// A regular file with one name is replaced at once: the data goes to a new file of a unique
+// name (made with O_EXCL) in the same directory, which is flushed to disk, given the old file's
+// mode bits (and owner and group, where the system allows) and renamed over the file. Whatever
+// happens to the writer, the file holds its whole old or its whole new content.
+// A symbolic link is followed to the file it names (made when it does not exist yet); the link
+// stays a link. A target that is not a regular file (a FIFO, a device) or a regular file with
+// other hard links (whose other names must see the change) is written in place; should that
+// fail for a regular file, its old content is written back.
+// On failure the file stays as it was and the temporary file is removed; false, with errno and
+// *error telling why. A temporary left by a process that died while replacing the file is
+// removed by the next replacement of the same file.
+bool replaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
+                 const ReplaceOptions& options = {});
+
+// Appends `text` to the log `path` in one write, making the file (mode 0600) when it is missing.
+// A symbolic link or anything but a regular file under the name is refused: a log is never
+// written through a name someone else may have planted.
+bool appendToLog(const std::string& path, std::string_view text, std::string* error = nullptr);
+
+}  // namespace platform::system

@@ -1,0 +1,303 @@
+#include "platform/system/file_write.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/system/processes.h"
+
+namespace platform::system {
+namespace {
+// Temporaries are ".<name>.<pid>-<8 hex digits>.tmp" beside the file: hidden from listings, and
+// telling which process made them, so that the next writer can remove those of dead ones.
+constexpr std::size_t kStemMax = 200;  // of the file's name, so that the temporary's name fits
+constexpr const char* kTempEnd = ".tmp";
+
+bool fail(std::string* error, const std::string& what, const std::string& path, int e) {
+  if (error) *error = what + " " + path + ": " + std::strerror(e);
+  errno = e;
+  return false;
+}
+
+std::string dirOf(const std::string& p) {
+  auto slash = p.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::string baseOf(const std::string& p) {
+  auto slash = p.find_last_of('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// The name the chain of symbolic links from `path` ends at, existing or not; false with errno.
+bool followLinks(std::string path, std::string& out) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    bool found = ::lstat(path.c_str(), &st) == 0;
+    if (!found && errno != ENOENT) return false;
+    if (!found || !S_ISLNK(st.st_mode)) {
+      out = path;
+      return true;
+    }
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0 || static_cast<std::size_t>(n) >= sizeof buf) {
+      errno = n == 0 ? ENOENT : ENAMETOOLONG;
+      return false;
+    }
+    std::string target(buf, static_cast<std::size_t>(n));
+    path = target[0] == '/' ? target : dirOf(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool pwriteAll(int fd, std::string_view data) {
+  off_t at = 0;
+  while (!data.empty()) {
+    ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+bool readAll(int fd, std::string& out) {
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+// The process id in a temporary's name made for the file stem `stem`, else 0.
+int temporaryOwner(std::string_view name, std::string_view stem) {
+  std::string_view end = kTempEnd;
+  if (name.size() < stem.size() + 2 + 2 + 8 + end.size() || name[0] != '.' ||
+      name.substr(1, stem.size()) != stem || name[stem.size() + 1] != '.' ||
+      name.substr(name.size() - end.size()) != end)
+    return 0;
+  std::string_view mid = name.substr(stem.size() + 2, name.size() - stem.size() - 2 - end.size());
+  auto dash = mid.find('-');
+  if (dash == 0 || dash == std::string_view::npos || mid.size() - dash - 1 != 8) return 0;
+  long pid = 0;
+  for (char c : mid.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > INT_MAX / 10) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : mid.substr(dash + 1))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  return static_cast<int>(pid);
+}
+
+void removeStaleTemporaries(int dirFd, std::string_view stem) {
+  int dup = ::dup(dirFd);
+  DIR* d = dup >= 0 ? ::fdopendir(dup) : nullptr;
+  if (!d) {
+    if (dup >= 0) ::close(dup);
+    return;
+  }
+  ::rewinddir(d);
+  int self = ::getpid();
+  while (dirent* e = ::readdir(d)) {
+    int pid = temporaryOwner(e->d_name, stem);
+    if (pid <= 0 || pid == self || processExists(pid)) continue;
+    struct stat st;
+    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      ::unlinkat(dirFd, e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// Makes the temporary file for `stem` in the directory; its name goes to `name`.
+int makeTemporary(int dirFd, const std::string& stem, unsigned mode, std::string& name) {
+  static const char hex[] = "0123456789abcdef";
+  for (int tries = 0; tries < 100; ++tries) {
+    unsigned char r[4] = {};
+    if (::getrandom(r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+      unsigned v = static_cast<unsigned>(::clock()) * 2654435761u + static_cast<unsigned>(tries);
+      std::memcpy(r, &v, sizeof r);
+    }
+    name = "." + stem + "." + std::to_string(::getpid()) + "-";
+    for (unsigned char c : r) {
+      name.push_back(hex[c >> 4]);
+      name.push_back(hex[c & 15]);
+    }
+    name += kTempEnd;
+    int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// A target that must keep its identity: written over where it lies.
+bool writeInPlace(const std::string& target, const struct stat& st, std::string_view data,
+                  std::string* error) {
+  if (!S_ISREG(st.st_mode)) {
+    // Without a reader a FIFO would hold the open for good; such a target is refused instead.
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return fail(error, "cannot write", target, errno);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    bool ok = writeAll(fd, data);
+    int e = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      e = errno;
+    }
+    return ok || fail(error, "cannot write", target, e);
+  }
+  // A regular file of several names: its old content is kept to be put back should the write
+  // fail half-way (a full disk).
+  bool canRestore = true;
+  int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == EACCES) {
+    canRestore = false;
+    fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) return fail(error, "cannot write", target, errno);
+  std::string old;
+  if (canRestore && !readAll(fd, old)) {
+    int e = errno;
+    ::close(fd);
+    return fail(error, "cannot read", target, e);
+  }
+  // Room for the new content first, where the file system can tell: a full disk then fails
+  // before a byte changes.
+  if (data.size() > old.size() &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    int e = errno;
+    ::close(fd);
+    return fail(error, "cannot write", target, e);
+  }
+  bool ok = pwriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+            ::fsync(fd) == 0;
+  int e = errno;
+  if (!ok && canRestore) {
+    if (pwriteAll(fd, old)) {
+      [[maybe_unused]] int t = ::ftruncate(fd, static_cast<off_t>(old.size()));
+    }
+    ::fsync(fd);
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  return ok || fail(error, "cannot write", target, e);
+}
+}  // namespace
+
+bool replaceFile(const std::string& path, std::string_view data, std::string* error,
+                 const ReplaceOptions& options) {
+  std::string target;
+  if (path.empty()) return fail(error, "cannot write", "''", ENOENT);
+  if (!followLinks(path, target)) return fail(error, "cannot follow", path, errno);
+  struct stat st;
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return fail(error, "cannot write", target, errno);
+  if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
+    return writeInPlace(target, st, data, error);
+  std::string name = baseOf(target);
+  if (name.empty() || name == "." || name == "..") return fail(error, "cannot write", target, EISDIR);
+  std::string dir = dirOf(target);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return fail(error, "cannot write in", dir, errno);
+  std::string stem = name.substr(0, kStemMax);
+  removeStaleTemporaries(dirFd, stem);
+  std::string temp;
+  int fd = makeTemporary(dirFd, stem, exists ? 0600 : options.newFileMode & 07777, temp);
+  if (fd < 0) {
+    int e = errno;
+    ::close(dirFd);
+    return fail(error, "cannot make a temporary file in", dir, e);
+  }
+  bool ok = true;
+  int e = 0;
+  const char* step = "cannot write";
+  if (exists) {
+    mode_t mode = st.st_mode & 07777;
+    struct stat mine;
+    if (::fstat(fd, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0)
+      mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);  // not for an owner it could not keep
+    if (::fchmod(fd, mode) != 0) {
+      ok = false;
+      e = errno;
+    }
+  }
+  if (ok && (!writeAll(fd, data) || ::fsync(fd) != 0)) {
+    ok = false;
+    e = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok && ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
+    ok = false;
+    e = errno;
+    step = "cannot replace";
+  }
+  if (!ok) {
+    ::unlinkat(dirFd, temp.c_str(), 0);
+    ::close(dirFd);
+    return fail(error, step, target, e);
+  }
+  ::fsync(dirFd);  // the new name on disk too
+  ::close(dirFd);
+  return true;
+}
+
+bool appendToLog(const std::string& path, std::string_view text, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY |
+                                    O_NONBLOCK,
+                  0600);
+  if (fd < 0) return fail(error, "cannot open log", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(error, "refused log", path, EINVAL);
+  }
+  bool ok = writeAll(fd, text);
+  int e = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  return ok || fail(error, "cannot write log", path, e);
+}
+}  // namespace platform::system

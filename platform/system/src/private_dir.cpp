@@ -1,0 +1,76 @@
+// Directories no other user can write: the toolset's temporary directory and the home of its
+// named locks, events and shared blocks.
+#include "platform/system/paths.h"
+
+#include "libdirs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::system {
+namespace {
+bool fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+// A directory of this user that neither group nor others can write.
+bool isOwnPrivate(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+}  // namespace
+
+bool makePrivateDirectory(const std::string& dir, std::string* error) {
+  if (dir.empty() || dir[0] != '/')
+    return fail(error, "private directory '" + dir + "' is not an absolute name");
+  if (::mkdir(dir.c_str(), 0700) == 0) {
+    ::chmod(dir.c_str(), 0700);  // whatever the umask
+  } else if (errno == ENOENT) {
+    auto slash = dir.find_last_of('/');
+    std::string parent = slash == 0 ? std::string("/") : dir.substr(0, slash);
+    if (!detail::makeDirs(parent) || (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST))
+      return fail(error, "cannot make directory " + dir + ": " + std::strerror(errno));
+    ::chmod(dir.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    return fail(error, "cannot make directory " + dir + ": " + std::strerror(errno));
+  }
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0)
+    return fail(error, "cannot make directory " + dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode))
+    return fail(error, "refused private directory " + dir + ": it is not a directory");
+  if (st.st_uid != ::geteuid())
+    return fail(error, "refused private directory " + dir + ": it belongs to user " +
+                           std::to_string(st.st_uid) + ", not to this user");
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return fail(error, "refused private directory " + dir + ": other users can write it");
+  return true;
+}
+
+std::string privateDirectoryIn(const std::string& base, std::string* error) {
+  std::string b = base;
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  std::string dir = (b == "/" ? "" : b) + "/vant-" + std::to_string(::geteuid());
+  return makePrivateDirectory(dir, error) ? dir : std::string();
+}
+
+std::string runtimeDirectory(std::string* error) {
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st;
+  if (run && run[0] == '/' && ::stat(run, &st) == 0 && isOwnPrivate(st)) {
+    std::string dir = std::string(run) + (run[1] ? "/vant" : "vant");
+    return makePrivateDirectory(dir, error) ? dir : std::string();
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  return privateDirectoryIn(tmp && tmp[0] == '/' ? tmp : "/tmp", error);
+}
+
+std::string temporaryDirectory() {
+  std::string dir = detail::xdgDir("XDG_STATE_HOME", ".local/state") + "/tmp";
+  return makePrivateDirectory(dir) ? dir : std::string();
+}
+}  // namespace platform::system

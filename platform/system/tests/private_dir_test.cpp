@@ -1,0 +1,117 @@
+#include "platform/system/paths.h"
+
+#include "vant_testing/home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace ps = platform::system;
+namespace fs = std::filesystem;
+
+namespace {
+// Sets an environment variable for one scope (unset with nullopt), and puts it back.
+struct Env {
+  std::string name;
+  std::optional<std::string> old;
+  Env(const char* n, std::optional<std::string> value) : name(n) {
+    if (const char* v = std::getenv(n)) old = v;
+    if (value)
+      ::setenv(n, value->c_str(), 1);
+    else
+      ::unsetenv(n);
+  }
+  ~Env() {
+    if (old)
+      ::setenv(name.c_str(), old->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+};
+
+std::string uidName() { return "vant-" + std::to_string(::geteuid()); }
+}  // namespace
+
+TEST(PrivateDirectory, RuntimeDirectoryIsXdgsOrTheUsersOwnInTmpdir) {
+  std::string home = vant::testing::homeDir();
+  mode_t old = ::umask(0777);  // made 0700 whatever the umask
+  std::string dir = ps::runtimeDirectory();
+  ::umask(old);
+  EXPECT_EQ(dir, home + "/run/vant");
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  // Without a usable XDG_RUNTIME_DIR (unset, relative, missing, or open to others): the
+  // user's own directory in TMPDIR, else in /tmp.
+  fs::create_directories(home + "/shared");
+  fs::permissions(home + "/shared", fs::perms::all);
+  fs::create_directories(home + "/tmpbase");
+  Env tmp("TMPDIR", home + "/tmpbase/");
+  for (std::optional<std::string> run :
+       {std::optional<std::string>(), std::optional<std::string>("run"),
+        std::optional<std::string>(home + "/none"), std::optional<std::string>(home + "/shared")}) {
+    Env e("XDG_RUNTIME_DIR", run);
+    std::string error;
+    EXPECT_EQ(ps::runtimeDirectory(&error), home + "/tmpbase/" + uidName()) << run.value_or("unset");
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_FALSE(fs::exists(home + "/shared/vant"));
+  Env none("XDG_RUNTIME_DIR", std::nullopt);
+  Env relative("TMPDIR", "tmp");
+  EXPECT_EQ(ps::runtimeDirectory(), "/tmp/" + uidName());
+}
+
+TEST(PrivateDirectory, OneThatIsNotTheUsersOwnOrOthersCanWriteIsRefused) {
+  std::string base = vant::testing::homeDir() + "/refuse";
+  fs::create_directories(base);
+  std::string error;
+  ASSERT_TRUE(ps::makePrivateDirectory(base + "/new/deeper", &error)) << error;
+  EXPECT_TRUE(ps::makePrivateDirectory(base + "/new/deeper", &error)) << error;  // again: fine
+  fs::create_directories(base + "/open");
+  ::chmod((base + "/open").c_str(), 0777);
+  fs::create_directories(base + "/group");
+  ::chmod((base + "/group").c_str(), 0770);
+  fs::create_directories(base + "/readable");
+  ::chmod((base + "/readable").c_str(), 0755);  // others may read and enter, not write
+  std::ofstream(base + "/file") << "x";
+  fs::create_directory_symlink(base + "/new", base + "/link");
+  struct { std::string dir; bool ok; std::string says; } cases[] = {
+      {base + "/open", false, "other users can write it"},
+      {base + "/group", false, "other users can write it"},
+      {base + "/readable", true, ""},
+      {base + "/file", false, "is not a directory"},
+      {base + "/link", false, "is not a directory"},
+      {"relative/dir", false, "not an absolute name"},
+      {base + "/file/below", false, "cannot make directory"}};
+  for (const auto& c : cases) {
+    error.clear();
+    EXPECT_EQ(ps::makePrivateDirectory(c.dir, &error), c.ok) << c.dir;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.dir << ": " << error;
+  }
+  Env run("XDG_RUNTIME_DIR", std::nullopt);
+  Env tmp("TMPDIR", base + "/open");
+  ::chmod((base + "/open").c_str(), 01777);  // like /tmp: others' own directories in it are fine
+  ASSERT_TRUE(ps::makePrivateDirectory(base + "/open/" + uidName()));
+  ::chmod((base + "/open/" + uidName()).c_str(), 0777);
+  EXPECT_EQ(ps::runtimeDirectory(&error), "");
+  EXPECT_NE(error.find(base + "/open/" + uidName()), std::string::npos) << error;
+  EXPECT_EQ(ps::privateDirectoryIn(base + "/open", &error), "");
+}
+
+TEST(PrivateDirectory, AnotherUsersDirectoryIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a directory that is another user's";
+  std::string base = vant::testing::homeDir() + "/squat";
+  fs::create_directories(base + "/" + uidName());
+  ::chmod((base + "/" + uidName()).c_str(), 0700);
+  ASSERT_EQ(::chown((base + "/" + uidName()).c_str(), 65534, 65534), 0);
+  std::string error;
+  EXPECT_EQ(ps::privateDirectoryIn(base, &error), "");
+  EXPECT_NE(error.find("belongs to user 65534"), std::string::npos) << error;
+}
