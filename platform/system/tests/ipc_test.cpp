@@ -357,6 +357,7 @@ TEST(IpcObjects, AnotherUsersFileNeitherBlocksANameNorPassesForOurs) {
 
 TEST(IpcObjects, ARefusedDirectoryIsAClearFailure) {
   std::string run = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_EQ(objectDir(), run + "/vant");
   ::chmod((run + "/vant").c_str(), 0777);
   auto lock = ps::NamedLock::tryAcquire("anything");
   auto ev = ps::NamedEvent::create("anything");

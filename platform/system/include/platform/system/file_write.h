@@ -20,7 +20,8 @@ struct ReplaceOptions {
 // stays a link. A target that is not a regular file (a FIFO, a device) or a regular file with
 // other hard links (whose other names must see the change) is written in place; should that
 // fail for a regular file, its old content is written back.
-// On failure the file stays as it was and the temporary file is removed; false, with errno and
+// The file's own write permission is not consulted for a replacement (as rename does not):
+// callers that honour a read-only file check it first. On failure the file stays as it was and the temporary file is removed; false, with errno and
 // *error telling why. A temporary left by a process that died while replacing the file is
 // removed by the next replacement of the same file.
 bool replaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
