@@ -71,6 +71,18 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
+// Writes all of `data` and closes `fd`; a failure of either is reported as `what` `path`.
+bool writeAndClose(int fd, std::string_view data, std::string* error, const char* what,
+                   const std::string& path) {
+  bool ok = writeAll(fd, data);
+  int e = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  return ok || fail(error, what, path, e);
+}
+
 bool pwriteAll(int fd, std::string_view data) {
   off_t at = 0;
   while (!data.empty()) {
@@ -172,13 +184,7 @@ bool writeInPlace(const std::string& target, const struct stat& st, std::string_
     if (fd < 0) return fail(error, "cannot write", target, errno);
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    bool ok = writeAll(fd, data);
-    int e = errno;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      e = errno;
-    }
-    return ok || fail(error, "cannot write", target, e);
+    return writeAndClose(fd, data, error, "cannot write", target);
   }
   // A regular file of several names: its old content is kept to be put back should the write
   // fail half-way (a full disk).
@@ -292,12 +298,6 @@ bool appendToLog(const std::string& path, std::string_view text, std::string* er
     ::close(fd);
     return fail(error, "refused log", path, EINVAL);
   }
-  bool ok = writeAll(fd, text);
-  int e = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  return ok || fail(error, "cannot write log", path, e);
+  return writeAndClose(fd, text, error, "cannot write log", path);
 }
 }  // namespace platform::system
