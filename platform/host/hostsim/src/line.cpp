@@ -1,0 +1,141 @@
+#include "hostsim/line.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace hostsim {
+
+Line::Line(int fd, int timeoutMs) : fd_(fd), timeoutMs_(timeoutMs) {
+  int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+Line::~Line() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int Line::connectLoopback(const std::string& location, int timeoutMs, std::string& error) {
+  // "TCP:port:address"
+  size_t c1 = location.find(':');
+  size_t c2 = c1 == std::string::npos ? c1 : location.find(':', c1 + 1);
+  if (c1 == std::string::npos || c2 == std::string::npos || location.substr(0, c1) != "TCP") {
+    error = "location \"" + location + "\" is not of the form TCP:port:address";
+    return -1;
+  }
+  std::string port = location.substr(c1 + 1, c2 - c1 - 1);
+  std::string host = location.substr(c2 + 1);
+  char* end = nullptr;
+  long p = std::strtol(port.c_str(), &end, 10);
+  if (port.empty() || *end || p <= 0 || p > 65535) {
+    error = "location \"" + location + "\" has no valid port";
+    return -1;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(p));
+  if (::inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1 ||
+      (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+    error = "location \"" + location + "\" is not a loopback address";
+    return -1;
+  }
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = std::string("socket error - ") + std::strerror(errno);
+    return -1;
+  }
+  int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  if (rc < 0 && errno == EINPROGRESS) {
+    pollfd pfd{fd, POLLOUT, 0};
+    rc = ::poll(&pfd, 1, timeoutMs);
+    int soerr = 0;
+    socklen_t len = sizeof soerr;
+    if (rc == 1) ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+    if (rc == 0) soerr = ETIMEDOUT;
+    if (rc < 0) soerr = errno;
+    rc = soerr ? -1 : 0;
+    errno = soerr;
+  }
+  if (rc < 0) {
+    error = "connect error - can't connect to " + location + " - " + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void Line::readExact(void* buf, size_t n) {
+  auto* p = static_cast<char*>(buf);
+  while (n > 0) {
+    pollfd pfd{fd_, POLLIN, 0};
+    int rc = ::poll(&pfd, 1, timeoutMs_);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc < 0) throw WireError(2, std::string("select error - ") + std::strerror(errno));
+    if (rc == 0) throw WireError(2, "read timed out - the peer sent nothing within " +
+                                        std::to_string(timeoutMs_) + " ms");
+    ssize_t got = ::recv(fd_, p, n, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int e = errno;
+      throw WireError(e == ECONNRESET ? 101 : 2, std::string("read error - ") + std::strerror(e));
+    }
+    if (got == 0) throw WireError(101, "network connection dropped");
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+}
+
+uint16_t Line::readTypeId() {
+  unsigned char b[2];
+  readExact(b, 2);
+  return static_cast<uint16_t>((b[0] << 8) | b[1]);
+}
+
+Datum Line::readPayload(uint16_t type) {
+  Datum d;
+  d.type = type;
+  unsigned char b[4];
+  readExact(b, 4);
+  int32_t v = getI32(b);
+  if (type == kInt) {
+    d.value = v;
+    return d;
+  }
+  if (v < 0) throw WireError(2, "detected failure to satisfy the internal condition nbytes_outstanding >= 0");
+  if (static_cast<size_t>(v) > kMaxDatumLength)
+    throw WireError(2, "datum length " + std::to_string(v) + " exceeds the limit of " +
+                           std::to_string(kMaxDatumLength) + " bytes");
+  d.bytes.resize(static_cast<size_t>(v));
+  if (v > 0) readExact(d.bytes.data(), d.bytes.size());
+  return d;
+}
+
+void Line::send(const std::string& bytes) {
+  std::lock_guard<std::mutex> hold(writeLock_);
+  size_t off = 0;
+  while (off < bytes.size()) {
+    pollfd pfd{fd_, POLLOUT, 0};
+    int rc = ::poll(&pfd, 1, timeoutMs_);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) throw WireError(2, "write error - the peer does not take data");
+    ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      int e = errno;
+      throw WireError(e == EPIPE || e == ECONNRESET ? 101 : 2,
+                      std::string("write error - ") + std::strerror(e));
+    }
+    off += static_cast<size_t>(n);
+  }
+}
+
+void Line::shutdown() { ::shutdown(fd_, SHUT_RDWR); }
+
+}  // namespace hostsim
