@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -11,6 +12,18 @@
 #include <unistd.h>
 
 namespace hostsim {
+namespace {
+bool localAddress(in_addr a) {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (ifaddrs* i = list; i && !found; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+      found = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == a.s_addr;
+  ::freeifaddrs(list);
+  return found;
+}
+}  // namespace
 
 Line::Line(int fd, int timeoutMs) : fd_(fd), timeoutMs_(timeoutMs) {
   int one = 1;
@@ -21,7 +34,9 @@ Line::~Line() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int Line::connectLoopback(const std::string& location, int timeoutMs, std::string& error) {
+int Line::connectLoopback(const std::string& location, int timeoutMs, std::string& error,
+                          bool* refused) {
+  if (refused) *refused = false;
   // "TCP:port:address"
   size_t c1 = location.find(':');
   size_t c2 = c1 == std::string::npos ? c1 : location.find(':', c1 + 1);
@@ -40,10 +55,18 @@ int Line::connectLoopback(const std::string& location, int timeoutMs, std::strin
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<uint16_t>(p));
-  if (::inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1 ||
-      (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
-    error = "location \"" + location + "\" is not a loopback address";
+  if (::inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1) {
+    error = "location \"" + location + "\" has no dotted address";
     return -1;
+  }
+  if ((ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+    // A peer names its lines by the machine's own address; one of this machine's addresses is
+    // reached through loopback, and any other is refused.
+    if (!localAddress(sa.sin_addr)) {
+      error = "location \"" + location + "\" is not an address of this machine";
+      return -1;
+    }
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   }
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
@@ -63,6 +86,7 @@ int Line::connectLoopback(const std::string& location, int timeoutMs, std::strin
     errno = soerr;
   }
   if (rc < 0) {
+    if (refused) *refused = errno == ECONNREFUSED;
     error = "connect error - can't connect to " + location + " - " + std::strerror(errno);
     ::close(fd);
     return -1;

@@ -863,10 +863,25 @@ void Simulator::serveRouter(int fd) {
 void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
   auto s = std::make_shared<Session>();
   std::string error;
-  int sfd = Line::connectLoopback(serviceLoc, opt_.timeoutMs, error);
-  int ifd = sfd < 0 ? -1 : Line::connectLoopback(interruptLoc, opt_.timeoutMs, error);
+  // The engine listens on its lines only once the router's logon is over, and accepts them in
+  // an order of its own: both are tried until each is taken, within the line's time limit.
+  int sfd = -1, ifd = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(opt_.timeoutMs);
+  bool failed = false;
+  while ((sfd < 0 || ifd < 0) && !failed && !stopping_) {
+    for (auto [loc, fd] : {std::pair<const std::string*, int*>{&interruptLoc, &ifd},
+                           std::pair<const std::string*, int*>{&serviceLoc, &sfd}}) {
+      if (*fd >= 0 || failed) continue;
+      bool refused = false;
+      *fd = Line::connectLoopback(*loc, opt_.timeoutMs, error, &refused);
+      if (*fd < 0 && !refused) failed = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) failed = true;
+    if ((sfd < 0 || ifd < 0) && !failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (sfd < 0 || ifd < 0) {
     if (sfd >= 0) ::close(sfd);
+    if (ifd >= 0) ::close(ifd);
     record({"service", "!error", "", {"2", error}});
     return;
   }

@@ -16,9 +16,12 @@ class Line {
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
 
-  // Connects to a loopback location "TCP:port:address"; anything but a loopback address is
-  // refused, so a peer cannot make the simulator reach another machine.
-  static int connectLoopback(const std::string& location, int timeoutMs, std::string& error);
+  // Connects to a location "TCP:port:address" through loopback: a loopback address, or one of
+  // this machine's own addresses; any other is refused, so a peer cannot make the simulator
+  // reach another machine.
+  // `refused` tells a peer that does not listen yet from one that cannot be reached.
+  static int connectLoopback(const std::string& location, int timeoutMs, std::string& error,
+                             bool* refused = nullptr);
 
   void readExact(void* buf, size_t n);
   uint16_t readTypeId();
