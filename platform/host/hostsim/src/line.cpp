@@ -2,9 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,6 +28,44 @@ bool localAddress(in_addr a) {
   return found;
 }
 }  // namespace
+
+long Line::peerOwner(int fd) {
+  sockaddr_in self{}, peer{};
+  socklen_t a = sizeof self, b = sizeof peer;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &a) != 0 ||
+      ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &b) != 0 || self.sin_family != AF_INET)
+    return -1;
+  // The kernel's socket table is asked for the one socket whose local end is the peer and whose
+  // remote end is us: its owner is the peer's user.
+  int nl = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (nl < 0) return -1;
+  struct {
+    nlmsghdr nlh;
+    inet_diag_req_v2 r;
+  } req{};
+  req.nlh.nlmsg_len = sizeof req;
+  req.nlh.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  req.nlh.nlmsg_flags = NLM_F_REQUEST;
+  req.r.sdiag_family = AF_INET;
+  req.r.sdiag_protocol = IPPROTO_TCP;
+  req.r.idiag_states = ~0u;
+  req.r.id.idiag_sport = peer.sin_port;
+  req.r.id.idiag_dport = self.sin_port;
+  req.r.id.idiag_src[0] = peer.sin_addr.s_addr;
+  req.r.id.idiag_dst[0] = self.sin_addr.s_addr;
+  req.r.id.idiag_cookie[0] = req.r.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  long owner = -1;
+  if (::send(nl, &req, sizeof req, 0) == static_cast<ssize_t>(sizeof req)) {
+    pollfd p{nl, POLLIN, 0};
+    alignas(nlmsghdr) char buf[8192];
+    ssize_t n = ::poll(&p, 1, 1000) == 1 ? ::recv(nl, buf, sizeof buf, 0) : -1;
+    auto* h = reinterpret_cast<nlmsghdr*>(buf);
+    if (n > 0 && NLMSG_OK(h, static_cast<unsigned>(n)) && h->nlmsg_type == SOCK_DIAG_BY_FAMILY)
+      owner = static_cast<long>(static_cast<inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid);
+  }
+  ::close(nl);
+  return owner;
+}
 
 Line::Line(int fd, int timeoutMs) : fd_(fd), timeoutMs_(timeoutMs) {
   int one = 1;

@@ -635,12 +635,23 @@ void Simulator::stop() {
   }
 }
 
+bool Simulator::sameUser(int fd, const char* line) {
+  // A logon carries the user's password and the lines carry the user's programs: a peer of
+  // another user of this machine is refused.
+  long owner = Line::peerOwner(fd);
+  if (owner < 0 || owner == static_cast<long>(::getuid())) return true;
+  ::close(fd);
+  record({line, "!error", "", {"2", "peer of user " + std::to_string(owner) + " refused"}});
+  return false;
+}
+
 void Simulator::acceptLoop() {
   while (!stopping_) {
     pollfd pfd{listenFd_, POLLIN, 0};
     if (::poll(&pfd, 1, 100) <= 0) continue;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    if (!sameUser(fd, "router")) continue;
     spawn([this, fd] { serveRouter(fd); });
   }
 }
@@ -883,6 +894,14 @@ void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
     if (sfd >= 0) ::close(sfd);
     if (ifd >= 0) ::close(ifd);
     record({"service", "!error", "", {"2", error}});
+    return;
+  }
+  if (!sameUser(sfd, "service")) {
+    ::close(ifd);
+    return;
+  }
+  if (!sameUser(ifd, "interrupt")) {
+    ::close(sfd);
     return;
   }
   LiveFd liveS(lock_, liveFds_, open_, sfd);

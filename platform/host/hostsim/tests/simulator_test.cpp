@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/wait.h>
 
 using hostsim::Datum;
 using peer::Listener;
@@ -308,10 +309,10 @@ TEST(Simulator, ScriptedRepliesAndFaults) {
   EXPECT_THROW(s.control(), hostsim::WireError);  // the dropped line
 }
 
-TEST(Simulator, RandomStreamsEndTheirConnectionsAndFiftyLinesAreServedAtOnce) {
+TEST(Simulator, TenThousandRandomStreamsEachEndTheirConnection) {
   Host host(hostDir());
   std::mt19937 rng(42);
-  const int streams = 10000, batch = 50;
+  const int streams = 10000, batch = 50;  // fifty at a time
   for (int start = 0; start < streams; start += batch) {
     std::vector<int> fds;
     for (int k = 0; k < batch; ++k) {
@@ -342,4 +343,53 @@ TEST(Simulator, RandomStreamsEndTheirConnectionsAndFiftyLinesAreServedAtOnce) {
   Logon l;
   l.run(host.sim.port());
   EXPECT_EQ(l.signon, 1);
+}
+
+TEST(Simulator, FiftyRouterConversationsAtOnce) {
+  Host host(hostDir());
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int k = 0; k < 50; ++k) {
+    peers.push_back(std::make_unique<Peer>(peer::connectTo(host.sim.port())));
+    peers.back()->call("Connect", {Datum::text("3.3.7")});
+  }
+  // All fifty are open together, and each is answered on its own line.
+  for (auto& p : peers) {
+    p->expectBinding();
+    EXPECT_EQ(p->expectCall(), "ExchangeAttr");
+    p->datum();
+    p->datum();
+  }
+  EXPECT_GE(host.sim.openConnections(), 50);
+}
+
+TEST(Simulator, APeerOfAnotherUserIsRefused) {
+  Host host(hostDir());
+  int fd = peer::connectTo(host.sim.port());
+  EXPECT_EQ(hostsim::Line::peerOwner(fd), static_cast<long>(::getuid()));
+  ::close(fd);
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setuid(65534) != 0) ::_exit(3);
+    std::string error;
+    int c = hostsim::Line::connectLoopback("TCP:" + std::to_string(host.sim.port()) + ":127.0.0.1", 2000, error);
+    if (c < 0) ::_exit(4);
+    std::string call("\x00\x02\x01\xF6\x00\x00\x00\x00\x01\xF6\x00\x00\x00\x04\x49\x00\x00\x01\x01\xF5\x00\x00\x00\x08""Connect", 33);
+    call.push_back('\0');
+    hostsim::encode(Datum::text("3.3.7"), call);
+    ::send(c, call.data(), call.size(), MSG_NOSIGNAL);
+    pollfd p{c, POLLIN, 0};
+    char b;
+    // The connection is closed without a binding.
+    ::_exit(::poll(&p, 1, 5000) == 1 && ::recv(c, &b, 1, 0) <= 0 ? 0 : 5);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(host.sim.waitFor([](const auto& calls) {
+    for (const auto& c : calls)
+      if (c.name == "!error" && c.datums.size() == 2 && c.datums[1] == "peer of user 65534 refused") return true;
+    return false;
+  }, 2000));
 }

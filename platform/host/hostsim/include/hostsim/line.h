@@ -23,6 +23,9 @@ class Line {
   static int connectLoopback(const std::string& location, int timeoutMs, std::string& error,
                              bool* refused = nullptr);
 
+  // The user id that owns the other end of a loopback connection, or -1 when it is not known.
+  static long peerOwner(int fd);
+
   void readExact(void* buf, size_t n);
   uint16_t readTypeId();
   // The payload of a value datum whose identifier has been read; lengths are checked before any

@@ -62,6 +62,7 @@ class Simulator {
   void serveRouter(int fd);
   void startSession(std::string serviceLoc, std::string interruptLoc);
   void record(CallRecord r);
+  bool sameUser(int fd, const char* line);
   std::shared_ptr<Session> latestSession();
 
   Options opt_;
