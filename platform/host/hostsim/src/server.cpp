@@ -187,7 +187,9 @@ bool buildEvent(Session& s, const Action& e, std::string& proc, Datums& out) {
   const Program* p = s.runningProgram();
   const Module* m = p ? p->mainModule() : nullptr;
   if (!m) return false;
-  int stmt = !e.numbers.empty() && e.numbers[0] > 0 ? e.numbers[0] : std::max(1, s.current);
+  // An execution stop may name its statement; the others stop where the program stands.
+  int stmt = e.text == "execution" && !e.numbers.empty() && e.numbers[0] > 0 ? e.numbers[0]
+                                                                             : std::max(1, s.current);
   if (e.text == "execution") s.current = stmt;
   std::vector<int> lines{stmt};
   auto tail = [&] {
@@ -777,13 +779,17 @@ void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
   auto actions = script.take(name);
   std::vector<Action> events = reply.events;
   bool replaced = false;
+  bool scriptedEvents = false;
   if (actions) {
     events.clear();
     for (const Action& a : *actions) {
       switch (a.kind) {
         case Action::Message: ep.call("Message", {Datum::text(a.text)}); break;
         case Action::Delay: sleepBounded(a.number, stopping); break;
-        case Action::Event: events.push_back(a); break;
+        case Action::Event:
+          events.push_back(a);
+          scriptedEvents = true;
+          break;
         case Action::Reply: ep.call(a.callback, a.datums); replaced = true; break;
         case Action::WrongKind: ep.call("SuccessCallback", {Datum::integer(a.number)}); replaced = true; break;
         case Action::Failure: {
@@ -798,7 +804,8 @@ void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
         case Action::Silent: replaced = true; break;
       }
     }
-    if (!replaced) events.insert(events.begin(), reply.events.begin(), reply.events.end());
+    // Scripted events stand in for the usual ones; otherwise an unanswered request sends none.
+    if (!replaced && !scriptedEvents) events = reply.events;
   }
   if (!replaced && !reply.none)
     for (const Outgoing& o : reply.calls) o.ep->call(o.proc, o.args);

@@ -52,6 +52,16 @@ struct Host {
   }
 };
 
+// The header of a call by name, with import id 1.
+std::string callHeader(const std::string& name) {
+  std::string out;
+  hostsim::encodeControl(hostsim::kProcCall, out);
+  hostsim::encode(Datum::opaque(""), out);
+  hostsim::encode(Datum::opaque(std::string("\x49\x00\x00\x01", 4)), out);
+  hostsim::encode(Datum::text(name), out);
+  return out;
+}
+
 std::string hostDir() {
   std::string dir = vant::testing::homeDir() + "/host";
   std::filesystem::create_directories(dir + "/DEVLIB");
@@ -321,7 +331,7 @@ TEST(Simulator, TenThousandRandomStreamsEachEndTheirConnection) {
       std::string bytes(rng() % 64, '\0');
       for (char& c : bytes) c = static_cast<char>(rng());
       // Some streams start as a well-formed call of an export, so the reader goes deeper.
-      if (rng() % 2) bytes = std::string("\x00\x02\x01\xF6\x00\x00\x00\x00\x01\xF6\x00\x00\x00\x00\x01\xF5\x00\x00\x00\x08""Connect", 29) + '\0' + bytes;
+      if (rng() % 2) bytes = callHeader("Connect") + bytes;
       ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       ::shutdown(fd, SHUT_WR);
       fds.push_back(fd);
@@ -368,28 +378,88 @@ TEST(Simulator, APeerOfAnotherUserIsRefused) {
   EXPECT_EQ(hostsim::Line::peerOwner(fd), static_cast<long>(::getuid()));
   ::close(fd);
   if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
   pid_t child = ::fork();
   if (child == 0) {
+    ::close(report[0]);
     if (::setuid(65534) != 0) ::_exit(3);
     std::string error;
     int c = hostsim::Line::connectLoopback("TCP:" + std::to_string(host.sim.port()) + ":127.0.0.1", 2000, error);
     if (c < 0) ::_exit(4);
-    std::string call("\x00\x02\x01\xF6\x00\x00\x00\x00\x01\xF6\x00\x00\x00\x04\x49\x00\x00\x01\x01\xF5\x00\x00\x00\x08""Connect", 33);
-    call.push_back('\0');
+    std::string call = callHeader("Connect");
     hostsim::encode(Datum::text("3.3.7"), call);
     ::send(c, call.data(), call.size(), MSG_NOSIGNAL);
     pollfd p{c, POLLIN, 0};
     char b;
     // The connection is closed without a binding.
-    ::_exit(::poll(&p, 1, 5000) == 1 && ::recv(c, &b, 1, 0) <= 0 ? 0 : 5);
+    char verdict = ::poll(&p, 1, 5000) == 1 && ::recv(c, &b, 1, 0) <= 0 ? 'y' : 'n';
+    ::write(report[1], &verdict, 1);
+    ::_exit(0);
   }
+  ::close(report[1]);
+  // The verdict comes through a pipe: the sanitizers may end a child that changed its user.
+  char verdict = 0;
+  pollfd p{report[0], POLLIN, 0};
+  if (::poll(&p, 1, 10000) == 1 && ::read(report[0], &verdict, 1) != 1) verdict = 0;
+  ::close(report[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(verdict, 'y');
   EXPECT_TRUE(host.sim.waitFor([](const auto& calls) {
     for (const auto& c : calls)
       if (c.name == "!error" && c.datums.size() == 2 && c.datums[1] == "peer of user 65534 refused") return true;
     return false;
   }, 2000));
+}
+
+TEST(Simulator, ScriptedAndCommandedStopEvents) {
+  Host host(hostDir());
+  ASSERT_EQ(host.sim.command("on Continue times 1 event watch 7 0 2"), "");
+  EXPECT_EQ(host.sim.command("event ended"), "no session is signed on");
+  Logon l;
+  l.run(host.sim.port());
+  ASSERT_EQ(l.signon, 1);
+  l.svc->text();
+  Peer& s = *l.svc;
+  EXPECT_EQ(host.sim.command("event execution"), "no program is running");
+  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
+  s.expectBinding();
+  s.expectCall();
+  for (int k = 0; k < 2; ++k) s.datum();
+  s.call("R7KRetrievePgmInfo", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 22);
+  for (int k = 0; k < 24; ++k) s.datum();
+
+  Peer& i = *l.intr;
+  ASSERT_EQ(host.sim.command("event exception MCH1211 Attempt made to divide by zero."), "");
+  EXPECT_EQ(i.expectCall(), "UnMonitored_Exception_Stop");
+  for (int k = 0; k < 4; ++k) i.text();
+  EXPECT_EQ(i.text(), "1000000000");
+  for (int v : {1, 1, 0, 0}) EXPECT_EQ(i.integer(), v);
+  EXPECT_EQ(i.integer(), 0);  // no message data
+  EXPECT_EQ(i.text(), "MCH1211");
+  EXPECT_EQ(i.text(), "QCPFMSG   ");
+  EXPECT_EQ(i.text(), "QSYS      ");
+  EXPECT_EQ(i.text(), " ");
+  EXPECT_EQ(i.text(), "");
+  EXPECT_EQ(i.text(), "Attempt made to divide by zero.");
+  int rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+
+  // The scripted watch stop stands in for the run to the end.
+  i.call("Continue", {Datum::integer(1), Datum::integer(1)});
+  i.expectBinding();
+  i.expectCall();
+  EXPECT_EQ(i.integer(), 1);
+  EXPECT_EQ(i.expectCall(), "Watch_Stop");
+  for (int k = 0; k < 4; ++k) i.text();
+  for (int v : {7, 0, 2, 1, 1, 0, 0, 1, 2, 0}) EXPECT_EQ(i.integer(), v);
+  rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+  ASSERT_EQ(host.sim.command("event message hello"), "");
+  EXPECT_EQ(i.expectCall(), "Message");
+  EXPECT_EQ(i.text(), "hello");
 }

@@ -171,3 +171,29 @@ TEST(Records, JobListResultsAndErrorCode) {
   EXPECT_FALSE(hostsim::failureCarriesErrorCode(1));
   EXPECT_TRUE(hostsim::failureCarriesErrorCode(66));
 }
+
+TEST(Fixture, BadFilesNameTheirLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"proc main 1 1 1\n", "line 1: \"proc\" before the first module"},
+      {"module M\nsource x\nstmt 2\n", "line 3: module M: a statement names text line 2, which the source does not have"},
+      {"module M compiler 0G\n", "line 1: compiler takes up to 20 bytes in hexadecimal"},
+      {"timestamp 12\n", "line 1: a time stamp has 13 characters"},
+      {"# nothing\n", "line 1: a program needs at least one module"},
+      {"module M\nwhat\n", "line 2: unknown keyword \"what\""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(hostsim::parseProgram(c.text, "P", "L", error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  auto p = hostsim::parseProgram("module m main\nsource  a  b \nstmt 1\n", "p", "l", error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->name, "P");
+  EXPECT_EQ(p->modules[0].name, "M");
+  EXPECT_EQ(p->modules[0].source[0], " a  b ");  // the line stands as written
+  EXPECT_EQ(p->modules[0].compilerId, std::string("\x00\x05\x00\x00", 4) + std::string(16, '\0'));
+}
