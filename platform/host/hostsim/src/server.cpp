@@ -532,7 +532,8 @@ Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramSto
       std::lock_guard<std::mutex> hold(s.m);
       viewOf(s, id, kind, p, m);
       Variable* target = nullptr;
-      for (Variable& v : s.programs[p->name].modules[static_cast<size_t>(m - p->modules.data())].variables)
+      // The session's own copy of the program holds the values that changes leave.
+      for (Variable& v : const_cast<Module*>(m)->variables)
         if (upper(v.name) == upper(trimRight(var))) target = &v;
       if (target) {
         target->value = value;
@@ -620,10 +621,6 @@ void Simulator::stop() {
   if (acceptor_.joinable()) acceptor_.join();
   if (listenFd_ >= 0) ::close(listenFd_);
   std::list<Worker> workers;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (int fd : liveFds_) ::shutdown(fd, SHUT_RDWR);
-  }
   // Workers may still spawn (a session starting); take them until none is left.
   for (;;) {
     {
@@ -714,10 +711,12 @@ struct LiveFd {
   std::vector<int>& fds;
   std::atomic<int>& open;
   int fd;
-  LiveFd(std::mutex& l, std::vector<int>& f, std::atomic<int>& o, int d) : lock(l), fds(f), open(o), fd(d) {
+  LiveFd(std::mutex& l, std::vector<int>& f, std::atomic<int>& o, int d, const std::atomic<bool>& stopping)
+      : lock(l), fds(f), open(o), fd(d) {
     std::lock_guard<std::mutex> hold(lock);
     fds.push_back(fd);
     ++open;
+    if (stopping) ::shutdown(fd, SHUT_RDWR);  // stop() may have passed already
   }
   ~LiveFd() {
     std::lock_guard<std::mutex> hold(lock);
@@ -823,56 +822,65 @@ void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
 }  // namespace
 
 void Simulator::serveRouter(int fd) {
-  LiveFd live(lock_, liveFds_, open_, fd);
+  LiveFd live(lock_, liveFds_, open_, fd, stopping_);
   Line line(fd, opt_.timeoutMs);
   Endpoint ep(line, "router");
   ep.exportProc("Connect");
   ep.exportProc("Start_MOX_Debugger_Server");
   ep.importProc("ExchangeAttr");
   ep.importProc("SignonComplete");
+  serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
+    Reply reply;
+    std::string serviceLoc, interruptLoc;
+    bool signedOn = false;
+    if (name == "Connect") {
+      ep.param(kStr);
+      reply.calls.push_back({&ep, "ExchangeAttr", {Datum::text("V7R1M0"), Datum::integer(37)}});
+    } else {
+      ep.paramInt();
+      serviceLoc = ep.paramStr();
+      interruptLoc = ep.paramStr();
+      ep.param(kStr);
+      ep.param(kStr);
+      ep.paramInt();
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        signedOn = refuseSignons_ == 0;
+        if (!signedOn) --refuseSignons_;
+      }
+      reply.calls.push_back({&ep, "SignonComplete", {Datum::integer(signedOn ? 1 : 0)}});
+    }
+    recordCall(rec, ep);
+    answer(script_, ep, nullptr, nullptr, name, reply, stopping_);
+    if (signedOn && !stopping_)
+      spawn([this, serviceLoc, interruptLoc] { startSession(serviceLoc, interruptLoc); });
+  });
+}
+
+void Simulator::recordCall(CallRecord& rec, const Endpoint& ep) {
+  for (size_t i = 0; i < ep.params().size(); ++i)
+    rec.datums.push_back(rec.name == "Start_MOX_Debugger_Server" && i == 4
+                             ? "str:<masked>"
+                             : describe(ep.params()[i]));
+  record(rec);
+  rec.name.clear();  // recorded: a later failure of the answer is recorded on its own
+}
+
+void Simulator::serveCalls(Endpoint& ep,
+                           const std::function<void(const std::string&, CallRecord&)>& onCall) {
   for (;;) {
-    CallRecord rec{"router", "", "", {}};
+    CallRecord rec{ep.label(), "", "", {}};
     try {
       Endpoint::Incoming in = ep.next();
       if (in.event == Endpoint::Event::Closed) break;
       if (in.event != Endpoint::Event::Call) continue;
       rec.name = in.name;
       rec.handle = hex(in.handle);
-      Reply reply;
-      std::string serviceLoc, interruptLoc;
-      bool signedOn = false;
-      if (in.name == "Connect") {
-        ep.param(kStr);
-        reply.calls.push_back({&ep, "ExchangeAttr", {Datum::text("V7R1M0"), Datum::integer(37)}});
-      } else {
-        ep.paramInt();
-        serviceLoc = ep.paramStr();
-        interruptLoc = ep.paramStr();
-        std::string user = ep.paramStr();
-        ep.param(kStr);
-        ep.paramInt();
-        {
-          std::lock_guard<std::mutex> hold(lock_);
-          signedOn = refuseSignons_ == 0;
-          if (!signedOn) --refuseSignons_;
-        }
-        (void)user;
-        reply.calls.push_back({&ep, "SignonComplete", {Datum::integer(signedOn ? 1 : 0)}});
-      }
-      for (size_t i = 0; i < ep.params().size(); ++i)
-        rec.datums.push_back(in.name == "Start_MOX_Debugger_Server" && i == 4
-                                 ? "str:<masked>"
-                                 : describe(ep.params()[i]));
-      record(rec);
-      answer(script_, ep, nullptr, nullptr, in.name, reply, stopping_);
-      if (signedOn && !stopping_)
-        spawn([this, serviceLoc, interruptLoc] { startSession(serviceLoc, interruptLoc); });
+      onCall(in.name, rec);
     } catch (const WireError& e) {
-      if (!rec.name.empty()) {
-        for (size_t i = 0; i < ep.params().size(); ++i) rec.datums.push_back(describe(ep.params()[i]));
-        record(rec);
-      }
-      record({"router", "!error", "", {std::to_string(e.number), e.what()}});
+      // A call cut short is recorded with the parameters read before the failure.
+      if (!rec.name.empty()) recordCall(rec, ep);
+      record({ep.label(), "!error", "", {std::to_string(e.number), e.what()}});
       if (!softError(e.number)) break;
     }
   }
@@ -911,8 +919,8 @@ void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
     ::close(sfd);
     return;
   }
-  LiveFd liveS(lock_, liveFds_, open_, sfd);
-  LiveFd liveI(lock_, liveFds_, open_, ifd);
+  LiveFd liveS(lock_, liveFds_, open_, sfd, stopping_);
+  LiveFd liveI(lock_, liveFds_, open_, ifd, stopping_);
   s->serviceLine = std::make_unique<Line>(sfd, opt_.timeoutMs);
   s->interruptLine = std::make_unique<Line>(ifd, opt_.timeoutMs);
   // An idle debug server line waits for the engine as long as the session lasts.
@@ -933,32 +941,16 @@ void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
     version = version_;
   }
   auto serve = [this, s](Endpoint& ep) {
-    for (;;) {
-      CallRecord rec{ep.label(), "", "", {}};
-      try {
-        Endpoint::Incoming in = ep.next();
-        if (in.event == Endpoint::Event::Closed) break;
-        if (in.event != Endpoint::Event::Call) continue;
-        rec.name = in.name;
-        rec.handle = hex(in.handle);
-        Reply reply = handle(*s, ep, in.name, store_);
-        for (const Datum& d : ep.params()) rec.datums.push_back(describe(d));
-        record(rec);
-        answer(script_, ep, s->interrupt.get(), s.get(), in.name, reply, stopping_);
-        if (in.name == "Shut_Down") {
-          // The server ends: both lines are closed from this side.
-          s->interrupt->sendClosing();
-          s->service->sendClosing();
-        }
-      } catch (const WireError& e) {
-        if (!rec.name.empty()) {
-          for (const Datum& d : ep.params()) rec.datums.push_back(describe(d));
-          record(rec);
-        }
-        record({ep.label(), "!error", "", {std::to_string(e.number), e.what()}});
-        if (!softError(e.number)) break;
+    serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
+      Reply reply = handle(*s, ep, name, store_);
+      recordCall(rec, ep);
+      answer(script_, ep, s->interrupt.get(), s.get(), name, reply, stopping_);
+      if (name == "Shut_Down") {
+        // The server ends: both lines are closed from this side.
+        s->interrupt->sendClosing();
+        s->service->sendClosing();
       }
-    }
+    });
   };
   try {
     s->service->call("ConnectComplete", {Datum::text(version)});

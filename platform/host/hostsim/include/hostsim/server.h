@@ -18,6 +18,8 @@
 
 namespace hostsim {
 
+class Endpoint;
+
 // One received call (or a failure of a line), as tests assert on it.
 struct CallRecord {
   std::string line;    // "router", "service" or "interrupt"
@@ -63,6 +65,9 @@ class Simulator {
   void startSession(std::string serviceLoc, std::string interruptLoc);
   void record(CallRecord r);
   bool sameUser(int fd, const char* line);
+  // Serves the calls of one line until its conversation ends or it fails.
+  void serveCalls(Endpoint& ep, const std::function<void(const std::string&, CallRecord&)>& onCall);
+  void recordCall(CallRecord& rec, const Endpoint& ep);
   std::shared_ptr<Session> latestSession();
 
   Options opt_;
