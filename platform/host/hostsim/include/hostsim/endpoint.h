@@ -4,6 +4,7 @@
 
 #include "hostsim/line.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -65,8 +66,8 @@ class Endpoint {
   std::map<std::string, Import> imports_;
   std::vector<Datum> params_;
   int paramCount_ = 0;
-  bool closing_ = false;
-  bool closed_ = false;
+  std::atomic<bool> closing_{false};  // set by the thread that ends the session
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace hostsim
