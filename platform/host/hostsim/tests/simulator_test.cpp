@@ -103,6 +103,14 @@ struct Logon {
     intr = std::make_unique<Peer>(i);
     EXPECT_EQ(svc->expectCall(), "ConnectComplete");
   }
+  // A logon that signs on, with the server version read: the lines are ready for requests.
+  bool ready(int port) {
+    run(port);
+    if (signon != 1 || !svc) return false;
+    version = svc->text();
+    return true;
+  }
+  std::string version;
 };
 }  // namespace
 
@@ -165,9 +173,7 @@ TEST(Simulator, RefusedSignonIsFollowedByANewLogon) {
 TEST(Simulator, ProgramStepsToAStopAndRunsToItsEnd) {
   Host host(hostDir());
   Logon l;
-  l.run(host.sim.port());
-  ASSERT_EQ(l.signon, 1);
-  l.svc->text();
+  ASSERT_TRUE(l.ready(host.sim.port()));
   Peer& s = *l.svc;
   s.call("R7KRetrievePgmInfo", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10)});
   s.expectBinding();
@@ -285,9 +291,7 @@ TEST(Simulator, ScriptedRepliesAndFaults) {
   EXPECT_NE(host.sim.command("on Ping delay 999999"), "");
   EXPECT_NE(host.sim.command("on Ping reply SuccessCallback q:1"), "");
   Logon l;
-  l.run(host.sim.port());
-  ASSERT_EQ(l.signon, 1);
-  l.svc->text();
+  ASSERT_TRUE(l.ready(host.sim.port()));
   Peer& s = *l.svc;
   s.call("Ping", {});
   s.expectBinding();
@@ -418,9 +422,7 @@ TEST(Simulator, ScriptedAndCommandedStopEvents) {
   ASSERT_EQ(host.sim.command("on Continue times 1 event watch 7 0 2"), "");
   EXPECT_EQ(host.sim.command("event ended"), "no session is signed on");
   Logon l;
-  l.run(host.sim.port());
-  ASSERT_EQ(l.signon, 1);
-  l.svc->text();
+  ASSERT_TRUE(l.ready(host.sim.port()));
   Peer& s = *l.svc;
   EXPECT_EQ(host.sim.command("event execution"), "no program is running");
   s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});

@@ -197,3 +197,30 @@ TEST(Fixture, BadFilesNameTheirLine) {
   EXPECT_EQ(p->modules[0].source[0], " a  b ");  // the line stands as written
   EXPECT_EQ(p->modules[0].compilerId, std::string("\x00\x05\x00\x00", 4) + std::string(16, '\0'));
 }
+
+TEST(Wire, OwnCallsGoByNameUntilThePeerBindsThem) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  hostsim::Line hostSide(sv[0], 2000);
+  hostsim::Line engineSide(sv[1], 2000);
+  hostsim::Endpoint ep(hostSide, "service");
+  ep.call("ConnectComplete", {Datum::text("3.3.7")});
+  char b[256];
+  // 00 02, an empty handle, a 4-byte import id, the name and the argument.
+  engineSide.readExact(b, 2 + 6 + 10 + 6 + 16 + 12);
+  std::string first(b, 52);
+  EXPECT_EQ(hex(first.substr(0, 8)), "00 02 01 F6 00 00 00 00");
+  EXPECT_EQ(hex(first.substr(8, 6)), "01 F6 00 00 00 04");
+  std::string ii = first.substr(14, 4);
+  EXPECT_EQ(first.substr(18), encodeAll({Datum::text("ConnectComplete"), Datum::text("3.3.7")}));
+  // The engine binds it; a closing notification then ends the reading.
+  const std::string hh("\x00\x00\x00\x07", 4);
+  engineSide.send(std::string("\x00\x04", 2) + encodeAll({Datum::opaque(ii), Datum::opaque(hh)}) +
+                  std::string("\x00\x05", 2));
+  EXPECT_EQ(ep.next().event, hostsim::Endpoint::Event::Closed);
+  EXPECT_EQ(ep.importHandle("ConnectComplete"), hh);
+  engineSide.readExact(b, 2);  // the 00 06 answering the closing
+  ep.call("ConnectComplete", {});
+  engineSide.readExact(b, 2 + 10 + 10 + 22);
+  EXPECT_EQ(hex(std::string(b, 22)), "00 02 01 F6 00 00 00 04 00 00 00 07 01 F6 00 00 00 04 " + hex(ii));
+}
