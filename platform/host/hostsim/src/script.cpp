@@ -1,0 +1,193 @@
+#include "hostsim/script.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace hostsim {
+
+std::vector<std::string> splitWords(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+namespace {
+bool toInt(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (*end || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+std::string unescape(const std::string& s, bool& ok) {
+  std::string out;
+  ok = true;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out.push_back(s[i]);
+      continue;
+    }
+    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      ok = false;
+      return out;
+    }
+    out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+    i += 2;
+  }
+  return out;
+}
+
+std::string joinFrom(const std::vector<std::string>& words, size_t from) {
+  std::string s;
+  for (size_t i = from; i < words.size(); ++i) s += (i > from ? " " : "") + words[i];
+  return s;
+}
+}  // namespace
+
+std::optional<Datum> parseDatumToken(const std::string& token, std::string& error) {
+  size_t colon = token.find(':');
+  std::string tag = token.substr(0, colon);
+  std::string body = colon == std::string::npos ? std::string() : token.substr(colon + 1);
+  bool ok = true;
+  if (colon != std::string::npos) {
+    if (tag == "i") {
+      int v;
+      if (toInt(body, v)) return Datum::integer(v);
+    } else if (tag == "s") {
+      std::string t = unescape(body, ok);
+      if (ok) return Datum::text(t);
+    } else if (tag == "n" && body.empty()) {
+      return Datum::nullText();
+    } else if (tag == "o" && body.size() % 2 == 0) {
+      std::string hex;
+      for (size_t i = 0; i < body.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(body[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(body[i + 1])))
+          break;
+        hex.push_back(static_cast<char>(std::stoi(body.substr(i, 2), nullptr, 16)));
+      }
+      if (hex.size() * 2 == body.size()) return Datum::opaque(hex);
+    }
+  }
+  error = "bad datum \"" + token + "\" (i:N, s:TEXT, n:, o:HEX)";
+  return std::nullopt;
+}
+
+std::optional<Action> parseEvent(const std::vector<std::string>& words, size_t from,
+                                 std::string& error) {
+  Action a;
+  a.kind = Action::Event;
+  if (from >= words.size()) {
+    error = "event needs a kind: execution, watch, exception, ended or message";
+    return std::nullopt;
+  }
+  a.text = words[from];
+  if (a.text == "execution") {
+    // flags (the ten stop-reason characters) and a statement
+    a.detail = from + 1 < words.size() ? words[from + 1] : "0100000000";
+    int stmt = 0;
+    if (from + 2 < words.size() && !toInt(words[from + 2], stmt)) {
+      error = "execution takes flags and a statement number";
+      return std::nullopt;
+    }
+    a.numbers = {stmt};
+  } else if (a.text == "watch") {
+    for (size_t i = from + 1; i < words.size() && i < from + 4; ++i) {
+      int v;
+      if (!toInt(words[i], v)) {
+        error = "watch takes a watch number, a condition and an action";
+        return std::nullopt;
+      }
+      a.numbers.push_back(v);
+    }
+    if (a.numbers.empty()) {
+      error = "watch takes a watch number";
+      return std::nullopt;
+    }
+    a.numbers.resize(3, 0);
+    if (a.numbers[2] == 0) a.numbers[2] = 1;
+  } else if (a.text == "exception") {
+    if (from + 1 >= words.size() || words[from + 1].size() != 7) {
+      error = "exception takes a 7-character message id and a text";
+      return std::nullopt;
+    }
+    a.detail = words[from + 1];
+    a.datums = {Datum::text(joinFrom(words, from + 2))};
+  } else if (a.text == "message") {
+    a.datums = {Datum::text(joinFrom(words, from + 1))};
+  } else if (a.text != "ended") {
+    error = "unknown event \"" + a.text + "\"";
+    return std::nullopt;
+  }
+  return a;
+}
+
+std::string Script::addRule(const std::vector<std::string>& w) {
+  if (w.size() < 3 || w[0] != "on") return "a rule reads: on PROCEDURE [times N] ACTION ...";
+  Rule rule;
+  size_t i = 2;
+  if (w[i] == "times") {
+    if (i + 2 >= w.size() || !toInt(w[i + 1], rule.times) || rule.times < 1)
+      return "times takes a count of at least 1 and an action";
+    i += 2;
+  }
+  Action a;
+  const std::string& verb = w[i];
+  std::string error;
+  if (verb == "reply") {
+    if (i + 1 >= w.size()) return "reply takes a callback and its datums";
+    a.kind = Action::Reply;
+    a.callback = w[i + 1];
+    for (size_t k = i + 2; k < w.size(); ++k) {
+      auto d = parseDatumToken(w[k], error);
+      if (!d) return error;
+      a.datums.push_back(*d);
+    }
+  } else if (verb == "wrongkind") {
+    a.kind = Action::WrongKind;
+    if (i + 1 >= w.size() || !toInt(w[i + 1], a.number)) return "wrongkind takes a kind";
+  } else if (verb == "message") {
+    a.kind = Action::Message;
+    a.text = joinFrom(w, i + 1);
+  } else if (verb == "failure") {
+    a.kind = Action::Failure;
+    a.text = i + 1 < w.size() ? w[i + 1] : "HSM0001";
+    if (a.text.size() != 7) return "a message id has 7 characters";
+    a.detail = i + 2 < w.size() ? joinFrom(w, i + 2) : "Request refused by the script";
+  } else if (verb == "drop") {
+    a.kind = Action::Drop;
+  } else if (verb == "silent") {
+    a.kind = Action::Silent;
+  } else if (verb == "delay") {
+    a.kind = Action::Delay;
+    if (i + 1 >= w.size() || !toInt(w[i + 1], a.number) || a.number < 0 || a.number > 60000)
+      return "delay takes milliseconds, at most 60000";
+  } else if (verb == "event") {
+    auto e = parseEvent(w, i + 1, error);
+    if (!e) return error;
+    a = *e;
+  } else {
+    return "unknown action \"" + verb + "\"";
+  }
+  rule.actions.push_back(a);
+  std::lock_guard<std::mutex> hold(lock_);
+  rules_[w[1]].push_back(rule);
+  return "";
+}
+
+std::optional<std::vector<Action>> Script::take(const std::string& procedure) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto it = rules_.find(procedure);
+  if (it == rules_.end() || it->second.empty()) return std::nullopt;
+  Rule& r = it->second.front();
+  std::vector<Action> actions = r.actions;
+  if (r.times > 0 && --r.times == 0) it->second.pop_front();
+  return actions;
+}
+
+}  // namespace hostsim

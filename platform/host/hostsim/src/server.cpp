@@ -1,0 +1,968 @@
+#include "hostsim/server.h"
+
+#include "hostsim/endpoint.h"
+#include "hostsim/line.h"
+#include "hostsim/records.h"
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <set>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace hostsim {
+
+namespace {
+// The procedures the debug server exports; the five evaluation and watch procedures and
+// "Continue" only on the interrupt line, the three session procedures only on the service line.
+const char* const kBothLines[] = {
+    "Ping", "CallStack", "ListJobs", "EndSourceDebug", "IsMoxPgmType", "R7KRetrievePgmInfo",
+    "BndPgmTermNotify", "ResolveLibrary", "QteSetDebugAttribute", "QteRetrieveDebugAttribute",
+    "QteRetrieveModuleViews", "QteRegisterDebugView", "QteRemoveDebugView",
+    "QteRetrieveStoppedPosition", "QteRetrieveViewText", "QteRetrieveStmtView",
+    "QteRetrieveViewFile", "QteMapViewPosition", "QteSubmitDebugCommand",
+    "QteRetrieveViewLineInformation", "QteStep", "QteRemoveAllBreakpoints", "QteRemoveBreakpoint",
+    "QteAddBreakpoint", "StackHeadings"};
+const char* const kInterruptOnly[] = {"EvaluateExpr", "ChangeVariable", "SetWatch", "ClearWatch",
+                                      "ClearAllWatches", "Continue"};
+const char* const kServiceOnly[] = {"Shut_Down", "StartRemoteDebug", "EndRemoteDebug"};
+
+// The reply kind of each request.
+const std::map<std::string, int>& kinds() {
+  static const std::map<std::string, int> k = {
+      {"Continue", 1}, {"CallStack", 2}, {"ListJobs", 3}, {"StartRemoteDebug", 4},
+      {"EndRemoteDebug", 5}, {"Ping", 6}, {"ResolveLibrary", 7}, {"EndSourceDebug", 11},
+      {"QteRetrieveDebugAttribute", 12}, {"QteSetDebugAttribute", 13},
+      {"QteRetrieveModuleViews", 14}, {"QteRegisterDebugView", 15}, {"QteRemoveDebugView", 16},
+      {"QteRetrieveStoppedPosition", 17}, {"QteRetrieveViewText", 18},
+      {"QteMapViewPosition", 19}, {"QteSubmitDebugCommand", 20}, {"R7KRetrievePgmInfo", 22},
+      {"QteRetrieveViewLineInformation", 23}, {"QteRetrieveViewFile", 24},
+      {"BndPgmTermNotify", 25}, {"QteRetrieveStmtView", 26}, {"QteStep", 27},
+      {"QteRemoveAllBreakpoints", 28}, {"QteRemoveBreakpoint", 29}, {"Shut_Down", 35},
+      {"IsMoxPgmType", 48}, {"QteAddBreakpoint", 60}, {"EvaluateExpr", 61},
+      {"ChangeVariable", 62}, {"StackHeadings", 63}, {"SetWatch", 64}, {"ClearWatch", 65},
+      {"ClearAllWatches", 66}};
+  return k;
+}
+
+int kindOf(const std::string& name) {
+  auto it = kinds().find(name);
+  return it == kinds().end() ? 0 : it->second;
+}
+
+std::string hex(const std::string& bytes) {
+  std::string s;
+  char buf[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(buf, sizeof buf, "%02x", c);
+    s += buf;
+  }
+  return s;
+}
+
+// Bounds the lists a peer announces by count before it sends them.
+int checkedCount(int n, int most, const char* what) {
+  if (n < 0 || n > most)
+    throw WireError(2, std::string(what) + " count " + std::to_string(n) + " outside 0 to " +
+                           std::to_string(most));
+  return n;
+}
+
+struct Outgoing {
+  Endpoint* ep;
+  std::string proc;
+  Datums args;
+};
+
+Outgoing success(Endpoint& ep, int kind, Datums values = {}) {
+  Datums args{Datum::integer(kind)};
+  args.insert(args.end(), values.begin(), values.end());
+  return {&ep, "SuccessCallback", std::move(args)};
+}
+
+Outgoing failure(Endpoint& ep, int kind, const std::string& id, const std::string& text,
+                 Datums extra = {}) {
+  Datums args{Datum::integer(kind)};
+  if (failureCarriesErrorCode(kind)) appendErrorCode(args, id, text);
+  args.insert(args.end(), extra.begin(), extra.end());
+  return {&ep, "FailureCallback", std::move(args)};
+}
+
+const int kHostKeyBase = 1;
+}  // namespace
+
+struct Simulator::Session {
+  std::string user;
+  std::unique_ptr<Line> serviceLine, interruptLine;
+  std::unique_ptr<Endpoint> service, interrupt;
+  std::mutex m;
+  std::map<std::string, Program> programs;
+  std::string running;
+  struct ViewReg {
+    std::string program, module;
+    int kind = 0;
+  };
+  std::map<int, ViewReg> views;
+  int nextView = 1;
+  std::set<std::tuple<std::string, std::string, int>> breaks;
+  std::map<int, std::string> watches;
+  int nextWatch = 1;
+  std::map<std::string, std::string> attributes;
+  int current = 0;
+  bool ended = false;
+
+  const Program* runningProgram() const {
+    auto it = programs.find(running);
+    if (it != programs.end()) return &it->second;
+    return programs.empty() ? nullptr : &programs.begin()->second;
+  }
+};
+
+namespace {
+using Session = Simulator::Session;
+
+struct Reply {
+  std::vector<Outgoing> calls;
+  std::vector<Action> events;  // stop events sent on the interrupt line after the reply
+  bool none = false;           // the request is not answered
+};
+
+const Session::ViewReg& viewOf(Session& s, int id, int kind, const Program*& p, const Module*& m) {
+  auto it = s.views.find(id);
+  if (it != s.views.end()) {
+    auto pit = s.programs.find(it->second.program);
+    if (pit != s.programs.end()) {
+      p = &pit->second;
+      m = p->module(it->second.module);
+      if (m) return it->second;
+    }
+  }
+  throw kind;  // caught by the handler: answered as a failure of the request
+}
+
+std::vector<StackRow> stackAt(const Program& p, const Module& m, int stmt) {
+  std::vector<StackRow> rows;
+  const Procedure* pr = m.procedureOf(stmt);
+  StackRow r;
+  r.level = 1;
+  r.hostKey = kHostKeyBase;
+  r.entryId = pr ? pr->dictId : 0;
+  r.statement = stmt;
+  r.program = p.name;
+  r.library = p.library;
+  r.module = m.name;
+  r.procedure = pr ? pr->name : "";
+  rows.push_back(r);
+  // The host's own debug handler sits above the stopped procedure, as on the real host.
+  StackRow h;
+  h.level = 2;
+  h.hostKey = kHostKeyBase + 1;
+  h.program = "QTEDBGS";
+  h.library = "QSYS";
+  h.module = "QTEDBGS";
+  h.procedure = "QteDebugHandler";
+  rows.push_back(h);
+  return rows;
+}
+
+// The datums of one stop event of the running program, or false when there is none to stop.
+bool buildEvent(Session& s, const Action& e, std::string& proc, Datums& out) {
+  if (e.text == "ended") {
+    proc = "Bound_Program_Ended";
+    s.ended = true;
+    return true;
+  }
+  if (e.text == "message") {
+    proc = "Message";
+    out = e.datums;
+    return true;
+  }
+  const Program* p = s.runningProgram();
+  const Module* m = p ? p->mainModule() : nullptr;
+  if (!m) return false;
+  // An execution stop may name its statement; the others stop where the program stands.
+  int stmt = e.text == "execution" && !e.numbers.empty() && e.numbers[0] > 0 ? e.numbers[0]
+                                                                             : std::max(1, s.current);
+  if (e.text == "execution") s.current = stmt;
+  std::vector<int> lines{stmt};
+  auto tail = [&] {
+    out.push_back(Datum::integer(stmt));
+    out.push_back(Datum::integer(m->lineOf(kTextView, stmt)));
+    out.push_back(Datum::integer(m->lineOf(kListingView, stmt)));
+  };
+  if (e.text == "execution") {
+    proc = "Execution_Stop";
+    appendStopRecord(out, *p, *m, e.detail, lines);
+    tail();
+  } else if (e.text == "watch") {
+    proc = "Watch_Stop";
+    appendWatchRecord(out, *p, *m, e.numbers[0], e.numbers[1], e.numbers[2], lines);
+    tail();
+  } else {
+    proc = "UnMonitored_Exception_Stop";
+    appendStopRecord(out, *p, *m, "1000000000", lines);
+    appendMessageData(out, e.detail, "", e.datums.empty() ? "" : e.datums[0].str());
+  }
+  appendStack(out, stackAt(*p, *m, stmt));
+  return true;
+}
+
+Action stopAt(const char* flags, int stmt) {
+  Action a;
+  a.kind = Action::Event;
+  a.text = "execution";
+  a.detail = flags;
+  a.numbers = {stmt};
+  return a;
+}
+
+Action endOfProgram() {
+  Action a;
+  a.kind = Action::Event;
+  a.text = "ended";
+  return a;
+}
+
+// Reads the parameters of one request of a debug server line and builds its default reply.
+Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramStore& store) {
+  Reply r;
+  int kind = kindOf(name);
+  auto ok = [&](Datums v = {}) { r.calls.push_back(success(ep, kind, std::move(v))); };
+  auto refuse = [&](const std::string& id, const std::string& text, Datums extra = {}) {
+    r.calls.push_back(failure(ep, kind, id, text, std::move(extra)));
+  };
+  const Program* p = nullptr;
+  const Module* m = nullptr;
+  try {
+    if (name == "Ping" || name == "EndSourceDebug" || name == "IsMoxPgmType" ||
+        name == "EndRemoteDebug") {
+      ok();
+    } else if (name == "CallStack") {
+      ep.paramInt();
+      Datums v;
+      std::lock_guard<std::mutex> hold(s.m);
+      const Program* rp = s.runningProgram();
+      const Module* rm = rp ? rp->mainModule() : nullptr;
+      if (rm && s.current > 0 && !s.ended)
+        appendStack(v, stackAt(*rp, *rm, s.current));
+      else
+        appendStack(v, {});
+      ok(v);
+    } else if (name == "ListJobs") {
+      ep.param(kStr);
+      ep.param(kStr);
+      Datums v;
+      appendJobList(v, {{"QPADEV0001", s.user, "123456", "*ACTIVE"},
+                        {"QZRCSRVS", "QUSER", "123457", "*ACTIVE"}});
+      ok(v);
+    } else if (name == "StartRemoteDebug") {
+      for (int i = 0; i < 4; ++i) ep.param(kStr);
+      ok();
+    } else if (name == "ResolveLibrary") {
+      std::string lib, pgm;
+      for (int i = 0; i < 6; ++i) {
+        std::string t = ep.paramStr();
+        if (i == 3) lib = t;
+        if (i == 4) pgm = t;
+      }
+      std::string why;
+      auto found = store.find(lib, pgm, why);
+      if (found) {
+        r.calls.push_back(success(ep, kind));
+        r.calls.back().args.push_back(Datum::field(found->library, 10));
+      } else {
+        refuse("HSM0002", "Program " + upper(trimRight(pgm)) + " not found.");
+      }
+    } else if (name == "QteSetDebugAttribute") {
+      std::string attr = trimRight(ep.paramStr()), value = ep.paramStr();
+      std::lock_guard<std::mutex> hold(s.m);
+      s.attributes[attr] = value;
+      ok();
+    } else if (name == "QteRetrieveDebugAttribute") {
+      std::string attr = trimRight(ep.paramStr());
+      std::lock_guard<std::mutex> hold(s.m);
+      auto it = s.attributes.find(attr);
+      ok({Datum::field(it == s.attributes.end() ? "*NO" : it->second, 10)});
+    } else if (name == "QteRetrieveModuleViews") {
+      ok({Datum::integer(12), Datum::integer(12), Datum::integer(0), Datum::field("", 10)});
+    } else if (name == "QteRetrieveStoppedPosition") {
+      Datums v;
+      appendPositions(v, {});
+      ok(v);
+    } else if (name == "R7KRetrievePgmInfo") {
+      std::string pgm = ep.paramStr(), lib = ep.paramStr();
+      ep.param(kStr);
+      std::string why;
+      auto found = store.find(lib, pgm, why);
+      if (!found) {
+        std::fprintf(stderr, "hostsim: R7KRetrievePgmInfo: %s\n", why.c_str());
+        refuse("CPFAC08", "Program " + upper(trimRight(pgm)) + " has no debug data.");
+      } else {
+        Datums v;
+        appendProgramInfo(v, *found);
+        std::lock_guard<std::mutex> hold(s.m);
+        s.programs[found->name] = *found;
+        ok(v);
+      }
+    } else if (name == "BndPgmTermNotify") {
+      int notify = ep.paramInt();
+      std::string lib = ep.paramStr(), pgm = upper(trimRight(ep.paramStr()));
+      std::lock_guard<std::mutex> hold(s.m);
+      if (notify == 0) {
+        ok();
+      } else {
+        s.running = pgm;
+        s.current = 0;
+        s.ended = false;
+        const Program* rp = s.runningProgram();
+        // The start time stamp: the first 12 characters of the program's time stamp.
+        r.calls.push_back(success(ep, kind));
+        r.calls.back().args.push_back(
+            Datum::text((rp ? rp->timestamp : std::string("1261226120000")).substr(0, 12)));
+      }
+    } else if (name == "QteRegisterDebugView") {
+      std::string pgm = upper(trimRight(ep.paramStr())), lib = ep.paramStr();
+      ep.param(kStr);
+      std::string mod = ep.paramStr();
+      int number = ep.paramInt();
+      ep.param(kStr);
+      std::lock_guard<std::mutex> hold(s.m);
+      auto pit = s.programs.find(pgm);
+      if (pit == s.programs.end()) {
+        std::string why;
+        auto found = store.find(lib, pgm, why);
+        if (found) pit = s.programs.emplace(found->name, *found).first;
+      }
+      m = pit == s.programs.end() ? nullptr : pit->second.module(mod);
+      if (!m || number < kTextView || number > kStatementView || !m->hasView(number)) {
+        refuse("HSM0003", "View " + std::to_string(number) + " of module " + upper(trimRight(mod)) +
+                              " not found.");
+      } else {
+        int id = s.nextView++;
+        s.views[id] = {pit->second.name, m->name, number};
+        ok({Datum::integer(id), Datum::integer(m->lineCount(number)), Datum::field(m->name, 10),
+            Datum::field(pit->second.timestamp, 13)});
+      }
+    } else if (name == "QteRemoveDebugView") {
+      int id = ep.paramInt();
+      std::lock_guard<std::mutex> hold(s.m);
+      s.views.erase(id);
+      ok();
+    } else if (name == "QteRetrieveViewText") {
+      int id = ep.paramInt(), start = ep.paramInt(), count = ep.paramInt(), length = ep.paramInt();
+      std::lock_guard<std::mutex> hold(s.m);
+      const auto& v = viewOf(s, id, kind, p, m);
+      Datums d;
+      appendViewText(d, *m, v.kind, start, count, std::min(length, 4096));
+      ok(d);
+    } else if (name == "QteRetrieveStmtView") {
+      int id = ep.paramInt();
+      std::lock_guard<std::mutex> hold(s.m);
+      viewOf(s, id, kind, p, m);
+      Datums d{Datum::integer(static_cast<int32_t>(m->procedures.size()))};
+      for (const Procedure& pr : m->procedures)
+        for (int v : {pr.dictId, pr.firstStmt, pr.lastStmt}) d.push_back(Datum::integer(v));
+      ok(d);
+    } else if (name == "QteRetrieveViewFile") {
+      ep.param(kStr);
+      int id = ep.paramInt();
+      std::lock_guard<std::mutex> hold(s.m);
+      const auto& v = viewOf(s, id, kind, p, m);
+      Datums d;
+      appendViewFile(d, *m, v.kind);
+      ok(d);
+    } else if (name == "QteMapViewPosition") {
+      int id = ep.paramInt(), line = ep.paramInt();
+      ep.paramInt();
+      int n = checkedCount(ep.paramInt(), 64, "target view");
+      std::vector<int> targets;
+      for (int i = 0; i < n; ++i) targets.push_back(ep.paramInt());
+      std::lock_guard<std::mutex> hold(s.m);
+      const auto& v = viewOf(s, id, kind, p, m);
+      int stmt = m->statementAt(v.kind, line);
+      std::vector<std::pair<int, int>> pairs;
+      for (int t : targets) {
+        auto tv = s.views.find(t);
+        int mapped = tv == s.views.end() ? 0 : m->lineOf(tv->second.kind, stmt);
+        pairs.emplace_back(mapped, mapped ? 1 : 0);
+      }
+      Datums d;
+      appendPositions(d, pairs);
+      ok(d);
+    } else if (name == "QteSubmitDebugCommand") {
+      int id = ep.paramInt();
+      std::string command = ep.paramStr();
+      ep.param(kOpaque);
+      std::lock_guard<std::mutex> hold(s.m);
+      const auto& v = viewOf(s, id, kind, p, m);
+      auto w = splitWords(command);
+      std::string verb = w.empty() ? "" : upper(w[0]);
+      int line = 0;
+      bool numbered = w.size() >= 2 && std::sscanf(w[1].c_str(), "%d", &line) == 1 && line > 0;
+      bool when = w.size() == 2 || (w.size() >= 4 && upper(w[2]) == "WHEN");
+      Datums d;
+      if (verb == "QUAL" && numbered && w.size() == 2) {
+        appendResults(d, {{10, line, 0}}, "");
+        ok(d);
+      } else if (verb == "BREAK" && numbered && when) {
+        int stmt = m->statementAt(v.kind, line);
+        if (stmt) s.breaks.emplace(p->name, m->name, stmt);
+        appendResults(d, {{2, 1, 0}, {5, line, 0}}, "");
+        ok(d);
+      } else if (verb == "CLEAR" && numbered && w.size() == 2) {
+        s.breaks.erase({p->name, m->name, m->statementAt(v.kind, line)});
+        appendResults(d, {{3, line, 0}}, "");
+        ok(d);
+      } else {
+        refuse("HSM0004", "Debug command " + command + " not understood.");
+      }
+    } else if (name == "QteRetrieveViewLineInformation") {
+      int id = ep.paramInt(), first = ep.paramInt(), count = ep.paramInt();
+      ep.param(kStr);
+      std::lock_guard<std::mutex> hold(s.m);
+      const auto& v = viewOf(s, id, kind, p, m);
+      int lines = m->lineCount(v.kind);
+      if (first < 1) first = 1;
+      if (count < 0 || first + count - 1 > lines) count = std::max(0, lines - first + 1);
+      std::string block;
+      for (int l = first; l < first + count; ++l) block.push_back(m->executable(v.kind, l) ? '1' : '0');
+      Datums d{Datum::integer(count), Datum::integer(1)};
+      // The element block travels only when it holds bytes.
+      if (!block.empty()) d.push_back(Datum::text(block));
+      ok(d);
+    } else if (name == "QteStep") {
+      ep.paramInt();
+      int count = ep.paramInt();
+      ep.param(kStr);
+      std::lock_guard<std::mutex> hold(s.m);
+      ok();
+      const Program* rp = s.runningProgram();
+      const Module* rm = rp ? rp->mainModule() : nullptr;
+      if (rm && !s.ended) {
+        int next = s.current + std::max(1, count);
+        if (next > static_cast<int>(rm->statements.size()))
+          r.events.push_back(endOfProgram());
+        else
+          r.events.push_back(stopAt("0010000000", next));
+      }
+    } else if (name == "Continue") {
+      ep.paramInt();
+      ep.paramInt();
+      std::lock_guard<std::mutex> hold(s.m);
+      ok();
+      const Program* rp = s.runningProgram();
+      const Module* rm = rp ? rp->mainModule() : nullptr;
+      if (rm && !s.ended) {
+        int hit = 0;
+        for (int st = s.current + 1; st <= static_cast<int>(rm->statements.size()) && !hit; ++st)
+          if (s.breaks.count({rp->name, rm->name, st})) hit = st;
+        r.events.push_back(hit ? stopAt("0100000000", hit) : endOfProgram());
+      }
+    } else if (name == "QteAddBreakpoint" || name == "QteRemoveBreakpoint") {
+      int id = ep.paramInt(), line = ep.paramInt();
+      ep.paramInt();
+      std::lock_guard<std::mutex> hold(s.m);
+      const auto& v = viewOf(s, id, kind, p, m);
+      int stmt = m->statementAt(v.kind, line);
+      if (name == "QteAddBreakpoint" && stmt)
+        s.breaks.emplace(p->name, m->name, stmt);
+      else
+        s.breaks.erase({p->name, m->name, stmt});
+      ok();
+    } else if (name == "QteRemoveAllBreakpoints") {
+      int id = ep.paramInt();
+      std::lock_guard<std::mutex> hold(s.m);
+      viewOf(s, id, kind, p, m);
+      for (auto it = s.breaks.begin(); it != s.breaks.end();)
+        it = std::get<0>(*it) == p->name && std::get<1>(*it) == m->name ? s.breaks.erase(it) : ++it;
+      ok();
+    } else if (name == "EvaluateExpr") {
+      int n = checkedCount(ep.paramInt(), 64, "evaluator");
+      ep.paramInt();
+      struct Ask {
+        int view;
+        std::string expr;
+      };
+      std::vector<Ask> asks;
+      for (int i = 0; i < n; ++i) {
+        Ask a;
+        a.view = ep.paramInt();
+        ep.param(kStr);
+        a.expr = trimRight(ep.paramStr());
+        ep.param(kOpaque);
+        int reps = checkedCount(ep.paramInt(), 64, "representation");
+        for (int k = 0; k < reps; ++k) ep.paramInt();
+        asks.push_back(a);
+      }
+      std::lock_guard<std::mutex> hold(s.m);
+      for (const Ask& a : asks) {
+        const Variable* var = nullptr;
+        try {
+          viewOf(s, a.view, kind, p, m);
+          for (const Variable& v : m->variables)
+            if (upper(v.name) == upper(a.expr)) var = &v;
+        } catch (int) {
+        }
+        if (!var) {
+          // The engine stops at the first failed evaluation: send no reply after it.
+          refuse("HSM0101", "Variable " + a.expr + " not found.");
+          break;
+        }
+        Datums d{Datum::integer(1)};
+        for (int v : {0, 0, 0, static_cast<int>(var->name.size()), var->dataType, 0, 0,
+                      static_cast<int>(var->value.size()), 0})
+          d.push_back(Datum::integer(v));
+        d.push_back(Datum::text(var->name));
+        d.push_back(Datum::text(var->value));
+        ok(d);
+      }
+    } else if (name == "ChangeVariable") {
+      int id = ep.paramInt();
+      std::string var = ep.paramStr(), value = ep.paramStr();
+      ep.param(kStr);
+      ep.paramInt();
+      ep.param(kOpaque);
+      std::lock_guard<std::mutex> hold(s.m);
+      viewOf(s, id, kind, p, m);
+      Variable* target = nullptr;
+      // The session's own copy of the program holds the values that changes leave.
+      for (Variable& v : const_cast<Module*>(m)->variables)
+        if (upper(v.name) == upper(trimRight(var))) target = &v;
+      if (target) {
+        target->value = value;
+        ok();
+      } else {
+        std::string why = "Variable " + trimRight(var) + " not found.";
+        refuse("HSM0101", why, {Datum::text(why)});
+      }
+    } else if (name == "StackHeadings") {
+      Datums d;
+      for (const char* h : {"Level", "Key", "Entry", "Statement", "Program", "Library", "Module",
+                            "Procedure"})
+        d.push_back(Datum::text(h));
+      ok(d);
+    } else if (name == "SetWatch") {
+      ep.param(kStr);
+      ep.paramInt();
+      ep.paramInt();
+      int length = ep.paramInt();
+      ep.param(kOpaque);
+      std::lock_guard<std::mutex> hold(s.m);
+      int number = s.nextWatch++;
+      s.watches[number] = "";
+      char address[40];
+      std::snprintf(address, sizeof address, "SPP:0000000000%06X", 0x1000 * number);
+      ok({Datum::integer(number), Datum::integer(length), Datum::integer(0), Datum::text(address)});
+    } else if (name == "ClearWatch") {
+      int number = ep.paramInt();
+      ep.paramInt();
+      ep.param(kOpaque);
+      std::lock_guard<std::mutex> hold(s.m);
+      s.watches.erase(number);
+      ok();
+    } else if (name == "ClearAllWatches") {
+      ep.paramInt();
+      ep.param(kOpaque);
+      std::lock_guard<std::mutex> hold(s.m);
+      s.watches.clear();
+      ok();
+    } else if (name == "Shut_Down") {
+      r.none = true;
+    }
+  } catch (int) {
+    refuse("HSM0005", "No registered view has that id.");
+  }
+  return r;
+}
+}  // namespace
+
+Simulator::Simulator(Options options)
+    : opt_(std::move(options)), store_(opt_.hostDir), version_(opt_.version) {
+  if (!opt_.recordPath.empty()) recordFile_.open(opt_.recordPath, std::ios::app);
+}
+
+Simulator::~Simulator() { stop(); }
+
+int Simulator::start(std::string& error) {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) {
+    error = std::string("socket error - ") + std::strerror(errno);
+    return -1;
+  }
+  int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(opt_.port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 ||
+      ::listen(listenFd_, 128) < 0) {
+    error = "can't listen on 127.0.0.1:" + std::to_string(opt_.port) + " - " + std::strerror(errno);
+    ::close(listenFd_);
+    listenFd_ = -1;
+    return -1;
+  }
+  socklen_t len = sizeof sa;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
+  port_ = ntohs(sa.sin_port);
+  acceptor_ = std::thread([this] { acceptLoop(); });
+  return port_;
+}
+
+void Simulator::stop() {
+  if (stopping_.exchange(true)) return;
+  if (acceptor_.joinable()) acceptor_.join();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  std::list<Worker> workers;
+  // Workers may still spawn (a session starting); take them until none is left.
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (int fd : liveFds_) ::shutdown(fd, SHUT_RDWR);
+      workers.splice(workers.end(), workers_);
+    }
+    if (workers.empty()) break;
+    for (auto& w : workers) w.thread.join();
+    workers.clear();
+  }
+}
+
+bool Simulator::sameUser(int fd, const char* line) {
+  // A logon carries the user's password and the lines carry the user's programs: a peer of
+  // another user of this machine is refused.
+  long owner = Line::peerOwner(fd);
+  if (owner < 0 || owner == static_cast<long>(::getuid())) return true;
+  ::close(fd);
+  record({line, "!error", "", {"2", "peer of user " + std::to_string(owner) + " refused"}});
+  return false;
+}
+
+void Simulator::acceptLoop() {
+  while (!stopping_) {
+    pollfd pfd{listenFd_, POLLIN, 0};
+    if (::poll(&pfd, 1, 100) <= 0) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (!sameUser(fd, "router")) continue;
+    spawn([this, fd] { serveRouter(fd); });
+  }
+}
+
+void Simulator::spawn(std::function<void()> work) {
+  std::lock_guard<std::mutex> hold(lock_);
+  // Workers that have ended are joined here, so that many short connections leave no threads.
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  workers_.push_back({std::thread([work = std::move(work), done] {
+                        work();
+                        done->store(true);
+                      }),
+                      done});
+}
+
+void Simulator::record(CallRecord r) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (recordFile_.is_open()) {
+    recordFile_ << r.line << '\t' << r.name << '\t' << r.handle;
+    for (const auto& d : r.datums) recordFile_ << '\t' << d;
+    recordFile_ << '\n';
+    recordFile_.flush();
+  }
+  calls_.push_back(std::move(r));
+  changed_.notify_all();
+}
+
+std::vector<CallRecord> Simulator::calls() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return calls_;
+}
+
+bool Simulator::waitFor(const std::function<bool(const std::vector<CallRecord>&)>& test,
+                        int ms) const {
+  std::unique_lock<std::mutex> hold(lock_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(ms), [&] { return test(calls_); });
+}
+
+std::shared_ptr<Simulator::Session> Simulator::latestSession() {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto it = sessions_.rbegin(); it != sessions_.rend(); ++it)
+    if (auto s = it->lock()) return s;
+  return nullptr;
+}
+
+namespace {
+// Registers a connection's socket for stop() while it is served.
+struct LiveFd {
+  std::mutex& lock;
+  std::vector<int>& fds;
+  std::atomic<int>& open;
+  int fd;
+  LiveFd(std::mutex& l, std::vector<int>& f, std::atomic<int>& o, int d, const std::atomic<bool>& stopping)
+      : lock(l), fds(f), open(o), fd(d) {
+    std::lock_guard<std::mutex> hold(lock);
+    fds.push_back(fd);
+    ++open;
+    if (stopping) ::shutdown(fd, SHUT_RDWR);  // stop() may have passed already
+  }
+  ~LiveFd() {
+    std::lock_guard<std::mutex> hold(lock);
+    fds.erase(std::find(fds.begin(), fds.end(), fd));
+    --open;
+  }
+};
+
+bool softError(int number) { return number == 107 || number == 108 || number == 111; }
+
+void sleepBounded(int ms, const std::atomic<bool>& stopping) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stopping && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+}  // namespace
+
+std::string Simulator::command(const std::string& line) {
+  auto w = splitWords(line);
+  if (w.empty() || w[0][0] == '#') return "";
+  if (w[0] == "on") return script_.addRule(w);
+  if (w[0] == "version") {
+    std::lock_guard<std::mutex> hold(lock_);
+    version_ = w.size() > 1 ? line.substr(line.find(w[1])) : "";
+    return "";
+  }
+  if (w[0] == "signon" && w.size() >= 2 && w[1] == "refuse") {
+    int n = w.size() > 2 ? std::atoi(w[2].c_str()) : 1;
+    std::lock_guard<std::mutex> hold(lock_);
+    refuseSignons_ = std::max(0, n);
+    return "";
+  }
+  if (w[0] == "event") {
+    std::string error;
+    auto e = parseEvent(w, 1, error);
+    if (!e) return error;
+    auto s = latestSession();
+    if (!s) return "no session is signed on";
+    std::string proc;
+    Datums d;
+    {
+      std::lock_guard<std::mutex> hold(s->m);
+      if (!buildEvent(*s, *e, proc, d)) return "no program is running";
+    }
+    try {
+      s->interrupt->call(proc, d);
+    } catch (const WireError& err) {
+      return err.what();
+    }
+    return "";
+  }
+  return "unknown directive \"" + w[0] + "\"";
+}
+
+namespace {
+// Sends a reply, or what the script puts in its place, then the stop events that follow it.
+void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
+            const std::string& name, Reply reply, const std::atomic<bool>& stopping) {
+  auto actions = script.take(name);
+  std::vector<Action> events = reply.events;
+  bool replaced = false;
+  bool scriptedEvents = false;
+  if (actions) {
+    events.clear();
+    for (const Action& a : *actions) {
+      switch (a.kind) {
+        case Action::Message: ep.call("Message", {Datum::text(a.text)}); break;
+        case Action::Delay: sleepBounded(a.number, stopping); break;
+        case Action::Event:
+          events.push_back(a);
+          scriptedEvents = true;
+          break;
+        case Action::Reply: ep.call(a.callback, a.datums); replaced = true; break;
+        case Action::WrongKind: ep.call("SuccessCallback", {Datum::integer(a.number)}); replaced = true; break;
+        case Action::Failure: {
+          int kind = kindOf(name);
+          Outgoing f = failure(ep, kind, a.text, a.detail,
+                               kind == 62 ? Datums{Datum::text(a.detail)} : Datums{});
+          ep.call(f.proc, f.args);
+          replaced = true;
+          break;
+        }
+        case Action::Drop: ep.line().shutdown(); return;
+        case Action::Silent: replaced = true; break;
+      }
+    }
+    // Scripted events stand in for the usual ones; otherwise an unanswered request sends none.
+    if (!replaced && !scriptedEvents) events = reply.events;
+  }
+  if (!replaced && !reply.none)
+    for (const Outgoing& o : reply.calls) o.ep->call(o.proc, o.args);
+  if (!session || !interrupt) return;
+  for (const Action& e : events) {
+    std::string proc;
+    Datums d;
+    {
+      std::lock_guard<std::mutex> hold(session->m);
+      if (!buildEvent(*session, e, proc, d)) continue;
+    }
+    interrupt->call(proc, d);
+  }
+}
+}  // namespace
+
+void Simulator::serveRouter(int fd) {
+  LiveFd live(lock_, liveFds_, open_, fd, stopping_);
+  Line line(fd, opt_.timeoutMs);
+  Endpoint ep(line, "router");
+  ep.exportProc("Connect");
+  ep.exportProc("Start_MOX_Debugger_Server");
+  ep.importProc("ExchangeAttr");
+  ep.importProc("SignonComplete");
+  serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
+    Reply reply;
+    std::string serviceLoc, interruptLoc;
+    bool signedOn = false;
+    if (name == "Connect") {
+      ep.param(kStr);
+      reply.calls.push_back({&ep, "ExchangeAttr", {Datum::text("V7R1M0"), Datum::integer(37)}});
+    } else {
+      ep.paramInt();
+      serviceLoc = ep.paramStr();
+      interruptLoc = ep.paramStr();
+      ep.param(kStr);
+      ep.param(kStr);
+      ep.paramInt();
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        signedOn = refuseSignons_ == 0;
+        if (!signedOn) --refuseSignons_;
+      }
+      reply.calls.push_back({&ep, "SignonComplete", {Datum::integer(signedOn ? 1 : 0)}});
+    }
+    recordCall(rec, ep);
+    answer(script_, ep, nullptr, nullptr, name, reply, stopping_);
+    if (signedOn && !stopping_)
+      spawn([this, serviceLoc, interruptLoc] { startSession(serviceLoc, interruptLoc); });
+  });
+}
+
+void Simulator::recordCall(CallRecord& rec, const Endpoint& ep) {
+  for (size_t i = 0; i < ep.params().size(); ++i)
+    rec.datums.push_back(rec.name == "Start_MOX_Debugger_Server" && i == 4
+                             ? "str:<masked>"
+                             : describe(ep.params()[i]));
+  record(rec);
+  rec.name.clear();  // recorded: a later failure of the answer is recorded on its own
+}
+
+void Simulator::serveCalls(Endpoint& ep,
+                           const std::function<void(const std::string&, CallRecord&)>& onCall) {
+  for (;;) {
+    CallRecord rec{ep.label(), "", "", {}};
+    try {
+      Endpoint::Incoming in = ep.next();
+      if (in.event == Endpoint::Event::Closed) break;
+      if (in.event != Endpoint::Event::Call) continue;
+      rec.name = in.name;
+      rec.handle = hex(in.handle);
+      onCall(in.name, rec);
+    } catch (const WireError& e) {
+      // A call cut short is recorded with the parameters read before the failure.
+      if (!rec.name.empty()) recordCall(rec, ep);
+      record({ep.label(), "!error", "", {std::to_string(e.number), e.what()}});
+      if (!softError(e.number)) break;
+    }
+  }
+}
+
+void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
+  auto s = std::make_shared<Session>();
+  std::string error;
+  // The engine listens on its lines only once the router's logon is over, and accepts them in
+  // an order of its own: both are tried until each is taken, within the line's time limit.
+  int sfd = -1, ifd = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(opt_.timeoutMs);
+  bool failed = false;
+  while ((sfd < 0 || ifd < 0) && !failed && !stopping_) {
+    for (auto [loc, fd] : {std::pair<const std::string*, int*>{&interruptLoc, &ifd},
+                           std::pair<const std::string*, int*>{&serviceLoc, &sfd}}) {
+      if (*fd >= 0 || failed) continue;
+      bool refused = false;
+      *fd = Line::connectLoopback(*loc, opt_.timeoutMs, error, &refused);
+      if (*fd < 0 && !refused) failed = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) failed = true;
+    if ((sfd < 0 || ifd < 0) && !failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (sfd < 0 || ifd < 0) {
+    if (sfd >= 0) ::close(sfd);
+    if (ifd >= 0) ::close(ifd);
+    record({"service", "!error", "", {"2", error}});
+    return;
+  }
+  if (!sameUser(sfd, "service")) {
+    ::close(ifd);
+    return;
+  }
+  if (!sameUser(ifd, "interrupt")) {
+    ::close(sfd);
+    return;
+  }
+  LiveFd liveS(lock_, liveFds_, open_, sfd, stopping_);
+  LiveFd liveI(lock_, liveFds_, open_, ifd, stopping_);
+  s->serviceLine = std::make_unique<Line>(sfd, opt_.timeoutMs);
+  s->interruptLine = std::make_unique<Line>(ifd, opt_.timeoutMs);
+  // An idle debug server line waits for the engine as long as the session lasts.
+  s->serviceLine->setTimeout(24 * 3600 * 1000);
+  s->interruptLine->setTimeout(24 * 3600 * 1000);
+  s->service = std::make_unique<Endpoint>(*s->serviceLine, "service");
+  s->interrupt = std::make_unique<Endpoint>(*s->interruptLine, "interrupt");
+  for (const char* n : kBothLines) {
+    s->service->exportProc(n);
+    s->interrupt->exportProc(n);
+  }
+  for (const char* n : kServiceOnly) s->service->exportProc(n);
+  for (const char* n : kInterruptOnly) s->interrupt->exportProc(n);
+  std::string version;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    sessions_.push_back(s);
+    version = version_;
+  }
+  auto serve = [this, s](Endpoint& ep) {
+    serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
+      Reply reply = handle(*s, ep, name, store_);
+      recordCall(rec, ep);
+      answer(script_, ep, s->interrupt.get(), s.get(), name, reply, stopping_);
+      if (name == "Shut_Down") {
+        // The server ends: both lines are closed from this side.
+        s->interrupt->sendClosing();
+        s->service->sendClosing();
+      }
+    });
+  };
+  try {
+    s->service->call("ConnectComplete", {Datum::text(version)});
+  } catch (const WireError& e) {
+    record({"service", "!error", "", {std::to_string(e.number), e.what()}});
+    return;
+  }
+  std::thread interruptThread([&] { serve(*s->interrupt); });
+  serve(*s->service);
+  // The service line has ended: the interrupt line goes with it.
+  s->interruptLine->shutdown();
+  interruptThread.join();
+}
+
+}  // namespace hostsim

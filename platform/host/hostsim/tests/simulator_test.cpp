@@ -1,0 +1,467 @@
+#include "hostsim/server.h"
+#include "peer.h"
+#include "vant_testing/home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+
+using hostsim::Datum;
+using peer::Listener;
+using peer::Peer;
+
+namespace {
+const char* kFixture = R"(# a small C program
+timestamp 1261226120000
+module MAINMOD main compiler 00050000
+proc main 1 1 3
+source int main(void) {
+source   int i = 1;
+source   i = i + 1;
+source   return i;
+source }
+stmt 2
+stmt 3
+stmt 4
+var i 7 2
+)";
+
+struct Host {
+  hostsim::Simulator sim;
+  explicit Host(const std::string& dir) : sim(options(dir)) {
+    std::string error;
+    EXPECT_GT(sim.start(error), 0) << error;
+  }
+  // A failed test shows what the simulator received.
+  ~Host() {
+    if (!::testing::Test::HasFailure()) return;
+    for (const auto& c : sim.calls()) {
+      std::string line = c.line + " " + c.name + " " + c.handle;
+      for (const auto& d : c.datums) line += " " + d;
+      std::fprintf(stderr, "received: %s\n", line.c_str());
+    }
+  }
+  static hostsim::Options options(const std::string& dir) {
+    hostsim::Options o;
+    o.hostDir = dir;
+    o.timeoutMs = 2000;
+    return o;
+  }
+};
+
+// The header of a call by name, with import id 1.
+std::string callHeader(const std::string& name) {
+  std::string out;
+  hostsim::encodeControl(hostsim::kProcCall, out);
+  hostsim::encode(Datum::opaque(""), out);
+  hostsim::encode(Datum::opaque(std::string("\x49\x00\x00\x01", 4)), out);
+  hostsim::encode(Datum::text(name), out);
+  return out;
+}
+
+std::string hostDir() {
+  std::string dir = vant::testing::homeDir() + "/host";
+  std::filesystem::create_directories(dir + "/DEVLIB");
+  std::ofstream(dir + "/DEVLIB/HELLO.dbgpgm") << kFixture;
+  return dir;
+}
+
+// The engine's side of a logon up to the connected lines.
+struct Logon {
+  Listener service, interrupt;
+  std::unique_ptr<Peer> svc, intr;
+  int signon = -1;
+
+  void run(int port, const std::string& user = "DEVUSER   ") {
+    {
+      Peer r(peer::connectTo(port));
+      r.call("Connect", {Datum::text("3.3.7")});
+      r.expectBinding();
+      EXPECT_EQ(r.expectCall(), "ExchangeAttr");
+      EXPECT_EQ(r.datum().type, hostsim::kStr);
+      EXPECT_EQ(r.datum().type, hostsim::kInt);
+      r.raw(std::string("\x00\x05", 2));
+      EXPECT_EQ(r.control(), hostsim::kClosed);
+    }
+    Peer r(peer::connectTo(port));
+    r.call("Start_MOX_Debugger_Server",
+           {Datum::integer(5), Datum::text(service.location()), Datum::text(interrupt.location()),
+            Datum::field(user, 10), Datum::field("SECRET", 10), Datum::integer(850)});
+    r.expectBinding();
+    EXPECT_EQ(r.expectCall(), "SignonComplete");
+    signon = r.integer();
+    r.raw(std::string("\x00\x05", 2));
+    EXPECT_EQ(r.control(), hostsim::kClosed);
+    if (signon != 1) return;
+    int s = service.accept(5000), i = interrupt.accept(5000);
+    ASSERT_GE(s, 0);
+    ASSERT_GE(i, 0);
+    svc = std::make_unique<Peer>(s);
+    intr = std::make_unique<Peer>(i);
+    EXPECT_EQ(svc->expectCall(), "ConnectComplete");
+  }
+  // A logon that signs on, with the server version read: the lines are ready for requests.
+  bool ready(int port) {
+    run(port);
+    if (signon != 1 || !svc) return false;
+    version = svc->text();
+    return true;
+  }
+  std::string version;
+};
+}  // namespace
+
+TEST(Simulator, LogonListJobsPingAndShutDown) {
+  Host host(hostDir());
+  Logon logon;
+  logon.run(host.sim.port());
+  ASSERT_EQ(logon.signon, 1);
+  EXPECT_EQ(logon.svc->text(), "3.3.7");
+
+  logon.svc->call("ListJobs", {Datum::field("*ALL      *ALL      *ALL", 26), Datum::field("*ACTIVE", 10)});
+  logon.svc->expectBinding();
+  EXPECT_EQ(logon.svc->expectCall(), "SuccessCallback");
+  EXPECT_EQ(logon.svc->integer(), 3);
+  EXPECT_EQ(logon.svc->integer(), 2);
+  EXPECT_EQ(logon.svc->integer(), 76);
+  for (int i = 0; i < 8; ++i) logon.svc->datum();
+
+  logon.svc->call("Ping", {});
+  logon.svc->expectBinding();
+  EXPECT_EQ(logon.svc->expectCall(), "SuccessCallback");
+  EXPECT_EQ(logon.svc->integer(), 6);
+
+  logon.svc->call("Shut_Down", {});
+  logon.svc->expectBinding();
+  EXPECT_EQ(logon.svc->control(), hostsim::kClosing);
+  EXPECT_EQ(logon.intr->control(), hostsim::kClosing);
+  logon.svc->raw(std::string("\x00\x06", 2));
+  logon.intr->raw(std::string("\x00\x06", 2));
+  EXPECT_TRUE(host.sim.waitFor([](auto&) { return true; }, 10));
+
+  // The record holds every call; the password is masked and appears nowhere.
+  auto calls = host.sim.calls();
+  bool sawStart = false;
+  for (const auto& c : calls) {
+    for (const auto& d : c.datums) EXPECT_EQ(d.find("SECRET"), std::string::npos);
+    if (c.name == "Start_MOX_Debugger_Server") {
+      sawStart = true;
+      ASSERT_EQ(c.datums.size(), 6u);
+      EXPECT_EQ(c.datums[0], "int:5");
+      EXPECT_EQ(c.datums[3], "str:DEVUSER   ");
+      EXPECT_EQ(c.datums[4], "str:<masked>");
+      EXPECT_EQ(c.datums[5], "int:850");
+    }
+  }
+  EXPECT_TRUE(sawStart);
+}
+
+TEST(Simulator, RefusedSignonIsFollowedByANewLogon) {
+  Host host(hostDir());
+  EXPECT_EQ(host.sim.command("signon refuse 1"), "");
+  Logon first;
+  first.run(host.sim.port());
+  EXPECT_EQ(first.signon, 0);
+  Logon second;
+  second.run(host.sim.port());
+  EXPECT_EQ(second.signon, 1);
+}
+
+TEST(Simulator, ProgramStepsToAStopAndRunsToItsEnd) {
+  Host host(hostDir());
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  s.call("R7KRetrievePgmInfo", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10)});
+  s.expectBinding();
+  EXPECT_EQ(s.expectCall(), "SuccessCallback");
+  EXPECT_EQ(s.integer(), 22);
+  // total 32 + 48 + 16 + 2 views * 48 + "main"
+  EXPECT_EQ(s.integer(), 32 + 48 + 16 + 96 + 4);
+  for (int v : {1, 1, 2, 4}) EXPECT_EQ(s.integer(), v);
+  for (int v : {1, 0, 2, 0, 1, 1}) EXPECT_EQ(s.integer(), v);
+  EXPECT_EQ(s.text(), "MAINMOD   ");
+  for (int v : {0, 4, 1}) EXPECT_EQ(s.integer(), v);
+  EXPECT_EQ(s.integer(), 1);
+  EXPECT_EQ(s.text(), "*TEXT     ");
+  EXPECT_EQ(s.datum().bytes, std::string("\x00\x05\x00\x00", 4) + std::string(16, '\0'));
+  EXPECT_EQ(s.text(), "1261226120000");
+  EXPECT_EQ(s.integer(), 3);
+  s.text();
+  s.datum();
+  s.text();
+  EXPECT_EQ(s.text(), "main");
+
+  s.call("QteRegisterDebugView", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10),
+                                  Datum::field("MAINMOD", 10), Datum::integer(1), Datum::field("*TEXT", 10)});
+  s.expectBinding();
+  EXPECT_EQ(s.expectCall(), "SuccessCallback");
+  EXPECT_EQ(s.integer(), 15);
+  int view = s.integer();
+  EXPECT_EQ(s.integer(), 5);
+  s.text();
+  s.text();
+
+  s.call("QteRetrieveViewLineInformation", {Datum::integer(view), Datum::integer(1), Datum::integer(-1),
+                                            Datum::field("RTVL0100", 8)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 23);
+  EXPECT_EQ(s.integer(), 5);
+  EXPECT_EQ(s.integer(), 1);
+  EXPECT_EQ(s.text(), "01110");
+
+  s.call("QteSubmitDebugCommand", {Datum::integer(view), Datum::text("QUAL 3"), Datum::opaque(std::string(20, '\0'))});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 20);
+  for (int v : {24, 24, 1, 10, 3}) EXPECT_EQ(s.integer(), v);
+  EXPECT_EQ(s.datum().bytes, std::string(1, '\0'));
+
+  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 25);
+  EXPECT_EQ(s.text(), "126122612000");
+
+  s.call("QteAddBreakpoint", {Datum::integer(view), Datum::integer(4), Datum::integer(1)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 60);
+
+  // The first step stops at statement 1 on the interrupt line: step flag at character 3.
+  s.call("QteStep", {Datum::integer(view), Datum::integer(1), Datum::field("*INTO", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 27);
+  Peer& i = *l.intr;
+  EXPECT_EQ(i.expectCall(), "Execution_Stop");
+  EXPECT_EQ(i.text(), "HELLO     ");
+  EXPECT_EQ(i.text(), "DEVLIB    ");
+  EXPECT_EQ(i.text(), "*PGM      ");
+  EXPECT_EQ(i.text(), "MAINMOD   ");
+  EXPECT_EQ(i.text(), "0010000000");
+  for (int v : {1, 1, 0, 0, 1, 2, 0}) EXPECT_EQ(i.integer(), v);
+  EXPECT_EQ(i.integer(), 2);  // stack entries
+  for (int v : {1, 1, 1, 1}) EXPECT_EQ(i.integer(), v);
+  for (int k = 0; k < 3; ++k) i.text();
+  EXPECT_EQ(i.datum().bytes.size(), 1u);
+  i.integer();
+  EXPECT_EQ(i.text(), "main");
+  for (int k = 0; k < 10; ++k) i.datum();
+
+  // Continue runs to the breakpoint at text line 4 (statement 3), then to the end.
+  i.call("Continue", {Datum::integer(1), Datum::integer(1)});
+  i.expectBinding();
+  EXPECT_EQ(i.expectCall(), "SuccessCallback");
+  EXPECT_EQ(i.integer(), 1);
+  EXPECT_EQ(i.expectCall(), "Execution_Stop");
+  for (int k = 0; k < 4; ++k) i.text();
+  EXPECT_EQ(i.text(), "0100000000");
+  for (int v : {1, 3, 0, 0, 3, 4, 0}) EXPECT_EQ(i.integer(), v);
+  int rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+
+  i.call("EvaluateExpr", {Datum::integer(1), Datum::integer(0), Datum::integer(view), Datum::text("4"),
+                          Datum::text("I"), Datum::opaque(std::string(20, '\0')), Datum::integer(1),
+                          Datum::integer(0)});
+  i.expectBinding();
+  i.expectCall();
+  EXPECT_EQ(i.integer(), 61);
+  EXPECT_EQ(i.integer(), 1);
+  for (int k = 0; k < 9; ++k) i.integer();
+  EXPECT_EQ(i.text(), "i");
+  EXPECT_EQ(i.text(), "2");
+
+  i.call("Continue", {Datum::integer(1), Datum::integer(1)});
+  i.expectCall();
+  EXPECT_EQ(i.integer(), 1);
+  EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
+}
+
+TEST(Simulator, ScriptedRepliesAndFaults) {
+  Host host(hostDir());
+  for (const char* d : {"on Ping times 1 wrongkind 3", "on Ping times 1 message hello",
+                        "on Ping times 1 failure CPF1234 no", "on ListJobs times 1 delay 300",
+                        "on R7KRetrievePgmInfo times 1 failure CPFAC08 gone", "on Ping times 1 drop"})
+    ASSERT_EQ(host.sim.command(d), "") << d;
+  EXPECT_NE(host.sim.command("on Ping delay 999999"), "");
+  EXPECT_NE(host.sim.command("on Ping reply SuccessCallback q:1"), "");
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  s.call("Ping", {});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 3);  // the wrong kind
+  s.call("Ping", {});
+  EXPECT_EQ(s.expectCall(), "Message");
+  EXPECT_EQ(s.text(), "hello");
+  EXPECT_EQ(s.expectCall(), "SuccessCallback");
+  EXPECT_EQ(s.integer(), 6);
+  s.call("Ping", {});  // kind 6 carries no error code
+  EXPECT_EQ(s.expectCall(), "FailureCallback");
+  EXPECT_EQ(s.integer(), 6);
+  s.call("R7KRetrievePgmInfo", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10)});
+  s.expectBinding();
+  EXPECT_EQ(s.expectCall(), "FailureCallback");
+  EXPECT_EQ(s.integer(), 22);
+  EXPECT_EQ(s.integer(), 12);
+  EXPECT_EQ(s.text(), "CPFAC08");
+  for (int k = 0; k < 3; ++k) s.text();
+  auto before = std::chrono::steady_clock::now();
+  s.call("ListJobs", {Datum::field("", 26), Datum::field("", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(250));
+  EXPECT_EQ(s.integer(), 3);
+  for (int k = 0; k < 10; ++k) s.datum();
+  s.call("Ping", {});
+  EXPECT_THROW(s.control(), hostsim::WireError);  // the dropped line
+}
+
+TEST(Simulator, TenThousandRandomStreamsEachEndTheirConnection) {
+  Host host(hostDir());
+  std::mt19937 rng(42);
+  const int streams = 10000, batch = 50;  // fifty at a time
+  for (int start = 0; start < streams; start += batch) {
+    std::vector<int> fds;
+    for (int k = 0; k < batch; ++k) {
+      int fd = peer::connectTo(host.sim.port());
+      ASSERT_GE(fd, 0);
+      std::string bytes(rng() % 64, '\0');
+      for (char& c : bytes) c = static_cast<char>(rng());
+      // Some streams start as a well-formed call of an export, so the reader goes deeper.
+      if (rng() % 2) bytes = callHeader("Connect") + bytes;
+      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      ::shutdown(fd, SHUT_WR);
+      fds.push_back(fd);
+    }
+    // Every connection ends: the simulator closes its side (end of stream or error).
+    for (int fd : fds) {
+      pollfd p{fd, POLLIN, 0};
+      char buf[256];
+      bool ended = false;
+      while (!ended && ::poll(&p, 1, 5000) == 1) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ended = n <= 0;
+      }
+      EXPECT_TRUE(ended);
+      ::close(fd);
+    }
+  }
+  // The simulator still serves a logon.
+  Logon l;
+  l.run(host.sim.port());
+  EXPECT_EQ(l.signon, 1);
+}
+
+TEST(Simulator, FiftyRouterConversationsAtOnce) {
+  Host host(hostDir());
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int k = 0; k < 50; ++k) {
+    peers.push_back(std::make_unique<Peer>(peer::connectTo(host.sim.port())));
+    peers.back()->call("Connect", {Datum::text("3.3.7")});
+  }
+  // All fifty are open together, and each is answered on its own line.
+  for (auto& p : peers) {
+    p->expectBinding();
+    EXPECT_EQ(p->expectCall(), "ExchangeAttr");
+    p->datum();
+    p->datum();
+  }
+  EXPECT_GE(host.sim.openConnections(), 50);
+}
+
+TEST(Simulator, APeerOfAnotherUserIsRefused) {
+  Host host(hostDir());
+  int fd = peer::connectTo(host.sim.port());
+  EXPECT_EQ(hostsim::Line::peerOwner(fd), static_cast<long>(::getuid()));
+  ::close(fd);
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    if (::setuid(65534) != 0) ::_exit(3);
+    std::string error;
+    int c = hostsim::Line::connectLoopback("TCP:" + std::to_string(host.sim.port()) + ":127.0.0.1", 2000, error);
+    if (c < 0) ::_exit(4);
+    std::string call = callHeader("Connect");
+    hostsim::encode(Datum::text("3.3.7"), call);
+    ::send(c, call.data(), call.size(), MSG_NOSIGNAL);
+    pollfd p{c, POLLIN, 0};
+    char b;
+    // The connection is closed without a binding.
+    char verdict = ::poll(&p, 1, 5000) == 1 && ::recv(c, &b, 1, 0) <= 0 ? 'y' : 'n';
+    ::write(report[1], &verdict, 1);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  // The verdict comes through a pipe: the sanitizers may end a child that changed its user.
+  char verdict = 0;
+  pollfd p{report[0], POLLIN, 0};
+  if (::poll(&p, 1, 10000) == 1 && ::read(report[0], &verdict, 1) != 1) verdict = 0;
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(verdict, 'y');
+  EXPECT_TRUE(host.sim.waitFor([](const auto& calls) {
+    for (const auto& c : calls)
+      if (c.name == "!error" && c.datums.size() == 2 && c.datums[1] == "peer of user 65534 refused") return true;
+    return false;
+  }, 2000));
+}
+
+TEST(Simulator, ScriptedAndCommandedStopEvents) {
+  Host host(hostDir());
+  ASSERT_EQ(host.sim.command("on Continue times 1 event watch 7 0 2"), "");
+  EXPECT_EQ(host.sim.command("event ended"), "no session is signed on");
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  EXPECT_EQ(host.sim.command("event execution"), "no program is running");
+  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
+  s.expectBinding();
+  s.expectCall();
+  for (int k = 0; k < 2; ++k) s.datum();
+  s.call("R7KRetrievePgmInfo", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 22);
+  for (int k = 0; k < 24; ++k) s.datum();
+
+  Peer& i = *l.intr;
+  ASSERT_EQ(host.sim.command("event exception MCH1211 Attempt made to divide by zero."), "");
+  EXPECT_EQ(i.expectCall(), "UnMonitored_Exception_Stop");
+  for (int k = 0; k < 4; ++k) i.text();
+  EXPECT_EQ(i.text(), "1000000000");
+  for (int v : {1, 1, 0, 0}) EXPECT_EQ(i.integer(), v);
+  EXPECT_EQ(i.integer(), 0);  // no message data
+  EXPECT_EQ(i.text(), "MCH1211");
+  EXPECT_EQ(i.text(), "QCPFMSG   ");
+  EXPECT_EQ(i.text(), "QSYS      ");
+  EXPECT_EQ(i.text(), " ");
+  EXPECT_EQ(i.text(), "");
+  EXPECT_EQ(i.text(), "Attempt made to divide by zero.");
+  int rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+
+  // The scripted watch stop stands in for the run to the end.
+  i.call("Continue", {Datum::integer(1), Datum::integer(1)});
+  i.expectBinding();
+  i.expectCall();
+  EXPECT_EQ(i.integer(), 1);
+  EXPECT_EQ(i.expectCall(), "Watch_Stop");
+  for (int k = 0; k < 4; ++k) i.text();
+  for (int v : {7, 0, 2, 1, 1, 0, 0, 1, 2, 0}) EXPECT_EQ(i.integer(), v);
+  rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+  ASSERT_EQ(host.sim.command("event message hello"), "");
+  EXPECT_EQ(i.expectCall(), "Message");
+  EXPECT_EQ(i.text(), "hello");
+}
