@@ -56,10 +56,10 @@ std::string privateDirectoryIn(const std::string& base, std::string* error) {
   while (b.size() > 1 && b.back() == '/') b.pop_back();
   std::string dir = (b == "/" ? "" : b) + "/vant-" + std::to_string(::geteuid());
   // The directory is checked once and then used by its name, which holds only while no one
-  // else can rename it: a shared base must be sticky, as /tmp is.
+  // else can rename it: a base open to all must be sticky, as /tmp is. (One open to a group is
+  // left alone: with private user groups, a user's own directories are often group-writable.)
   struct stat st;
-  if (::stat(b.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) &&
-      !(st.st_mode & S_ISVTX)) {
+  if (::stat(b.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) {
     fail(error, "refused private directory " + dir + ": other users can write " + b +
                     ", which is not sticky");
     return std::string();
