@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <thread>
 #include <map>
 #include <string>
@@ -66,7 +67,19 @@ void runUnprivileged(const std::function<void()>& check) {
       std::fflush(nullptr);
       ::_exit(2);
     }
-    check();
+    // An exception must end the child here: let through, it would carry the child back into
+    // the test program, to run the tests after this one and remove the HOME tree at its end.
+    try {
+      check();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "the check threw: %s\n", e.what());
+      std::fflush(nullptr);
+      ::_exit(1);
+    } catch (...) {
+      std::fprintf(stderr, "the check threw\n");
+      std::fflush(nullptr);
+      ::_exit(1);
+    }
     std::fflush(nullptr);
     ::_exit(failedParts() > before ? 1 : 0);
   }

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "platform/system/processes.h"
 
@@ -184,7 +187,23 @@ bool writeInPlace(const std::string& target, const struct stat& st, std::string_
     if (fd < 0) return fail(error, "cannot write", target, errno);
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return writeAndClose(fd, data, error, "cannot write", target);
+    // A reader that goes away must fail the write (EPIPE), not end the whole process: SIGPIPE
+    // is held back for this thread meanwhile, and one the write raised is taken away.
+    sigset_t pipeSet, saved, pending;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSet, &saved);
+    bool wasPending = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    bool ok = writeAndClose(fd, data, error, "cannot write", target);
+    int e = errno;
+    if (!ok && e == EPIPE && !wasPending) {
+      const timespec none{0, 0};
+      while (::sigtimedwait(&pipeSet, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    errno = e;
+    return ok;
   }
   // A regular file of several names: its old content is kept to be put back should the write
   // fail half-way (a full disk).

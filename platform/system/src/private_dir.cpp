@@ -55,6 +55,15 @@ std::string privateDirectoryIn(const std::string& base, std::string* error) {
   std::string b = base;
   while (b.size() > 1 && b.back() == '/') b.pop_back();
   std::string dir = (b == "/" ? "" : b) + "/vant-" + std::to_string(::geteuid());
+  // The directory is checked once and then used by its name, which holds only while no one
+  // else can rename it: a base open to all must be sticky, as /tmp is. (One open to a group is
+  // left alone: with private user groups, a user's own directories are often group-writable.)
+  struct stat st;
+  if (::stat(b.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) {
+    fail(error, "refused private directory " + dir + ": other users can write " + b +
+                    ", which is not sticky");
+    return std::string();
+  }
   return makePrivateDirectory(dir, error) ? dir : std::string();
 }
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -303,6 +304,46 @@ TEST(ReplaceFile, AWriterKilledAtAnyMomentLeavesTheWholeOldOrTheWholeNewFile) {
   }
   ASSERT_TRUE(ps::replaceFile(file, "generation 0\n"));
   EXPECT_EQ(others(dir, {"target.dat"}), std::vector<std::string>{});
+}
+
+TEST(ReplaceFile, AFifoWhoseReaderGoesAwayIsAFailureNotTheEndOfTheWriter) {
+  // The reader takes a little and closes: the rest of the write meets a pipe with no reader,
+  // which by default ends the writing process (and an editor with it, unsaved work and all).
+  std::string fifo = freshDir("broken") + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    std::atomic<bool> done{false};
+    auto until = std::chrono::steady_clock::now() + 10s;
+    std::thread reader([&] {
+      while (!done && std::chrono::steady_clock::now() < until) {
+        int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        char c;
+        auto deadline = std::chrono::steady_clock::now() + 50ms;
+        while (::read(fd, &c, 1) != 1 && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(100us);
+        ::close(fd);
+        if (std::chrono::steady_clock::now() < deadline) return;  // it had a writer: done
+      }
+    });
+    bool ok = true;
+    int e = ENXIO;
+    while (e == ENXIO && std::chrono::steady_clock::now() < until) {  // until a reader is there
+      ok = ps::replaceFile(fifo, std::string(1 << 20, 'P'));
+      e = ok ? 0 : errno;
+      if (e == ENXIO) std::this_thread::sleep_for(1ms);
+    }
+    done = true;
+    reader.join();
+    ::_exit(ok ? 1 : e != EPIPE ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(AppendToLog, AppendsToARegularFileOnlyNeverThroughALink) {

@@ -97,6 +97,13 @@ TEST(PrivateDirectory, OneThatIsNotTheUsersOwnOrOthersCanWriteIsRefused) {
   }
   Env run("XDG_RUNTIME_DIR", std::nullopt);
   Env tmp("TMPDIR", base + "/open");
+  // In a directory open to all without the sticky bit, others could rename our directory away
+  // and put a link to theirs in its place between the check and the use of its name.
+  EXPECT_EQ(ps::privateDirectoryIn(base + "/open", &error), "");
+  EXPECT_NE(error.find("not sticky"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(base + "/open/" + uidName()));
+  EXPECT_EQ(ps::runtimeDirectory(&error), "");
+  EXPECT_NE(ps::privateDirectoryIn(base + "/group", &error), "") << error;
   ::chmod((base + "/open").c_str(), 01777);  // like /tmp: others' own directories in it are fine
   ASSERT_TRUE(ps::makePrivateDirectory(base + "/open/" + uidName()));
   ::chmod((base + "/open/" + uidName()).c_str(), 0777);

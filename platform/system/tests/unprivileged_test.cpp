@@ -2,6 +2,7 @@
 #include "vant_testing/home.h"
 #include "vant_testing/unprivileged.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -38,4 +40,12 @@ TEST(RunUnprivileged, TheCheckMeetsModeBitsAsAUserDoesAndTheTreeIsGivenBack) {
   EXPECT_EQ(st.st_uid, ::geteuid());
   ASSERT_EQ(::stat(secret.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+TEST(RunUnprivileged, ACheckThatThrowsFailsTheTestAndItsChildGoesNoFurther) {
+  // The exception must not carry the child back into the test program, where it would run the
+  // tests after this one and, at its end, remove the HOME tree the calling process still uses.
+  EXPECT_NONFATAL_FAILURE(
+      vant::testing::runUnprivileged([] { throw std::runtime_error("cannot go on"); }), "failed");
+  EXPECT_TRUE(fs::is_directory(vant::testing::homeDir()));
 }

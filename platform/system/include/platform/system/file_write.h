@@ -19,7 +19,8 @@ struct ReplaceOptions {
 // A symbolic link is followed to the file it names (made when it does not exist yet); the link
 // stays a link. A target that is not a regular file (a FIFO, a device) or a regular file with
 // other hard links (whose other names must see the change) is written in place; should that
-// fail for a regular file, its old content is written back.
+// fail for a regular file, its old content is written back. A FIFO with no reader, or whose
+// reader goes away, fails the call (ENXIO, EPIPE) rather than waiting or ending the process.
 // The file's own write permission is not consulted for a replacement (as rename does not):
 // callers that honour a read-only file check it first. On failure the file stays as it was and the temporary file is removed; false, with errno and
 // *error telling why. A temporary left by a process that died while replacing the file is

@@ -33,7 +33,8 @@ std::string temporaryDirectory();
 // what the caller puts there.
 bool makePrivateDirectory(const std::string& dir, std::string* error = nullptr);
 // `base`/vant-<uid>, made and checked by makePrivateDirectory(): the user's own directory inside
-// a shared one such as $TMPDIR. Empty with *error when refused.
+// a shared one such as $TMPDIR. Empty with *error when refused, and when all can write `base`
+// while it is not sticky (others could rename the directory away after its check).
 std::string privateDirectoryIn(const std::string& base, std::string* error = nullptr);
 // Where named locks, events and shared blocks live: $XDG_RUNTIME_DIR/vant when XDG_RUNTIME_DIR
 // names a directory of this user that no one else can write, else privateDirectoryIn($TMPDIR,
