@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/breaks.h"
 #include "model/debugger.h"
 #include "requests/e_unsupported_command.h"
 #include "requests/named_events.h"
@@ -51,14 +52,38 @@ E_BrentaCooperativeDebugger& E_BrentaCooperativeDebugger::operator=(
 E_BrentaCooperativeDebugger::~E_BrentaCooperativeDebugger() {
     database_.reset();
     transactor_.reset();
-    backend_.reset();
+    end_backend();
 }
 
 const EFunctCustTable& E_BrentaCooperativeDebugger::FCT() const { return functCustTable; }
 
-void E_BrentaCooperativeDebugger::set_backend(std::unique_ptr<Debugger> backend) {
-    backend_ = std::move(backend);
+Debugger* E_BrentaCooperativeDebugger::Brunnet() {
+    if (!backend_) {
+        auto ui = std::make_unique<DebuggerUserInterface>();
+        std::unique_ptr<Debugger> made(Debugger::create(ui.get()));
+        if (!made)
+            throw OstrelProcessingException("Could not create the debugger", __FILE__, __LINE__);
+        ui_ = std::move(ui);
+        backend_ = std::move(made);
+        if (BreakManager* bm = backend_->breakManager()) bm->addObserver(&breakWatcher_);
+    }
+    return backend_.get();
 }
+
+void E_BrentaCooperativeDebugger::end_backend() {
+    // The job's end is not news to the front end that ends the run: the watchers let go first,
+    // so that nothing the dying back end announces reaches a reply.
+    watcher_.unwatch();
+    if (backend_) {
+        if (BreakManager* bm = backend_->breakManager()) bm->removeObserver(&breakWatcher_);
+    }
+    backend_.reset();
+    ui_.reset();
+}
+
+void E_BrentaCooperativeDebugger::bye_bye_Brunnet() { end_backend(); }
+
+void E_BrentaCooperativeDebugger::watch_process(Process* process) { watcher_.watch(process); }
 
 E_ReplyPacket* E_BrentaCooperativeDebugger::reply_packet() {
     return transactor_ ? &transactor_->command().reply_packet() : nullptr;

@@ -1,0 +1,74 @@
+#include "requests/watchers.h"
+
+#include <algorithm>
+
+#include "model/breaks.h"
+#include "model/debugger.h"
+#include "model/module.h"
+#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/e_module_change_packet.h"
+#include "requests/e_part_change_packet.h"
+
+namespace {
+E_ReplyPacket* replyInFlight() {
+    return CooperativeDebugger ? CooperativeDebugger->reply_packet() : nullptr;
+}
+signed char lowByte(long event) { return static_cast<signed char>(event & 0xFF); }
+}  // namespace
+
+void ProcessWatcher::watch(Process* process) {
+    if (process == watched_) {
+        if (process && !process->isObserver(this)) process->addObserver(this);
+        return;
+    }
+    unwatch();
+    watched_ = process;
+    if (process) process->addObserver(this);
+}
+
+void ProcessWatcher::unwatch() {
+    if (watched_) watched_->removeObserver(this);
+    watched_ = nullptr;
+}
+
+void ProcessWatcher::addProgram(Prog& program, int moduleKind, int partKind) {
+    E_ReplyPacket* reply = replyInFlight();
+    if (!reply) return;
+    auto module = std::make_unique<E_ModuleChangePacket>(1);
+    module->add_module(program, moduleKind);
+    reply->add_change_information(std::move(module));
+
+    std::unique_ptr<ModList> parts = program.listModules();
+    if (!parts) return;
+    std::unique_ptr<E_PartChangePacket> open;
+    std::size_t placed = 0;
+    for (Mod* part : *parts) {
+        if (!open) {
+            std::size_t left = parts->size() - placed;
+            open = std::make_unique<E_PartChangePacket>(
+                static_cast<std::uint32_t>(std::min<std::size_t>(10, left)));
+        }
+        if (part) open->add_part(*part, partKind);
+        ++placed;
+        if (open->full()) reply->add_change_information(std::move(open));
+    }
+}
+
+void ProcessWatcher::observedChanged(Watchable* source, long event) {
+    signed char e = lowByte(event);
+    if (e == -1) {
+        if (source == watched_) watched_ = nullptr;
+        return;
+    }
+    if (source != watched_ || (e != Process::programAdded && e != Process::programRemoved))
+        return;
+    if (!replyInFlight()) return;
+    Prog* program = watched_->changedProgram();
+    if (!program) return;
+    if (e == Process::programAdded)
+        addProgram(*program, E_ModuleChangePacket::added, E_PartChangePacket::added);
+    else
+        addProgram(*program, E_ModuleChangePacket::removed, E_PartChangePacket::removed);
+}
+
+void BreakManagerWatcher::observedChanged(Watchable*, long) {}

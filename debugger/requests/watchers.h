@@ -1,0 +1,35 @@
+#pragma once
+// The observers that turn notifications of the debugger model into change packets behind the
+// reply of the request in flight. Only the low byte of an event number counts, taken as a
+// signed value, so the destruction event -1 never adds anything. A notification that arrives
+// while there is no request in flight has no reply to join and is dropped.
+#include "model/watchable.h"
+
+class Process;
+class Prog;
+
+// Follows the debugged job: a program added or removed becomes one module change packet and
+// part change packets of at most 10 parts each.
+class ProcessWatcher : public Watchable {
+public:
+    ~ProcessWatcher() override { unwatch(); }
+    void observedChanged(Watchable* source, long event) override;
+
+    // Follows this job (and lets go of any other).
+    void watch(Process* process);
+    void unwatch();
+    Process* watched() const { return watched_; }
+
+    // One module packet for the program, then its parts in packets of min(10, parts left).
+    static void addProgram(Prog& program, int moduleKind, int partKind);
+
+private:
+    Process* watched_ = nullptr;
+};
+
+// Follows the back end's break manager: added, deleted, enabled, disabled and changed breaks
+// become breakpoint change packets.
+class BreakManagerWatcher : public Watchable {
+public:
+    void observedChanged(Watchable* source, long event) override;
+};
