@@ -114,6 +114,11 @@ int E_BrentaCooperativeDebugger::request(const void* data, std::uint32_t length)
                 std::make_unique<E_UnreadableRequestCommand>(codeOf(data, length)));
             throw;
         }
+        struct Working {
+            bool& flag;
+            explicit Working(bool& f) : flag(f) { flag = true; }
+            ~Working() { flag = false; }
+        } working(working_);
         transactor_->command().work();
     } catch (const OstrelException& e) {
         std::string insert = e.messageText();

@@ -50,6 +50,9 @@ public:
 
     // The reply of the command in flight; null before the first request.
     E_ReplyPacket* reply_packet();
+    // The reply of the request being worked, null between requests: what the model announces
+    // outside a request has no reply to join.
+    E_ReplyPacket* reply_in_flight() { return working_ ? reply_packet() : nullptr; }
     E_Command* command();
     BrentaDatabase& database() { return *database_; }
     // The back-end debugger, or null while there is none.
@@ -72,6 +75,7 @@ private:
     void end_backend();
 
     std::unique_ptr<E_Transactor> transactor_;
+    bool working_ = false;
     // Outlives the back end it was handed to.
     std::unique_ptr<DebuggerUserInterface> ui_;
     std::unique_ptr<Debugger> backend_;

@@ -1,6 +1,7 @@
 #include "requests/watchers.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/breaks.h"
 #include "model/debugger.h"
@@ -11,7 +12,7 @@
 
 namespace {
 E_ReplyPacket* replyInFlight() {
-    return CooperativeDebugger ? CooperativeDebugger->reply_packet() : nullptr;
+    return CooperativeDebugger ? CooperativeDebugger->reply_in_flight() : nullptr;
 }
 signed char lowByte(long event) { return static_cast<signed char>(event & 0xFF); }
 }  // namespace
@@ -38,17 +39,19 @@ void ProcessWatcher::addProgram(Prog& program, int moduleKind, int partKind) {
     module->add_module(program, moduleKind);
     reply->add_change_information(std::move(module));
 
-    std::unique_ptr<ModList> parts = program.listModules();
-    if (!parts) return;
+    std::vector<Mod*> parts;
+    if (std::unique_ptr<ModList> l = program.listModules())
+        for (Mod* m : *l)
+            if (m) parts.push_back(m);
     std::unique_ptr<E_PartChangePacket> open;
     std::size_t placed = 0;
-    for (Mod* part : *parts) {
+    for (Mod* part : parts) {
         if (!open) {
-            std::size_t left = parts->size() - placed;
+            std::size_t left = parts.size() - placed;
             open = std::make_unique<E_PartChangePacket>(
                 static_cast<std::uint32_t>(std::min<std::size_t>(10, left)));
         }
-        if (part) open->add_part(*part, partKind);
+        open->add_part(*part, partKind);
         ++placed;
         if (open->full()) reply->add_change_information(std::move(open));
     }
