@@ -73,7 +73,8 @@ Debugger* E_BrentaCooperativeDebugger::Brunnet() {
 void E_BrentaCooperativeDebugger::end_backend() {
     // The job's end is not news to the front end that ends the run: the watchers let go first,
     // so that nothing the dying back end announces reaches a reply.
-    watcher_.unwatch();
+    Machine* machine = backend_ ? backend_->currentMachine() : nullptr;
+    watcher_.unwatch(machine ? machine->currentProcess() : nullptr);
     if (backend_) {
         if (BreakManager* bm = backend_->breakManager()) bm->removeObserver(&breakWatcher_);
     }

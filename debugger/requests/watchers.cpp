@@ -18,17 +18,12 @@ signed char lowByte(long event) { return static_cast<signed char>(event & 0xFF);
 }  // namespace
 
 void ProcessWatcher::watch(Process* process) {
-    if (process == watched_) {
-        if (process && !process->isObserver(this)) process->addObserver(this);
-        return;
-    }
-    unwatch();
     watched_ = process;
-    if (process) process->addObserver(this);
+    if (process && !process->isObserver(this)) process->addObserver(this);
 }
 
-void ProcessWatcher::unwatch() {
-    if (watched_) watched_->removeObserver(this);
+void ProcessWatcher::unwatch(Process* current) {
+    if (watched_ && watched_ == current) current->removeObserver(this);
     watched_ = nullptr;
 }
 

@@ -12,12 +12,14 @@ class Prog;
 // part change packets of at most 10 parts each.
 class ProcessWatcher : public Watchable {
 public:
-    ~ProcessWatcher() override { unwatch(); }
     void observedChanged(Watchable* source, long event) override;
 
-    // Follows this job (and lets go of any other).
+    // Follows this job from now on. A job followed before is only forgotten: it may be gone
+    // already (not every back end announces its jobs' end), and one that lives on is ignored.
     void watch(Process* process);
-    void unwatch();
+    // Stops following; `current` is the machine's current job, the only one known to be alive,
+    // which is told to let the watcher go when it is the one followed.
+    void unwatch(Process* current);
     Process* watched() const { return watched_; }
 
     // One module packet for the program, then its parts in packets of min(10, parts left).
