@@ -7,6 +7,7 @@
 #include "model/debugger.h"
 #include "model/module.h"
 #include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/e_break_change_packet.h"
 #include "requests/e_module_change_packet.h"
 #include "requests/e_part_change_packet.h"
 
@@ -69,4 +70,19 @@ void ProcessWatcher::observedChanged(Watchable* source, long event) {
         addProgram(*program, E_ModuleChangePacket::removed, E_PartChangePacket::removed);
 }
 
-void BreakManagerWatcher::observedChanged(Watchable*, long) {}
+void BreakManagerWatcher::observedChanged(Watchable* source, long event) {
+    int what;
+    switch (lowByte(event)) {
+    case BreakManager::added: what = E_BreakChangePacket::added; break;
+    case BreakManager::deleted: what = E_BreakChangePacket::deleted; break;
+    case BreakManager::enabled:
+    case BreakManager::disabled:
+    case BreakManager::changed: what = E_BreakChangePacket::changed; break;
+    default: return;
+    }
+    E_ReplyPacket* reply = replyInFlight();
+    auto* manager = dynamic_cast<BreakManager*>(source);
+    Break* brk = manager ? manager->changedBreak() : nullptr;
+    if (!reply || !brk) return;
+    reply->add_change_information(std::make_unique<E_BreakChangePacket>(*brk, what));
+}
