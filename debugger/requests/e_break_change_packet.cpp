@@ -4,13 +4,8 @@
 #include "model/debugger.h"
 #include "model/module.h"
 #include "model/position.h"
+#include "requests/source_line.h"
 #include "model/thread.h"
-
-namespace {
-std::uint32_t sourceLineOf(const Position* p) {
-    return p && p->numberOfPositions() > 0 ? static_cast<std::uint32_t>(p->sourceLine(0)) : 0;
-}
-}  // namespace
 
 E_BreakChangePacket::E_BreakChangePacket(Break& brk, int what) : E_ChangePacket(1, kind) {
     add_break(brk, what);
@@ -69,7 +64,7 @@ void E_BreakChangePacket::add_break(Break& brk, int what) {
             if (!mapped) continue;
             File* f = v->mapPositionToFile(mapped.get());
             b.source_file_index = f ? static_cast<std::uint32_t>(f->viewIdentifier()) : 0;
-            b.line_number = sourceLineOf(mapped.get());
+            b.line_number = source_line_of(mapped.get());
         }
     }
 
@@ -118,7 +113,7 @@ void E_BreakChangePacket::add_break(Break& brk, int what) {
             own.view_number = static_cast<std::uint16_t>(view->viewType());
             File* f = view->mapPositionToFile(pos);
             own.source_file_index = f ? static_cast<std::uint32_t>(f->viewIdentifier()) : 0;
-            own.line_number = sourceLineOf(pos);
+            own.line_number = source_line_of(pos);
         }
         write_std_view(own);
     }

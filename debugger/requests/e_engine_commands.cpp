@@ -1,7 +1,6 @@
 // The first and the last request of a debugging run: initialise (29) tells the front end what
 // the engine is and knows, then makes the back end and connects it to the host named in the
 // engine arguments; terminate (42) signals the launcher and ends the back end.
-#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "requests/e_brenta_cooperative_debugger.h"
 #include "requests/e_command_support.h"
 #include "requests/named_events.h"
+#include "requests/qualified_names.h"
 
 namespace {
 constexpr std::uint32_t engineLevel = 302;
@@ -17,13 +17,6 @@ constexpr std::uint32_t localHeaderAt = 24;
 constexpr std::uint32_t tablesAt = 108;
 constexpr std::uint32_t watchBits = 0x08000000u | 0x00008000u;
 constexpr std::uint32_t watchesOffered = 0x80000000u;
-
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 std::string hostVariableOr(const char* fallback) {
     return OSDefs::varDefined("VQDRNDEBUGHOST") ? OSDefs::getVarValue("VQDRNDEBUGHOST")
@@ -192,7 +185,7 @@ std::string E_InitializeDebugEngineCommand::host_from(const std::string& argumen
         }
     }
     if (!found) host = hostVariableOr("EMPTYHOST");
-    return trimmed(host);
+    return JobMaster::_trim(host).value_or("");
 }
 
 void E_InitializeDebugEngineCommand::work() {

@@ -3,12 +3,7 @@
 #include "model/debugger.h"
 #include "model/module.h"
 #include "model/position.h"
-
-namespace {
-std::uint32_t sourceLineOf(const std::unique_ptr<Position>& p) {
-    return p && p->numberOfPositions() > 0 ? static_cast<std::uint32_t>(p->sourceLine(0)) : 0;
-}
-}  // namespace
+#include "requests/source_line.h"
 
 E_PartChangePacket::E_PartChangePacket(Mod& part, int what) : E_ChangePacket(1, kind) {
     add_part(part, what);
@@ -67,8 +62,8 @@ void E_PartChangePacket::add_part(Mod& part, int what) {
             if (f && status == File::verified) {
                 anyVerified = true;
                 string().write_unsigned(static_cast<std::uint32_t>(f->longestLineLength() + labels));
-                string().write_unsigned(sourceLineOf(f->startingLineNumber()));
-                string().write_unsigned(sourceLineOf(f->endingLineNumber()));
+                string().write_unsigned(source_line_of(f->startingLineNumber()));
+                string().write_unsigned(source_line_of(f->endingLineNumber()));
             } else {
                 string().write_unsigned(0);
                 string().write_unsigned(0);

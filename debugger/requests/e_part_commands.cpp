@@ -8,11 +8,11 @@
 #include "model/debugger.h"
 #include "model/module.h"
 #include "model/position.h"
+#include "requests/source_line.h"
 #include "model/thread.h"
 #include "requests/e_command_support.h"
 
 namespace {
-long sourceLineOf(const Position* p) { return p && p->numberOfPositions() > 0 ? p->sourceLine(0) : 0; }
 
 // The programs of the job: an absent list counts as empty.
 std::vector<Prog*> programsOf(Process& job) {
@@ -268,7 +268,7 @@ public:
                     File* f = mapped ? v->mapPositionToFile(mapped.get()) : nullptr;
                     if (f) {
                         b.source_file_index = static_cast<std::uint32_t>(f->viewIdentifier());
-                        b.line_number = static_cast<std::uint32_t>(sourceLineOf(mapped.get()));
+                        b.line_number = static_cast<std::uint32_t>(source_line_of(mapped.get()));
                     }
                 }
             }
@@ -332,7 +332,7 @@ public:
             b.view_number = static_cast<std::uint16_t>(view->identifier());
             if (File* f = view->mapPositionToFile(position)) {
                 b.source_file_index = static_cast<std::uint32_t>(f->viewIdentifier());
-                b.line_number = static_cast<std::uint32_t>(sourceLineOf(position));
+                b.line_number = static_cast<std::uint32_t>(source_line_of(position));
             }
         }
         write(b);

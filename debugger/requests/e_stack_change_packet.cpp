@@ -2,6 +2,7 @@
 
 #include "model/module.h"
 #include "model/position.h"
+#include "requests/source_line.h"
 #include "model/thread.h"
 
 E_StackChangePacket::E_StackChangePacket(Thread& thread, int what) : E_ChangePacket(1, kind) {
@@ -51,7 +52,7 @@ void E_StackChangePacket::add_stack(Thread& thread, int what) {
                 if (mapped && mapped->numberOfPositions() > 0) {
                     File* f = vi->mapPositionToFile(mapped.get());
                     b.source_file_index = f ? static_cast<std::uint32_t>(f->viewIdentifier()) : 0;
-                    b.line_number = static_cast<std::uint32_t>(mapped->sourceLine(0));
+                    b.line_number = source_line_of(mapped);
                 }
             }
             write_std_view(b);

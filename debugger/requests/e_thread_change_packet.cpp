@@ -2,6 +2,7 @@
 
 #include "model/module.h"
 #include "model/position.h"
+#include "requests/source_line.h"
 #include "model/thread.h"
 
 void E_ThreadChangePacket::add_thread(Thread& thread) {
@@ -30,7 +31,7 @@ void E_ThreadChangePacket::add_thread(Thread& thread) {
             File* f = pos ? v->mapPositionToFile(pos) : nullptr;
             if (f) {
                 b.source_file_index = static_cast<std::uint32_t>(f->viewIdentifier());
-                b.line_number = static_cast<std::uint32_t>(pos->sourceLine(0));
+                b.line_number = source_line_of(pos);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "model/debugger.h"
 #include "model/module.h"
 #include "model/position.h"
+#include "requests/source_line.h"
 #include "requests/e_command_support.h"
 #include "requests/e_part_change_packet.h"
 
@@ -37,7 +38,6 @@ Located locate(std::uint32_t code, const Misses& m, std::uint16_t partId, std::u
     return l;
 }
 
-long sourceLineOf(const Position* p) { return p && p->numberOfPositions() > 0 ? p->sourceLine(0) : 0; }
 
 void queuePartChanged(E_ReplyPacket& reply, Mod& part) {
     reply.add_change_information(
@@ -78,7 +78,7 @@ public:
         _write_local_header(0);
         if (!file || !view) return;
         long last = 0;
-        if (std::unique_ptr<Position> end = file->endingLineNumber()) last = sourceLineOf(end.get());
+        if (std::unique_ptr<Position> end = file->endingLineNumber()) last = source_line_of(end.get());
         std::uint32_t total = 0;
         for (long i = starting; lines_.size() < number && i <= last; ++i) {
             std::unique_ptr<Position> p = view->getPosition(file, i, 1);
