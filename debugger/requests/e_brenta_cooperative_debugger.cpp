@@ -35,7 +35,8 @@ MessageHandler& E_BrentaCooperativeDebugger::message_handler() {
 }
 
 E_BrentaCooperativeDebugger::E_BrentaCooperativeDebugger()
-    : database_(std::make_unique<BrentaDatabase>(message_handler())) {}
+    : expressions_(std::make_unique<E_ExpressionCollectorManager>(true)),
+      database_(std::make_unique<BrentaDatabase>(message_handler())) {}
 
 E_BrentaCooperativeDebugger::E_BrentaCooperativeDebugger(const E_BrentaCooperativeDebugger& o)
     : Ostrel(o) {
@@ -50,6 +51,9 @@ E_BrentaCooperativeDebugger& E_BrentaCooperativeDebugger::operator=(
 }
 
 E_BrentaCooperativeDebugger::~E_BrentaCooperativeDebugger() {
+    // The expressions go while the database their representations name is still there.
+    expressions_->removeObserver(&expressionWatcher_);
+    expressions_.reset();
     database_.reset();
     transactor_.reset();
     end_backend();
@@ -66,6 +70,7 @@ Debugger* E_BrentaCooperativeDebugger::Brunnet() {
         ui_ = std::move(ui);
         backend_ = std::move(made);
         if (BreakManager* bm = backend_->breakManager()) bm->addObserver(&breakWatcher_);
+        expressions_->addObserver(&expressionWatcher_);
     }
     return backend_.get();
 }
@@ -82,7 +87,10 @@ void E_BrentaCooperativeDebugger::end_backend() {
     ui_.reset();
 }
 
-void E_BrentaCooperativeDebugger::bye_bye_Brunnet() { end_backend(); }
+void E_BrentaCooperativeDebugger::bye_bye_Brunnet() {
+    expressions_->stopFrame();
+    end_backend();
+}
 
 void E_BrentaCooperativeDebugger::watch_process(Process* process) { watcher_.watch(process); }
 

@@ -12,6 +12,7 @@
 
 #include "model/debugger.h"
 #include "requests/brenta_database.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_transactor.h"
 #include "requests/message_handler.h"
 #include "requests/ostrel.h"
@@ -55,14 +56,17 @@ public:
     E_ReplyPacket* reply_in_flight() { return working_ ? reply_packet() : nullptr; }
     E_Command* command();
     BrentaDatabase& database() { return *database_; }
+    E_ExpressionCollectorManager& expressionManager() { return *expressions_; }
     // The back-end debugger, or null while there is none.
     Debugger* backend() const { return backend_.get(); }
 
     // The back end, made on first use through Debugger::create (null from it raises
     // OstrelProcessingException "Could not create the debugger"); the break manager watcher
-    // then follows the back end's break manager.
+    // then follows the back end's break manager, the expression manager watcher the
+    // expression manager.
     virtual Debugger* Brunnet();
-    // Ends the back end (and with it the host connection); a later Brunnet starts over.
+    // Stops the local-variables monitoring and ends the back end (and with it the host
+    // connection); a later Brunnet starts over.
     virtual void bye_bye_Brunnet();
     // The process watcher follows the debugged job from now on.
     virtual void watch_process(Process* process);
@@ -74,6 +78,7 @@ private:
     void answer_failure(std::uint32_t returnCode, unsigned message, const char* insert);
     void end_backend();
 
+    std::unique_ptr<E_ExpressionCollectorManager> expressions_;
     std::unique_ptr<E_Transactor> transactor_;
     bool working_ = false;
     // Outlives the back end it was handed to.
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<Debugger> backend_;
     ProcessWatcher watcher_;
     BreakManagerWatcher breakWatcher_;
+    ExpressionManagerWatcher expressionWatcher_;
     std::unique_ptr<BrentaDatabase> database_;
 };
 

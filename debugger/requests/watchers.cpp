@@ -8,6 +8,8 @@
 #include "model/module.h"
 #include "requests/e_brenta_cooperative_debugger.h"
 #include "requests/e_break_change_packet.h"
+#include "requests/e_expression_change_packet.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_module_change_packet.h"
 #include "requests/e_part_change_packet.h"
 
@@ -64,10 +66,13 @@ void ProcessWatcher::observedChanged(Watchable* source, long event) {
     if (!replyInFlight()) return;
     Prog* program = watched_->changedProgram();
     if (!program) return;
-    if (e == Process::programAdded)
+    if (e == Process::programAdded) {
         addProgram(*program, E_ModuleChangePacket::added, E_PartChangePacket::added);
-    else
-        addProgram(*program, E_ModuleChangePacket::removed, E_PartChangePacket::removed);
+        return;
+    }
+    addProgram(*program, E_ModuleChangePacket::removed, E_PartChangePacket::removed);
+    if (CooperativeDebugger->expressionManager().general().removeWithProgram(program) > 0)
+        if (E_ReplyPacket* reply = replyInFlight()) reply->set_return_data(0, 109u);
 }
 
 void BreakManagerWatcher::observedChanged(Watchable* source, long event) {
@@ -85,4 +90,25 @@ void BreakManagerWatcher::observedChanged(Watchable* source, long event) {
     Break* brk = manager ? manager->changedBreak() : nullptr;
     if (!reply || !brk) return;
     reply->add_change_information(std::make_unique<E_BreakChangePacket>(*brk, what));
+}
+
+void ExpressionManagerWatcher::observedChanged(Watchable* source, long event) {
+    int what;
+    switch (lowByte(event)) {
+    case E_ExpressionCollector::expressionEnablement: what = E_ExpressionChangePacket::enablementChanged; break;
+    case E_ExpressionCollector::expressionValue: what = E_ExpressionChangePacket::valueChanged; break;
+    case E_ExpressionCollector::expressionNew: what = E_ExpressionChangePacket::newExpression; break;
+    case E_ExpressionCollector::expressionRemoved: what = E_ExpressionChangePacket::removed; break;
+    default: return;
+    }
+    E_ReplyPacket* reply = replyInFlight();
+    auto* manager = dynamic_cast<E_ExpressionCollectorManager*>(source);
+    E_ExpressionCollector* collector = manager ? manager->interestingExpressionCollector() : nullptr;
+    E_Expression* expression = collector ? collector->interestingExpression() : nullptr;
+    if (!reply || !expression) return;
+    auto packet = std::make_unique<E_ExpressionChangePacket>(1);
+    if (packet->add_expression(*expression, what))
+        reply->add_change_information(std::move(packet));
+    else
+        reply->set_return_data(16, 219u, expression->expression());
 }

@@ -9,7 +9,8 @@ class Process;
 class Prog;
 
 // Follows the debugged job: a program added or removed becomes one module change packet and
-// part change packets of at most 10 parts each.
+// part change packets of at most 10 parts each; a removed program's monitored expressions go
+// with it (message 109 tells that some did).
 class ProcessWatcher : public Watchable {
 public:
     void observedChanged(Watchable* source, long event) override;
@@ -32,6 +33,14 @@ private:
 // Follows the back end's break manager: added, deleted, enabled, disabled and changed breaks
 // become breakpoint change packets.
 class BreakManagerWatcher : public Watchable {
+public:
+    void observedChanged(Watchable* source, long event) override;
+};
+
+// Follows the engine's expression manager: an expression whose enablement changed, that has a
+// new value, that is new or that is being removed becomes an expression change packet; one
+// whose item cannot be written answers return code 16 with message 219 instead.
+class ExpressionManagerWatcher : public Watchable {
 public:
     void observedChanged(Watchable* source, long event) override;
 };
