@@ -100,8 +100,15 @@ void E_Expression::evaluate(int) {
     _primeRepresentations();
     evaluator_->evaluate();
     Evaluator::evaluateList(maskExceptions() ? 0 : 1);
-    ExpressionTree* t = evaluator_->tree();
-    int type = t ? t->dataType() : 0;
+    // An evaluation that failed leaves no tree: the expression keeps the last data type, and
+    // whoever reports it finds no tree to write.
+    ExpressionTree* t = nullptr;
+    try {
+        t = evaluator_->tree();
+    } catch (const DbgException&) {
+        t = nullptr;
+    }
+    int type = t ? t->dataType() : static_cast<int>(dataType_);
     dataType_ = type >= 0 && type <= 9 ? static_cast<tDataType>(type) : 9;
     representation_ = dataTypes().cur(dataType_);
     evaluated_ = 1;

@@ -79,7 +79,8 @@ void throughTheReads(const std::uint8_t* data, std::size_t size) {
 }
 
 // The codes whose commands read request fields and work on the model.
-const std::uint32_t commandCodes[] = {29, 42, 215, 52, 53, 8, 36, 28, 24, 17, 10, 43, 50};
+const std::uint32_t commandCodes[] = {29, 42, 215, 52, 53, 8,  36, 28, 24, 17, 10, 43, 50, 3,
+                                      4,  5,  6,   7,  9,  37, 38, 39, 40, 41, 209, 210};
 
 void setUpHost(fake::FakeMachine& m) {
     m.addJob("ABC", "USER", 1234);
@@ -115,6 +116,7 @@ void ensureJob() {
     unsigned char existed = 0;
     job.debugProgram("MYLIB", "PGM", Process::mainProgram, existed);
     job.fakeProg(0).fakeMod(0).fakeView(0).fakeFile(0).verify();
+    job.fakeThread().stepInto(nullptr, 1);
 }
 
 void throughTheCommands(const std::uint8_t* data, std::size_t size) {
@@ -134,6 +136,14 @@ void throughTheCommands(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fake::setOnMachine(setUpHost);
+    fake::setEvaluation("X", {[](ExpressionTree& t) { t.addScalarSubExpression("X", "int", "5"); }});
+    fake::setEvaluation("P", {[](ExpressionTree& t) {
+                             t.addStructSubExpression("P", "struct");
+                             t.addPointerSubExpression(new fake::FakePointerNode("p", "int *", "1", "int"));
+                             t.endStructSubExpression();
+                         }});
+    fake::setEvaluation("(*(p))", {[](ExpressionTree& t) { t.addScalarSubExpression("*p", "int", "3"); }});
+    fake::setEvaluation("%LOCALVARS", {[](ExpressionTree& t) { t.addScalarSubExpression("i", "int", "0"); }});
     return remote_connect();
 }
 

@@ -723,6 +723,16 @@ private:
     long reps_[10] = {};
 };
 
+// A pointer node whose dereference text is built from its name, as the back end builds it from
+// the node's full expression text.
+class FakePointerNode : public ExpressionTree::pointerSubExpression {
+public:
+    using ExpressionTree::pointerSubExpression::pointerSubExpression;
+    std::optional<std::string> derefExpression() const override {
+        return "(*(" + std::string(name()) + "))";
+    }
+};
+
 // Registers what an expression evaluates to (by its exact text).
 void setEvaluation(const std::string& expression, Evaluation evaluation);
 // Forgets every registered evaluation, pending evaluator, hook and the column headings.
