@@ -105,6 +105,19 @@ TEST_F(ExpressionCommands, MonitorExpressionRefusals) {
     EXPECT_NE(notInDebug.reply.rc(), 0u);
 }
 
+TEST_F(ExpressionCommands, ATreeTooBigForAPacketIsRefusedWith219) {
+    fake::setEvaluation("WIDE", {[](ExpressionTree& t) {
+                            t.addStructSubExpression("w", "");
+                            for (int i = 0; i < 100000; ++i) t.addScalarSubExpression("m", "int", "7");
+                            t.endStructSubExpression();
+                        }});
+    Exchange e = exchange(monitorReq("WIDE"));
+    EXPECT_EQ(e.reply.rc(), 16u);
+    EXPECT_EQ(e.reply.message(), text(219, "WIDE"));
+    EXPECT_TRUE(e.changes.empty());
+    EXPECT_EQ(CooperativeDebugger->expressionManager().general().count(), 0u);
+}
+
 TEST_F(ExpressionCommands, EnableDisableAndFree) {
     std::uint16_t id = monitor("X");
     Exchange same = exchange(idReq(5, id));
