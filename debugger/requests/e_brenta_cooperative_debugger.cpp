@@ -89,6 +89,10 @@ void E_BrentaCooperativeDebugger::end_backend() {
 
 void E_BrentaCooperativeDebugger::bye_bye_Brunnet() {
     expressions_->stopFrame();
+    // The monitored expressions' evaluators stand on the back end that is ending: they go
+    // with it, unannounced, since the front end ends the run.
+    expressions_->removeObserver(&expressionWatcher_);
+    expressions_->general().removeAll();
     end_backend();
 }
 

@@ -139,6 +139,27 @@ TEST_F(ExpressionCommands, EnableDisableAndFree) {
     }
 }
 
+TEST_F(ExpressionCommands, TerminateTakesTheExpressionsWithTheBackEnd) {
+    monitor("X");
+    ASSERT_EQ(exchange(Fields().u32(0).u16(0).build(40)).changes.size(), 1u);
+    Exchange end = exchange(request(42));
+    EXPECT_EQ(end.reply.rc(), 0u);
+    ASSERT_EQ(end.changes.size(), 1u);  // the local variables, reported as removed
+    EXPECT_EQ(end.changes[0][item + 24] & 0x80, 0x80);
+    EXPECT_EQ(CooperativeDebugger->expressionManager().general().count(), 0u);
+    EXPECT_EQ(CooperativeDebugger->expressionManager().frame(), nullptr);
+    // A new run: a removed program finds no expression of the old back end to ask.
+    made = nullptr;
+    debugJob();
+    made->fakeMachine().catalogue("LIB", "PGM") = programOf({"MODA"});
+    unsigned char existed = 0;
+    fake::FakeProcess& job2 = *made->fakeMachine().fakeProcess();
+    job2.addProgram("LIB", "PGM", Process::program, existed);
+    Exchange removed = exchange(Fields().u32(static_cast<std::uint32_t>(job2.fakeProg(0).identifier())).build(53));
+    EXPECT_EQ(removed.reply.rc(), 0u);
+    EXPECT_EQ(removed.reply.messageOffset(), 0u);
+}
+
 TEST_F(ExpressionCommands, ANodeTheHostCannotChangeAnswersNone) {
     std::uint16_t id = monitor("X");
     Exchange e = exchange(Fields().u16(id).u32(1).offsetOf("9").build(7));
