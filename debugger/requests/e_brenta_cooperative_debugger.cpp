@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/breaks.h"
 #include "model/debugger.h"
 #include "requests/e_unsupported_command.h"
 #include "requests/named_events.h"
@@ -34,7 +35,8 @@ MessageHandler& E_BrentaCooperativeDebugger::message_handler() {
 }
 
 E_BrentaCooperativeDebugger::E_BrentaCooperativeDebugger()
-    : database_(std::make_unique<BrentaDatabase>(message_handler())) {}
+    : expressions_(std::make_unique<E_ExpressionCollectorManager>(true)),
+      database_(std::make_unique<BrentaDatabase>(message_handler())) {}
 
 E_BrentaCooperativeDebugger::E_BrentaCooperativeDebugger(const E_BrentaCooperativeDebugger& o)
     : Ostrel(o) {
@@ -49,16 +51,52 @@ E_BrentaCooperativeDebugger& E_BrentaCooperativeDebugger::operator=(
 }
 
 E_BrentaCooperativeDebugger::~E_BrentaCooperativeDebugger() {
+    // The expressions go while the database their representations name is still there.
+    expressions_->removeObserver(&expressionWatcher_);
+    expressions_.reset();
     database_.reset();
     transactor_.reset();
-    backend_.reset();
+    end_backend();
 }
 
 const EFunctCustTable& E_BrentaCooperativeDebugger::FCT() const { return functCustTable; }
 
-void E_BrentaCooperativeDebugger::set_backend(std::unique_ptr<Debugger> backend) {
-    backend_ = std::move(backend);
+Debugger* E_BrentaCooperativeDebugger::Brunnet() {
+    if (!backend_) {
+        auto ui = std::make_unique<DebuggerUserInterface>();
+        std::unique_ptr<Debugger> made(Debugger::create(ui.get()));
+        if (!made)
+            throw OstrelProcessingException("Could not create the debugger", __FILE__, __LINE__);
+        ui_ = std::move(ui);
+        backend_ = std::move(made);
+        if (BreakManager* bm = backend_->breakManager()) bm->addObserver(&breakWatcher_);
+        expressions_->addObserver(&expressionWatcher_);
+    }
+    return backend_.get();
 }
+
+void E_BrentaCooperativeDebugger::end_backend() {
+    // The job's end is not news to the front end that ends the run: the watchers let go first,
+    // so that nothing the dying back end announces reaches a reply.
+    Machine* machine = backend_ ? backend_->currentMachine() : nullptr;
+    watcher_.unwatch(machine ? machine->currentProcess() : nullptr);
+    if (backend_) {
+        if (BreakManager* bm = backend_->breakManager()) bm->removeObserver(&breakWatcher_);
+    }
+    backend_.reset();
+    ui_.reset();
+}
+
+void E_BrentaCooperativeDebugger::bye_bye_Brunnet() {
+    expressions_->stopFrame();
+    // The monitored expressions' evaluators stand on the back end that is ending: they go
+    // with it, unannounced, since the front end ends the run.
+    expressions_->removeObserver(&expressionWatcher_);
+    expressions_->general().removeAll();
+    end_backend();
+}
+
+void E_BrentaCooperativeDebugger::watch_process(Process* process) { watcher_.watch(process); }
 
 E_ReplyPacket* E_BrentaCooperativeDebugger::reply_packet() {
     return transactor_ ? &transactor_->command().reply_packet() : nullptr;
@@ -89,6 +127,11 @@ int E_BrentaCooperativeDebugger::request(const void* data, std::uint32_t length)
                 std::make_unique<E_UnreadableRequestCommand>(codeOf(data, length)));
             throw;
         }
+        struct Working {
+            bool& flag;
+            explicit Working(bool& f) : flag(f) { flag = true; }
+            ~Working() { flag = false; }
+        } working(working_);
         transactor_->command().work();
     } catch (const OstrelException& e) {
         std::string insert = e.messageText();

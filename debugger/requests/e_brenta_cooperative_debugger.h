@@ -12,9 +12,11 @@
 
 #include "model/debugger.h"
 #include "requests/brenta_database.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_transactor.h"
 #include "requests/message_handler.h"
 #include "requests/ostrel.h"
+#include "requests/watchers.h"
 
 // The function customisation table: ten capability words the front end interprets.
 struct EFunctCustTable {
@@ -49,21 +51,42 @@ public:
 
     // The reply of the command in flight; null before the first request.
     E_ReplyPacket* reply_packet();
+    // The reply of the request being worked, null between requests: what the model announces
+    // outside a request has no reply to join.
+    E_ReplyPacket* reply_in_flight() { return working_ ? reply_packet() : nullptr; }
     E_Command* command();
     BrentaDatabase& database() { return *database_; }
+    E_ExpressionCollectorManager& expressionManager() { return *expressions_; }
     // The back-end debugger, or null while there is none.
     Debugger* backend() const { return backend_.get(); }
 
-protected:
-    // Takes the back end (the engine destroys it), replacing any earlier one.
-    void set_backend(std::unique_ptr<Debugger> backend);
-    std::unique_ptr<Debugger> take_backend() { return std::move(backend_); }
+    // The back end, made on first use through Debugger::create (null from it raises
+    // OstrelProcessingException "Could not create the debugger"); the break manager watcher
+    // then follows the back end's break manager, the expression manager watcher the
+    // expression manager.
+    virtual Debugger* Brunnet();
+    // Stops the local-variables monitoring and ends the back end (and with it the host
+    // connection); a later Brunnet starts over.
+    virtual void bye_bye_Brunnet();
+    // The process watcher follows the debugged job from now on.
+    virtual void watch_process(Process* process);
+
+    // The job the process watcher follows (null when none, or once it is gone).
+    Process* watched_process() const { return watcher_.watched(); }
 
 private:
     void answer_failure(std::uint32_t returnCode, unsigned message, const char* insert);
+    void end_backend();
 
+    std::unique_ptr<E_ExpressionCollectorManager> expressions_;
     std::unique_ptr<E_Transactor> transactor_;
+    bool working_ = false;
+    // Outlives the back end it was handed to.
+    std::unique_ptr<DebuggerUserInterface> ui_;
     std::unique_ptr<Debugger> backend_;
+    ProcessWatcher watcher_;
+    BreakManagerWatcher breakWatcher_;
+    ExpressionManagerWatcher expressionWatcher_;
     std::unique_ptr<BrentaDatabase> database_;
 };
 

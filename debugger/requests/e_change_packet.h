@@ -45,6 +45,12 @@ protected:
     // item's offset in the table and puts the cursor at the end of the packet.
     void another();
     void write_header();
+    // A string reference: the text is posted and its 32-bit placeholder written at the cursor
+    // (0 stays for a null or empty text).
+    void write_reference(const char* text) {
+        post_string(text);
+        string().write_unsigned(0);
+    }
 
 private:
     std::uint32_t count_;

@@ -1,10 +1,17 @@
 // Feeds arbitrary bytes to the engine as requests, and walks them with the reads that request
 // packets are made of, driven by the input's own bytes. Whatever the bytes, every request is
 // answered by one well-formed reply and nothing is read outside them.
+//
+// The engine stands on the in-memory model, with a job in debug whose program has parts, views,
+// files and entries, so that the bytes also reach the commands' work: each input is sent once
+// more under each command code of the engine's commands, the rest of its bytes unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "fake_model.h"
+#include "requests/e_brenta_cooperative_debugger.h"
 #include "requests/e_packet.h"
 #include "requests/remote.h"
 
@@ -71,12 +78,78 @@ void throughTheReads(const std::uint8_t* data, std::size_t size) {
     check(s.size() == size);
 }
 
+// The codes whose commands read request fields and work on the model.
+const std::uint32_t commandCodes[] = {29, 42, 215, 52, 53, 8,  36, 28, 24, 17, 10, 43, 50, 3,
+                                      4,  5,  6,   7,  9,  37, 38, 39, 40, 41, 209, 210};
+
+void setUpHost(fake::FakeMachine& m) {
+    m.addJob("ABC", "USER", 1234);
+    m.addJob("QPADEV0001", "DEV", 123456);
+    fake::FileDesc main = fake::file("/src/MODA.rpg", {"first line", "", "find me"});
+    main.executable = {true, false, true};
+    fake::ModDesc a = fake::module(
+        "MODA",
+        {fake::view(ModView::textView, {main, fake::file("/inc/COPY.rpg", {"copy"})}),
+         fake::view(ModView::listingView, {fake::file("/lst/MODA.lst", {"1", "2", "3"})})},
+        {fake::entry("alpha", 1, 1, true), fake::entry("beta", 3, 3)}, true);
+    fake::ModDesc b = fake::module("MODB", {});
+    b.debuggable = false;
+    fake::ProgDesc p;
+    p.modules = {a, b};
+    m.catalogue("MYLIB", "PGM") = p;
+    m.catalogue("MYLIB", "OTHER") = fake::program({fake::module("MODC", {})});
+}
+
+// A connected back end with a job in debug, made again whenever a request ended it.
+void ensureJob() {
+    Debugger* d = CooperativeDebugger->backend();
+    Machine* m = d ? d->currentMachine() : nullptr;
+    if (m && m->currentProcess()) return;
+    const unsigned char init[] = {0, 0, 0, 29, 0, 0, 0, 26, 0, 0, 1, 46, 0, 0,
+                                  0, 0, 0, 18, 0, 6, '/', 'e', 'S', 'Y', 'S', '1'};
+    remote_send(init, sizeof init);
+    d = CooperativeDebugger->backend();
+    auto* fm = d ? dynamic_cast<fake::FakeMachine*>(d->currentMachine()) : nullptr;
+    if (!fm) std::abort();
+    fake::FakeProcess& job = fm->debugJob("QPADEV0001", "DEV", 123456);
+    CooperativeDebugger->watch_process(&job);
+    unsigned char existed = 0;
+    job.debugProgram("MYLIB", "PGM", Process::mainProgram, existed);
+    job.fakeProg(0).fakeMod(0).fakeView(0).fakeFile(0).verify();
+    job.fakeThread().stepInto(nullptr, 1);
+}
+
+void throughTheCommands(const std::uint8_t* data, std::size_t size) {
+    if (size < 4 || size > 65536) return;
+    std::vector<std::uint8_t> b(data, data + size);
+    for (std::uint32_t code : commandCodes) {
+        ensureJob();
+        b[0] = static_cast<std::uint8_t>(code >> 24);
+        b[1] = static_cast<std::uint8_t>(code >> 16);
+        b[2] = static_cast<std::uint8_t>(code >> 8);
+        b[3] = static_cast<std::uint8_t>(code);
+        throughTheEngine(b.data(), b.size());
+    }
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) { return remote_connect(); }
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fake::setOnMachine(setUpHost);
+    fake::setEvaluation("X", {[](ExpressionTree& t) { t.addScalarSubExpression("X", "int", "5"); }});
+    fake::setEvaluation("P", {[](ExpressionTree& t) {
+                             t.addStructSubExpression("P", "struct");
+                             t.addPointerSubExpression(new fake::FakePointerNode("p", "int *", "1", "int"));
+                             t.endStructSubExpression();
+                         }});
+    fake::setEvaluation("(*(p))", {[](ExpressionTree& t) { t.addScalarSubExpression("*p", "int", "3"); }});
+    fake::setEvaluation("%LOCALVARS", {[](ExpressionTree& t) { t.addScalarSubExpression("i", "int", "0"); }});
+    return remote_connect();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     throughTheEngine(data, size);
     throughTheReads(data, size);
+    throughTheCommands(data, size);
     return 0;
 }

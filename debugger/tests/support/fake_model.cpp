@@ -82,7 +82,18 @@ std::optional<std::string> FakeFile::line(const Position* position, long& length
 
 unsigned long FakeFile::modIdentifier() const { return view_->fakeMod().identifier(); }
 
-void FakeFile::override(const char*) { status_ = File::notVerified; }
+void FakeFile::override(const char* fileName) {
+    std::string n = fileName ? fileName : "";
+    overrides.push_back(n);
+    if (std::find(missingNames.begin(), missingNames.end(), n) != missingNames.end()) {
+        status_ = File::verifyFailed;
+        why_ = 1;
+        return;
+    }
+    if (!n.empty() && n != "*") desc_.fullName = n;
+    status_ = File::notVerified;
+    why_ = 0;
+}
 
 int FakeFile::verify() {
     if (status_ == File::verified) return status_;
@@ -1015,6 +1026,9 @@ bool FakeDebugger::parseArgs(int argc, const char* const* argv) {
         throw MoxDebuggerException(
             "Usage: brunnet [-h] [-rold | -rcur | -rnew | -ralpha] [-commandline] karn-hostname\n",
             "MoxDebugger::BadUsage", __FILE__, __LINE__, 304);
+    lastArgs.clear();
+    for (int i = 0; i < argc; ++i) lastArgs.push_back(argv[i] ? argv[i] : "");
+    if (refuseArgs) return false;
     for (int i = 1; i < argc - 1; ++i)
         if (argv[i] && std::string(argv[i]) == "-dontconnect") dontConnect_ = true;
     makeMachine(argv[argc - 1] ? argv[argc - 1] : "");
@@ -1022,6 +1036,7 @@ bool FakeDebugger::parseArgs(int argc, const char* const* argv) {
 }
 
 bool FakeDebugger::start() {
+    if (failStart) return false;
     if (!dontConnect_ && machine_ && !machine_->connected()) machine_->connect();
     return true;
 }

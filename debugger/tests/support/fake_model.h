@@ -218,6 +218,11 @@ public:
     bool executable(long fileLine) const;
     // Make verify() fail with this reason (0: succeed).
     void failVerify(int why) { failWhy_ = why; }
+    // Local file names that override() cannot find: pointing the file at one fails its
+    // verification at once with reason 1 and keeps the old name.
+    std::vector<std::string> missingNames;
+    // The names override() was given, in order.
+    std::vector<std::string> overrides;
 
 private:
     FakeView* view_;
@@ -668,6 +673,12 @@ public:
 
     FakeMachine& fakeMachine() const { return *machine_; }
     FakeBreakManager& fakeBreakManager();
+    // The arguments parseArgs was given last.
+    std::vector<std::string> lastArgs;
+    // Set: parseArgs answers false (bad usage) without making a machine.
+    bool refuseArgs = false;
+    // Set: start() answers false (could not start) without connecting.
+    bool failStart = false;
     // Makes and adds a machine of that name (as parseArgs does for its last argument).
     FakeMachine& makeMachine(const std::string& host);
 
@@ -710,6 +721,16 @@ private:
     std::optional<SourcePosition> at_;
     std::unique_ptr<ExpressionTree> tree_;
     long reps_[10] = {};
+};
+
+// A pointer node whose dereference text is built from its name, as the back end builds it from
+// the node's full expression text.
+class FakePointerNode : public ExpressionTree::pointerSubExpression {
+public:
+    using ExpressionTree::pointerSubExpression::pointerSubExpression;
+    std::optional<std::string> derefExpression() const override {
+        return "(*(" + std::string(name()) + "))";
+    }
 };
 
 // Registers what an expression evaluates to (by its exact text).
