@@ -6,7 +6,7 @@
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "model/internal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/prefix.h"
 #include "quiledit/textutil.h"

@@ -55,6 +55,8 @@ int qlprimitive(DocView* view, char* parameters);
 int qlkeyread(DocView* view, char* parameters);
 int qllineread(DocView* view, char* parameters);
 int qlrecord(DocView* view, char* parameters);
+int qlqquit(DocView* view, char* parameters);
+int qlunlink(DocView* view, char* parameters);
 
 // ---- not built yet: stand-ins in pending.cpp -----------------------------------------------
 int qladd(DocView*, char*);
@@ -89,7 +91,6 @@ int qlprint(DocView*, char*);
 int qlprql(DocView*, char*);
 int qlprrexx(DocView*, char*);
 int qlql(DocView*, char*);
-int qlqquit(DocView*, char*);
 int qlquit(DocView*, char*);
 int qlquitview(DocView*, char*);
 int qlrepeat(DocView*, char*);
@@ -103,6 +104,5 @@ int qlstart(DocView*, char*);
 int qlstop(DocView*, char*);
 int qlsubmit(DocView*, char*);
 int qlundo(DocView*, char*);
-int loxunld(DocView*, char*);
 int dbcssim(DocView*, char*);         // the double-byte simulation of the text utilities
 }

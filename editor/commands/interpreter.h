@@ -68,6 +68,9 @@ enum { QUL_ID_OK = 1, QUL_ID_CANCEL = 2, QUL_ID_ABORT = 3, QUL_ID_RETRY = 4, QUL
 // Icon of a box by severity letter.
 enum : unsigned { QUL_ICON_INFORMATION = 1, QUL_ICON_WARNING = 2, QUL_ICON_ERROR = 3 };
 
+// Shows a text in a message box titled `title`; returns the button, 0 when no box can be shown.
+int lexmsgbox(const char* title, const char* text);
+
 // The one place a box is shown: through the window layer when the editor is built with it.
 // Returns the button pressed, 0 when no box could be shown.
 int lexshowbox(const char* title, const char* text, unsigned style, unsigned icon);

@@ -6,7 +6,8 @@
 #include "commands/tables.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
-#include "../model/internal.h"
+#include "model/hooks.h"
+#include "model/internal.h"
 
 #include "platform/system/processes.h"
 
@@ -245,4 +246,17 @@ extern "C" int qlhelp(DocView* view, char* parameters) {
   }
   platform::system::Process::start("vistel", args);
   return 0;
+}
+extern "C" int qlqquit(DocView* view, char*) {
+  if (!rp || !view) return -12;
+  if (rp->dialogUpCount != 0) {
+    QulShowMsg(view, 515, 0, nullptr, QUL_MB_OK, nullptr);
+    return 1;
+  }
+  return lexqquit(view->document);
+}
+
+// UNLINK belongs to the extension binding (loxunld), which lies above the command language.
+extern "C" int qlunlink(DocView* view, char* parameters) {
+  return modelhooks.unlink ? modelhooks.unlink(view, parameters) : -10;
 }

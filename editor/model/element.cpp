@@ -1,7 +1,7 @@
 // Elements: the pooled allocator, inserting and deleting elements, lazy numbering, finding an
 // element by number and visibility in a view.
 #include "internal.h"
-#include "commands/interpreter.h"
+#include "hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -142,13 +142,14 @@ bool lexviewalive(DocView* view) {
 void lexpendingcheck(DocView* view, bool take) {
   if (!view->checkpointElement) return;
   view->checkpointElement = nullptr;
-  if (take && (view->document->docOptions & DOC_AUTOCHECK)) lexcall(view, "CHECK", "");
+  if (take && (view->document->docOptions & DOC_AUTOCHECK) && modelhooks.checkpoint)
+    modelhooks.checkpoint(view);
 }
 
 int lexrunwithcurrent(DocView* view, Element* element, const char* command) {
   Element* saved = view->currentElement;
   view->currentElement = element;
-  int rc = qlqli(view, command);
+  int rc = lexhookrun(view, command);
   if (!lexviewalive(view)) return -8;
   view->currentElement = saved;
   return rc;
@@ -395,8 +396,7 @@ extern "C" int lexscra(DocView* view, Element* element, int undoReplay) {
     }
     lexmarktrig(view);
   }
-  EditHandle h{rp, view, d, d->workspace, 0, 0, 0};
-  EditRemoveMessage(&h, nullptr, element, nullptr, element);
+  if (modelhooks.removeMessages) modelhooks.removeMessages(view, element);
   return qlEleScrap(view, element, undoReplay);
 }
 
@@ -518,7 +518,7 @@ extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
     undorecorddelete(view, element);
   }
 
-  findhistoryforget(d, gone);
+  if (modelhooks.forgetFoundElement) modelhooks.forgetFoundElement(d, gone);
 
   Element* current = replacement;
   for (DocView* v = d->views; v; v = v->next) {

@@ -2,8 +2,8 @@
 // follows its elements. Every element of a mark's range holds exactly one node of the mark.
 #include "quiledit/mark.h"
 
-#include "commands/interpreter.h"
 #include "internal.h"
+#include "hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +107,7 @@ int textLength(const Element* e) { return static_cast<int>(e->text.length); }
 void runExit(DocView* view, const char* command, const char* name) {
   if (!command || allblnk(command) || !name) return;
   std::string line = std::string(command) + " " + name;
-  qlqli(view, line.c_str());
+  lexhookrun(view, line.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // FIND as a user runs it: text searches, repetition, wrapping, columns, blocks, element and
 // history searches, errors, and regular expressions checked against grep.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include "commands/seams.h"
 #include "vant_testing/home.h"

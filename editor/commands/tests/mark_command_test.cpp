@@ -1,6 +1,6 @@
 // MARK as a user runs it: setting, moving, finding and clearing named marks, and a view's
 // include, exclude and font settings of a mark.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include <algorithm>
 

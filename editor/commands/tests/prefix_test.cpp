@@ -1,5 +1,5 @@
 // The prefix area: signatures of prefix entries, PREFIXRENUMBER and PREFIXPROCESS.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include "commands/setquery/setquery.h"
 #include "quiledit/prefix.h"

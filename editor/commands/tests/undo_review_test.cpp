@@ -1,6 +1,6 @@
 // A second look at undo: elements kept by the history when other kept elements go, fonts that
 // come back with their texts, and elements deleted again after an undo.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include "../../model/internal.h"
 

@@ -1,6 +1,6 @@
 // CHECK and UNDO as a user runs them: steps between checkpoints, redo, branches, the change
 // count and the messages.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include "commands/setquery.h"
 

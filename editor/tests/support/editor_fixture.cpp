@@ -17,7 +17,7 @@ const std::string& macroLogPath() {
 
 EditorRoot* editorRoot() {
   if (!rp) {
-    int rc = lexinit("Editor", macroLogPath().c_str(), 1);
+    int rc = startEditor("Editor", macroLogPath().c_str());
     EXPECT_EQ(rc, 0);
   }
   return rp;

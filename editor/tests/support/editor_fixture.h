@@ -14,7 +14,10 @@
 
 namespace editortest {
 
-// lexinit with the test's macro log in the test HOME; once per process.
+// Starts the editor as far as the test program links it (tests/support/start/): the model's
+// global block alone, the command language on it, or the whole engine through lexinit.
+int startEditor(const char* instanceName, const char* macroLogName);
+// The editor started with the test's macro log in the test HOME; once per process.
 EditorRoot* editorRoot();
 // The macro log file the fixture gives lexinit.
 const std::string& macroLogPath();

@@ -1,6 +1,6 @@
 // A second look at the live parse: a failing parser in the live parse, and a parser that
 // deletes a line still waiting in the queue while the undo history keeps it.
-#include "document_state.h"
+#include "state_fixture.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The live-parse queue: queuing once per element, blocks of 50, the live parse and TRIGGER with
 // a parser registered in-process in place of the built-in PRC.
-#include "document_state.h"
+#include "state_fixture.h"
 
 #include <algorithm>
 

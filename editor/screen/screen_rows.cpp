@@ -1,8 +1,8 @@
 // Screen rows of a view: the segment pool, the plain builder (one row per visible element,
 // scrolled sideways), the formatter (texts flowed into rows of a width by structure level), the
 // painting of a row through the view's text window, and the cursor's place on the rows.
-#include "model/screen.h"
-#include "internal.h"
+#include "screen/screen.h"
+#include "model/internal.h"
 #include "window/text_window.h"
 
 #include <algorithm>

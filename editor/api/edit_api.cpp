@@ -1,6 +1,6 @@
 // The Edit API: the functions through which kind-2 extensions and other programs of the toolset
 // read and change documents, given the EditHandle of their call.
-#include "internal.h"
+#include "model/internal.h"
 #include "commands/interpreter.h"
 
 #include "platform/system/paths.h"

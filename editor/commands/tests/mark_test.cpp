@@ -1,5 +1,5 @@
 // Marks: names and numbers, ranges, and how marks follow their elements and report changes.
-#include "document_state.h"
+#include "state_fixture.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The Quil API: what kind-1 extensions call. Each function works on the editor's current view
 // (the current document's first view) and its current element.
-#include "internal.h"
+#include "model/internal.h"
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "commands/setquery.h"

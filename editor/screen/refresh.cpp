@@ -1,8 +1,9 @@
 // The screen refresh: commands only raise a view's refresh level or set its update requests; the
 // refresh walks the documents and the views on the screen once and brings titles, lines, rows
 // and cursor up to date, drawing only the rows that changed.
-#include "model/screen.h"
-#include "internal.h"
+#include "screen/screen.h"
+#include "model/hooks.h"
+#include "model/internal.h"
 #include "window/text_window.h"
 #include "quiledit/undo.h"
 
@@ -13,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-extern "C" int qlqli(DocView* view, const char* line);
 
 namespace {
 struct Shown {
@@ -217,7 +217,7 @@ void paintView(Shown w) {
   if (v->elementChangeExit && v->currentElement != v->elementChangeLast) {
     v->elementChangeLast = v->currentElement;
     std::string exitCommand = v->elementChangeExit;
-    qlqli(v, exitCommand.c_str());
+    lexhookrun(v, exitCommand.c_str());
     if (!lexviewalive(v) || !registration(v, w)) return;
     tw = w.text;
     parts = w.parts;

@@ -2,7 +2,7 @@
 // at double-byte blanks, and with rows too narrow for a double-byte character.
 #include "editor_fixture.h"
 
-#include "model/screen.h"
+#include "screen/screen.h"
 
 #include <cstdlib>
 #include <string>
