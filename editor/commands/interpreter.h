@@ -37,7 +37,7 @@ int lexactionword(DocView* view, const char* word);
 char* lexpars(char* text, char mode, char* buffer);
 
 // Runs macro `name` with `arguments`; with `exact` set the name is the file name as it stands.
-// (The macro module fills it in; macros.cpp holds its stand-in.)
+// (Its stand-in is in standins.cpp.)
 int lexrex(DocView* view, const char* name, const char* arguments, int exact);
 
 // ---- command recall ring --------------------------------------------------------------------

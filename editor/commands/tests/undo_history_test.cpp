@@ -1,4 +1,4 @@
-// A second look at undo: elements kept by the history when other kept elements go, fonts that
+// What the undo history keeps: elements kept by the history when other kept elements go, fonts that
 // come back with their texts, and elements deleted again after an undo.
 #include "state_fixture.h"
 
@@ -10,7 +10,7 @@ using statetest::StateTest;
 
 namespace {
 
-class UndoReviewTest : public StateTest {
+class UndoHistoryTest : public StateTest {
  protected:
   DocView* v = nullptr;
   Document* d = nullptr;
@@ -23,7 +23,7 @@ class UndoReviewTest : public StateTest {
 
 // A deleted show line that the document defaults drop from the history must not leave a
 // deleted neighbour pointing at it: that neighbour comes back where the show line was.
-TEST_F(UndoReviewTest, ADroppedShowLineLeavesNoDanglingNeighbour) {
+TEST_F(UndoHistoryTest, ADroppedShowLineLeavesNoDanglingNeighbour) {
   doc({"a", "b", "c"});
   elementAt(d, 2)->flags2 |= ELEM2_SHOWKIND;
   run(v, "CHECK");
@@ -38,7 +38,7 @@ TEST_F(UndoReviewTest, ADroppedShowLineLeavesNoDanglingNeighbour) {
   EXPECT_EQ(lines(d), (Lines{"a"}));
 }
 
-TEST_F(UndoReviewTest, TextAndFontsComeBackTogether) {
+TEST_F(UndoHistoryTest, TextAndFontsComeBackTogether) {
   doc({"abc"});
   ASSERT_GE(lexputfont("abc", "!AB", v, elementAt(d, 1)), 0);
   run(v, "CHECK");
@@ -54,7 +54,7 @@ TEST_F(UndoReviewTest, TextAndFontsComeBackTogether) {
 }
 
 // Colouring text without changing it is a change UNDO takes back, and UNDO -1 puts it again.
-TEST_F(UndoReviewTest, AChangeOfFontsAloneIsUndone) {
+TEST_F(UndoHistoryTest, AChangeOfFontsAloneIsUndone) {
   doc({"abc"});
   run(v, "CHECK");
   ASSERT_GE(lexfont("!AB", v, elementAt(d, 1)), 0);
@@ -70,7 +70,7 @@ TEST_F(UndoReviewTest, AChangeOfFontsAloneIsUndone) {
 }
 
 // An element changed, deleted, brought back and deleted again stays whole through the lot.
-TEST_F(UndoReviewTest, AnElementDeletedAgainAfterAnUndoKeepsItsHistory) {
+TEST_F(UndoHistoryTest, AnElementDeletedAgainAfterAnUndoKeepsItsHistory) {
   doc({"a", "b", "c"});
   run(v, "CHECK");
   ASSERT_GE(lexputtext("B", v, elementAt(d, 2), 0, 0), 0);
@@ -102,7 +102,7 @@ namespace {
 
 // A step of text changes only: redoing it takes the cursor to the changed line, as a redone
 // insertion or deletion does.
-TEST_F(UndoReviewTest, RedoingATextChangeTakesTheCursorToTheChangedLine) {
+TEST_F(UndoHistoryTest, RedoingATextChangeTakesTheCursorToTheChangedLine) {
   doc({"a", "b", "c"});
   v->currentElement = elementAt(d, 1);
   run(v, "CHECK");

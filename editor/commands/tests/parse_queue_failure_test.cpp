@@ -1,4 +1,4 @@
-// A second look at the live parse: a failing parser in the live parse, and a parser that
+// The live parse when things go wrong: a failing parser in the live parse, and a parser that
 // deletes a line still waiting in the queue while the undo history keeps it.
 #include "state_fixture.h"
 
@@ -22,7 +22,7 @@ int reviewParser(DocView* view, char*) {
   return static_cast<int>(seen().size()) == failAt ? -7 : 0;
 }
 
-class ParseQueueReviewTest : public StateTest {
+class ParseQueueFailureTest : public StateTest {
  protected:
   DocView* v = nullptr;
   Document* d = nullptr;
@@ -43,7 +43,7 @@ class ParseQueueReviewTest : public StateTest {
   Element* el(int n) { return elementAt(d, n); }
 };
 
-TEST_F(ParseQueueReviewTest, ALiveParseThatFailsStopsButEmptiesTheQueue) {
+TEST_F(ParseQueueFailureTest, ALiveParseThatFailsStopsButEmptiesTheQueue) {
   doc({"a", "b", "c", "d"});
   for (int i = 1; i <= 4; ++i) ASSERT_GE(lextrig("CH", v, el(i)), 0);
   ASSERT_GE(lextrig("PR", v, el(4)), 0);
@@ -59,7 +59,7 @@ TEST_F(ParseQueueReviewTest, ALiveParseThatFailsStopsButEmptiesTheQueue) {
   EXPECT_EQ(lextrig("", v, nullptr), 0) << "nothing left to parse";
 }
 
-TEST_F(ParseQueueReviewTest, ALineDeletedWhileQueuedIsNotParsedAndComesBackWithUndo) {
+TEST_F(ParseQueueFailureTest, ALineDeletedWhileQueuedIsNotParsedAndComesBackWithUndo) {
   doc({"a", "b", "c"});
   ASSERT_EQ(run(v, "CHECK"), 0);
   ASSERT_GE(lexputtext("A", v, el(1), 0, 0), 0);
