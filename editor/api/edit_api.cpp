@@ -165,7 +165,7 @@ void EditSetFilters(EditHandle* h, int flag) {
 int EditRedrawDoc(EditHandle* h) {
   DocView* v = viewOf(h);
   if (!v) return 1;
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -295,7 +295,7 @@ int EditSetText(EditHandle* h, Element* e, uint16_t length, const char* text) {
   Document* d = v->document;
   int force = d->lockOwnerThread != 0 && d->lockOwnerThread == lexthreadid();
   int rc = lexputtextn(text ? text : "", n, v, e, force, 0);
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   return rc;
 }
 
@@ -340,7 +340,7 @@ int EditSetStyle(EditHandle* h, Element* e, uint16_t length, const char* style) 
   DocView* v = viewOf(h);
   if (!v) return -9;
   if (!e || !style) return 1;
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   std::string copy(style, strnlen(style, length));
   return lexfont(copy.c_str(), v, e);
 }
@@ -350,7 +350,7 @@ int EditResetStyles(EditHandle* h) {
   if (!d) return 1;
   for (Element* e = d->top; e; e = e->next)
     if (e->fonts.data) lexstrfree(e->fonts);
-  for (DocView* v = d->views; v; v = v->next) lexraise(v, 4);
+  for (DocView* v = d->views; v; v = v->next) lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -376,7 +376,7 @@ int EditQueryClass(EditHandle* h, Element* e, uint32_t* mask) {
 int EditSetClass(EditHandle* h, Element* e, uint32_t mask) {
   if (!h || !e) return 1;
   e->classMask = mask;
-  if (DocView* v = workView(h)) lexraise(v, 4);
+  if (DocView* v = workView(h)) lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -438,7 +438,7 @@ int EditSetCursor(EditHandle* h, Element* e, uint16_t column) {
   DocView* v = viewOf(h);
   if (!v || !e) return 1;
   v->currentElement = e;
-  lexraise(v, 3);
+  lexraise(v, REFRESH_ROWS);
   char parms[32];
   std::snprintf(parms, sizeof parms, "CURSORPOS %u", static_cast<unsigned>(column));
   return lexcall(v, "SET", parms) == 0 ? 0 : 1;
@@ -464,8 +464,8 @@ int EditSetTextSelection(EditHandle* h, uint16_t type, Element* first, uint16_t 
   if (!d || !first || !last || !rp) return 1;
   if (rp->blockType && rp->blockDocument) {
     if (rp->blockDocument != d) {
-      lexraise(rp->blockDocument->views, 4);
-      lexraise(d->views, 4);
+      lexraise(rp->blockDocument->views, REFRESH_VIEW);
+      lexraise(d->views, REFRESH_VIEW);
     }
     // The old block goes: its elements leave it.
     for (Element* e = rp->blockDocument->top; e; e = e->next) e->flags &= ~ELEM_INBLOCK;
@@ -490,7 +490,7 @@ int EditSetTextSelection(EditHandle* h, uint16_t type, Element* first, uint16_t 
     e->flags |= ELEM_INBLOCK;
     if (e == last) break;
   }
-  for (DocView* v = d->views; v; v = v->next) lexraise(v, 4);
+  for (DocView* v = d->views; v; v = v->next) lexraise(v, REFRESH_VIEW);
   return 0;
 }
 

@@ -975,7 +975,7 @@ extern "C" int qlfind(DocView* view, char* parameters) {
   }
 
   if (rc != 2) {
-    lexraise(sv, sv->refreshLevel == 2 ? 3 : 1);
+    lexraise(sv, sv->refreshLevel == REFRESH_CURSOR ? REFRESH_ROWS : REFRESH_ROW);
     updatecursor(sv);
     if (rc != 1 && otherDocument) {
       rc = 4;

@@ -191,7 +191,7 @@ void lexdocreset(DocView* view, int newFlag) {
     undosetrecording(d->undoStore, recording);
   }
 
-  for (DocView* v = d->views; v; v = v->next) lexraise(v, 4);
+  for (DocView* v = d->views; v; v = v->next) lexraise(v, REFRESH_VIEW);
   lexfreeparsequeue(d);
 
   if (!newFlag) {

@@ -307,7 +307,7 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     if (crc == -8 && !lexviewalive(view)) return -8;
     if (crc < 0) return crc;
   }
-  lexraise(view, 4);
+  lexraise(view, REFRESH_VIEW);
   return rc;
 }
 
@@ -331,14 +331,14 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
     if (lexisshow(e)) continue;
     uint32_t want = prev + 1;
     if (e != element && e->prefixNumber == want) {
-      lexraise(view, 4);
+      lexraise(view, REFRESH_VIEW);
       return;
     }
     if (want >= limit) break;
     e->prefixNumber = want;
     prev = want;
     if (!e->next) {
-      lexraise(view, 4);
+      lexraise(view, REFRESH_VIEW);
       return;
     }
   }
@@ -349,7 +349,7 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
     uint32_t n = 0;
     for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next)
       if (!lexisshow(e)) e->prefixNumber = (n += step);
-    lexraise(view, 4);
+    lexraise(view, REFRESH_VIEW);
   } else {
     lexmsgn(view, 449, 0, nullptr);
     d->docOptions3 &= ~(DOC3_AUTOPREFIX | DOC3_PREFIXASCENDING);
@@ -368,7 +368,7 @@ extern "C" void lexPrefixChange(Document* d, Element* element) {
     std::free(element->prefixText);
     element->prefixText = lexstrdup(d->prefixDefaultText);
   }
-  lexraise(d->views, 2);
+  lexraise(d->views, REFRESH_CURSOR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,7 +536,7 @@ extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
       !(current->flags & ELEM_PEND_DEL))
     lextrig("DEL", view, current);
 
-  lexraise(view, 4);
+  lexraise(view, REFRESH_VIEW);
   lexnumberstale(d);
   if (current && d->undoStore && !undoReplay)
     undorecordcursor(view, current, lexstartcolumn(d, current));

@@ -38,7 +38,7 @@ void lexfreedocument(Document* document);
 
 // ---- model helpers -------------------------------------------------------------------------
 inline bool lexisshow(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
-inline void lexraise(DocView* v, uint8_t level) {
+inline void lexraise(DocView* v, RefreshLevel level) {
   if (v && v->refreshLevel < level) v->refreshLevel = level;
 }
 // Marks every numbering of the document stale.

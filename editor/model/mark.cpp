@@ -220,7 +220,7 @@ extern "C" void lexclearmark(Mark* m) {
   m->firstColumn = m->lastColumn = 0;
   m->dirtyReported = 0;
   for (MarkViewNode* v = m->viewList; v; v = v->next)
-    if (v->viewFlags & 0x04) lexraise(v->view, 3);
+    if (v->viewFlags & 0x04) lexraise(v->view, REFRESH_ROWS);
 }
 
 extern "C" void lexFreeMark(Document* d, Mark* m) {
@@ -491,7 +491,7 @@ extern "C" void lexmarkemphasis(DocView* view) {
       if (v->view == view && (v->viewFlags & 0x01)) return;
   }
   view->viewFlags3 &= ~0x02;
-  lexraise(view, 3);
+  lexraise(view, REFRESH_ROWS);
 }
 
 MarkViewNode* lexmarkviewnode(Mark* m, DocView* view) {

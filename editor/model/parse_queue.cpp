@@ -171,7 +171,7 @@ extern "C" int lextrig(const char* verb, DocView* view, Element* element) {
     w->savedColumn = w->cursorColumn;
     level = std::max(level, w->refreshLevel);
   }
-  for (DocView* w = d->views; w; w = w->next) lexraise(w, level);
+  for (DocView* w = d->views; w; w = w->next) lexraise(w, static_cast<RefreshLevel>(level));
 
   // After a full parse the elements still queued get their own call, as in a live parse.
   for (ParseQueueBlock* b = oldest(d); b;) {
