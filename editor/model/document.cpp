@@ -36,6 +36,18 @@ extern "C" void lexlinkdoc(Document* d) {
   rp->currentDocument = d;
 }
 
+void lexunlinkdoc(Document* d) {
+  std::lock_guard<std::mutex> guard(lexchainlock());
+  Document* p = d;
+  while (p->next != d) p = p->next;
+  if (p == d) {
+    rp->currentDocument = nullptr;
+  } else {
+    p->next = d->next;
+    if (rp->currentDocument == d) rp->currentDocument = d->next;
+  }
+}
+
 namespace {
 void freeList(Document* d) {
   for (SymbolEntry* s = d->symbolList; s;) {
@@ -139,17 +151,7 @@ extern "C" int lexnewdoc(const char* name, int windowFlag, ViewWindow* hostWindo
   rc = lexinsert2("(Empty)", view, nullptr, 0, nullptr, 1);
   if (rc < 0) {
     lexmsgn(view, 80, 0, nullptr);
-    {
-      std::lock_guard<std::mutex> guard(lexchainlock());
-      Document* p = d;
-      while (p->next != d) p = p->next;
-      if (p == d) {
-        rp->currentDocument = nullptr;
-      } else {
-        p->next = d->next;
-        rp->currentDocument = d->next;
-      }
-    }
+    lexunlinkdoc(d);
     discardDocument(d);
     return rc;
   }

@@ -30,6 +30,8 @@ char* qultmpdir(char* buffer, size_t size);
 }
 // Frees every block of the parse queue of a document.
 void lexfreeparsequeue(Document* document);
+// Takes a document out of the chain; the next one becomes current when it was.
+void lexunlinkdoc(Document* document);
 // Frees a document that is out of the chain and that no thread holds or waits for: its
 // elements, parse queue, marks, undo store, find history, what SET keeps, its lists and texts,
 // its views with their rows, its workspace and access lock, and the record itself. The end of a

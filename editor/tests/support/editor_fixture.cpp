@@ -81,17 +81,7 @@ Element* elementAt(const Document* d, int n) {
 }
 
 void dropDocument(Document* d) {
-  {
-    std::lock_guard<std::mutex> guard(lexchainlock());
-    Document* p = d;
-    while (p->next != d) p = p->next;
-    if (p == d) {
-      rp->currentDocument = nullptr;
-    } else {
-      p->next = d->next;
-      if (rp->currentDocument == d) rp->currentDocument = d->next;
-    }
-  }
+  lexunlinkdoc(d);
   lexfreedocument(d);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Frees what marks, the parse queue, undo and FIND keep in a test's documents before the
-// fixture frees the documents themselves (the document end does this in the editor).
+// Command tests that also reset what the editor keeps across documents (the block, the last
+// find, the command words) after each test; the documents go as the document end frees them.
 #include "command_fixture.h"
 
 #include "quiledit/find.h"
@@ -12,22 +12,9 @@
 
 namespace statetest {
 
-inline void releaseState(Document* d) {
-  lexfreemarks(d);
-  lexfreeparsequeue(d);
-  undodeletestore(d);
-  while (d->pendingDeletes) {
-    ElementNode* n = d->pendingDeletes;
-    d->pendingDeletes = n->next;
-    std::free(n);
-  }
-  if (d->views) setfindhistory(d->views, 0);
-}
-
 class StateTest : public commandtest::CommandTest {
  protected:
   void TearDown() override {
-    for (Document* d : made) releaseState(d);
     std::free(rp->lastFind);
     rp->lastFind = nullptr;
     rp->blockType = 0;
