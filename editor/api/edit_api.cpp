@@ -1,6 +1,8 @@
 // The Edit API: the functions through which kind-2 extensions and other programs of the toolset
 // read and change documents, given the EditHandle of their call.
+#include "model/hooks.h"
 #include "model/internal.h"
+#include "quiledit/mark.h"
 #include "commands/interpreter.h"
 
 #include "platform/system/paths.h"
@@ -13,12 +15,6 @@
 #include <strings.h>
 #include <utility>
 
-// The mark module provides these; until it is linked in, labels cannot be made.
-extern "C" Mark* lexAddMark(DocView* view, const char* name, Element* first, int firstColumn,
-                            Element* last, int lastColumn) __attribute__((weak));
-extern "C" int lexSetMark(DocView* view, Mark* mark, Element* first, int firstColumn,
-                          Element* last, int lastColumn) __attribute__((weak));
-extern "C" void lexFreeMark(Document* document, Mark* mark) __attribute__((weak));
 
 namespace {
 DocView* viewOf(EditHandle* h) { return h ? h->view : nullptr; }
@@ -172,8 +168,8 @@ int EditRedrawDoc(EditHandle* h) {
 int EditCloseSession(EditHandle* h) {
   if (!qulstandalone || !rp) return 0;
   if (!h && rp->currentDocument) return 0;
-  if (!lexclosesessionhook) return 0;
-  lexclosesessionhook();
+  if (!modelhooks.closeSession) return 0;
+  modelhooks.closeSession();
   return 1;
 }
 
@@ -591,7 +587,7 @@ int EditRemoveMessage(EditHandle* h, void*, Element* from, void*, Element* to) {
 // ---- labels -----------------------------------------------------------------------------------
 int EditSetLabel(EditHandle* h, EditLabel* label) {
   Document* d = docOf(h);
-  if (!d || !label || !d->views || !lexAddMark || !lexSetMark) return 1;
+  if (!d || !label || !d->views) return 1;
   DocView* v = d->views;
   if (!label->mark) {
     label->mark = lexAddMark(v, nullptr, label->firstElement, label->firstColumn,
@@ -629,7 +625,7 @@ int EditQueryLabel(EditHandle* h, EditLabel* label) {
 
 int EditDestroyLabel(EditHandle* h, Mark* mark) {
   Document* d = docOf(h);
-  if (!d || !mark || !lexFreeMark) return 1;
+  if (!d || !mark) return 1;
   lexFreeMark(d, mark);
   return 0;
 }

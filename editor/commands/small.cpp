@@ -156,7 +156,7 @@ extern "C" int qlalarm(DocView* view, char* parameters) {
   }
   // Sounding belongs to the window layer; without it there is nothing to sound. The duration
   // goes in tens of milliseconds, as the editor timer passes it.
-  if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(tone, duration);
+  if ((rp->flags & ROOT_BEEPON) && modelhooks.soundAlarm) modelhooks.soundAlarm(tone, duration);
   return 0;
 }
 
@@ -166,7 +166,7 @@ extern "C" int qlexit(DocView* view, char* parameters) {
     if (QulShowMsg(view, 396, 0, nullptr, QUL_MB_YESNO, nullptr) == QUL_ID_NO) return 1;
   }
   // The event window closes all views and ends the editor on its close command.
-  if (lexclosesessionhook) lexclosesessionhook();
+  if (modelhooks.closeSession) modelhooks.closeSession();
   return 0;
 }
 

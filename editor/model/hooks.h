@@ -34,6 +34,10 @@ struct ModelHooks {
 
   // ---- the window ---------------------------------------------------------------------------
   void (*closeEventWindow)(int force);
+  // Sounds the alarm; and posts command 341 (close session) to the event window. Both stay
+  // empty until the editor window fills them.
+  void (*soundAlarm)(int tone, int duration);
+  void (*closeSession)();
 
   // ---- the extension binding ----------------------------------------------------------------
   int (*extensionCommand)(const char* word, const char* parameters, DocView* view,

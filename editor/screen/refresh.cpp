@@ -373,7 +373,7 @@ extern "C" int lexsshow(DocView* view) {
   }
   g_toolbarsStale = false;
   if (rp->flags & ROOT_ALARMPENDING) {
-    if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(rp->alarmTone, rp->alarmDuration);
+    if ((rp->flags & ROOT_BEEPON) && modelhooks.soundAlarm) modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);
     rp->flags &= ~ROOT_ALARMPENDING;
   }
   return 0;
