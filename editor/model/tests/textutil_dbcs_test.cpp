@@ -10,22 +10,7 @@
 using namespace editortest;
 
 namespace {
-class TextUtilDbcsTest : public EditorTest {
- protected:
-  void TearDown() override {
-    if (dbcs) {
-      ::unsetenv("IDBCSTABLE");
-      lexnlssetup();
-    }
-    EditorTest::TearDown();
-  }
-  void useDbcs() {
-    ::setenv("IDBCSTABLE", "129 159 224 252", 1);
-    ASSERT_EQ(lexnlssetup(), 0);
-    dbcs = true;
-  }
-  bool dbcs = false;
-};
+class TextUtilDbcsTest : public EditorTest {};
 }  // namespace
 
 TEST_F(TextUtilDbcsTest, ACaselessSearchComparesDoubleByteCharactersExactly) {

@@ -263,9 +263,7 @@ TEST_F(ScreenTest, BlockRowsAreEmphasised) {
 }
 
 TEST_F(ScreenTest, ADoubleByteCharacterIsNeverSplitOverRows) {
-  ::setenv("IDBCSTABLE", "129 159 224 252", 1);
-  ASSERT_EQ(lexnlssetup(), 0);
-  ASSERT_EQ(lexisdbcs(), 1);
+  useDbcs();
   RecordingTextWindow w;
   std::string text;
   for (int i = 0; i < 30; ++i) text += "\x82\xa0";
@@ -286,8 +284,6 @@ TEST_F(ScreenTest, ADoubleByteCharacterIsNeverSplitOverRows) {
   EXPECT_EQ(first->length, 40);
   EXPECT_EQ(second->start, 40);
   EXPECT_EQ(second->length, 20);
-  ::unsetenv("IDBCSTABLE");
-  lexnlssetup();
 }
 
 std::vector<std::string> g_written;

@@ -96,6 +96,18 @@ void EditorTest::TearDown() {
   for (Document* d : made) dropDocument(d);
   made.clear();
   answers.reset();
+  if (dbcs_) {
+    ::unsetenv("IDBCSTABLE");
+    lexnlssetup();
+    dbcs_ = false;
+  }
+}
+
+void EditorTest::useDbcs() {
+  ::setenv("IDBCSTABLE", "129 159 224 252", 1);
+  dbcs_ = true;
+  ASSERT_EQ(lexnlssetup(), 0);
+  ASSERT_EQ(lexisdbcs(), 1);
 }
 
 DocView* EditorTest::make(std::initializer_list<std::string> ls, const char* name) {

@@ -53,6 +53,13 @@ class EditorTest : public ::testing::Test {
   // boxes with only an OK button answer themselves.
   std::unique_ptr<corvel::testkit::TestResponder> answers;
   DocView* make(std::initializer_list<std::string> lines = {}, const char* name = "test");
+  // Makes the editor a double-byte system for the rest of the test (lead bytes 0x81-0x9F and
+  // 0xE0-0xFC, as the workstation's IDBCSTABLE setting gives them); TearDown goes back to the
+  // single-byte tables.
+  void useDbcs();
+
+ private:
+  bool dbcs_ = false;
 };
 
 }  // namespace editortest
