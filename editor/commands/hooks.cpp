@@ -9,12 +9,19 @@
 #include "quiledit/model.h"
 #include "screen/screen.h"
 
+#include <strings.h>
+
 void lexfillcommandhooks(ModelHooks& h) {
   h.call = lexcall;
   h.run = qlqli;
   h.runPlain = qlqlr;
   h.checkpoint = [](DocView* view) { lexcall(view, "CHECK", ""); };
   h.save = [](DocView* view, const char* name) { return lexcall(view, "SAVE", name); };
+  h.builtinParser = [](const char* name, bool withQlr) {
+    for (const char* b : {"PRC", "PRGML", "PRQL", "PRREXX"})
+      if (strcasecmp(name, b) == 0) return true;
+    return withQlr && strcasecmp(name, "QLR") == 0;
+  };
   h.newDocumentDefaults = lexnewdocdefaults;
   // A recording into a document that ends stops, and goes on into the file once it is gone.
   h.pauseRecording = [](Document* d) {

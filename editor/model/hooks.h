@@ -14,6 +14,9 @@ struct ModelHooks {
   // A checkpoint of the view's changes (CHECK) and the SAVE of an auto-save file.
   void (*checkpoint)(DocView* view);
   int (*save)(DocView* view, const char* name);
+  // Whether a parser name is one of the built-in parser commands (with `withQlr`, QLR too);
+  // others are extensions.
+  bool (*builtinParser)(const char* name, bool withQlr);
   // The settings and keys of a new document (SET lines), after the model has reset it.
   void (*newDocumentDefaults)(DocView* view);
   // The recorder of keystrokes into a document that ends: stopped before, resumed after.

@@ -19,9 +19,7 @@ constexpr uint8_t kAnyPending = kQueued | ELEM_PEND_PRONLY;
 constexpr int kSlots = 50;
 
 bool isBuiltin(const char* name, bool withQlr) {
-  for (const char* b : {"PRC", "PRGML", "PRQL", "PRREXX"})
-    if (strcasecmp(name, b) == 0) return true;
-  return withQlr && strcasecmp(name, "QLR") == 0;
+  return modelhooks.builtinParser && modelhooks.builtinParser(name, withQlr);
 }
 
 ParseQueueBlock* oldest(Document* d) {
