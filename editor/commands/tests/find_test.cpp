@@ -44,21 +44,7 @@ int testBlock(DocView* view, char* parameters) {
 
 class FindTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
-  void doc(std::initializer_list<std::string> ls) {
-    v = make(ls);
-    d = v->document;
-  }
-  void at(int element, int column) {
-    v->currentElement = elementAt(d, element);
-    v->cursorColumn = v->cursorPosition = column;
-  }
   int element() { return number(d, v->currentElement); }
-  bool shown(int n, std::vector<std::string> inserts = {}) {
-    auto log = logLines();
-    return std::find(log.begin(), log.end(), msg(n, inserts)) != log.end();
-  }
   void SetUp() override {
     StateTest::SetUp();
     rp->flags &= ~ROOT_ALARMPENDING;

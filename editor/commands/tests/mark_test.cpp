@@ -10,13 +10,6 @@ namespace {
 
 class MarkTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
-  void doc(std::initializer_list<std::string> lines) {
-    v = make(lines);
-    d = v->document;
-  }
-  Element* el(int n) { return elementAt(d, n); }
   // Mark exits go to MSG, whose calls the recorder keeps.
   void exits() {
     d->markDirtyExit = lexstrdup("MSG DIRTY");

@@ -26,8 +26,6 @@ int testParser(DocView* view, char*) {
 
 class ParseQueueTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
   void SetUp() override {
     StateTest::SetUp();
     parsed().clear();
@@ -35,14 +33,13 @@ class ParseQueueTest : public StateTest {
     deleteOnFirst = nullptr;
     comtab[keywordlookup(KW_COMMANDS, "PRC", kKeywordCounts[KW_COMMANDS])].handler = testParser;
   }
+  // A document parsed live by the test's parser.
   void doc(std::initializer_list<std::string> lines) {
-    v = make(lines);
-    d = v->document;
+    StateTest::doc(lines);
     std::free(d->parserName);
     d->parserName = lexstrdup("PRC");
     d->docOptions |= DOC_AUTOPARSE;
   }
-  Element* el(int n) { return elementAt(d, n); }
   int queued() {
     int n = 0;
     for (ParseQueueBlock* b = d->parseQueue; b; b = b->older)

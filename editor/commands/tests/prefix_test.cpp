@@ -14,10 +14,6 @@ namespace {
 
 class PrefixTest : public StateTest {
  protected:
-  bool shown(int n) {
-    auto log = logLines();
-    return std::find(log.begin(), log.end(), msg(n)) != log.end();
-  }
   static std::vector<uint32_t> numbers(const Document* d) {
     std::vector<uint32_t> out;
     for (Element* e = d->top->next; e; e = e->next) out.push_back(e->prefixNumber);

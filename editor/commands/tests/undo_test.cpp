@@ -16,17 +16,6 @@ namespace {
 
 class UndoTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
-  void doc(std::initializer_list<std::string> ls) {
-    v = make(ls);
-    d = v->document;
-  }
-  // The editor messages shown since the last call, as texts.
-  bool shown(int number, std::vector<std::string> inserts = {}) {
-    auto log = logLines();
-    return std::find(log.begin(), log.end(), msg(number, inserts)) != log.end();
-  }
   using Lines = std::vector<std::string>;
 };
 
