@@ -2,7 +2,7 @@
 // 40-row window and refreshes the screen after each one, as the window does after every key.
 // The text window only counts what it is asked to draw (no painting). `sed` making the same
 // one-line change in a file of the same text is the reference.
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "../common/editor_bench.h"
 #include "quiledit/model.h"
 #include "window/text_window.h"

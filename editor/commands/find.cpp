@@ -6,7 +6,7 @@
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "model/internal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/prefix.h"
 #include "quiledit/textutil.h"
@@ -27,11 +27,14 @@ int32_t findFromCurrent = 0;
 
 namespace {
 
-// The search state of one FIND, shared by its routines.
-bool findInColumns = false;
-int findColumnFrom = 1, findColumnTo = LEX_TEXTMAX;
-bool findInBlock = false;
-int findStartColumn = 0;
+// The state of one FIND, passed down its routines: a FIND that an exit runs while another one
+// is under way has its own.
+struct FindCall {
+  int columnFrom = 1, columnTo = LEX_TEXTMAX;  // COLUMNS, narrowed by a rectangle block
+  bool inBlock = false;                        // BLOCK with a block in the view's document
+  int startColumn = 0;                         // where the search starts in its first element
+  bool fromCurrent = false;                    // the cursor position itself may match (ALL)
+};
 
 constexpr uint32_t kTextKinds = FIND_ASIS | FIND_ANY | FIND_MATCH;
 
@@ -76,10 +79,8 @@ void setCursor(DocView* v, Element* e, int column) {
 Element* firstElement(Document* d) { return d->top ? d->top->next : nullptr; }
 
 // ---- columns and blocks ---------------------------------------------------------------------
-bool blockMode() { return findInBlock; }
-
-Element* findblockstart(Document* d, Element* e, bool up, bool nowrap) {
-  if (!blockMode() || !e) return e;
+Element* findblockstart(const FindCall& c, Document* d, Element* e, bool up, bool nowrap) {
+  if (!c.inBlock || !e) return e;
   number_elements(d);
   Element* first = rp->blockFirst;
   Element* last = rp->blockLast;
@@ -89,21 +90,21 @@ Element* findblockstart(Document* d, Element* e, bool up, bool nowrap) {
 }
 
 // First and last 0-based columns of an element's search range; false when it is empty.
-bool findcolumns(const Element* e, int start, bool up, int& first, int& last) {
-  if (up || start < findColumnFrom) {
-    first = findColumnFrom;
-  } else if (findFromCurrent) {
+bool findcolumns(const FindCall& c, const Element* e, int start, bool up, int& first, int& last) {
+  if (up || start < c.columnFrom) {
+    first = c.columnFrom;
+  } else if (c.fromCurrent) {
     first = start;
   } else {
     first = start + 1;
     if (isLead(e, start - 1)) ++first;
   }
-  last = std::min(findColumnTo, textLength(e));
+  last = std::min(c.columnTo, textLength(e));
   if (up && start > 0 && start <= last) {
     last = start - 1;
     if (last >= 1 && lexelembytetype(const_cast<Element*>(e), last) == 2) --last;
   }
-  if (blockMode() && rp->blockType == 3) {
+  if (c.inBlock && rp->blockType == 3) {
     if (e == rp->blockFirst) first = std::max(first, rp->blockFirstColumn);
     if (e == rp->blockLast) last = std::min(last, rp->blockLastColumn);
   }
@@ -379,16 +380,17 @@ struct Search {
 };
 
 // Walks from `from` (backwards with UP) until `stop` (inclusive) or the end; 1 on a hit.
-int findindocument(DocView* view, Element* from, Element* stop, const Search& s, int& length) {
+int findindocument(const FindCall& c, DocView* view, Element* from, Element* stop, const Search& s,
+                   int& length) {
   const bool up = s.flags & FIND_UP;
   const bool any = !(s.flags & (FIND_ASIS | FIND_MATCH));
   std::string upper;
-  int start = findStartColumn;
+  int start = c.startColumn;
   for (Element* e = from; e && elementText(e); e = up ? e->prev : e->next, start = 0) {
-    bool last = e == stop || (blockMode() && e == (up ? rp->blockFirst : rp->blockLast));
+    bool last = e == stop || (c.inBlock && e == (up ? rp->blockFirst : rp->blockLast));
     if (!(s.flags & FIND_VISIBLE) || isvis(view, e)) {
       int first, lastCol;
-      bool inRange = findcolumns(e, start, up, first, lastCol);
+      bool inRange = findcolumns(c, e, start, up, first, lastCol);
       // An empty element is searched by an expression when the search covers its start: not
       // where the cursor already stands on it (forwards past it, or backwards before it).
       bool emptyText = !inRange && (s.flags & FIND_MATCH) && textLength(e) == 0 && first == 0 &&
@@ -425,24 +427,23 @@ int findindocument(DocView* view, Element* from, Element* stop, const Search& s,
   return 0;
 }
 
-Element* wrapStart(Document* d, bool up, bool nowrap) {
+Element* wrapStart(const FindCall& c, Document* d, bool up, bool nowrap) {
   Element* e = up ? d->bottom : firstElement(d);
   if (e && (e->flags & ELEM_TOP)) e = nullptr;
-  return findblockstart(d, e, up, nowrap);
+  return findblockstart(c, d, e, up, nowrap);
 }
 
-int findstring(DocView*& view, const char* what, uint32_t flags, int& length) {
+int findstring(FindCall& c, DocView*& view, const char* what, uint32_t flags, int& length) {
   Document* d = view->document;
   findsettings();
-  findInColumns = flags & FIND_COLUMNS;
-  findInBlock = (flags & FIND_BLOCK) && rp->blockType && rp->blockDocument == d && rp->blockFirst;
-  if (!findInColumns) {
-    findColumnFrom = 1;
-    findColumnTo = LEX_TEXTMAX;
+  c.inBlock = (flags & FIND_BLOCK) && rp->blockType && rp->blockDocument == d && rp->blockFirst;
+  if (!(flags & FIND_COLUMNS)) {
+    c.columnFrom = 1;
+    c.columnTo = LEX_TEXTMAX;
   }
-  if (findInBlock && rp->blockType == 2) {
-    findColumnFrom = std::max(findColumnFrom, rp->blockFirstColumn);
-    findColumnTo = std::min(findColumnTo, rp->blockLastColumn);
+  if (c.inBlock && rp->blockType == 2) {
+    c.columnFrom = std::max(c.columnFrom, rp->blockFirstColumn);
+    c.columnTo = std::min(c.columnTo, rp->blockLastColumn);
   }
 
   Search s{what, flags, nullptr};
@@ -481,19 +482,19 @@ int findstring(DocView*& view, const char* what, uint32_t flags, int& length) {
   int hit = 0;
   bool wrapped = false;
   auto searchFromCursor = [&](DocView* v) {
-    Element* start = findblockstart(v->document, v->currentElement, up, nowrap);
+    Element* start = findblockstart(c, v->document, v->currentElement, up, nowrap);
     if (start && start->flags & ELEM_TOP) start = up ? nullptr : start->next;
-    findStartColumn = 0;
+    c.startColumn = 0;
     if (start == v->currentElement)
-      findStartColumn = v->cursorColumn - ((flags & FIND_CHECKCURRENT) ? 1 : 0);
-    return start ? findindocument(v, start, nullptr, s, length) : 0;
+      c.startColumn = v->cursorColumn - ((flags & FIND_CHECKCURRENT) ? 1 : 0);
+    return start ? findindocument(c, v, start, nullptr, s, length) : 0;
   };
   auto wrapWithin = [&](DocView* v, Element* through) {
-    Element* w = wrapStart(v->document, up, nowrap);
-    findStartColumn = 0;
+    Element* w = wrapStart(c, v->document, up, nowrap);
+    c.startColumn = 0;
     if (!w) return 0;
     wrapped = true;
-    return findindocument(v, w, through, s, length);
+    return findindocument(c, v, w, through, s, length);
   };
 
   if (pattern.compiled || !(flags & FIND_MATCH)) {
@@ -506,11 +507,12 @@ int findstring(DocView*& view, const char* what, uint32_t flags, int& length) {
         Element* from = up ? o->bottom : firstElement(o);
         Element* savedCurrent = ov->currentElement;
         int savedColumn = ov->cursorColumn, savedPosition = ov->cursorPosition;
-        findStartColumn = 0;
-        bool blockSaved = findInBlock;
-        findInBlock = false;
-        hit = from && !(from->flags & ELEM_TOP) ? findindocument(ov, from, nullptr, s, length) : 0;
-        findInBlock = blockSaved;
+        // The block is in the view's document: the others are searched whole.
+        FindCall other = c;
+        other.startColumn = 0;
+        other.inBlock = false;
+        hit = from && !(from->flags & ELEM_TOP) ? findindocument(other, ov, from, nullptr, s, length)
+                                                : 0;
         if (hit) {
           view = ov;
         } else {
@@ -787,7 +789,10 @@ extern "C" int setfindhistory(DocView* view, int size) {
   return 0;
 }
 
-extern "C" int findoptions(DocView* view, const char* parameters, uint32_t* flagsOut, char* textOut) {
+namespace {
+// Parses FIND parameters as findoptions does; the columns of COLUMNS go into `c`.
+int parseoptions(FindCall& c, DocView* view, const char* parameters, uint32_t* flagsOut,
+                 char* textOut) {
   const char* params = parameters ? parameters : "";
   *flagsOut = 0;
   if (textOut) *textOut = 0;
@@ -835,8 +840,8 @@ extern "C" int findoptions(DocView* view, const char* parameters, uint32_t* flag
       }
       long a = std::clamp(std::atol(from), 1L, static_cast<long>(LEX_TEXTMAX));
       long b = std::clamp(std::atol(to), 1L, static_cast<long>(LEX_TEXTMAX));
-      findColumnFrom = static_cast<int>(std::min(a, b));
-      findColumnTo = static_cast<int>(std::max(a, b));
+      c.columnFrom = static_cast<int>(std::min(a, b));
+      c.columnTo = static_cast<int>(std::max(a, b));
     }
     flags |= bit;
     lexpars(rest, 'W', word);
@@ -893,6 +898,12 @@ extern "C" int findoptions(DocView* view, const char* parameters, uint32_t* flag
   *flagsOut = flags;
   return 0;
 }
+}  // namespace
+
+extern "C" int findoptions(DocView* view, const char* parameters, uint32_t* flagsOut, char* textOut) {
+  FindCall c;
+  return parseoptions(c, view, parameters, flagsOut, textOut);
+}
 
 extern "C" int valid_find(DocView* view, const char* text) {
   uint32_t flags;
@@ -907,9 +918,11 @@ extern "C" int qlfind(DocView* view, char* parameters) {
     reported();
     return -2;
   }
+  FindCall call;
+  call.fromCurrent = findFromCurrent != 0;
   uint32_t flags = 0;
   char text[FIND_TEXTMAX + 1];
-  int parsed = findoptions(view, parameters, &flags, text);
+  int parsed = parseoptions(call, view, parameters, &flags, text);
   if (parsed < 0) return parsed;
   if (parsed > 0) {
     if (!rp->lastFind) {
@@ -918,7 +931,7 @@ extern "C" int qlfind(DocView* view, char* parameters) {
       return -3;
     }
     std::string last = rp->lastFind;
-    int again = findoptions(view, last.c_str(), &flags, text);
+    int again = parseoptions(call, view, last.c_str(), &flags, text);
     if (again > 0) {
       lexmsgn(view, 138, 0, nullptr);
       reported();
@@ -938,7 +951,7 @@ extern "C" int qlfind(DocView* view, char* parameters) {
   DocView* sv = view;
   int length = 0;
   int rc = 0;
-  if (flags & kTextKinds) rc = findstring(sv, text, flags, length);
+  if (flags & kTextKinds) rc = findstring(call, sv, text, flags, length);
   else if (flags & FIND_ELEMENT) rc = findelement(sv, numberOf(text), flags, length);
   else if (flags & FIND_LINE) rc = findline(sv, numberOf(text), flags, length);
   else if (flags & FIND_PREFIXNUMBER) rc = findprefixnumber(sv, numberOf(text), length);
@@ -962,7 +975,7 @@ extern "C" int qlfind(DocView* view, char* parameters) {
   }
 
   if (rc != 2) {
-    lexraise(sv, sv->refreshLevel == 2 ? 3 : 1);
+    lexraise(sv, sv->refreshLevel == REFRESH_CURSOR ? REFRESH_ROWS : REFRESH_ROW);
     updatecursor(sv);
     if (rc != 1 && otherDocument) {
       rc = 4;

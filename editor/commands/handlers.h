@@ -2,9 +2,7 @@
 // The command handlers of `comtab`. Each takes the view (none where the table allows it) and its
 // own copy of the parameter text and returns the command's result.
 //
-// Handlers whose command is not built yet live in pending.cpp: each reports message 990 and
-// returns -1. A module that builds one of them defines the handler under the same name (the
-// stand-ins are weak symbols, so its definition wins) and deletes the stand-in.
+// Handlers that are still stand-ins live in standins.cpp: each reports message 990 and returns -1.
 #include "quiledit/records.h"
 
 extern "C" {
@@ -31,11 +29,11 @@ int qlpopup(DocView* view, char* parameters);
 int qlsetoldlines(DocView* view, char* parameters);
 int qlhelp(DocView* view, char* parameters);
 
-// ---- SET and QUERY (setquery.cpp until the SET and QUERY module replaces it) ---------------
+// ---- SET and QUERY (setquery/) -------------------------------------------------------------
 int qlset(DocView* view, char* parameters);
 int qlquery(DocView* view, char* parameters);
 
-// ---- macros (macros.cpp until the macro module replaces it) --------------------------------
+// ---- macros (stand-ins in standins.cpp) ------------------------------------------------------
 int qlrex(DocView* view, char* parameters);
 int qlmacrodrop(DocView* view, char* parameters);
 int qlmacroload(DocView* view, char* parameters);
@@ -55,8 +53,10 @@ int qlprimitive(DocView* view, char* parameters);
 int qlkeyread(DocView* view, char* parameters);
 int qllineread(DocView* view, char* parameters);
 int qlrecord(DocView* view, char* parameters);
+int qlqquit(DocView* view, char* parameters);
+int qlunlink(DocView* view, char* parameters);
 
-// ---- not built yet: stand-ins in pending.cpp -----------------------------------------------
+// ---- the other commands: built in their own files, or stand-ins in standins.cpp --------------
 int qladd(DocView*, char*);
 int qlall(DocView*, char*);
 int qlblock(DocView*, char*);
@@ -89,7 +89,6 @@ int qlprint(DocView*, char*);
 int qlprql(DocView*, char*);
 int qlprrexx(DocView*, char*);
 int qlql(DocView*, char*);
-int qlqquit(DocView*, char*);
 int qlquit(DocView*, char*);
 int qlquitview(DocView*, char*);
 int qlrepeat(DocView*, char*);
@@ -103,6 +102,5 @@ int qlstart(DocView*, char*);
 int qlstop(DocView*, char*);
 int qlsubmit(DocView*, char*);
 int qlundo(DocView*, char*);
-int loxunld(DocView*, char*);
 int dbcssim(DocView*, char*);         // the double-byte simulation of the text utilities
 }

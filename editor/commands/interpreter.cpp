@@ -5,7 +5,8 @@
 #include "commands/tables.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
-#include "../model/internal.h"
+#include "model/hooks.h"
+#include "model/internal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,7 +210,7 @@ extern "C" int qlqlr2(const char* line, DocView* view, Element* element) {
       rp->flags &= ~ROOT_IMPLIEDSET;
     }
     if ((rc == -10 && !impliedTried) || (rc == -1 && impliedTried)) {
-      rc = loxecmd2(word.c_str(), work.c_str(), view, element);
+      rc = lexhookextension(word.c_str(), work.c_str(), view, element);
       setOwned(&rp->currentCommandWord, upper(word));
     }
     bool macroTried = false;

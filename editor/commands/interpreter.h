@@ -37,7 +37,7 @@ int lexactionword(DocView* view, const char* word);
 char* lexpars(char* text, char mode, char* buffer);
 
 // Runs macro `name` with `arguments`; with `exact` set the name is the file name as it stands.
-// (The macro module fills it in; macros.cpp holds its stand-in.)
+// (Its stand-in is in standins.cpp.)
 int lexrex(DocView* view, const char* name, const char* arguments, int exact);
 
 // ---- command recall ring --------------------------------------------------------------------
@@ -67,6 +67,9 @@ enum { QUL_ID_OK = 1, QUL_ID_CANCEL = 2, QUL_ID_ABORT = 3, QUL_ID_RETRY = 4, QUL
        QUL_ID_YES = 6, QUL_ID_NO = 7 };
 // Icon of a box by severity letter.
 enum : unsigned { QUL_ICON_INFORMATION = 1, QUL_ICON_WARNING = 2, QUL_ICON_ERROR = 3 };
+
+// Shows a text in a message box titled `title`; returns the button, 0 when no box can be shown.
+int lexmsgbox(const char* title, const char* text);
 
 // The one place a box is shown: through the window layer when the editor is built with it.
 // Returns the button pressed, 0 when no box could be shown.

@@ -6,7 +6,7 @@
 #include "commands/record.h"
 #include "commands/tables.h"
 #include "model/internal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 

@@ -4,7 +4,7 @@
 #include "commands/interpreter.h"
 #include "commands/setquery/setquery.h"
 #include "commands/tables.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "quiledit/mark.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"

@@ -2,8 +2,8 @@
 // severe messages are also written to the error stream with a time stamp.
 #include "commands/interpreter.h"
 #include "quiledit/model.h"
-#include "../model/internal.h"
-#include "model/screen.h"
+#include "model/internal.h"
+#include "screen/screen.h"
 
 #include "platform/system/msgfile.h"
 

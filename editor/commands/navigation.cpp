@@ -5,7 +5,7 @@
 #include "commands/interpreter.h"
 #include "commands/navigation.h"
 #include "model/internal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -234,7 +234,7 @@ int nextPrev(DocView* v, char* parameters, bool forward) {
   }
   if (rc == 0) {
     v->columnCarry = 0;
-    lexraise(v, 1);
+    lexraise(v, REFRESH_ROW);
   }
   return rc;
 }
@@ -332,7 +332,7 @@ int vertical(DocView* v, bool down, int count, bool screen, bool keepRow) {
   v->currentElement = target;
   v->cursorPosition = std::min<int>(v->cursorColumn, static_cast<int>(target->text.length) + 1);
   v->focusNext = text[static_cast<size_t>(row)] + 1;
-  lexraise(v, 3);
+  lexraise(v, REFRESH_ROWS);
   if (unchanged && v->cursorColumn == oldColumn && v->cursorPosition == oldPosition) {
     if (down && target == lastElement(v->document)) downtolastline = 1;
     return 1;
@@ -395,14 +395,14 @@ int scroll(DocView* v, char* parameters, bool keepRow) {
     if (windowColumn + offset > 2500) {
       message(v, 25, {"SCROLL", "2500"});
       v->horizontalOffset = std::max(0, 2499 - windowColumn);
-      lexraise(v, 3);
+      lexraise(v, REFRESH_ROWS);
       return -1;
     }
     v->horizontalOffset = offset;
     v->cursorColumn = std::min(2500, windowColumn + offset);
     v->cursorPosition = std::min<int>(v->cursorColumn, e ? static_cast<int>(e->text.length) + 1 : 1);
     v->columnCarry = 0;
-    lexraise(v, 3);
+    lexraise(v, REFRESH_ROWS);
     return v->currentElement == e && v->cursorColumn == oldColumn && v->cursorPosition == oldPosition
                ? 1
                : 0;
@@ -420,7 +420,7 @@ extern "C" int qltop(DocView* v, char*) {
   if (v->currentElement == first && v->cursorColumn == start) return 1;
   v->currentElement = first;
   v->cursorColumn = v->cursorPosition = start;
-  lexraise(v, 3);
+  lexraise(v, REFRESH_ROWS);
   return 0;
 }
 
@@ -433,7 +433,7 @@ extern "C" int qlbotto(DocView* v, char*) {
   if (v->currentElement == last && v->cursorColumn == end) return 1;
   v->currentElement = last;
   v->cursorColumn = v->cursorPosition = end;
-  lexraise(v, 3);
+  lexraise(v, REFRESH_ROWS);
   return 0;
 }
 
@@ -446,7 +446,7 @@ extern "C" int qlbegin(DocView* v, char*) {
   while (flowsOn(e) && e->prev && !(e->prev->flags & ELEM_TOP) && !endsParagraph(e->prev))
     e = e->prev;
   moveTo(v, e);
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -463,7 +463,7 @@ extern "C" int qlend(DocView* v, char*) {
     }
   v->currentElement = e;
   v->cursorColumn = v->cursorPosition = static_cast<int>(e->text.length) + 1;
-  lexraise(v, 3);
+  lexraise(v, REFRESH_ROWS);
   return 0;
 }
 
@@ -488,7 +488,7 @@ extern "C" int qlfocus(DocView* v, char*) {
   k = std::clamp(k, 0, std::max(0, n - 1));
   if (n) v->focusNext = text[static_cast<size_t>(k)] + 1;
   v->entryFlags |= 0x01;
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   return 0;
 }
 

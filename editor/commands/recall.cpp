@@ -2,7 +2,7 @@
 // editor's global block. The ring itself is made at start (lexcreatering).
 #include "commands/interpreter.h"
 #include "quiledit/model.h"
-#include "../model/internal.h"
+#include "model/internal.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "commands/keys.h"
 #include "commands/tables.h"
 #include "model/internal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -160,8 +160,8 @@ void KeyRecorder::writeHeader() {
       while (lexviewalive(v) && d->top && d->top->next)
         if (lexscra(v, d->top->next, 0) < 0) break;
     if (!lexviewalive(v)) return;
-    lexraise(v, 4);
-    if (Document* cur = rp->currentDocument; cur && cur != d && cur->views) lexraise(cur->views, 4);
+    lexraise(v, REFRESH_VIEW);
+    if (Document* cur = rp->currentDocument; cur && cur != d && cur->views) lexraise(cur->views, REFRESH_VIEW);
     lexsshow(v);
     std::string first = comment(kFrameText);
     if (lexcall(v, "SET", ("CONTENT " + first).c_str()) < 0 && lexviewalive(v)) {

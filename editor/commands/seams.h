@@ -1,7 +1,7 @@
 #pragma once
-// Services of editor modules that are not built yet, with the least honest behaviour until they
-// are (seams.cpp). The stand-ins are weak symbols: a module's own definition takes their place,
-// and the module deletes the stand-in when it lands.
+// Services of the editor window and of the document and view commands that the command language
+// calls. Their stand-ins (standins.cpp) give the least honest behaviour: none claims work it
+// did not do.
 #include "quiledit/records.h"
 
 extern "C" {

@@ -6,7 +6,8 @@
 #include "commands/tables.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
-#include "../model/internal.h"
+#include "model/hooks.h"
+#include "model/internal.h"
 
 #include "platform/system/processes.h"
 
@@ -155,7 +156,7 @@ extern "C" int qlalarm(DocView* view, char* parameters) {
   }
   // Sounding belongs to the window layer; without it there is nothing to sound. The duration
   // goes in tens of milliseconds, as the editor timer passes it.
-  if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(tone, duration);
+  if ((rp->flags & ROOT_BEEPON) && modelhooks.soundAlarm) modelhooks.soundAlarm(tone, duration);
   return 0;
 }
 
@@ -165,7 +166,7 @@ extern "C" int qlexit(DocView* view, char* parameters) {
     if (QulShowMsg(view, 396, 0, nullptr, QUL_MB_YESNO, nullptr) == QUL_ID_NO) return 1;
   }
   // The event window closes all views and ends the editor on its close command.
-  if (lexclosesessionhook) lexclosesessionhook();
+  if (modelhooks.closeSession) modelhooks.closeSession();
   return 0;
 }
 
@@ -245,4 +246,17 @@ extern "C" int qlhelp(DocView* view, char* parameters) {
   }
   platform::system::Process::start("vistel", args);
   return 0;
+}
+extern "C" int qlqquit(DocView* view, char*) {
+  if (!rp || !view) return -12;
+  if (rp->dialogUpCount != 0) {
+    QulShowMsg(view, 515, 0, nullptr, QUL_MB_OK, nullptr);
+    return 1;
+  }
+  return lexqquit(view->document);
+}
+
+// UNLINK belongs to the extension binding (loxunld), which lies above the command language.
+extern "C" int qlunlink(DocView* view, char* parameters) {
+  return modelhooks.unlink ? modelhooks.unlink(view, parameters) : -10;
 }

@@ -4,17 +4,103 @@
 #include "commands/tables.h"
 #include "commands/handlers.h"
 
+#include <string_view>
+
+// The command table, one row a command: its word, its handler, whether it may run without a
+// view, and the most parameter words it accepts (ANY: any number). Row 0 of the keywords and
+// `comtab` are both derived from it, so a word and its entry cannot drift apart. Sorted in byte
+// order: the index of a word in row 0 is the index of its entry.
+#define QL_COMMANDS(X) \
+  X("ADD", qladd, 0, 1) \
+  X("ALARM", qlalarm, 1, 2) \
+  X("ALL", qlall, 0, ANY) \
+  X("BEGIN", qlbegin, 0, 0) \
+  X("BLOCK", qlblock, 0, ANY) \
+  X("BOTTOM", qlbotto, 0, 0) \
+  X("CHANGE", qlchange, 0, ANY) \
+  X("CHECK", qlcheck, 0, 1) \
+  X("CLIP", qlclip, 0, 1) \
+  X("COMPARE", qlcompare, 1, ANY) \
+  X("DBCSSIM", dbcssim, 1, 8) \
+  X("DELETE", qldelete, 0, 1) \
+  X("DIALOG", qldialog, 1, 1) \
+  X("DUMP", qldump, 0, ANY) \
+  X("DUP", qldup, 0, 1) \
+  X("END", qlend, 0, 0) \
+  X("EXIT", qlexit, 1, 1) \
+  X("EXTRACT", qlextract, 1, ANY) \
+  X("FILE", qlfile, 0, ANY) \
+  X("FIND", qlfind, 0, ANY) \
+  X("FOCUS", qlfocus, 0, 0) \
+  X("GET", qlget, 0, ANY) \
+  X("GML", qlgml, 0, ANY) \
+  X("GODOC", qlgodoc, 1, ANY) \
+  X("GORING", qlgoring, 0, ANY) \
+  X("GOVIEW", qlgoview, 0, ANY) \
+  X("HELP", qlhelp, 1, ANY) \
+  X("INSERT", qlinser, 0, ANY) \
+  X("KEYREAD", qlkeyread, 0, 0) \
+  X("LINEREAD", qllineread, 1, ANY) \
+  X("LOAD", qlload, 0, ANY) \
+  X("LOADFONTS", qlloadfonts, 1, ANY) \
+  X("LOCK", qllock, 0, ANY) \
+  X("MACRO", qlrex, 1, ANY) \
+  X("MACRODROP", qlmacrodrop, 1, 1) \
+  X("MACROLOAD", qlmacroload, 1, 1) \
+  X("MARK", qlmark, 0, 6) \
+  X("MSG", qlmsg, 1, ANY) \
+  X("MULT", qlmult, 1, ANY) \
+  X("NEXT", qlnext, 0, ANY) \
+  X("OPENCLOSE", qlopenclose, 0, 1) \
+  X("POPUP", qlpopup, 0, 0) \
+  X("PRC", qlprc, 0, ANY) \
+  X("PREFIXPROCESS", qlprefixprocess, 0, 0) \
+  X("PREFIXRENUMBER", qlprefixrenumber, 0, 2) \
+  X("PRESERVE", qlpreserve, 0, 0) \
+  X("PREV", qlprev, 0, ANY) \
+  X("PRGML", qlprgml, 0, ANY) \
+  X("PRIMITIVE", qlprimitive, 0, ANY) \
+  X("PRINT", qlprint, 1, ANY) \
+  X("PRQL", qlprql, 0, ANY) \
+  X("PRREXX", qlprrexx, 0, ANY) \
+  X("QL", qlql, 1, ANY) \
+  X("QLC", hQlc, 1, ANY) \
+  X("QLI", hQli, 1, ANY) \
+  X("QLN", hQln, 1, ANY) \
+  X("QLQUIL", hQlquil, 1, ANY) \
+  X("QLR", hQlr, 1, ANY) \
+  X("QQUIT", qlqquit, 0, 0) \
+  X("QUERY", qlquery, 1, ANY) \
+  X("QUIT", qlquit, 0, 0) \
+  X("QUITVIEW", qlquitview, 0, 1) \
+  X("RECORD", qlrecord, 1, ANY) \
+  X("REPEAT", qlrepeat, 1, ANY) \
+  X("RESET", qlreset, 0, 0) \
+  X("RESTORE", qlrestore, 0, 0) \
+  X("SAVE", qlsave, 0, ANY) \
+  X("SAVEALL", qlsaveall, 1, ANY) \
+  X("SAVESET", qlsaveset, 0, ANY) \
+  X("SCROLL", qlscroll, 0, ANY) \
+  X("SET", qlset, 1, ANY) \
+  X("SETOLDLINES", qlsetoldlines, 0, 0) \
+  X("SORT", qlsort, 0, ANY) \
+  X("SPLITJOIN", qlsplitjoin, 0, 2) \
+  X("SSHOW", qlsshow, 1, 0) \
+  X("START", qlstart, 1, ANY) \
+  X("STOP", qlstop, 1, ANY) \
+  X("SUBMIT", qlsubmit, 1, ANY) \
+  X("SUBSTITUTE", qlsubstitute, 0, 1) \
+  X("TOP", qltop, 0, 0) \
+  X("TRIGGER", qltrigg, 0, 1) \
+  X("UNDO", qlundo, 0, 1) \
+  X("UNLINK", qlunlink, 1, ANY)
+
 namespace {
-const char* const kRow0[] = {
-    "ADD", "ALARM", "ALL", "BEGIN", "BLOCK", "BOTTOM", "CHANGE", "CHECK", "CLIP", "COMPARE",
-    "DBCSSIM", "DELETE", "DIALOG", "DUMP", "DUP", "END", "EXIT", "EXTRACT", "FILE", "FIND",
-    "FOCUS", "GET", "GML", "GODOC", "GORING", "GOVIEW", "HELP", "INSERT", "KEYREAD", "LINEREAD",
-    "LOAD", "LOADFONTS", "LOCK", "MACRO", "MACRODROP", "MACROLOAD", "MARK", "MSG", "MULT", "NEXT",
-    "OPENCLOSE", "POPUP", "PRC", "PREFIXPROCESS", "PREFIXRENUMBER", "PRESERVE", "PREV", "PRGML",
-    "PRIMITIVE", "PRINT", "PRQL", "PRREXX", "QL", "QLC", "QLI", "QLN", "QLQUIL", "QLR", "QQUIT",
-    "QUERY", "QUIT", "QUITVIEW", "RECORD", "REPEAT", "RESET", "RESTORE", "SAVE", "SAVEALL",
-    "SAVESET", "SCROLL", "SET", "SETOLDLINES", "SORT", "SPLITJOIN", "SSHOW", "START", "STOP",
-    "SUBMIT", "SUBSTITUTE", "TOP", "TRIGGER", "UNDO", "UNLINK"};
+constexpr int ANY = -1;
+
+#define QL_COMMAND_NAME(name, handler, viewless, limit) name,
+constexpr const char* kRow0[] = {QL_COMMANDS(QL_COMMAND_NAME)};
+#undef QL_COMMAND_NAME
 
 const char* const kRow1[] = {
     "ACTION.", "ACTIONBAR.", "ACTIONBARID.", "ACTIONPREFIX.", "AUTONAME", "AUTOSTOP",
@@ -76,6 +162,13 @@ const char* const kRow6[] = {
 const char* const kRow7[] = {"CASE", "HISTORYSIZE", "MATCH"};
 
 static_assert(sizeof kRow0 / sizeof *kRow0 == kKeywordCounts[0]);
+
+constexpr bool sortedRow(const char* const* row, int count) {
+  for (int i = 1; i < count; ++i)
+    if (!(std::string_view(row[i - 1]) < std::string_view(row[i]))) return false;
+  return true;
+}
+static_assert(sortedRow(kRow0, kKeywordCounts[0]), "the command table is sorted in byte order");
 static_assert(sizeof kRow1 / sizeof *kRow1 == kKeywordCounts[1]);
 static_assert(sizeof kRow2 / sizeof *kRow2 == kKeywordCounts[2]);
 static_assert(sizeof kRow3 / sizeof *kRow3 == kKeywordCounts[3]);
@@ -91,8 +184,6 @@ int hQln(DocView* v, char* p) { return qlqln(v, p); }
 int hQlquil(DocView* v, char* p) { return qlquil(v, p); }
 int hQlr(DocView* v, char* p) { return qlqlr(v, p); }
 
-constexpr int ANY = -1;
-
 // Modifier masks of the key names: every combination 0..7 except those listed.
 constexpr int32_t keyMask(std::initializer_list<int> refused) {
   int32_t m = 0xFF;
@@ -106,36 +197,9 @@ extern "C" {
 const char* const* const keywordtab[KW_ROWS] = {kRow0, kRow1, kRow2, kRow3,
                                                 kRow4, kRow5, kRow6, kRow7};
 
-ComtabEntry comtab[83] = {
-    {qladd, 0, 1},            {qlalarm, 1, 2},          {qlall, 0, ANY},
-    {qlbegin, 0, 0},          {qlblock, 0, ANY},        {qlbotto, 0, 0},
-    {qlchange, 0, ANY},       {qlcheck, 0, 1},          {qlclip, 0, 1},
-    {qlcompare, 1, ANY},      {dbcssim, 1, 8},          {qldelete, 0, 1},
-    {qldialog, 1, 1},         {qldump, 0, ANY},         {qldup, 0, 1},
-    {qlend, 0, 0},            {qlexit, 1, 1},           {qlextract, 1, ANY},
-    {qlfile, 0, ANY},         {qlfind, 0, ANY},         {qlfocus, 0, 0},
-    {qlget, 0, ANY},          {qlgml, 0, ANY},          {qlgodoc, 1, ANY},
-    {qlgoring, 0, ANY},       {qlgoview, 0, ANY},       {qlhelp, 1, ANY},
-    {qlinser, 0, ANY},        {qlkeyread, 0, 0},        {qllineread, 1, ANY},
-    {qlload, 0, ANY},         {qlloadfonts, 1, ANY},    {qllock, 0, ANY},
-    {qlrex, 1, ANY},          {qlmacrodrop, 1, 1},      {qlmacroload, 1, 1},
-    {qlmark, 0, 6},           {qlmsg, 1, ANY},          {qlmult, 1, ANY},
-    {qlnext, 0, ANY},         {qlopenclose, 0, 1},      {qlpopup, 0, 0},
-    {qlprc, 0, ANY},          {qlprefixprocess, 0, 0},  {qlprefixrenumber, 0, 2},
-    {qlpreserve, 0, 0},       {qlprev, 0, ANY},         {qlprgml, 0, ANY},
-    {qlprimitive, 0, ANY},    {qlprint, 1, ANY},        {qlprql, 0, ANY},
-    {qlprrexx, 0, ANY},       {qlql, 1, ANY},           {hQlc, 1, ANY},
-    {hQli, 1, ANY},           {hQln, 1, ANY},           {hQlquil, 1, ANY},
-    {hQlr, 1, ANY},           {qlqquit, 0, 0},          {qlquery, 1, ANY},
-    {qlquit, 0, 0},           {qlquitview, 0, 1},       {qlrecord, 1, ANY},
-    {qlrepeat, 1, ANY},       {qlreset, 0, 0},          {qlrestore, 0, 0},
-    {qlsave, 0, ANY},         {qlsaveall, 1, ANY},      {qlsaveset, 0, ANY},
-    {qlscroll, 0, ANY},       {qlset, 1, ANY},          {qlsetoldlines, 0, 0},
-    {qlsort, 0, ANY},         {qlsplitjoin, 0, 2},      {qlsshow, 1, 0},
-    {qlstart, 1, ANY},        {qlstop, 1, ANY},         {qlsubmit, 1, ANY},
-    {qlsubstitute, 0, 1},     {qltop, 0, 0},            {qltrigg, 0, 1},
-    {qlundo, 0, 1},           {loxunld, 1, ANY},
-};
+#define QL_COMMAND_ENTRY(name, handler, viewless, limit) {handler, viewless, limit},
+ComtabEntry comtab[83] = {QL_COMMANDS(QL_COMMAND_ENTRY)};
+#undef QL_COMMAND_ENTRY
 
 CktabEntry cktab[CK_KEYS + CK_DIALOGS + 1] = {
     {"F1", 292, keyMask({}), 0, nullptr},

@@ -2,20 +2,18 @@
 // many readers or one writer. SUBMIT jobs, printing and the end of a document take them; while
 // a document is locked its views are read-only to everyone but the writer.
 #include "internal.h"
-#include "commands/interpreter.h"
+#include "hooks.h"
+#include "quiledit/parse_queue.h"
 
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <unistd.h>
 
-// The live-parse queue's flush of the elements left to delete, when it is linked in.
-void lexpendingdeleteflush(DocView* view) __attribute__((weak));
-
 namespace {
 const char* const kErrorTitle = "QUIL - ZRN9000E Error";
 
-void errorBox(const char* text) { lexmsgbox(kErrorTitle, text); }
+void errorBox(const char* text) { lexhookbox(kErrorTitle, text); }
 
 bool memberOfChain(Document* d) {
   Document* first = rp ? rp->currentDocument : nullptr;
@@ -59,20 +57,7 @@ void setReadOnly(Document* d, bool on) {
 void flushPendingDeletes(Document* d) {
   DocView* view = d->views;
   if (!view) return;
-  if (lexpendingdeleteflush) {
-    lexpendingdeleteflush(view);
-    return;
-  }
-  int recording = d->undoStore ? undorecordingon(d->undoStore) : 0;
-  if (d->undoStore) undosetrecording(d->undoStore, 0);
-  while (ElementNode* n = d->pendingDeletes) {
-    d->pendingDeletes = n->next;
-    Element* e = n->element;
-    std::free(n);
-    e->flags2 &= ~ELEM2_PENDDELETE;
-    lexscra(view, e, 0);
-  }
-  if (d->undoStore) undosetrecording(d->undoStore, recording);
+  lexpendingdeleteflush(view);
 }
 
 bool ownedByCaller(const Document* d) { return d->lockOwnerThread == lexthreadid(); }
@@ -179,7 +164,7 @@ extern "C" int lexunlockdoc(int flags, Document* d) {
       setReadOnly(d, false);
       if (d->views) {
         flushPendingDeletes(d);
-        lexcall(d->views, "CHECK", "");
+        if (modelhooks.checkpoint) modelhooks.checkpoint(d->views);
       }
     }
     // Only the thread that holds the semaphore may give it back; an unlock without a lock

@@ -1,7 +1,7 @@
-// Documents: creation, the circular document chain, the document defaults (built-in synonyms,
-// key actions and accelerators) and autosave.
+// Documents: creation, the circular document chain, the reset of a document to its defaults
+// (the settings the command language gives it come through the hooks) and autosave.
 #include "internal.h"
-#include "commands/interpreter.h"
+#include "hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +36,18 @@ extern "C" void lexlinkdoc(Document* d) {
   rp->currentDocument = d;
 }
 
+void lexunlinkdoc(Document* d) {
+  std::lock_guard<std::mutex> guard(lexchainlock());
+  Document* p = d;
+  while (p->next != d) p = p->next;
+  if (p == d) {
+    rp->currentDocument = nullptr;
+  } else {
+    p->next = d->next;
+    if (rp->currentDocument == d) rp->currentDocument = d->next;
+  }
+}
+
 namespace {
 void freeList(Document* d) {
   for (SymbolEntry* s = d->symbolList; s;) {
@@ -64,77 +76,7 @@ void setText(char** field, const char* text) {
   *field = text ? lexstrdup(text) : nullptr;
 }
 
-const char* const kDefaultSettings[] = {
-    "SYNONYM./ FIND EMPHASIS ANY ", "SYNONYM.' FIND EMPHASIS ASIS ",
-    "SYNONYM.-/ FIND EMPHASIS UP ANY ", "SYNONYM.-' FIND EMPHASIS UP ASIS ",
-    "SYNONYM.: FIND EMPHASIS NOSAVE ELEMENT ", "SYNONYM.; MULT ;", "SYNONYM.. MARK FIND ",
-    "SYNONYM... MARK SET ", "SYNONYM.? HELP", "SYNONYM.SELECT 3 BLOCK SET ELEMENT",
-    "SYNONYM.BOTTOM 3 BOTTOM", "SYNONYM.NEXT 1 NEXT", "SYNONYM.PREV 1 PREV",
-    "SYNONYM.QQUIT 2 QQUIT", "SYNONYM.QUERY 1 QUERY", "SYNONYM.CHANGE 1 CHANGE",
-    "SYNONYM.SHOWFONT SHWFNT", "SYNONYM.DIFF COMPARE", "SYNONYM.E QL",
-    "SYNONYM.NEWLINE PRIMITIVE NEWLINE", "SYNONYM.SPLITLINE MULT ;SPLITJOIN SPLIT;PRIMITIVE NEWLINE",
-    "SYNONYM.OPENLINE MULT ;PRIMITIVE ENDLINE;SPLITJOIN SPLIT;PRIMITIVE NEWLINE",
-    "SYNONYM.DELETE1 PRIMITIVE DELETECHAR", "SYNONYM.DELETE2 CUADEL",
-    "SYNONYM.DELETE3 PRIMITIVE TRUNCATE", "SYNONYM.BACK1 PRIMITIVE RUBOUT", "SYNONYM.BACK2 CUABS",
-    "SYNONYM.CD SET DIRECTORY ", "AUTOCHECK ON", "NOBLANKS ON"};
-
-const char* const kDefaultKeys[] = {
-    "ACTION.F2 OPENCLOSE", "ACCELERATOR.QK_CLOSEVIEW F3", "ACTION.F4 BLOCK COPY CLEAR",
-    "ACTION.F5 BLOCK MOVE CLEAR", "ACTION.F6 =", "ACTION.F7 SCROLL SCREEN UP",
-    "ACTION.F8 SCROLL SCREEN DOWN", "ACCELERATOR.QK_SHELL F9", "ACTION.F12 FOCUS",
-    "ACTION.S-F7 SCROLL SCREEN LEFT", "ACTION.S-F8 SCROLL SCREEN RIGHT",
-    "ACCELERATOR.QK_ISSUECMD ESC", "ACTION.BUTTON1DOUBLE MULT ;PRIMITIVE SETCURSOR;PRIMITIVE SELECTWORD",
-    "ACTION.BUTTON1DOWN MULT ;PRIMITIVE SETCURSOR;PRIMITIVE SETPOINTER",
-    "ACTION.BUTTON1DRAG PRIMITIVE SELECTDRAG", "ACTION.BUTTON2UP POPUP",
-    "ACTION.S-BUTTON1DOWN PRIMITIVE SELECTDRAG", "ACTION.S-BUTTON1DRAG PRIMITIVE SELECTDRAG",
-    "ACTION.C-BUTTON1DOWN MULT ;PRIMITIVE SETCURSOR;PRIMITIVE SETPOINTER",
-    "ACTION.C-BUTTON1DOUBLE MULT ;PRIMITIVE SETCURSOR;BLOCK CLEAR;BLOCK SET ELEMENT",
-    "ACTION.C-BUTTON1DRAG PRIMITIVE SELECTDRAG",
-    "ACTION.A-BUTTON1DOWN MULT ;PRIMITIVE SETCURSOR;PRIMITIVE SETPOINTER",
-    "ACTION.A-BUTTON1DOUBLE MULT ;PRIMITIVE SETCURSOR;BLOCK CLEAR;BLOCK SET RECTANGLE",
-    "ACTION.A-BUTTON1DRAG PRIMITIVE SELECTDRAG", "ACTION.C-A-BUTTON1DOWN BLOCK CLEAR",
-    "ACCELERATOR.QK_MARKCHAR A-B", "ACCELERATOR.QK_COPY A-C", "ACCELERATOR.QK_DELETE A-D",
-    "ACCELERATOR.QK_LOWER A-I", "ACTION.A-J SPLITJOIN JOIN", "ACCELERATOR.QK_UPPER A-K",
-    "ACCELERATOR.QK_MARKLINE A-L", "ACCELERATOR.QK_MOVE A-M", "ACCELERATOR.QK_QUICKMARK A-Q",
-    "ACCELERATOR.QK_MARKRECT A-R", "ACTION.A-S SPLITJOIN SPLIT", "ACTION.A-T PRIMITIVE TOPLINE",
-    "ACCELERATOR.QK_UNMARK A-U", "ACTION.A-Y BLOCK FIND", "ACCELERATOR.QK_OVERLAY A-Z",
-    "ACCELERATOR.QK_START A-UP", "ACCELERATOR.QK_END A-DOWN", "ACTION.A-INS SET INSERTING AFTER",
-    "ACCELERATOR.QK_NEXTINRING A-RIGHT", "ACCELERATOR.QK_PREVINRING A-LEFT",
-    "ACCELERATOR.QK_SHOWALL C-A", "ACCELERATOR.QK_FINDCHANGE C-F", "ACCELERATOR.QK_FILTER C-I",
-    "ACCELERATOR.QK_JUMP C-J", "ACCELERATOR.QK_LINE C-L", "ACCELERATOR.QK_FINDNEXT C-N",
-    "ACCELERATOR.QK_FINDPREV C-U", "ACCELERATOR.QK_OPENEDIT C-O", "ACCELERATOR.QK_SETQUICK C-Q",
-    "ACCELERATOR.QK_SAVE C-S", "ACTION.C-T PRIMITIVE SELECTWORD", "ACTION.C-Y DUP",
-    "ACCELERATOR.QK_CLIPCUT C-X", "ACCELERATOR.QK_CLIPCOPY C-C", "ACCELERATOR.QK_UNDO C-Z",
-    "ACCELERATOR.QK_REDO C-S-Z", "ACCELERATOR.QK_CLIPPASTE C-V", "ACCELERATOR.QK_PRINT C-P",
-    "ACTION.C-INS QK_CLIPCOPY", "ACTION.S-DEL QK_CLIPCUT", "ACTION.S-INS QK_CLIPPASTE",
-    "ACTION.A-BACKSPACE QK_UNDO", "ACTION.C-BACKSPACE DELETE", "ACTION.C-DEL PRIMITIVE TRUNCATE",
-    "ACTION.C-END BOTTOM", "ACTION.C-HOME TOP", "ACTION.C-LEFT PRIMITIVE WORDLEFT",
-    "ACTION.C-PGDN SCROLL SCREEN RIGHT", "ACTION.C-PGUP SCROLL SCREEN LEFT",
-    "ACTION.C-RIGHT PRIMITIVE WORDRIGHT", "ACTION.S-DOWN PRIMITIVE SELECTDOWN",
-    "ACTION.S-END PRIMITIVE SELECTEND", "ACTION.S-HOME PRIMITIVE SELECTHOME",
-    "ACTION.S-LEFT PRIMITIVE SELECTLEFT", "ACTION.S-PGDN PRIMITIVE SELECTPAGEDOWN",
-    "ACTION.S-PGUP PRIMITIVE SELECTPAGEUP", "ACTION.S-RIGHT PRIMITIVE SELECTRIGHT",
-    "ACTION.S-UP PRIMITIVE SELECTUP", "ACTION.C-S-BACKSPACE PRIMITIVE DELETEWORD",
-    "ACTION.C-S-DOWN PRIMITIVE SELECTWORDDOWN", "ACTION.C-S-END PRIMITIVE SELECTFILEEND",
-    "ACTION.C-S-HOME PRIMITIVE SELECTFILEHOME", "ACTION.C-S-LEFT PRIMITIVE SELECTWORDLEFT",
-    "ACTION.C-S-PGDN PRIMITIVE SELECTPAGERIGHT", "ACTION.C-S-PGUP PRIMITIVE SELECTPAGELEFT",
-    "ACTION.C-S-RIGHT PRIMITIVE SELECTWORDRIGHT", "ACTION.C-S-UP PRIMITIVE SELECTWORDUP",
-    "ACCELERATOR.QK_NEXTRING C-A-RIGHT", "ACCELERATOR.QK_PREVRING C-A-LEFT",
-    "ACTION.ENTER SPLITLINE", "ACTION.C-ENTER OPENLINE", "ACTION.A-ENTER PREFIXPROCESS",
-    "ACTION.S-ENTER NEWLINE", "ACTION.BACKSPACE BACK2", "ACTION.S-BACKSPACE BACK2",
-    "ACTION.DEL DELETE2"};
 }  // namespace
-
-// The SET lines the document defaults and key defaults run, in order (for the tests and the
-// SET module, which owns what they do).
-const char* const* lexdefaultsettings(size_t* count) {
-  *count = sizeof kDefaultSettings / sizeof *kDefaultSettings;
-  return kDefaultSettings;
-}
-const char* const* lexdefaultkeys(size_t* count) {
-  *count = sizeof kDefaultKeys / sizeof *kDefaultKeys;
-  return kDefaultKeys;
-}
 
 // Takes a document that never reached the chain apart again.
 static void discardDocument(Document* d) {
@@ -209,30 +151,21 @@ extern "C" int lexnewdoc(const char* name, int windowFlag, ViewWindow* hostWindo
   rc = lexinsert2("(Empty)", view, nullptr, 0, nullptr, 1);
   if (rc < 0) {
     lexmsgn(view, 80, 0, nullptr);
-    {
-      std::lock_guard<std::mutex> guard(lexchainlock());
-      Document* p = d;
-      while (p->next != d) p = p->next;
-      if (p == d) {
-        rp->currentDocument = nullptr;
-      } else {
-        p->next = d->next;
-        rp->currentDocument = d->next;
-      }
-    }
+    lexunlinkdoc(d);
     discardDocument(d);
     return rc;
   }
   view->currentElement = d->top;
   view->cursorColumn = view->cursorPosition = 1;
 
-  lexdocdefaults(view, 1);
-  lexcall(view, "SET", "PREFIXDISPLAYFORMAT 99999");
-  lexcall(view, "SET", "PREFIXPROTECT ON");
+  if (modelhooks.newDocumentDefaults)
+    modelhooks.newDocumentDefaults(view);
+  else
+    lexdocreset(view, 1);
   return 1;
 }
 
-extern "C" void lexdocdefaults(DocView* view, int newFlag) {
+void lexdocreset(DocView* view, int newFlag) {
   Document* d = view->document;
   int recording = 0;
   if (d->undoStore) {
@@ -260,11 +193,11 @@ extern "C" void lexdocdefaults(DocView* view, int newFlag) {
     undosetrecording(d->undoStore, recording);
   }
 
-  for (DocView* v = d->views; v; v = v->next) lexraise(v, 4);
+  for (DocView* v = d->views; v; v = v->next) lexraise(v, REFRESH_VIEW);
   lexfreeparsequeue(d);
 
   if (!newFlag) {
-    loxecmdterm(d);
+    lexhookextensionsend(d);
     if (d->extensionSlots) {
       MemFree(d->workspace, d->extensionSlots);
       d->extensionSlots = nullptr;
@@ -315,30 +248,6 @@ extern "C" void lexdocdefaults(DocView* view, int newFlag) {
   set_default_wordchars(d);
   d->docOptions4 |= DOC4_FILTERS;
 
-  for (const char* line : kDefaultSettings) lexcall(view, "SET", line);
-  lexkeydefaults(view);
-}
-
-extern "C" void lexkeydefaults(DocView* view) {
-  Document* d = view->document;
-  // Command actions go first; each is removed as setting its key to the empty text removes it.
-  while (ActionDefinition* a = d->actionDefinitions) {
-    d->actionDefinitions = a->next;
-    int key = a->key;
-    if (key >= 0 && key < LEX_KEYS) {
-      if (a->prefixArea)
-        d->prefixKeyActions[key] = static_cast<int16_t>(key);
-      else
-        d->keyActions[key] = static_cast<int16_t>(key);
-    }
-    std::free(a->command);
-    std::free(a);
-  }
-  for (const char* line : kDefaultKeys) lexcall(view, "SET", line);
-  if (fVant) {
-    lexcall(view, "SET", "ACCELERATOR.QK_OPENBROWSE C-B");
-    lexcall(view, "SET", "ACCELERATOR.QK_ERRORLIST C-E");
-  }
 }
 
 extern "C" int lexautosave(Document* d) {
@@ -350,7 +259,7 @@ extern "C" int lexautosave(Document* d) {
     return 0;
   }
   view->checkpointElement = nullptr;
-  lexcall(view, "CHECK", "");
+  if (modelhooks.checkpoint) modelhooks.checkpoint(view);
   lextrig("", view, view->currentElement);
 
   int32_t changes = d->changeCount;
@@ -368,7 +277,7 @@ extern "C" int lexautosave(Document* d) {
   if (quote) name.push_back('"');
   name.append(d->autoName);
   if (quote) name.push_back('"');
-  int rc = lexcall(view, "SAVE", name.c_str());
+  int rc = modelhooks.save ? modelhooks.save(view, name.c_str()) : -10;
 
   // SAVE and the exit are commands and an extension: either may end the document.
   if (rp->autosaveExitCommand && lexviewalive(view)) {
@@ -376,7 +285,7 @@ extern "C" int lexautosave(Document* d) {
     size_t blank = exit.find(' ');
     std::string word = exit.substr(0, blank);
     std::string rest = blank == std::string::npos ? "" : exit.substr(blank + 1);
-    loxecmd2(word.c_str(), rest.c_str(), view, view->currentElement);
+    lexhookextension(word.c_str(), rest.c_str(), view, view->currentElement);
   }
   if (!lexviewalive(view)) return 0;
 
@@ -395,7 +304,7 @@ extern "C" int lexautosave(Document* d) {
     qulgetm(159, text, 1, ins);
     rp->dialogUpCount++;
     qullogmsg(text);
-    lexmsgbox("Editor", text);
+    lexhookbox("Editor", text);
     rp->dialogUpCount--;
   }
   d->docOptions &= ~DOC_AUTOSAVING;

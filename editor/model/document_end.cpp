@@ -1,22 +1,14 @@
 // The end of a document (QQUIT) and of the whole engine (lexdie).
 #include "internal.h"
-#include "commands/interpreter.h"
-#include "commands/record.h"
-#include "model/screen.h"
+#include "hooks.h"
+#include "quiledit/mark.h"
+#include "quiledit/undo.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
-
-// Modules that keep records of their own in a document free them here when they are linked in.
-void undodeletestore(Document* document) __attribute__((weak));
-void lexfreemarks(Document* document) __attribute__((weak));
-extern "C" int setfindhistory(DocView* view, int size) __attribute__((weak));
-extern "C" void lexfreesetquery(Document* document);
-extern "C" void lexterm() __attribute__((weak));
-extern "C" void rexxterm() __attribute__((weak));
 
 namespace {
 template <class T, class F>
@@ -35,27 +27,12 @@ void freeText(char*& t) {
 void freeView(DocView* v) {
   // Its rows and its place in the refresh go too: a later view at the same address must never
   // be painted through this view's window.
-  lexfreerows(v);
+  if (modelhooks.freeRows) modelhooks.freeRows(v);
   for (char** t : {&v->viewName, &v->viewHelp, &v->prefixDisplayFormat.text, &v->rulerText,
                    &v->failedCommand, &v->allArgument, &v->windowTitle, &v->elementChangeExit})
     freeText(*t);
   std::free(v->fieldStops);
   std::free(v);
-}
-
-void freeMarks(Document* d) {
-  freeList(d->marks, [](MarkNode* n) {
-    if (Mark* m = n->mark) {
-      freeList(m->viewList, [](MarkViewNode* p) { std::free(p); });
-      std::free(m->name);
-      std::free(m);
-    }
-    std::free(n);
-  });
-  // The dirty and deleted lists point at marks of the list above or at marks already gone.
-  freeList(d->dirtyMarks, [](MarkNode* n) { std::free(n); });
-  freeList(d->deletedMarks, [](MarkNode* n) { std::free(n); });
-  d->lastNamedMark = nullptr;
 }
 
 void freeSettings(Document* d) {
@@ -98,15 +75,12 @@ void freeSettings(Document* d) {
 void lexfreedocument(Document* d) {
   if (!d) return;
   DocView* view = d->views;
-  if (d->undoStore && undodeletestore) undodeletestore(d);
+  if (d->undoStore) undodeletestore(d);
   d->undoStore = nullptr;  // the elements below are freed here, never handed to a store
   // The parse queue and the marks point into the elements and clear bits in them: they go while
   // the elements are still there.
   lexfreeparsequeue(d);
-  if (lexfreemarks)
-    lexfreemarks(d);
-  else
-    freeMarks(d);
+  lexfreemarks(d);
   for (Element* e = d->top; e;) {
     Element* next = e->next;
     e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY);
@@ -118,8 +92,8 @@ void lexfreedocument(Document* d) {
   d->elementCount = 0;
   d->docOptions |= DOC_NOELEMENTS;
 
-  if (setfindhistory && view) setfindhistory(view, 0);
-  lexfreesetquery(d);
+  if (view && modelhooks.freeFindHistory) modelhooks.freeFindHistory(view);
+  if (modelhooks.freeSettings) modelhooks.freeSettings(d);
   freeSettings(d);
   freeText(d->autoName);
 
@@ -142,14 +116,11 @@ extern "C" int lexqquit(Document* d) {
   }
   if (rp->macroLogDocument == d) rp->flags &= ~ROOT_TRACE;
   // A recording into this document is stopped now and goes on into the file once it is gone.
-  KeyRecorder* recorder = rp->keyRecorder;
-  const bool recordsHere = recorder && recorder->document == d;
-  const bool wasRecording = recordsHere && recorder->isRecording();
-  if (wasRecording) recorder->stop();
+  const bool wasRecording = modelhooks.pauseRecording && modelhooks.pauseRecording(d);
 
   lexfreeparsequeue(d);
-  loxecmdterm(d);
-  if (d->fileData && view) loxecmd2("VANT", "C", view, view->currentElement);
+  lexhookextensionsend(d);
+  if (d->fileData && view) lexhookextension("VANT", "C", view, view->currentElement);
 
   if (rp->blockDocument == d) {
     rp->blockDocument = nullptr;
@@ -173,27 +144,15 @@ extern "C" int lexqquit(Document* d) {
     std::this_thread::yield();
   }
   lexfreedocument(d);
-  if (recordsHere && rp->keyRecorder == recorder) {
-    recorder->setView(nullptr);
-    if (wasRecording) recorder->resume();
-  }
+  if (modelhooks.resumeRecording) modelhooks.resumeRecording(d, wasRecording);
 
   if (rp->macroLogDocument == d) rp->macroLogDocument = nullptr;
-  closeeventwindow(0);
+  if (modelhooks.closeEventWindow) modelhooks.closeEventWindow(0);
   return 0;
 }
 
-extern "C" int qlqquit(DocView* view, char*) {
-  if (!rp || !view) return -12;
-  if (rp->dialogUpCount != 0) {
-    QulShowMsg(view, 515, 0, nullptr, QUL_MB_OK, nullptr);
-    return 1;
-  }
-  return lexqquit(view->document);
-}
-
 extern "C" void lexdie() {
-  if (lexterm) lexterm();
+  if (modelhooks.endSettings) modelhooks.endSettings();
   if (!rp) return;
   for (char** t : {&rp->currentCommandWord, &rp->lastCommand, &rp->lastCommandWord,
                    &rp->lastFind, &rp->libraryPath, &rp->linereadText, &rp->macroLogName,
@@ -211,5 +170,4 @@ extern "C" void lexdie() {
   }
   std::free(rp);
   rp = nullptr;
-  if (rexxterm) rexxterm();
 }

@@ -1,7 +1,7 @@
 // Elements: the pooled allocator, inserting and deleting elements, lazy numbering, finding an
 // element by number and visibility in a view.
 #include "internal.h"
-#include "commands/interpreter.h"
+#include "hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -142,13 +142,14 @@ bool lexviewalive(DocView* view) {
 void lexpendingcheck(DocView* view, bool take) {
   if (!view->checkpointElement) return;
   view->checkpointElement = nullptr;
-  if (take && (view->document->docOptions & DOC_AUTOCHECK)) lexcall(view, "CHECK", "");
+  if (take && (view->document->docOptions & DOC_AUTOCHECK) && modelhooks.checkpoint)
+    modelhooks.checkpoint(view);
 }
 
 int lexrunwithcurrent(DocView* view, Element* element, const char* command) {
   Element* saved = view->currentElement;
   view->currentElement = element;
-  int rc = qlqli(view, command);
+  int rc = lexhookrun(view, command);
   if (!lexviewalive(view)) return -8;
   view->currentElement = saved;
   return rc;
@@ -306,7 +307,7 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     if (crc == -8 && !lexviewalive(view)) return -8;
     if (crc < 0) return crc;
   }
-  lexraise(view, 4);
+  lexraise(view, REFRESH_VIEW);
   return rc;
 }
 
@@ -330,14 +331,14 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
     if (lexisshow(e)) continue;
     uint32_t want = prev + 1;
     if (e != element && e->prefixNumber == want) {
-      lexraise(view, 4);
+      lexraise(view, REFRESH_VIEW);
       return;
     }
     if (want >= limit) break;
     e->prefixNumber = want;
     prev = want;
     if (!e->next) {
-      lexraise(view, 4);
+      lexraise(view, REFRESH_VIEW);
       return;
     }
   }
@@ -348,7 +349,7 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
     uint32_t n = 0;
     for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next)
       if (!lexisshow(e)) e->prefixNumber = (n += step);
-    lexraise(view, 4);
+    lexraise(view, REFRESH_VIEW);
   } else {
     lexmsgn(view, 449, 0, nullptr);
     d->docOptions3 &= ~(DOC3_AUTOPREFIX | DOC3_PREFIXASCENDING);
@@ -367,7 +368,7 @@ extern "C" void lexPrefixChange(Document* d, Element* element) {
     std::free(element->prefixText);
     element->prefixText = lexstrdup(d->prefixDefaultText);
   }
-  lexraise(d->views, 2);
+  lexraise(d->views, REFRESH_CURSOR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -395,8 +396,7 @@ extern "C" int lexscra(DocView* view, Element* element, int undoReplay) {
     }
     lexmarktrig(view);
   }
-  EditHandle h{rp, view, d, d->workspace, 0, 0, 0};
-  EditRemoveMessage(&h, nullptr, element, nullptr, element);
+  if (modelhooks.removeMessages) modelhooks.removeMessages(view, element);
   return qlEleScrap(view, element, undoReplay);
 }
 
@@ -518,7 +518,7 @@ extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
     undorecorddelete(view, element);
   }
 
-  findhistoryforget(d, gone);
+  if (modelhooks.forgetFoundElement) modelhooks.forgetFoundElement(d, gone);
 
   Element* current = replacement;
   for (DocView* v = d->views; v; v = v->next) {
@@ -536,7 +536,7 @@ extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
       !(current->flags & ELEM_PEND_DEL))
     lextrig("DEL", view, current);
 
-  lexraise(view, 4);
+  lexraise(view, REFRESH_VIEW);
   lexnumberstale(d);
   if (current && d->undoStore && !undoReplay)
     undorecordcursor(view, current, lexstartcolumn(d, current));

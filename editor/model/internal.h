@@ -1,7 +1,7 @@
 #pragma once
-// Model-internal helpers and the services the model calls in modules that build on it (undo,
-// marks, the live-parse queue, extensions, the settings set-up). Their stand-ins live in
-// standins.cpp until those modules land.
+// Model-internal helpers: the recording hooks of undo, the mark and live-parse services the
+// model's own steps call, and the helpers shared by the model's files. Calls above the model go
+// through model/hooks.h.
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "quiledit/binding.h"
@@ -26,24 +26,21 @@ void lexmarktrig(DocView* view);
 void lexmarkshift(DocView* view, Element* element, int column, int count, int kind);
 int lextrig(const char* verb, DocView* view, Element* element);
 int lexdrop(Document* document, Element* element);
-int lexsetup();
 char* qultmpdir(char* buffer, size_t size);
 }
-// Clears every reference of the document's find history to an element that goes.
-void findhistoryforget(Document* document, Element* element);
 // Frees every block of the parse queue of a document.
 void lexfreeparsequeue(Document* document);
+// Takes a document out of the chain; the next one becomes current when it was.
+void lexunlinkdoc(Document* document);
 // Frees a document that is out of the chain and that no thread holds or waits for: its
 // elements, parse queue, marks, undo store, find history, what SET keeps, its lists and texts,
 // its views with their rows, its workspace and access lock, and the record itself. The end of a
 // document (QQUIT) calls it after its own steps.
 void lexfreedocument(Document* document);
-// Shows a text in a message box titled `title`; returns the button, 0 when no box can be shown.
-int lexmsgbox(const char* title, const char* text);
 
 // ---- model helpers -------------------------------------------------------------------------
 inline bool lexisshow(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
-inline void lexraise(DocView* v, uint8_t level) {
+inline void lexraise(DocView* v, RefreshLevel level) {
   if (v && v->refreshLevel < level) v->refreshLevel = level;
 }
 // Marks every numbering of the document stale.
@@ -58,5 +55,12 @@ int lexrunwithcurrent(DocView* view, Element* element, const char* command);
 bool lexviewalive(DocView* view);
 // The current local time of day as the editor's clock keeps it.
 void lexclock(ClockTime& time);
+// Resets a document to its defaults as far as the model keeps them: elements scrapped or
+// cleared, lists, tabs, classes, texts, key actions and word characters; extensions are told
+// unless the document is new. The command language's settings follow (lexdocdefaults).
+void lexdocreset(DocView* view, int newFlag);
+// Creates the global block with the model's own defaults and the NLS tables: 0, -1 out of
+// storage, or the NLS set-up's failure. lexinit calls it before the layers above start.
+int lexrootinit(const char* instanceName, const char* macroLogName);
 // Creates the command recall ring with `count` empty nodes; 0, or -1 when out of storage.
 int lexcreatering(int count, uint8_t modes);

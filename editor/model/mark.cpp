@@ -2,8 +2,8 @@
 // follows its elements. Every element of a mark's range holds exactly one node of the mark.
 #include "quiledit/mark.h"
 
-#include "commands/interpreter.h"
 #include "internal.h"
+#include "hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +107,7 @@ int textLength(const Element* e) { return static_cast<int>(e->text.length); }
 void runExit(DocView* view, const char* command, const char* name) {
   if (!command || allblnk(command) || !name) return;
   std::string line = std::string(command) + " " + name;
-  qlqli(view, line.c_str());
+  lexhookrun(view, line.c_str());
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ extern "C" void lexclearmark(Mark* m) {
   m->firstColumn = m->lastColumn = 0;
   m->dirtyReported = 0;
   for (MarkViewNode* v = m->viewList; v; v = v->next)
-    if (v->viewFlags & 0x04) lexraise(v->view, 3);
+    if (v->viewFlags & 0x04) lexraise(v->view, REFRESH_ROWS);
 }
 
 extern "C" void lexFreeMark(Document* d, Mark* m) {
@@ -491,7 +491,7 @@ extern "C" void lexmarkemphasis(DocView* view) {
       if (v->view == view && (v->viewFlags & 0x01)) return;
   }
   view->viewFlags3 &= ~0x02;
-  lexraise(view, 3);
+  lexraise(view, REFRESH_ROWS);
 }
 
 MarkViewNode* lexmarkviewnode(Mark* m, DocView* view) {

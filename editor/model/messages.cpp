@@ -1,6 +1,7 @@
 // Editor messages by number from "ZRNWMS21.MSG" (message n stored as n + 9000), the view's
 // message line, the macro log and the editor clock.
 #include "internal.h"
+#include "hooks.h"
 
 #include "platform/system/local_time.h"
 #include "platform/system/msgfile.h"
@@ -82,7 +83,7 @@ extern "C" int lexmsg(DocView* view, const char* text) {
     lexmsgline(view, text);
   } else if (rp && (rp->flags & ROOT_MSGON)) {
     rp->dialogUpCount++;
-    lexmsgbox("Editor", text);
+    lexhookbox("Editor", text);
     rp->dialogUpCount--;
   }
   return 0;

@@ -379,4 +379,3 @@ extern "C" int lexhostcut(const char* text, int length, int limit, int* closeRun
   return keep;
 }
 
-extern "C" int dbcssim(DocView*, char*) { return -1; }

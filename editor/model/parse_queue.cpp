@@ -2,7 +2,7 @@
 // elements waiting to be deleted after a parse.
 #include "quiledit/parse_queue.h"
 
-#include "commands/interpreter.h"
+#include "hooks.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -19,9 +19,7 @@ constexpr uint8_t kAnyPending = kQueued | ELEM_PEND_PRONLY;
 constexpr int kSlots = 50;
 
 bool isBuiltin(const char* name, bool withQlr) {
-  for (const char* b : {"PRC", "PRGML", "PRQL", "PRREXX"})
-    if (strcasecmp(name, b) == 0) return true;
-  return withQlr && strcasecmp(name, "QLR") == 0;
+  return modelhooks.builtinParser && modelhooks.builtinParser(name, withQlr);
 }
 
 ParseQueueBlock* oldest(Document* d) {
@@ -155,7 +153,7 @@ extern "C" int lextrig(const char* verb, DocView* view, Element* element) {
 
   int rc = 0;
   if (full) {
-    rc = qlqlr(view, parser);
+    rc = lexhookrunplain(view, parser);
     if (!lexviewalive(view)) return rc;
     if (!d->parseQueue) {
       d->docOptions &= ~DOC_PARSING;
@@ -171,7 +169,7 @@ extern "C" int lextrig(const char* verb, DocView* view, Element* element) {
     w->savedColumn = w->cursorColumn;
     level = std::max(level, w->refreshLevel);
   }
-  for (DocView* w = d->views; w; w = w->next) lexraise(w, level);
+  for (DocView* w = d->views; w; w = w->next) lexraise(w, static_cast<RefreshLevel>(level));
 
   // After a full parse the elements still queued get their own call, as in a live parse.
   for (ParseQueueBlock* b = oldest(d); b;) {
@@ -186,8 +184,8 @@ extern "C" int lextrig(const char* verb, DocView* view, Element* element) {
         lexmsgn(view, 229, 1, ins);
       }
       const char* parms = d->parserParms ? d->parserParms : "";
-      rc = isBuiltin(d->parserName, false) ? lexcall(view, d->parserName, parms)
-                                           : loxecmd2(d->parserName, parms, view, e);
+      rc = isBuiltin(d->parserName, false) ? lexhookcall(view, d->parserName, parms)
+                                           : lexhookextension(d->parserName, parms, view, e);
       if (!lexviewalive(view)) return rc;
     }
     b = releaseBlock(d, b, static_cast<uint8_t>(kAnyPending));
@@ -222,10 +220,10 @@ extern "C" int lextrig2(DocView* view) {
       first->savedColumn = first->cursorColumn;
       first->currentElement = e;
       if (isBuiltin(name.c_str(), true)) {
-        rc = lexcall(first, name.c_str(), parms.c_str());
+        rc = lexhookcall(first, name.c_str(), parms.c_str());
       } else {
-        rc = loxecmd2(name.c_str(), parms.c_str(), first, e);
-        if (rc == -10) rc = lexcall(first, name.c_str(), parms.c_str());
+        rc = lexhookextension(name.c_str(), parms.c_str(), first, e);
+        if (rc == -10) rc = lexhookcall(first, name.c_str(), parms.c_str());
       }
       if (!lexviewalive(first)) return rc;
       restorePlace(first);

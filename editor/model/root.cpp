@@ -1,6 +1,6 @@
 // The editor's global block: created once per process by lexinit, reached through `rp`.
 #include "internal.h"
-#include "commands/interpreter.h"
+#include "hooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,8 @@ int32_t toolsetDialogs = 0;
 void* hwndQuilParent = nullptr;
 void* hwndQuilObject = nullptr;
 }
+
+ModelHooks modelhooks = {};
 
 int lexcreatering(int count, uint8_t modes) {
   RecallNode* first = nullptr;
@@ -47,11 +49,7 @@ int lexcreatering(int count, uint8_t modes) {
   return 0;
 }
 
-extern "C" int lexinit(const char* instanceName, const char* macroLogName, int runDefaults) {
-  if (rp) {
-    // The event window belongs to the editor window; it is made there once the block exists.
-    return 0;
-  }
+int lexrootinit(const char* instanceName, const char* macroLogName) {
   fVant = toolsetDialogs = (instanceName && std::strcmp(instanceName, "VANT") == 0) ? 1 : 0;
 
   auto* r = static_cast<EditorRoot*>(std::calloc(1, sizeof(EditorRoot)));
@@ -89,32 +87,5 @@ extern "C" int lexinit(const char* instanceName, const char* macroLogName, int r
   r->textLimit = LEX_TEXTMAX;
   r->timeout = 5;
   r->blockDefaultType = 4;
-
-  if (lexsetup() != 0) return -2;
-  if (r->flags & ROOT_REXXBOUND)
-    r->flags |= ROOT_USEREXX;
-  else
-    r->flags &= ~ROOT_USEREXX;
-
-  lexcreatering(12, 0x01);
-
-  if (!runDefaults) {
-    r->profinitRun = 0;
-    return 0;
-  }
-  static const char* const defaults[] = {
-      "KEY.PADENTER ENTER", "KEY.A-PADENTER A-ENTER", "KEY.C-PADENTER C-ENTER",
-      "KEY.S-PADENTER S-ENTER", "WINDOWSHOW PARSE", "GLOBAL.BUILD.DIR C:\\WORK",
-      "GLOBAL.BUILD.CMD NMAKE"};
-  for (const char* line : defaults) lexcall(nullptr, "SET", line);
-  if (fVant) lexcall(nullptr, "SET", "GLOBAL.INSTANCE VANT");
-
-  char found[PATH_MAX];
-  if (findfile(nullptr, "PROFINIT.QLU", found, -1)) {
-    lexrex(nullptr, found, "", 1);
-    r->profinitRun = 1;
-  } else {
-    r->profinitRun = 0;
-  }
   return 0;
 }

@@ -257,7 +257,7 @@ extern "C" int lexepad(DocView* view, Element* e, int column) {
     fonts.resize(e->text.length, e->defaultFont);
     if (!lexstrassign(e->fonts, fonts.data(), fonts.size())) return -8;
   }
-  lexraise(view, 4);
+  lexraise(view, REFRESH_VIEW);
   return rc;
 }
 

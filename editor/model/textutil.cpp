@@ -385,7 +385,7 @@ extern "C" int lexsubst(DocView* view, const char* parameter) {
     work(view->currentElement);
   }
   if (!replaced) return 2;
-  lexraise(view, 4);
+  lexraise(view, REFRESH_VIEW);
   return 0;
 }
 
@@ -517,7 +517,7 @@ int lastTokenStart(const Document* d, const Element* e) {
 void placeAt(DocView* view, Element* e, int column) {
   view->currentElement = e;
   view->cursorColumn = view->cursorPosition = column;
-  lexraise(view, 1);
+  lexraise(view, REFRESH_ROW);
 }
 }  // namespace
 

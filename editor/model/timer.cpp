@@ -1,5 +1,6 @@
 // The editor timer: once a second on the window thread (the editor window drives it).
 #include "internal.h"
+#include "hooks.h"
 
 namespace {
 bool sameSecond(const ClockTime& a, const ClockTime& b) {
@@ -14,15 +15,11 @@ bool autosaveDue(Document* d) {
 }
 }  // namespace
 
-// The alarm itself sounds through the editor window; the timer only takes the request.
-void (*lexalarmhook)(int tone, int duration) = nullptr;
-// Posts command 341 (close session) to the event window; none until the editor window exists.
-void (*lexclosesessionhook)() = nullptr;
 
 extern "C" void editortimer() {
   if (!rp) return;
   if (rp->flags & ROOT_ALARMPENDING) {
-    if (lexalarmhook && (rp->flags & ROOT_BEEPON)) lexalarmhook(rp->alarmTone, rp->alarmDuration);
+    if (modelhooks.soundAlarm && (rp->flags & ROOT_BEEPON)) modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);
     rp->flags &= ~ROOT_ALARMPENDING;
   }
   ClockTime now;
@@ -47,8 +44,8 @@ extern "C" void editortimer() {
     }
     if (!rp->currentDocument) {
       ++rp->timeoutCount;
-      if ((rp->timeoutCount >= rp->timeout || rp->timeout == 0) && lexclosesessionhook)
-        lexclosesessionhook();
+      if ((rp->timeoutCount >= rp->timeout || rp->timeout == 0) && modelhooks.closeSession)
+        modelhooks.closeSession();
     } else {
       rp->timeoutCount = 0;
     }

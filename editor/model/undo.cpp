@@ -195,7 +195,7 @@ void swapChanged(DocView* view, UndoEntry* e) {
   e->fonts = oldFonts;
   e->defaultFont = font;
   std::swap(el->prefixText, e->prefixText);
-  lexraise(view, 2);
+  lexraise(view, REFRESH_CURSOR);
 }
 
 int removeElement(DocView* view, UndoEntry* e) {
@@ -254,7 +254,7 @@ void placeCursor(DocView* view, Element* e, int column) {
   view->currentElement = e;
   view->cursorColumn = std::max(column, 1);
   view->cursorPosition = std::min(view->cursorColumn, static_cast<int>(e->text.length) + 1);
-  lexraise(view, 1);
+  lexraise(view, REFRESH_ROW);
 }
 
 int undoStep(DocView* view, UndoStep* s);

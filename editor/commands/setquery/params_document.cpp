@@ -13,9 +13,8 @@
 #include "commands/interpreter.h"
 #include "commands/setquery/params_common.h"
 
-extern "C" int loxecmd2(const char* word, const char* parameters, DocView* view, Element* element);
-// The undo module tells whether a store holds changes not yet saved.
-extern "C" int undochanged(UndoStore* store) __attribute__((weak));
+#include "model/hooks.h"
+#include "quiledit/undo.h"
 
 namespace setquery {
 namespace {
@@ -55,7 +54,7 @@ int setName(SetCall& c) {
   }
   Document* d = c.view->document;
   if (toolsetDialogs && d->fileData)
-    return loxecmd2("VANT", fmt("RENAME %s", c.value.c_str()).c_str(), c.view,
+    return lexhookextension("VANT", fmt("RENAME %s", c.value.c_str()).c_str(), c.view,
                     c.view->currentElement);
   std::string n = localName(c.value);
   setOwned(&d->name, &n);
@@ -446,8 +445,8 @@ bool qAutoNext(QueryCall& q) {
 
 bool qDirty(QueryCall& q) {
   const Document* d = q.view->document;
-  bool changed = d->undoStore && undochanged ? undochanged(d->undoStore) != 0
-                                             : (d->docOptions3 & DOC3_CHANGED) != 0;
+  bool changed = d->undoStore ? undochanged(d->undoStore) != 0
+                              : (d->docOptions3 & DOC3_CHANGED) != 0;
   q.value = qonoff(changed);
   return true;
 }

@@ -37,8 +37,6 @@ struct DocOptions3Field {
   static uint8_t* get(DocView* v) { return &v->document->docOptions3; }
 };
 
-constexpr uint8_t ENTRY_AUTOBLANKS = 0x08, ENTRY_INSERTING = 0x40;
-constexpr uint8_t ENTRY2_AUTOSTOP = 0x20, ENTRY2_AFTER = 0x40;
 
 bool isTopLine(const DocView* v) {
   return !v->currentElement || (v->currentElement->flags & ELEM_TOP);

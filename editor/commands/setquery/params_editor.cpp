@@ -17,8 +17,7 @@
 #include "commands/setquery/params_common.h"
 #include "commands/tables.h"
 
-extern "C" int setfindhistory(DocView* view, int size) __attribute__((weak));
-extern "C" int valid_find(DocView* view, const char* text) __attribute__((weak));
+#include "quiledit/find.h"
 
 namespace setquery {
 namespace {
@@ -30,7 +29,7 @@ SQ_FIELD(LastFind, rp->lastFind);
 
 // The text a bare FIND repeats: one that FIND could not parse is refused (FIND has shown why).
 int setLastFind(SetCall& c) {
-  if (!blank(c.value) && valid_find && valid_find(c.view, c.value.c_str()) < 0) return -2;
+  if (!blank(c.value) && valid_find(c.view, c.value.c_str()) < 0) return -2;
   return setText<LastFind>(c);
 }
 
@@ -172,13 +171,11 @@ bool qParent(QueryCall& q) {
   return true;
 }
 
-// The find module keeps the ring of find strings at this size.
+// FIND keeps the ring of find strings at this size.
 int setFindHistory(SetCall& c) {
   long v;
   if (int rc = numberSet(c, 0, 25, v)) return rc;
-  if (setfindhistory) return setfindhistory(c.view, static_cast<int>(v)) < 0 ? -8 : 0;
-  c.view->document->findHistorySize = static_cast<int32_t>(v);
-  return 0;
+  return setfindhistory(c.view, static_cast<int>(v)) < 0 ? -8 : 0;
 }
 
 // ---- dialog options --------------------------------------------------------------------------

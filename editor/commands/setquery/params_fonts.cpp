@@ -28,7 +28,7 @@ ColsTable cols = {
     {7, 9, 12, 13, 10, 11, 14, 15, 8, 1, 4, 5, 2, 3, 6, 0}};
 }
 
-extern "C" int keynumber(const char* text, int display) __attribute__((weak));
+#include "commands/keys.h"
 
 namespace setquery {
 namespace {
@@ -350,7 +350,7 @@ int setBaseFont(SetCall& c) {
   if (readOnly(c.view)) return -5;
   if (isTopLine(c.view)) return badparmText(c, 116);
   int ch = characterValue(c.valueWord);
-  if (ch < 0 && keynumber) ch = keynumber(c.valueWord.c_str(), 0);  // a key name of a character
+  if (ch < 0) ch = keynumber(c.valueWord.c_str(), 0);  // a key name of a character
   if (ch < 1 || ch > 255) return badparmText(c, 115);
   if (surplus(c)) return badvalue(c, c.value, "");
   c.view->currentElement->defaultFont = static_cast<char>(ch);

@@ -1,9 +1,7 @@
 // Key, action, synonym, menu and tool bar parameters, the interpreter's implicit tries, the
 // command check, extension declarations and the prefix commands.
 //
-// Key names and action definitions belong to the keys module: its functions are bound weakly,
-// so that these parameters answer "not available" (message 990) in a build without it. Menus and
-// tool bars belong to the editor window: SET stores their definitions here and QUERY answers
+// Key names and action definitions belong to the keys (commands/keys.cpp). Menus and tool bars belong to the editor window: SET stores their definitions here and QUERY answers
 // them; the window reads them when it builds its menus and tool bars.
 #include <strings.h>
 
@@ -16,34 +14,23 @@
 #include "commands/tables.h"
 #include "quiledit/prefix.h"
 
-extern "C" {
-int keyname(char* buffer, int key, int display) __attribute__((weak));
-int keynumber(const char* text, int display) __attribute__((weak));
-int lexsetk(DocView* view, int key, const char* text) __attribute__((weak));
-int lexseta(DocView* view, int key, const char* definition, int menuItem, int prefixArea)
-    __attribute__((weak));
-void loxqecmd(char* buffer, size_t size) __attribute__((weak));
-}
+#include "commands/keys.h"
+#include "model/hooks.h"
 
 namespace setquery {
 namespace {
 
 SQ_FIELD(ViewHelp, v->viewHelp);
 
-// Without the keys module no key can be named: the key parameters are refused quietly, as the
-// document defaults set keys on every new document.
-bool keysAvailable(DocView*) { return keyname && keynumber && lexsetk && lexseta; }
-
 std::string nameOfKey(int key) {
   char buffer[128] = {};
-  if (!keyname || keyname(buffer, key, 0) < 0) return "";
+  if (keyname(buffer, key, 0) < 0) return "";
   return buffer;
 }
 
 // ---- KEY., ACTION. and their lists -------------------------------------------------------------
 
 int setKey(SetCall& c) {
-  if (!keysAvailable(c.view)) return -1;
   int key = keynumber(c.qualifier.c_str(), 0);
   if (key < 0) return badsubparm(c, c.qualifier, text(178));
   std::string other = trimmedLeft(c.value);
@@ -56,7 +43,6 @@ int setKey(SetCall& c) {
 }
 
 bool qKey(QueryCall& q) {
-  if (!keynumber) return false;
   int key = keynumber(q.qualifier.c_str(), 0);
   if (key < 0 || key >= LEX_KEYS) return false;
   q.value = nameOfKey(rp->keyMap[key]);
@@ -64,7 +50,7 @@ bool qKey(QueryCall& q) {
 }
 
 bool qKeyList(QueryCall& q) {
-  for (int k = 1; k < LEX_KEYS && keyname; ++k)
+  for (int k = 1; k < LEX_KEYS; ++k)
     if (rp->keyMap[k] != k) q.value += nameOfKey(k) + " ";
   return true;
 }
@@ -75,7 +61,6 @@ bool qLastKey(QueryCall& q) {
 }
 
 int setAction(SetCall& c) {
-  if (!keysAvailable(c.view)) return -1;
   std::string keyText = c.qualifier;
   bool prefix = upper(keyText).compare(0, 7, "PREFIX.") == 0;
   if (prefix) keyText = keyText.substr(7);
@@ -100,7 +85,6 @@ std::string qprim(int value) {
 }
 
 bool qAction(QueryCall& q) {
-  if (!keynumber) return false;
   std::string keyText = q.qualifier;
   bool prefix = upper(keyText).compare(0, 7, "PREFIX.") == 0;
   if (prefix) keyText = keyText.substr(7);
@@ -124,9 +108,9 @@ bool qAction(QueryCall& q) {
 
 bool qActionList(QueryCall& q) {
   const Document* d = q.view->document;
-  for (int k = 1; k < LEX_KEYS && keyname; ++k)
+  for (int k = 1; k < LEX_KEYS; ++k)
     if (d->keyActions[k] != k) q.value += nameOfKey(k) + " ";
-  for (int k = 1; k < LEX_KEYS && keyname; ++k)
+  for (int k = 1; k < LEX_KEYS; ++k)
     if (d->prefixKeyActions[k] != k) q.value += "PREFIX." + nameOfKey(k) + " ";
   return true;
 }
@@ -350,7 +334,6 @@ bool qMenuState(QueryCall& q) {
 }
 
 int setAccelerator(SetCall& c) {
-  if (!keysAvailable(c.view)) return -1;
   // Built-in actions are named by the editor window; without it the document defaults' own
   // accelerator lines are refused quietly.
   long userItem;
@@ -476,7 +459,7 @@ bool qCommandCheck(QueryCall& q) {
 
 bool qLinked(QueryCall& q) {
   char buffer[2536] = {};
-  if (loxqecmd) loxqecmd(buffer, sizeof buffer);
+  if (modelhooks.extensionCommandName) modelhooks.extensionCommandName(buffer, sizeof buffer);
   q.value = trimmedLeft(buffer);
   return true;
 }

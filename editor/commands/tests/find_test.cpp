@@ -1,6 +1,6 @@
 // FIND as a user runs it: text searches, repetition, wrapping, columns, blocks, element and
 // history searches, errors, and regular expressions checked against grep.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include "commands/seams.h"
 #include "vant_testing/home.h"
@@ -44,21 +44,7 @@ int testBlock(DocView* view, char* parameters) {
 
 class FindTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
-  void doc(std::initializer_list<std::string> ls) {
-    v = make(ls);
-    d = v->document;
-  }
-  void at(int element, int column) {
-    v->currentElement = elementAt(d, element);
-    v->cursorColumn = v->cursorPosition = column;
-  }
   int element() { return number(d, v->currentElement); }
-  bool shown(int n, std::vector<std::string> inserts = {}) {
-    auto log = logLines();
-    return std::find(log.begin(), log.end(), msg(n, inserts)) != log.end();
-  }
   void SetUp() override {
     StateTest::SetUp();
     rp->flags &= ~ROOT_ALARMPENDING;
@@ -177,6 +163,50 @@ TEST_F(FindTest, MarkLeavesACharacterBlockOverTheHit) {
   EXPECT_EQ(v->cursorColumn, 4) << "the cursor goes back to the start of the hit";
   EXPECT_EQ(run(v, "FIND MARK ELEMENT 1"), 0);
   EXPECT_EQ(rp->blockType, 1);
+}
+
+// An exit run by a FIND (here the BLOCK command of FIND MARK) may run a FIND of its own, with
+// other columns and options, in another document: each search keeps its own state.
+DocView* g_innerView = nullptr;
+int g_innerResult = -99;
+int blockRunningAFind(DocView* view, char* parameters) {
+  if (g_innerView) {
+    DocView* inner = g_innerView;
+    g_innerView = nullptr;  // once
+    char line[] = "COLUMNS 4 6 ASIS b";
+    g_innerResult = qlfind(inner, line);
+  }
+  return testBlock(view, parameters);
+}
+
+TEST_F(FindTest, AFindRunByAnExitOfAFindKeepsBothSearchesRight) {
+  comtab[keywordlookup(KW_COMMANDS, "BLOCK", kKeywordCounts[KW_COMMANDS])].handler =
+      blockRunningAFind;
+  DocView* other = make({"b  x", "xxxbxx b"});
+  other->currentElement = elementAt(other->document, 1);
+  other->cursorColumn = other->cursorPosition = 1;
+  doc({"first", "a ab abc", "abc"});
+  at(1, 1);
+  g_innerView = other;
+  EXPECT_EQ(run(v, "FIND MARK COLUMNS 2 9 ASIS abc"), 0);
+  // The inner search: only columns 4 to 6 of the other document, so the "b" of row 2 column 4.
+  EXPECT_EQ(g_innerResult, 0);
+  EXPECT_EQ(other->currentElement, elementAt(other->document, 2));
+  EXPECT_EQ(other->cursorColumn, 4);
+  // The outer search and its block are its own: "abc" at column 6 of the second element.
+  EXPECT_EQ(v->currentElement, elementAt(d, 2));
+  EXPECT_EQ(v->cursorColumn, 6);
+  EXPECT_EQ(rp->blockFirstColumn, 6);
+  EXPECT_EQ(rp->blockLastColumn, 8);
+  // Each document's history holds its own hit; the editor's last find is the one that ran last.
+  ASSERT_NE(d->findHistory, nullptr);
+  EXPECT_EQ(d->findHistory->element, elementAt(d, 2));
+  EXPECT_EQ(d->findHistory->column, 6);
+  EXPECT_EQ(d->findHistory->length, 3);
+  ASSERT_NE(other->document->findHistory, nullptr);
+  EXPECT_EQ(other->document->findHistory->column, 4);
+  EXPECT_EQ(other->document->findHistory->length, 1);
+  EXPECT_STREQ(rp->lastFind, "COLUMNS 4 6 ASIS b");
 }
 
 TEST_F(FindTest, BlockSearchesOnlyTheBlock) {

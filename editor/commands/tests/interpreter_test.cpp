@@ -1,6 +1,7 @@
 // The interpreter chain: synonyms, the command word, "=" repetition, dispatch and its checks,
 // the fallbacks of an unknown word and the failure report.
 #include "command_fixture.h"
+#include "model/hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,9 +95,9 @@ TEST_F(Interpreter, UnknownWordWithoutViewReportsBothMessagesAndSoundsTheAlarm) 
   root->flags &= ~ROOT_ALARMPENDING;
   static int alarms;
   alarms = 0;
-  lexalarmhook = [](int, int) { ++alarms; };
+  modelhooks.soundAlarm = [](int, int) { ++alarms; };
   EXPECT_EQ(qlqlc(nullptr, "XYZZY"), -1);
-  lexalarmhook = nullptr;
+  modelhooks.soundAlarm = nullptr;
   // The failure asks for the alarm; the screen refresh before the report's box sounds it once.
   EXPECT_EQ(alarms, 1);
   EXPECT_FALSE(root->flags & ROOT_ALARMPENDING);
@@ -234,7 +235,7 @@ TEST_F(Interpreter, ReadOnlyRefusalPutsItsReasonOnTheMessageLine) {
 
 TEST_F(Interpreter, AHandlerThatReportedItsFailureOnlyLogsTheReport) {
   DocView* v = make();
-  // A command not built yet says so itself and fails.
+  // A stand-in command says itself that it is not available, and fails.
   EXPECT_EQ(qlqli(v, "PRINT"), -1);
   auto log = logLines();
   ASSERT_EQ(log.size(), 2u);

@@ -1,6 +1,6 @@
 // MARK as a user runs it: setting, moving, finding and clearing named marks, and a view's
 // include, exclude and font settings of a mark.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include <algorithm>
 
@@ -11,20 +11,9 @@ namespace {
 
 class MarkCommandTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
   void SetUp() override {
     StateTest::SetUp();
-    v = make({"alpha", "beta", "gamma", "delta"});
-    d = v->document;
-  }
-  void at(int element, int column) {
-    v->currentElement = elementAt(d, element);
-    v->cursorColumn = v->cursorPosition = column;
-  }
-  bool shown(int n, std::vector<std::string> inserts = {}) {
-    auto log = logLines();
-    return std::find(log.begin(), log.end(), msg(n, inserts)) != log.end();
+    doc({"alpha", "beta", "gamma", "delta"});
   }
   MarkViewNode* node(const char* name) {
     Mark* m = lexFindMark(d, name);

@@ -2,7 +2,7 @@
 #include "command_fixture.h"
 #include "recording_text_window.h"
 
-#include "model/screen.h"
+#include "screen/screen.h"
 
 #include <ctime>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // TOP, BOTTOM, BEGIN, END, NEXT, PREV, SCROLL and FOCUS as a user runs them.
 #include "command_fixture.h"
 
-#include "model/screen.h"
+#include "screen/screen.h"
 
 #include <cstdlib>
 #include <cstring>

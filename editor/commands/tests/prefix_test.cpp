@@ -1,5 +1,5 @@
 // The prefix area: signatures of prefix entries, PREFIXRENUMBER and PREFIXPROCESS.
-#include "model/tests/document_state.h"
+#include "state_fixture.h"
 
 #include "commands/setquery/setquery.h"
 #include "quiledit/prefix.h"
@@ -14,10 +14,6 @@ namespace {
 
 class PrefixTest : public StateTest {
  protected:
-  bool shown(int n) {
-    auto log = logLines();
-    return std::find(log.begin(), log.end(), msg(n)) != log.end();
-  }
   static std::vector<uint32_t> numbers(const Document* d) {
     std::vector<uint32_t> out;
     for (Element* e = d->top->next; e; e = e->next) out.push_back(e->prefixNumber);

@@ -1,5 +1,6 @@
 // INSERT, MULT, MSG, ALARM, TRIGGER, DIALOG, POPUP, SETOLDLINES, EXIT and HELP.
 #include "command_fixture.h"
+#include "model/hooks.h"
 
 #include "vant_testing/home.h"
 
@@ -72,7 +73,7 @@ int g_tone = -1, g_duration = -1;
 
 TEST_F(SmallCommands, AlarmChecksToneAndDuration) {
   DocView* v = make();
-  lexalarmhook = [](int tone, int duration) {
+  modelhooks.soundAlarm = [](int tone, int duration) {
     g_tone = tone;
     g_duration = duration;
   };
@@ -111,7 +112,7 @@ TEST_F(SmallCommands, AlarmChecksToneAndDuration) {
   EXPECT_EQ(qlqli(v, "ALARM 440 10"), 0);
   EXPECT_EQ(g_tone, -1);
   root->flags |= ROOT_BEEPON;
-  lexalarmhook = nullptr;
+  modelhooks.soundAlarm = nullptr;
 }
 
 // ALARM and DIALOG show why they failed; the interpreter's report of the failure then only goes

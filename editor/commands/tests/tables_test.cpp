@@ -1,5 +1,6 @@
 // The keyword rows, their lookup and the command, key and dialog tables.
 #include "commands/tables.h"
+#include "commands/handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,108 @@ TEST(CommandTable, ViewAndWordLimitsOfTheCommands) {
     EXPECT_EQ(comtab[i].viewless, c.viewless) << c.command;
     EXPECT_EQ(comtab[i].wordLimit, c.limit) << c.command;
     EXPECT_NE(comtab[i].handler, nullptr) << c.command;
+  }
+}
+
+// Every command word runs its own handler: the word's index in row 0 is its entry's index.
+TEST(CommandTable, EveryWordRunsItsOwnHandler) {
+  const struct {
+    const char* command;
+    QlHandler handler;
+  } pairs[] = {
+      {"ADD", qladd},
+      {"ALARM", qlalarm},
+      {"ALL", qlall},
+      {"BEGIN", qlbegin},
+      {"BLOCK", qlblock},
+      {"BOTTOM", qlbotto},
+      {"CHANGE", qlchange},
+      {"CHECK", qlcheck},
+      {"CLIP", qlclip},
+      {"COMPARE", qlcompare},
+      {"DBCSSIM", dbcssim},
+      {"DELETE", qldelete},
+      {"DIALOG", qldialog},
+      {"DUMP", qldump},
+      {"DUP", qldup},
+      {"END", qlend},
+      {"EXIT", qlexit},
+      {"EXTRACT", qlextract},
+      {"FILE", qlfile},
+      {"FIND", qlfind},
+      {"FOCUS", qlfocus},
+      {"GET", qlget},
+      {"GML", qlgml},
+      {"GODOC", qlgodoc},
+      {"GORING", qlgoring},
+      {"GOVIEW", qlgoview},
+      {"HELP", qlhelp},
+      {"INSERT", qlinser},
+      {"KEYREAD", qlkeyread},
+      {"LINEREAD", qllineread},
+      {"LOAD", qlload},
+      {"LOADFONTS", qlloadfonts},
+      {"LOCK", qllock},
+      {"MACRO", qlrex},
+      {"MACRODROP", qlmacrodrop},
+      {"MACROLOAD", qlmacroload},
+      {"MARK", qlmark},
+      {"MSG", qlmsg},
+      {"MULT", qlmult},
+      {"NEXT", qlnext},
+      {"OPENCLOSE", qlopenclose},
+      {"POPUP", qlpopup},
+      {"PRC", qlprc},
+      {"PREFIXPROCESS", qlprefixprocess},
+      {"PREFIXRENUMBER", qlprefixrenumber},
+      {"PRESERVE", qlpreserve},
+      {"PREV", qlprev},
+      {"PRGML", qlprgml},
+      {"PRIMITIVE", qlprimitive},
+      {"PRINT", qlprint},
+      {"PRQL", qlprql},
+      {"PRREXX", qlprrexx},
+      {"QL", qlql},
+      {"QLC", nullptr},
+      {"QLI", nullptr},
+      {"QLN", nullptr},
+      {"QLQUIL", nullptr},
+      {"QLR", nullptr},
+      {"QQUIT", qlqquit},
+      {"QUERY", qlquery},
+      {"QUIT", qlquit},
+      {"QUITVIEW", qlquitview},
+      {"RECORD", qlrecord},
+      {"REPEAT", qlrepeat},
+      {"RESET", qlreset},
+      {"RESTORE", qlrestore},
+      {"SAVE", qlsave},
+      {"SAVEALL", qlsaveall},
+      {"SAVESET", qlsaveset},
+      {"SCROLL", qlscroll},
+      {"SET", qlset},
+      {"SETOLDLINES", qlsetoldlines},
+      {"SORT", qlsort},
+      {"SPLITJOIN", qlsplitjoin},
+      {"SSHOW", qlsshow},
+      {"START", qlstart},
+      {"STOP", qlstop},
+      {"SUBMIT", qlsubmit},
+      {"SUBSTITUTE", qlsubstitute},
+      {"TOP", qltop},
+      {"TRIGGER", qltrigg},
+      {"UNDO", qlundo},
+      {"UNLINK", qlunlink}};
+  ASSERT_EQ(sizeof pairs / sizeof *pairs, static_cast<size_t>(kKeywordCounts[KW_COMMANDS]));
+  for (const auto& p : pairs) {
+    int i = keywordlookup(KW_COMMANDS, p.command, kKeywordCounts[KW_COMMANDS]);
+    ASSERT_GE(i, 0) << p.command;
+    EXPECT_STREQ(keywordtab[KW_COMMANDS][i], p.command);
+    // The interpreter's own entries (QLC, QLI, ...) are the table's wrappers of qlqlc and so on.
+    if (p.handler)
+      EXPECT_EQ(comtab[i].handler, p.handler) << p.command;
+    else
+      EXPECT_NE(comtab[i].handler, nullptr) << p.command;
   }
 }
 

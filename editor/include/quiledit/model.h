@@ -100,15 +100,6 @@ void MemDeleteWorkSpace(MemWorkSpace* workspace);
 
 }  // extern "C"
 
-// The editor window sounds the alarm and closes the session for the timer; none until it
-// exists.
-extern void (*lexalarmhook)(int tone, int duration);
-extern void (*lexclosesessionhook)();
-
-// The SET lines of the document defaults and of the key defaults, in the order they run.
-const char* const* lexdefaultsettings(size_t* count);
-const char* const* lexdefaultkeys(size_t* count);
-
 // Owned text helpers (malloc'd, released with std::free).
 char* lexstrdup(const char* text);
 char* lexstrndup(const char* text, size_t length);

@@ -234,6 +234,52 @@ enum : uint16_t {
   VIEW_EXPANDTABS = 0x4000,
 };
 
+// How much of a view the next refresh must bring up to date (`refreshLevel`). Operations only
+// raise it. When the refresh settles the levels of a document's views (lexrefresh), a view at
+// REFRESH_VIEW lifts every view of the document to REFRESH_ROWS, and so does a view at
+// REFRESH_CURSOR when another view is at that level too or a view is below it: rows that moved
+// in one view cannot be shown by moving the cursor in another.
+enum RefreshLevel : uint8_t {
+  REFRESH_NONE = 0,
+  REFRESH_ROW = 1,     // the current row
+  REFRESH_CURSOR = 2,  // the cursor moved within the rows shown
+  REFRESH_ROWS = 3,    // the rows must be rebuilt around the current element
+  REFRESH_VIEW = 4,    // the whole view
+};
+
+// Update requests of `viewFlags0` and `viewFlags1`, carried out by the refresh.
+enum : uint8_t {
+  VIEW0_OVERLAYROWS = 0x01,  // the overlay rows must be redrawn
+  VIEW0_MESSAGE = 0x02,      // the message line text changed
+  VIEW0_STATUS = 0x04,       // the status line must be updated
+  VIEW0_PLACEHOLDER = 0x08,  // the placeholder row must be drawn
+  VIEW0_MENUS = 0x10,        // the menus must be bound anew
+  VIEW0_BLOCK = 0x20,        // the block emphasis must be recomputed
+  VIEW0_REPAINT = 0x40,      // some rows are marked for repaint
+  VIEW0_CURSOR = 0x80,       // the cursor and the format line must be placed
+};
+enum : uint8_t {
+  VIEW1_LINES = 0x04,    // the lines of the view window must be updated
+  VIEW1_TITLE = 0x08,    // the title must be updated
+  VIEW1_TOOLBAR = 0x10,  // the tool bar must be shown anew
+};
+
+// Bits of `entryFlags` and `entryFlags2`.
+enum : uint8_t {
+  ENTRY_ROWCHANGED = 0x01,  // the current row's text changed in place
+  ENTRY_AUTOBLANKS = 0x08,
+  ENTRY_NOTHINGSHOWN = 0x10,  // no element of the view is visible
+  ENTRY_INSERTING = 0x40,
+};
+enum : uint8_t { ENTRY2_AUTOSTOP = 0x20, ENTRY2_AFTER = 0x40 };
+
+// The kind of each window row (`rowKinds`, one character a row).
+enum RowKind : char {
+  ROWKIND_TEXT = '1',         // a text row
+  ROWKIND_UNUSED = '.',       // a text row the current layout does not use
+  ROWKIND_PLACEHOLDER = 'C',  // the row shown when there is nothing to show
+};
+
 constexpr int LEX_ROWS = 97;        // row tables: rows counted from 1, at most 96 in use
 constexpr int LEX_MESSAGE_TEXT = 350;
 

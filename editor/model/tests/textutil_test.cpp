@@ -15,20 +15,12 @@ using namespace editortest;
 namespace {
 class TextUtilTest : public EditorTest {};
 
-// Runs a test body on a double-byte system (lead bytes 0x81-0x9F and 0xE0-0xFC, as the
-// workstation's IDBCSTABLE setting gives them), then goes back to the single-byte tables.
+// Runs a test body on a double-byte system, then goes back to the single-byte tables.
 class DbcsTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    ::setenv("IDBCSTABLE", "129 159 224 252", 1);
-    ASSERT_EQ(lexnlssetup(), 0);
-    ASSERT_EQ(lexisdbcs(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("IDBCSTABLE");
-    lexnlssetup();
-    EditorTest::TearDown();
+    useDbcs();
   }
 };
 

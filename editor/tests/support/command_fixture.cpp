@@ -43,21 +43,6 @@ void CommandTest::SetUp() {
 
 void CommandTest::TearDown() {
   std::memcpy(comtab, saved_, sizeof saved_);
-  // What the commands added to the documents that the model fixture does not free.
-  for (Document* d : made) {
-    for (SynonymEntry* s = d->synonyms; s;) {
-      SynonymEntry* next = s->next;
-      std::free(s->name);
-      std::free(s->replacement);
-      std::free(s);
-      s = next;
-    }
-    d->synonyms = nullptr;
-    for (DocView* v = d->views; v; v = v->next) {
-      std::free(v->failedCommand);
-      v->failedCommand = nullptr;
-    }
-  }
   EditorTest::TearDown();
   fVoptSaved = 0;
 }

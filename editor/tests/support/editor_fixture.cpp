@@ -17,7 +17,7 @@ const std::string& macroLogPath() {
 
 EditorRoot* editorRoot() {
   if (!rp) {
-    int rc = lexinit("Editor", macroLogPath().c_str(), 1);
+    int rc = startEditor("Editor", macroLogPath().c_str());
     EXPECT_EQ(rc, 0);
   }
   return rp;
@@ -81,17 +81,7 @@ Element* elementAt(const Document* d, int n) {
 }
 
 void dropDocument(Document* d) {
-  {
-    std::lock_guard<std::mutex> guard(lexchainlock());
-    Document* p = d;
-    while (p->next != d) p = p->next;
-    if (p == d) {
-      rp->currentDocument = nullptr;
-    } else {
-      p->next = d->next;
-      if (rp->currentDocument == d) rp->currentDocument = d->next;
-    }
-  }
+  lexunlinkdoc(d);
   lexfreedocument(d);
 }
 
@@ -106,6 +96,18 @@ void EditorTest::TearDown() {
   for (Document* d : made) dropDocument(d);
   made.clear();
   answers.reset();
+  if (dbcs_) {
+    ::unsetenv("IDBCSTABLE");
+    lexnlssetup();
+    dbcs_ = false;
+  }
+}
+
+void EditorTest::useDbcs() {
+  ::setenv("IDBCSTABLE", "129 159 224 252", 1);
+  dbcs_ = true;
+  ASSERT_EQ(lexnlssetup(), 0);
+  ASSERT_EQ(lexisdbcs(), 1);
 }
 
 DocView* EditorTest::make(std::initializer_list<std::string> ls, const char* name) {

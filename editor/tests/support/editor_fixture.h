@@ -14,7 +14,10 @@
 
 namespace editortest {
 
-// lexinit with the test's macro log in the test HOME; once per process.
+// Starts the editor as far as the test program links it (tests/support/start/): the model's
+// global block alone, the command language on it, or the whole engine through lexinit.
+int startEditor(const char* instanceName, const char* macroLogName);
+// The editor started with the test's macro log in the test HOME; once per process.
 EditorRoot* editorRoot();
 // The macro log file the fixture gives lexinit.
 const std::string& macroLogPath();
@@ -50,6 +53,13 @@ class EditorTest : public ::testing::Test {
   // boxes with only an OK button answer themselves.
   std::unique_ptr<corvel::testkit::TestResponder> answers;
   DocView* make(std::initializer_list<std::string> lines = {}, const char* name = "test");
+  // Makes the editor a double-byte system for the rest of the test (lead bytes 0x81-0x9F and
+  // 0xE0-0xFC, as the workstation's IDBCSTABLE setting gives them); TearDown goes back to the
+  // single-byte tables.
+  void useDbcs();
+
+ private:
+  bool dbcs_ = false;
 };
 
 }  // namespace editortest

@@ -46,6 +46,43 @@ std::string utf8ToCp1252(std::string_view text, char replacement) {
 
 namespace detail {
 
+namespace {
+using V = IKeyboardEvent;
+const struct {
+  int qt;
+  V::VirtualKey key;
+} kKeys[] = {
+    {Qt::Key_Escape, V::esc},         {Qt::Key_Tab, V::tab},
+    {Qt::Key_Backtab, V::backTab},    {Qt::Key_Backspace, V::backSpace},
+    {Qt::Key_Return, V::newLine},     {Qt::Key_Enter, V::enter},
+    {Qt::Key_Insert, V::insert},      {Qt::Key_Delete, V::deleteKey},
+    {Qt::Key_Home, V::home},          {Qt::Key_End, V::end},
+    {Qt::Key_PageUp, V::pageUp},      {Qt::Key_PageDown, V::pageDown},
+    {Qt::Key_Left, V::left},          {Qt::Key_Right, V::right},
+    {Qt::Key_Up, V::up},              {Qt::Key_Down, V::down},
+    {Qt::Key_Space, V::space},        {Qt::Key_Shift, V::shift},
+    {Qt::Key_Control, V::ctrl},       {Qt::Key_Alt, V::alt},
+    {Qt::Key_Pause, V::pause},        {Qt::Key_CapsLock, V::capsLock},
+    {Qt::Key_NumLock, V::numLock},    {Qt::Key_ScrollLock, V::scrollLock},
+    {Qt::Key_Print, V::printScreen},
+};
+}  // namespace
+
+IKeyboardEvent::VirtualKey virtualKeyOf(int k) {
+  for (const auto& e : kKeys)
+    if (e.qt == k) return e.key;
+  // The function keys run on together in both.
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<V::VirtualKey>(V::f1 + (k - Qt::Key_F1));
+  return V::none;
+}
+
+int qtKeyOf(IKeyboardEvent::VirtualKey k) {
+  for (const auto& e : kKeys)
+    if (e.key == k) return e.qt;
+  if (k >= V::f1 && k <= V::f12) return Qt::Key_F1 + (k - V::f1);
+  return Qt::Key_unknown;
+}
+
 QString fromBytes(std::string_view text, ITextEncoding enc) {
   if (enc == ITextEncoding::utf8) return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
   QString s(static_cast<int>(text.size()), Qt::Uninitialized);

@@ -32,6 +32,12 @@ QString fromBytes(std::string_view text, ITextEncoding enc);
 QString mnemonicText(const std::string& text);
 std::string plainMnemonicText(const QString& qtText);  // back to the layer's form ("&File")
 
+// Qt's key codes and the layer's virtual keys, read from one table both ways: the window turns
+// a key press into a virtual key, the test responder a virtual key into a key press. A key the
+// table does not hold is IKeyboardEvent::none, or Qt::Key_unknown the other way.
+IKeyboardEvent::VirtualKey virtualKeyOf(int qtKey);
+int qtKeyOf(IKeyboardEvent::VirtualKey key);
+
 QFont toQFont(const IFont& f);                 // point-sized, for widgets
 QFont toQFontForDpi(const IFont& f, int dpi);  // pixel-sized for a device
 IFont fromQFont(const QFont& f);

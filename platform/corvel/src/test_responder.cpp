@@ -283,39 +283,6 @@ Qt::KeyboardModifiers mods(unsigned m) {
 Qt::MouseButton qtButton(int b) {
   return b == 2 ? Qt::RightButton : b == 3 ? Qt::MiddleButton : Qt::LeftButton;
 }
-Qt::Key qtKey(IKeyboardEvent::VirtualKey k) {
-  using V = IKeyboardEvent;
-  switch (k) {
-    case V::esc: return Qt::Key_Escape;
-    case V::tab: return Qt::Key_Tab;
-    case V::backTab: return Qt::Key_Backtab;
-    case V::backSpace: return Qt::Key_Backspace;
-    case V::enter: return Qt::Key_Enter;
-    case V::newLine: return Qt::Key_Return;
-    case V::insert: return Qt::Key_Insert;
-    case V::deleteKey: return Qt::Key_Delete;
-    case V::home: return Qt::Key_Home;
-    case V::end: return Qt::Key_End;
-    case V::pageUp: return Qt::Key_PageUp;
-    case V::pageDown: return Qt::Key_PageDown;
-    case V::left: return Qt::Key_Left;
-    case V::right: return Qt::Key_Right;
-    case V::up: return Qt::Key_Up;
-    case V::down: return Qt::Key_Down;
-    case V::space: return Qt::Key_Space;
-    case V::shift: return Qt::Key_Shift;
-    case V::ctrl: return Qt::Key_Control;
-    case V::alt: return Qt::Key_Alt;
-    case V::pause: return Qt::Key_Pause;
-    case V::capsLock: return Qt::Key_CapsLock;
-    case V::numLock: return Qt::Key_NumLock;
-    case V::scrollLock: return Qt::Key_ScrollLock;
-    case V::printScreen: return Qt::Key_Print;
-    default:
-      if (k >= V::f1 && k <= V::f12) return static_cast<Qt::Key>(Qt::Key_F1 + (k - V::f1));
-      return Qt::Key_unknown;
-  }
-}
 }  // namespace
 
 namespace {
@@ -328,7 +295,7 @@ QWidget* keyTarget(IWindow& w) {
 }
 }  // namespace
 
-void keyClick(IWindow& w, IKeyboardEvent::VirtualKey k, unsigned m) { QTest::keyClick(keyTarget(w), qtKey(k), mods(m)); }
+void keyClick(IWindow& w, IKeyboardEvent::VirtualKey k, unsigned m) { QTest::keyClick(keyTarget(w), static_cast<Qt::Key>(qtKeyOf(k)), mods(m)); }
 void keyClick(IWindow& w, char c, unsigned m) { QTest::keyClick(keyTarget(w), c, mods(m)); }
 void typeText(IWindow& w, const std::string& t) { QTest::keyClicks(keyTarget(w), qs(t)); }
 void mousePress(IWindow& w, int b, IPoint p, unsigned m) {

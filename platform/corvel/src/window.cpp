@@ -60,40 +60,6 @@ void unregisterBridge(Bridge* b) {
   if (b->handle) g_registry.erase(b->handle);
 }
 
-IKeyboardEvent::VirtualKey virtualKeyOf(int k) {
-  using V = IKeyboardEvent;
-  switch (k) {
-    case Qt::Key_Escape: return V::esc;
-    case Qt::Key_Tab: return V::tab;
-    case Qt::Key_Backtab: return V::backTab;
-    case Qt::Key_Backspace: return V::backSpace;
-    case Qt::Key_Return: return V::newLine;
-    case Qt::Key_Enter: return V::enter;
-    case Qt::Key_Insert: return V::insert;
-    case Qt::Key_Delete: return V::deleteKey;
-    case Qt::Key_Home: return V::home;
-    case Qt::Key_End: return V::end;
-    case Qt::Key_PageUp: return V::pageUp;
-    case Qt::Key_PageDown: return V::pageDown;
-    case Qt::Key_Left: return V::left;
-    case Qt::Key_Right: return V::right;
-    case Qt::Key_Up: return V::up;
-    case Qt::Key_Down: return V::down;
-    case Qt::Key_Space: return V::space;
-    case Qt::Key_Shift: return V::shift;
-    case Qt::Key_Control: return V::ctrl;
-    case Qt::Key_Alt: return V::alt;
-    case Qt::Key_Pause: return V::pause;
-    case Qt::Key_CapsLock: return V::capsLock;
-    case Qt::Key_NumLock: return V::numLock;
-    case Qt::Key_ScrollLock: return V::scrollLock;
-    case Qt::Key_Print: return V::printScreen;
-    default:
-      if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<V::VirtualKey>(V::f1 + (k - Qt::Key_F1));
-      return V::none;
-  }
-}
-
 int mouseButtonOf(Qt::MouseButton b) {
   switch (b) {
     case Qt::LeftButton: return 1;

@@ -423,6 +423,32 @@ TEST_F(CorvelTest, ToolBarAndFlyOverHelpForgetDeletedButtonsAndControls) {
   EXPECT_EQ(help.currentWindowId(), 4050u);
 }
 
+// The window and the test responder read one key table both ways: every virtual key the
+// responder sends arrives as that key.
+TEST_F(CorvelTest, EveryVirtualKeySentArrivesAsItself) {
+  IFrameWindow frame("Keys", 1, nullptr, IRectangle(0, 0, 300, 200));
+  ICanvas text(71, &frame, &frame);
+  text.setAcceptsFocus(true);
+  frame.setClient(&text);
+  struct Keys : IKeyboardHandler {
+    std::vector<IKeyboardEvent::VirtualKey> virt;
+    bool virtualKey(IKeyboardEvent& e) override {
+      if (!e.isUpTransition()) virt.push_back(e.virtualKey());
+      return true;
+    }
+  } keys;
+  keys.handleEventsFor(&text);
+  frame.show();
+  text.setFocus();
+  for (int k = IKeyboardEvent::esc; k <= IKeyboardEvent::printScreen; ++k) {
+    auto key = static_cast<IKeyboardEvent::VirtualKey>(k);
+    keys.virt.clear();
+    testkit::keyClick(text, key);
+    ASSERT_FALSE(keys.virt.empty()) << k;
+    EXPECT_EQ(keys.virt.front(), key) << k;
+  }
+}
+
 TEST_F(CorvelTest, KeysAndMouseReachTheCanvasHandlers) {
   IFrameWindow frame("Text", 1, nullptr, IRectangle(0, 0, 300, 200));
   ICanvas text(70, &frame, &frame);

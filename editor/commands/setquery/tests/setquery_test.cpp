@@ -825,20 +825,14 @@ TEST_F(EditorWide, UndefinedFontBecomesTheNewNoFont) {
 }
 }  // namespace
 
-extern "C" int keynumber(const char* text, int display) __attribute__((weak));
+#include "commands/keys.h"
 
 namespace {
 using setquerytest::SetQueryTest;
 
-// Key names come with the keys module; a build without it refuses the key parameters quietly.
+// Keys and actions are set and answered by name.
 TEST_F(SetQueryTest, KeysAndActions) {
   DocView* v = make({"a"});
-  if (!keynumber) {
-    EXPECT_EQ(set(v, "ACTION.F2 QUIT"), -1);
-    EXPECT_EQ(set(nullptr, "KEY.F5 F6"), -1);
-    EXPECT_TRUE(logLines().empty());
-    GTEST_SKIP() << "no keys module in this build";
-  }
   EXPECT_EQ(answer(v, "ACTION.a"), "ACTION.a  ");
   EXPECT_EQ(set(nullptr, "KEY.F5 F6"), 0);
   EXPECT_EQ(value(nullptr, "KEY.F5"), "F6");
@@ -853,6 +847,9 @@ TEST_F(SetQueryTest, KeysAndActions) {
 }
 }  // namespace
 
+#include "commands/hooks.h"
+#include "model/internal.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -866,7 +863,10 @@ TEST_F(SetQueryTest, SavedMessagesSettingOutlivesTheEditor) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     rp = nullptr;
-    if (lexinit("Editor", (editortest::macroLogPath() + ".2").c_str(), 0) != 0) ::_exit(2);
+    // The start as lexinit makes it without the built-in defaults, as far as SET reaches.
+    if (lexrootinit("Editor", (editortest::macroLogPath() + ".2").c_str()) != 0 ||
+        lexcommandsinit(0) != 0)
+      ::_exit(2);
     char buffer[2536];
     ::_exit(std::string(lexquer(nullptr, "MESSAGES", buffer)) == "MESSAGES IMMEDIATE" ? 0 : 1);
   }

@@ -4,7 +4,6 @@
 #include "commands/setquery/setquery.h"
 #include "sq_fixture.h"
 
-extern "C" int keynumber(const char* text, int display) __attribute__((weak));
 
 namespace {
 using setquerytest::SetQueryTest;
@@ -12,7 +11,6 @@ using setquerytest::SetQueryTest;
 // An accelerator names its key as typed: "a" is the key that types a, not the one that types A.
 TEST_F(SetQueryTest, AcceleratorKeyKeepsItsCase) {
   DocView* v = make({"a"});
-  if (!keynumber) GTEST_SKIP() << "no keys module in this build";
   ASSERT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
   ASSERT_EQ(set(v, "ACCELERATOR.6001 a"), 0);
   EXPECT_EQ(value(v, "ACCELERATOR.6001"), "a");
@@ -164,7 +162,6 @@ using setquerytest::SetQueryTest;
 // item to another key later leaves the key's new item alone.
 TEST_F(SetQueryTest, AKeyTakenByAnotherItemStaysWithIt) {
   DocView* v = make({"a"});
-  if (!keynumber) GTEST_SKIP() << "no keys module in this build";
   ASSERT_EQ(set(v, "ACTIONBAR.6001 ~One MSG one"), 0);
   ASSERT_EQ(set(v, "ACTIONBAR.6002 ~Two MSG two"), 0);
   ASSERT_EQ(set(v, "ACCELERATOR.6001 F5"), 0);

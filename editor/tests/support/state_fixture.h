@@ -1,6 +1,6 @@
 #pragma once
-// Frees what marks, the parse queue, undo and FIND keep in a test's documents before the
-// fixture frees the documents themselves (the document end does this in the editor).
+// Command tests that also reset what the editor keeps across documents (the block, the last
+// find, the command words) after each test; the documents go as the document end frees them.
 #include "command_fixture.h"
 
 #include "quiledit/find.h"
@@ -8,26 +8,16 @@
 #include "quiledit/parse_queue.h"
 #include "quiledit/undo.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace statetest {
-
-inline void releaseState(Document* d) {
-  lexfreemarks(d);
-  lexfreeparsequeue(d);
-  undodeletestore(d);
-  while (d->pendingDeletes) {
-    ElementNode* n = d->pendingDeletes;
-    d->pendingDeletes = n->next;
-    std::free(n);
-  }
-  if (d->views) setfindhistory(d->views, 0);
-}
 
 class StateTest : public commandtest::CommandTest {
  protected:
   void TearDown() override {
-    for (Document* d : made) releaseState(d);
     std::free(rp->lastFind);
     rp->lastFind = nullptr;
     rp->blockType = 0;
@@ -44,6 +34,25 @@ class StateTest : public commandtest::CommandTest {
   }
   // Runs a command line through the interpreter.
   int run(DocView* view, const std::string& line) { return qlqli(view, line.c_str()); }
+
+  // The test's document and its first view, made by doc().
+  DocView* v = nullptr;
+  Document* d = nullptr;
+  void doc(std::initializer_list<std::string> ls) {
+    v = make(ls);
+    d = v->document;
+  }
+  Element* el(int n) { return editortest::elementAt(d, n); }
+  // Puts the cursor on element `element` (from 1) at `column`.
+  void at(int element, int column) {
+    v->currentElement = el(element);
+    v->cursorColumn = v->cursorPosition = column;
+  }
+  // Whether editor message `n` with these inserts was logged since the last look.
+  bool shown(int n, std::vector<std::string> inserts = {}) {
+    auto log = logLines();
+    return std::find(log.begin(), log.end(), msg(n, inserts)) != log.end();
+  }
   static std::string text(const Element* e) { return editortest::text(e); }
   static int number(const Document* d, const Element* e) {
     int n = 0;

@@ -2,7 +2,7 @@
 // at double-byte blanks, and with rows too narrow for a double-byte character.
 #include "editor_fixture.h"
 
-#include "model/screen.h"
+#include "screen/screen.h"
 
 #include <cstdlib>
 #include <string>
@@ -17,16 +17,7 @@ class FlowTest : public EditorTest {
  protected:
   void TearDown() override {
     lexformatoutput = nullptr;
-    if (dbcs) {
-      ::unsetenv("IDBCSTABLE");
-      lexnlssetup();
-    }
     EditorTest::TearDown();
-  }
-  void useDbcs() {
-    ::setenv("IDBCSTABLE", "129 159 224 252", 1);
-    ASSERT_EQ(lexnlssetup(), 0);
-    dbcs = true;
   }
   // The document written formatted at `width`; every element joins the one before it when
   // `join` is set.
@@ -44,7 +35,6 @@ class FlowTest : public EditorTest {
     EXPECT_EQ(lexbuild(v, -1, 0, nullptr), 0);
     return g_lines;
   }
-  bool dbcs = false;
 };
 }  // namespace
 

@@ -1,11 +1,8 @@
 // The screen refresh and the rows of a view, seen through a text window that records what it
 // is asked to draw.
-#include "editor_fixture.h"
-#include "recording_text_window.h"
+#include "screen_fixture.h"
 
-#include "commands/interpreter.h"
-#include "commands/tables.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "quiledit/undo.h"
 
 #include <cstdlib>
@@ -15,33 +12,10 @@
 #include <vector>
 
 namespace {
-using editortest::EditorTest;
+using screentest::ScreenTest;
 using editortest::RecordingTextWindow;
 using editortest::elementAt;
 
-class ScreenTest : public EditorTest {
- protected:
-  void TearDown() override {
-    for (Document* d : made)
-      for (DocView* v = d->views; v; v = v->next) lexfreerows(v);
-    EditorTest::TearDown();
-  }
-  // A view of `lines` in a window of `rows` rows and `columns` columns.
-  DocView* shown(const std::vector<std::string>& lines, int rows, int columns,
-                 RecordingTextWindow& window) {
-    DocView* v = editortest::newDocument(lines);
-    made.push_back(v->document);
-    v->windowRows = rows;
-    v->windowColumns = columns;
-    lexsettextwindow(v, &window, &window);
-    return v;
-  }
-  static std::vector<std::string> numbered(int n) {
-    std::vector<std::string> out;
-    for (int i = 1; i <= n; ++i) out.push_back("line " + std::to_string(i));
-    return out;
-  }
-};
 
 TEST_F(ScreenTest, RowsShowTheElementsAroundTheCurrentOne) {
   RecordingTextWindow w;
@@ -175,35 +149,6 @@ TEST_F(ScreenTest, ARefreshAskedForWhileOneRunsReturnsAtOnce) {
   EXPECT_EQ(w.depth, 0);
 }
 
-// A command run by ELEMENTCHANGEEXIT may close the view's window: the refresh of that view ends
-// there and touches the window no more.
-RecordingTextWindow* g_closing = nullptr;
-int closeWindow(DocView* v, char*) {
-  lexsettextwindow(v, nullptr, nullptr);
-  delete g_closing;
-  g_closing = nullptr;
-  return 0;
-}
-
-TEST_F(ScreenTest, AnElementChangeExitThatClosesTheWindowEndsThatViewsRefresh) {
-  g_closing = new RecordingTextWindow;
-  DocView* v = shown(numbered(3), 3, 20, *g_closing);
-  RecordingTextWindow other;
-  DocView* w = shown(numbered(2), 2, 20, other);
-  const int msgIndex = keywordlookup(KW_COMMANDS, "MSG", kKeywordCounts[KW_COMMANDS]);
-  ASSERT_GE(msgIndex, 0);
-  const ComtabEntry saved = comtab[msgIndex];
-  comtab[msgIndex].handler = closeWindow;
-  v->elementChangeExit = strdup("MSG closing");
-  v->viewFlags0 |= 0x04 | 0x80;  // status line and cursor wait to be shown too
-  lexsshow(v);
-  comtab[msgIndex] = saved;
-  EXPECT_EQ(g_closing, nullptr);
-  EXPECT_EQ(lextextwindow(v), nullptr);
-  EXPECT_EQ(other.rowText(0), "line 1");  // the other views are still refreshed
-  (void)w;
-}
-
 // A window that fails while drawing leaves the refresh usable: the next one runs.
 TEST_F(ScreenTest, ARefreshLeftByAnExceptionCanRunAgain) {
   RecordingTextWindow w;
@@ -318,9 +263,7 @@ TEST_F(ScreenTest, BlockRowsAreEmphasised) {
 }
 
 TEST_F(ScreenTest, ADoubleByteCharacterIsNeverSplitOverRows) {
-  ::setenv("IDBCSTABLE", "129 159 224 252", 1);
-  ASSERT_EQ(lexnlssetup(), 0);
-  ASSERT_EQ(lexisdbcs(), 1);
+  useDbcs();
   RecordingTextWindow w;
   std::string text;
   for (int i = 0; i < 30; ++i) text += "\x82\xa0";
@@ -341,8 +284,6 @@ TEST_F(ScreenTest, ADoubleByteCharacterIsNeverSplitOverRows) {
   EXPECT_EQ(first->length, 40);
   EXPECT_EQ(second->start, 40);
   EXPECT_EQ(second->length, 20);
-  ::unsetenv("IDBCSTABLE");
-  lexnlssetup();
 }
 
 std::vector<std::string> g_written;
@@ -383,34 +324,6 @@ TEST_F(ScreenTest, AVerticalMoveTakesTheElementAndColumnUnderTheCursor) {
   EXPECT_EQ(v->currentElement, elementAt(v->document, 3));
   EXPECT_EQ(v->cursorColumn, 8);
   EXPECT_EQ(v->cursorPosition, 1);
-}
-
-// QQUIT takes the document's views out of the refresh with their rows, whether or not a view was
-// ever laid out: the refresh keeps no window for a view that is gone, and the next document is
-// painted through its own window alone.
-TEST_F(ScreenTest, QquitTakesItsViewsOutOfTheRefresh) {
-  for (bool laidOut : {true, false}) {
-    SCOPED_TRACE(laidOut ? "laid out" : "never laid out");
-    RecordingTextWindow old;
-    DocView* ending = editortest::newDocument({"old one", "old two"});
-    ending->windowRows = 3;
-    ending->windowColumns = 20;
-    lexsettextwindow(ending, &old, &old);
-    if (laidOut) {
-      lexsshow(ending);
-      ASSERT_FALSE(old.take().empty());
-      ASSERT_NE(ending->rowSegmentPool, nullptr);
-    }
-    ASSERT_EQ(qlqli(ending, "QQUIT"), 0);
-    EXPECT_EQ(lextextwindow(ending), nullptr);
-
-    RecordingTextWindow w;
-    DocView* v = shown({"new one"}, 3, 20, w);
-    lexsshow(v);
-    EXPECT_FALSE(w.take().empty());
-    EXPECT_TRUE(old.take().empty());
-    lexfreerows(v);
-  }
 }
 
 }  // namespace

@@ -10,25 +10,10 @@
 using namespace editortest;
 
 namespace {
-class TextUtilReviewTest : public EditorTest {
- protected:
-  void TearDown() override {
-    if (dbcs) {
-      ::unsetenv("IDBCSTABLE");
-      lexnlssetup();
-    }
-    EditorTest::TearDown();
-  }
-  void useDbcs() {
-    ::setenv("IDBCSTABLE", "129 159 224 252", 1);
-    ASSERT_EQ(lexnlssetup(), 0);
-    dbcs = true;
-  }
-  bool dbcs = false;
-};
+class TextUtilDbcsTest : public EditorTest {};
 }  // namespace
 
-TEST_F(TextUtilReviewTest, ACaselessSearchComparesDoubleByteCharactersExactly) {
+TEST_F(TextUtilDbcsTest, ACaselessSearchComparesDoubleByteCharactersExactly) {
   useDbcs();
   struct Case {
     const char* text;
@@ -50,7 +35,7 @@ TEST_F(TextUtilReviewTest, ACaselessSearchComparesDoubleByteCharactersExactly) {
   }
 }
 
-TEST_F(TextUtilReviewTest, TabExpansionStaysWithinTheTextWorkBuffer) {
+TEST_F(TextUtilDbcsTest, TabExpansionStaysWithinTheTextWorkBuffer) {
   DocView* v = make({std::string(LEX_TEXTMAX, '\t')});
   Document* d = v->document;
   Element* e = elementAt(d, 1);
@@ -71,7 +56,7 @@ TEST_F(TextUtilReviewTest, TabExpansionStaysWithinTheTextWorkBuffer) {
   EXPECT_STREQ(out, "a       b");
 }
 
-TEST_F(TextUtilReviewTest, TabExpansionKeepsADoubleByteCharacterWholeAtTheBufferEnd) {
+TEST_F(TextUtilDbcsTest, TabExpansionKeepsADoubleByteCharacterWholeAtTheBufferEnd) {
   useDbcs();
   // 312 tabs fill 2496 columns; the second byte 0x81 is itself in the lead range.
   const std::string tabs(312, '\t');

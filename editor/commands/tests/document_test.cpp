@@ -1,5 +1,6 @@
 // Documents: creation, numbering, the circular chain and the document defaults.
 #include "editor_fixture.h"
+#include "commands/defaults.h"
 
 #include <cstring>
 #include <set>

@@ -1,7 +1,7 @@
 // Extension binding: a command word or parser name that the editor does not know becomes a
 // linked plug-in module ("QX" + name, else the name itself), called through QuilEntry (kind 1)
 // or LScompCall2 (kind 2), told when documents end, and unlinked by UNLINK or at the end.
-#include "internal.h"
+#include "model/internal.h"
 #include "commands/seams.h"
 
 #include "platform/system/library.h"

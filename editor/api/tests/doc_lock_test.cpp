@@ -25,10 +25,6 @@ class DocLockTest : public EditorTest {
     EditorTest::SetUp();
     root->flags &= ~ROOT_MSGON;
   }
-  void TearDown() override {
-    for (Document* d : made) undodeletestore(d);  // CHECK made one when a lock was given back
-    EditorTest::TearDown();
-  }
   // Waits at most two seconds for a flag another thread sets.
   static bool waitFor(const std::atomic<bool>& flag) {
     for (int i = 0; i < 200 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,4 +1,4 @@
-// Second look at the Edit API: results for a handle without a view, blocks given by an
+// The Edit API at its bounds: results for a handle without a view, blocks given by an
 // extension, workspace blocks and element user links.
 #include "editor_fixture.h"
 
@@ -14,7 +14,7 @@ using editortest::EditorTest;
 
 namespace {
 
-class EditApiReviewTest : public EditorTest {
+class EditApiBoundsTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
@@ -22,7 +22,7 @@ class EditApiReviewTest : public EditorTest {
   }
 };
 
-TEST_F(EditApiReviewTest, SetStyleWithoutAViewIsRefusedAndLeavesTheFontsAlone) {
+TEST_F(EditApiBoundsTest, SetStyleWithoutAViewIsRefusedAndLeavesTheFontsAlone) {
   DocView* v = make({"abc"});
   Element* e = editortest::elementAt(v->document, 1);
   EditHandle noView{rp, nullptr, v->document, v->document->workspace, 0, 0, 0};
@@ -36,7 +36,7 @@ TEST_F(EditApiReviewTest, SetStyleWithoutAViewIsRefusedAndLeavesTheFontsAlone) {
   EXPECT_EQ(std::string(buf, n), "BBB");
 }
 
-TEST_F(EditApiReviewTest, SelectionGivenBottomUpCoversOnlyTheElementsBetweenItsEnds) {
+TEST_F(EditApiBoundsTest, SelectionGivenBottomUpCoversOnlyTheElementsBetweenItsEnds) {
   DocView* v = make({"one", "two", "three", "four", "five"});
   EditHandle h{rp, v, v->document, v->document->workspace, 0, 0, 0};
   Element* two = editortest::elementAt(v->document, 2);
@@ -55,7 +55,7 @@ TEST_F(EditApiReviewTest, SelectionGivenBottomUpCoversOnlyTheElementsBetweenItsE
   EXPECT_EQ(lc, 3);
 }
 
-TEST_F(EditApiReviewTest, WorkspaceRefusesASizeThatCannotCarryItsHiddenWords) {
+TEST_F(EditApiBoundsTest, WorkspaceRefusesASizeThatCannotCarryItsHiddenWords) {
   MemWorkSpace* ws = MemCreateWorkSpace(102400, 102400);
   ASSERT_NE(ws, nullptr);
   for (size_t size : {SIZE_MAX, SIZE_MAX - 8, SIZE_MAX - 15})
@@ -66,7 +66,7 @@ TEST_F(EditApiReviewTest, WorkspaceRefusesASizeThatCannotCarryItsHiddenWords) {
   MemDeleteWorkSpace(ws);
 }
 
-TEST_F(EditApiReviewTest, FindUserLinkWiderThanAnElementLinkMatchesNoElement) {
+TEST_F(EditApiBoundsTest, FindUserLinkWiderThanAnElementLinkMatchesNoElement) {
   DocView* v = make({"one", "two", "three"});
   Element* one = editortest::elementAt(v->document, 1);
   Element* three = editortest::elementAt(v->document, 3);

@@ -1,5 +1,5 @@
-// Least stand-in for a service of the editor's start-up that the model already needs: the
-// editor's temporary directory. It goes when the start-up module lands.
+// The editor's temporary directory: the instance's own TMPDIR variable, then TMPDIR, then the
+// per-user temporary directory, always with a "/" at its end.
 #include "internal.h"
 
 #include "platform/system/paths.h"

@@ -1,6 +1,7 @@
 // The live-parse queue: queuing once per element, blocks of 50, the live parse and TRIGGER with
-// a parser registered in-process in place of the built-in PRC.
-#include "document_state.h"
+// a parser registered in-process in place of the built-in PRC, and the live parse when things
+// go wrong: a failing parser, and a parser that deletes a line still waiting in the queue.
+#include "state_fixture.h"
 
 #include <algorithm>
 
@@ -14,31 +15,31 @@ std::vector<std::string>& parsed() {
   return p;
 }
 int failOn = 0;  // the call that fails (0: none)
+Element* deleteOnFirst = nullptr;  // deleted by the parser's first call
 
 // A parser: it sees each element as the view's current element.
 int testParser(DocView* view, char*) {
   parsed().push_back(editortest::text(view->currentElement));
+  if (parsed().size() == 1 && deleteOnFirst) lexscra(view, deleteOnFirst, 0);
   return static_cast<int>(parsed().size()) == failOn ? -7 : 0;
 }
 
 class ParseQueueTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
   void SetUp() override {
     StateTest::SetUp();
     parsed().clear();
     failOn = 0;
+    deleteOnFirst = nullptr;
     comtab[keywordlookup(KW_COMMANDS, "PRC", kKeywordCounts[KW_COMMANDS])].handler = testParser;
   }
+  // A document parsed live by the test's parser.
   void doc(std::initializer_list<std::string> lines) {
-    v = make(lines);
-    d = v->document;
+    StateTest::doc(lines);
     std::free(d->parserName);
     d->parserName = lexstrdup("PRC");
     d->docOptions |= DOC_AUTOPARSE;
   }
-  Element* el(int n) { return elementAt(d, n); }
   int queued() {
     int n = 0;
     for (ParseQueueBlock* b = d->parseQueue; b; b = b->older)
@@ -164,6 +165,36 @@ TEST_F(ParseQueueTest, PendingDeletesGoAfterTheParse) {
   EXPECT_EQ(lextrig("", v, el(1)), 0);
   EXPECT_EQ(editortest::lines(d), (std::vector<std::string>{"keep", "keep too"}));
   EXPECT_EQ(d->pendingDeletes, nullptr);
+}
+
+TEST_F(ParseQueueTest, ALiveParseThatFailsStopsButEmptiesTheQueue) {
+  doc({"a", "b", "c", "d"});
+  for (int i = 1; i <= 4; ++i) ASSERT_GE(lextrig("CH", v, el(i)), 0);
+  ASSERT_GE(lextrig("PR", v, el(4)), 0);
+  failOn = 3;
+  EXPECT_EQ(lextrig("", v, nullptr), -2);
+  EXPECT_EQ(parsed(), (std::vector<std::string>{"a", "b", "c"}));
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(el(i)->flags & (ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY), 0);
+  EXPECT_EQ(d->parseQueue->count, 0);
+  EXPECT_EQ(d->parseQueue->older, nullptr);
+  EXPECT_EQ(d->docOptions & DOC_AUTOPARSE, 0);
+  EXPECT_EQ(d->docOptions & DOC_PARSING, 0);
+  EXPECT_EQ(lextrig("", v, nullptr), 0) << "nothing left to parse";
+}
+
+TEST_F(ParseQueueTest, ALineDeletedWhileQueuedIsNotParsedAndComesBackWithUndo) {
+  doc({"a", "b", "c"});
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  ASSERT_GE(lexputtext("A", v, el(1), 0, 0), 0);
+  ASSERT_GE(lexputtext("C", v, el(3), 0, 0), 0);
+  deleteOnFirst = el(3);
+  EXPECT_EQ(lextrig("", v, nullptr), 0);
+  EXPECT_EQ(parsed().front(), "A");
+  EXPECT_EQ(std::count(parsed().begin(), parsed().end(), "C"), 0) << "a deleted line is not parsed";
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  ASSERT_EQ(run(v, "UNDO"), 0);
+  EXPECT_EQ(editortest::lines(d), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace

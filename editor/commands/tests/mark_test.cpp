@@ -1,5 +1,5 @@
 // Marks: names and numbers, ranges, and how marks follow their elements and report changes.
-#include "document_state.h"
+#include "state_fixture.h"
 
 #include <cstring>
 
@@ -10,13 +10,6 @@ namespace {
 
 class MarkTest : public StateTest {
  protected:
-  DocView* v = nullptr;
-  Document* d = nullptr;
-  void doc(std::initializer_list<std::string> lines) {
-    v = make(lines);
-    d = v->document;
-  }
-  Element* el(int n) { return elementAt(d, n); }
   // Mark exits go to MSG, whose calls the recorder keeps.
   void exits() {
     d->markDirtyExit = lexstrdup("MSG DIRTY");

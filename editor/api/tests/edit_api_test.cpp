@@ -29,10 +29,6 @@ class EditApiTest : public EditorTest {
     EditorTest::SetUp();
     root->flags &= ~ROOT_MSGON;
   }
-  void TearDown() override {
-    for (Document* d : made) undodeletestore(d);  // CHECK made one when a lock was given back
-    EditorTest::TearDown();
-  }
   static EditHandle handleFor(DocView* v) {
     return EditHandle{rp, v, v->document, v->document->workspace, 0, 0, 0};
   }

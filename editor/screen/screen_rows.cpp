@@ -1,8 +1,8 @@
 // Screen rows of a view: the segment pool, the plain builder (one row per visible element,
 // scrolled sideways), the formatter (texts flowed into rows of a width by structure level), the
 // painting of a row through the view's text window, and the cursor's place on the rows.
-#include "model/screen.h"
-#include "internal.h"
+#include "screen/screen.h"
+#include "model/internal.h"
 #include "window/text_window.h"
 
 #include <algorithm>
@@ -222,21 +222,21 @@ bool keepCursorInside(DocView* v, int width) {
 
 void markTextRows(DocView* v, int rows) {
   for (int r = 0; r < rows; ++r)
-    if (v->rowKinds[r] == '1') v->rowTables.repaint[r] = 1;
-  v->viewFlags0 |= 0x40;
+    if (v->rowKinds[r] == ROWKIND_TEXT) v->rowTables.repaint[r] = 1;
+  v->viewFlags0 |= VIEW0_REPAINT;
 }
 
 // ---- the plain builder --------------------------------------------------------------------------
 int plainBuild(DocView* v, int rows, int cursorRow, Element* cur) {
-  if (v->refreshLevel <= 2) {
+  if (v->refreshLevel <= REFRESH_CURSOR) {
     for (int r = 0; r < rows; ++r)
-      if (lexrowelement(v, r) == cur && v->rowKinds[r] == '1')
+      if (lexrowelement(v, r) == cur && v->rowKinds[r] == ROWKIND_TEXT)
         if (int rc = rowSetup(v, r, cur, 1)) return rc;
   } else {
     Element* e = cur;
     bool ended = false;
     for (int r = cursorRow; r < rows; ++r) {
-      if (v->rowKinds[r] != '1') continue;
+      if (v->rowKinds[r] != ROWKIND_TEXT) continue;
       int rc;
       if (e) {
         rc = rowSetup(v, r, e, 1);
@@ -253,7 +253,7 @@ int plainBuild(DocView* v, int rows, int cursorRow, Element* cur) {
     e = prevShown(v, cur);
     bool top = e == nullptr;
     for (int r = cursorRow - 1; r >= 0; --r) {
-      if (v->rowKinds[r] != '1') continue;
+      if (v->rowKinds[r] != ROWKIND_TEXT) continue;
       int rc;
       if (e) {
         rc = rowSetup(v, r, e, 1);
@@ -528,7 +528,7 @@ int formatBuild(DocView* v, int rows, int cursorRow, Element* cur) {
   // Fill the rows.
   int r = cursorRow;
   for (size_t k = 0; r < rows; ++r) {
-    if (v->rowKinds[r] != '1') continue;
+    if (v->rowKinds[r] != ROWKIND_TEXT) continue;
     int rc = k < below.size() ? setRow(v, r, &below[k], 0)
                               : setRow(v, r, nullptr, k == below.size() && !after ? ROW_BELOW : ROW_EMPTY);
     if (rc) return rc;
@@ -536,7 +536,7 @@ int formatBuild(DocView* v, int rows, int cursorRow, Element* cur) {
   }
   r = cursorRow - 1;
   for (int k = static_cast<int>(above.size()) - 1; r >= 0; --r) {
-    if (v->rowKinds[r] != '1') continue;
+    if (v->rowKinds[r] != ROWKIND_TEXT) continue;
     int rc = k >= 0 ? setRow(v, r, &above[static_cast<size_t>(k)], 0)
                     : setRow(v, r, nullptr, k == -1 && atTop ? ROW_ABOVE : ROW_EMPTY);
     if (rc) return rc;
@@ -612,7 +612,7 @@ extern "C" int lexwindowrows(const DocView* v) {
 extern "C" int lexcounttextrows(const DocView* v) {
   int rows = lexwindowrows(v), n = 0;
   for (int r = 0; r < rows; ++r)
-    if (v->rowKinds[r] == '1') ++n;
+    if (v->rowKinds[r] == ROWKIND_TEXT) ++n;
   return n;
 }
 
@@ -628,7 +628,7 @@ extern "C" int lexcurrentrow(const DocView* v) {
   int rows = lexwindowrows(v);
   int k = std::max(1, v->cursorColumn) - 1, found = -1;
   for (int r = 0; r < rows; ++r) {
-    if (v->rowKinds[r] != '1') continue;
+    if (v->rowKinds[r] != ROWKIND_TEXT) continue;
     for (RowSegment* s = v->rowTables.segments[r]; s; s = s->next) {
       if (s->element != cur) continue;
       if (found < 0 || k >= s->start) found = r;
@@ -660,7 +660,7 @@ extern "C" void lexmarkblockrows(DocView* v) {
   for (int r = 0; r < rows; ++r)
     for (RowSegment* s = v->rowTables.segments[r]; s; s = s->next)
       if (s->element && (s->element->flags & ELEM_INBLOCK)) v->rowTables.repaint[r] = 1;
-  v->viewFlags0 |= 0x40;
+  v->viewFlags0 |= VIEW0_REPAINT;
 }
 
 extern "C" void lextabrows(DocView* v) {
@@ -671,7 +671,7 @@ extern "C" void lextabrows(DocView* v) {
     if (!s || !s->element || !(s->element->flags3 & ELEM3_TABS)) continue;
     if (!(v->viewFlags & VIEW_FORMATTER) && !s->next) rowSetup(v, r, s->element, 1);
     v->rowTables.repaint[r] = 1;
-    v->viewFlags0 |= 0x40;
+    v->viewFlags0 |= VIEW0_REPAINT;
   }
 }
 
@@ -690,14 +690,14 @@ extern "C" int lexpaintrow(DocView* v, int row) {
   char* attr = w.rowAttr.data();
   char kind = v->rowKinds[row];
   v->rowTables.repaint[row] = 0;
-  if (kind == 'C') {
+  if (kind == ROWKIND_PLACEHOLDER) {
     Document* d = v->document;
     const char* m = lexgetm((d->docOptions & DOC_NOELEMENTS) ? 256 : 154);
     std::string s = m ? m : "";
     s.resize(static_cast<size_t>(width), ' ');
     std::memcpy(text, s.data(), static_cast<size_t>(width));
     std::memset(attr, TEXT_ATTR_PLACEHOLDER, static_cast<size_t>(width));
-  } else if (v->rowTables.start[row] < 0 || kind != '1' || !v->rowTables.segments[row]) {
+  } else if (v->rowTables.start[row] < 0 || kind != ROWKIND_TEXT || !v->rowTables.segments[row]) {
     char fill = v->backgroundClass ? static_cast<char>(v->backgroundClass) : ' ';
     std::memset(text, fill, static_cast<size_t>(width));
     std::memset(attr, TEXT_ATTR_BACKGROUND, static_cast<size_t>(width));
@@ -762,7 +762,7 @@ extern "C" int updatecursor(DocView* v) {
   if (!v || !v->currentElement) return 1;
   int row = lexcurrentrow(v);
   if (row < 0) {
-    lexraise(v, 3);
+    lexraise(v, REFRESH_ROWS);
     return 1;
   }
   v->cursorScreenRow = row + 1;
@@ -770,7 +770,7 @@ extern "C" int updatecursor(DocView* v) {
   int cols = textColumns(v);
   if (dc - v->horizontalOffset < 1 || dc - v->horizontalOffset > cols) {
     keepCursorInside(v, cols);
-    lexraise(v, 3);
+    lexraise(v, REFRESH_ROWS);
   }
   v->cursorWindowColumn = dc - v->horizontalOffset;
   return 0;
@@ -783,17 +783,17 @@ extern "C" void updateposition(DocView* v) {
   int row = -1;
   for (int d = 0; d < rows && row < 0; ++d) {
     for (int r : {want + d, want - d})
-      if (r >= 0 && r < rows && v->rowKinds[r] == '1' && v->rowTables.segments[r] &&
+      if (r >= 0 && r < rows && v->rowKinds[r] == ROWKIND_TEXT && v->rowTables.segments[r] &&
           v->rowTables.segments[r]->element) {
         row = r;
         break;
       }
   }
   if (row < 0) {
-    v->entryFlags |= 0x10;
+    v->entryFlags |= ENTRY_NOTHINGSHOWN;
     return;
   }
-  v->entryFlags &= ~0x10;
+  v->entryFlags &= ~ENTRY_NOTHINGSHOWN;
   int dc = std::max(1, v->cursorWindowColumn) + v->horizontalOffset;
   RowSegment* s = v->rowTables.segments[row];
   RowSegment* hit = s;

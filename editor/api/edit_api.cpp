@@ -1,6 +1,8 @@
 // The Edit API: the functions through which kind-2 extensions and other programs of the toolset
 // read and change documents, given the EditHandle of their call.
-#include "internal.h"
+#include "model/hooks.h"
+#include "model/internal.h"
+#include "quiledit/mark.h"
 #include "commands/interpreter.h"
 
 #include "platform/system/paths.h"
@@ -13,12 +15,6 @@
 #include <strings.h>
 #include <utility>
 
-// The mark module provides these; until it is linked in, labels cannot be made.
-extern "C" Mark* lexAddMark(DocView* view, const char* name, Element* first, int firstColumn,
-                            Element* last, int lastColumn) __attribute__((weak));
-extern "C" int lexSetMark(DocView* view, Mark* mark, Element* first, int firstColumn,
-                          Element* last, int lastColumn) __attribute__((weak));
-extern "C" void lexFreeMark(Document* document, Mark* mark) __attribute__((weak));
 
 namespace {
 DocView* viewOf(EditHandle* h) { return h ? h->view : nullptr; }
@@ -165,15 +161,15 @@ void EditSetFilters(EditHandle* h, int flag) {
 int EditRedrawDoc(EditHandle* h) {
   DocView* v = viewOf(h);
   if (!v) return 1;
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
 int EditCloseSession(EditHandle* h) {
   if (!qulstandalone || !rp) return 0;
   if (!h && rp->currentDocument) return 0;
-  if (!lexclosesessionhook) return 0;
-  lexclosesessionhook();
+  if (!modelhooks.closeSession) return 0;
+  modelhooks.closeSession();
   return 1;
 }
 
@@ -295,7 +291,7 @@ int EditSetText(EditHandle* h, Element* e, uint16_t length, const char* text) {
   Document* d = v->document;
   int force = d->lockOwnerThread != 0 && d->lockOwnerThread == lexthreadid();
   int rc = lexputtextn(text ? text : "", n, v, e, force, 0);
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   return rc;
 }
 
@@ -340,7 +336,7 @@ int EditSetStyle(EditHandle* h, Element* e, uint16_t length, const char* style) 
   DocView* v = viewOf(h);
   if (!v) return -9;
   if (!e || !style) return 1;
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   std::string copy(style, strnlen(style, length));
   return lexfont(copy.c_str(), v, e);
 }
@@ -350,7 +346,7 @@ int EditResetStyles(EditHandle* h) {
   if (!d) return 1;
   for (Element* e = d->top; e; e = e->next)
     if (e->fonts.data) lexstrfree(e->fonts);
-  for (DocView* v = d->views; v; v = v->next) lexraise(v, 4);
+  for (DocView* v = d->views; v; v = v->next) lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -376,7 +372,7 @@ int EditQueryClass(EditHandle* h, Element* e, uint32_t* mask) {
 int EditSetClass(EditHandle* h, Element* e, uint32_t mask) {
   if (!h || !e) return 1;
   e->classMask = mask;
-  if (DocView* v = workView(h)) lexraise(v, 4);
+  if (DocView* v = workView(h)) lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -438,7 +434,7 @@ int EditSetCursor(EditHandle* h, Element* e, uint16_t column) {
   DocView* v = viewOf(h);
   if (!v || !e) return 1;
   v->currentElement = e;
-  lexraise(v, 3);
+  lexraise(v, REFRESH_ROWS);
   char parms[32];
   std::snprintf(parms, sizeof parms, "CURSORPOS %u", static_cast<unsigned>(column));
   return lexcall(v, "SET", parms) == 0 ? 0 : 1;
@@ -464,8 +460,8 @@ int EditSetTextSelection(EditHandle* h, uint16_t type, Element* first, uint16_t 
   if (!d || !first || !last || !rp) return 1;
   if (rp->blockType && rp->blockDocument) {
     if (rp->blockDocument != d) {
-      lexraise(rp->blockDocument->views, 4);
-      lexraise(d->views, 4);
+      lexraise(rp->blockDocument->views, REFRESH_VIEW);
+      lexraise(d->views, REFRESH_VIEW);
     }
     // The old block goes: its elements leave it.
     for (Element* e = rp->blockDocument->top; e; e = e->next) e->flags &= ~ELEM_INBLOCK;
@@ -490,7 +486,7 @@ int EditSetTextSelection(EditHandle* h, uint16_t type, Element* first, uint16_t 
     e->flags |= ELEM_INBLOCK;
     if (e == last) break;
   }
-  for (DocView* v = d->views; v; v = v->next) lexraise(v, 4);
+  for (DocView* v = d->views; v; v = v->next) lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -591,7 +587,7 @@ int EditRemoveMessage(EditHandle* h, void*, Element* from, void*, Element* to) {
 // ---- labels -----------------------------------------------------------------------------------
 int EditSetLabel(EditHandle* h, EditLabel* label) {
   Document* d = docOf(h);
-  if (!d || !label || !d->views || !lexAddMark || !lexSetMark) return 1;
+  if (!d || !label || !d->views) return 1;
   DocView* v = d->views;
   if (!label->mark) {
     label->mark = lexAddMark(v, nullptr, label->firstElement, label->firstColumn,
@@ -629,7 +625,7 @@ int EditQueryLabel(EditHandle* h, EditLabel* label) {
 
 int EditDestroyLabel(EditHandle* h, Mark* mark) {
   Document* d = docOf(h);
-  if (!d || !mark || !lexFreeMark) return 1;
+  if (!d || !mark) return 1;
   lexFreeMark(d, mark);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The Quil API: what kind-1 extensions call. Each function works on the editor's current view
 // (the current document's first view) and its current element.
-#include "internal.h"
+#include "model/internal.h"
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "commands/setquery.h"
@@ -48,7 +48,7 @@ int traceQuery(const char* name) {
 void makeElementCurrent(DocView* v, Element* e) {
   v->currentElement = e;
   v->cursorPosition = v->cursorColumn = lexstartcolumn(v->document, e);
-  lexraise(v, 1);
+  lexraise(v, REFRESH_ROW);
 }
 }  // namespace
 
@@ -128,7 +128,7 @@ int QuilSetText(const char* text) {
     if (f < 0) rc = f;
     fixupDBCSpos(v);
   }
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   return rc;
 }
 
@@ -161,7 +161,7 @@ int QuilSetFonts(const char* fonts) {
     return -8;
   }
   UpStrNls(copy);
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   int rc = lexfont(copy, v, e);
   std::free(copy);
   return rc;
@@ -196,7 +196,7 @@ int QuilSetClass(uint32_t mask) {
   int n = v->document->classCount;
   uint32_t keep = n <= 0 ? 0 : n >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> n);
   e->classMask = mask & keep;
-  lexraise(v, 4);
+  lexraise(v, REFRESH_VIEW);
   if (int rc = traceQuery("CLASS")) return rc;
   return 0;
 }

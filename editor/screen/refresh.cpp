@@ -1,8 +1,9 @@
 // The screen refresh: commands only raise a view's refresh level or set its update requests; the
 // refresh walks the documents and the views on the screen once and brings titles, lines, rows
 // and cursor up to date, drawing only the rows that changed.
-#include "model/screen.h"
-#include "internal.h"
+#include "screen/screen.h"
+#include "model/hooks.h"
+#include "model/internal.h"
 #include "window/text_window.h"
 #include "quiledit/undo.h"
 
@@ -13,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-extern "C" int qlqli(DocView* view, const char* line);
 
 namespace {
 struct Shown {
@@ -57,7 +57,7 @@ int structureLevel(DocView* v, Element* e) { return (e && (e->flags4 & 0x07)) ? 
 bool visible(DocView* v, Element* e) { return e && !(e->flags & ELEM_TOP) && isvisible(v, e); }
 
 void resetRowKinds(DocView* v, int rows) {
-  for (int r = 0; r < rows; ++r) v->rowKinds[r] = '1';
+  for (int r = 0; r < rows; ++r) v->rowKinds[r] = ROWKIND_TEXT;
   v->rowKinds[rows] = 0;
 }
 
@@ -80,12 +80,12 @@ int clampCursorRow(DocView* v, int row, int rows) {
 
 int leadingEmpty(DocView* v, int rows) {
   int n = 0;
-  for (int r = 0; r < rows && v->rowTables.start[r] == ROW_EMPTY && v->rowKinds[r] == '1'; ++r) ++n;
+  for (int r = 0; r < rows && v->rowTables.start[r] == ROW_EMPTY && v->rowKinds[r] == ROWKIND_TEXT; ++r) ++n;
   return n;
 }
 int trailingEmpty(DocView* v, int rows) {
   int n = 0;
-  for (int r = rows - 1; r >= 0 && v->rowTables.start[r] == ROW_EMPTY && v->rowKinds[r] == '1'; --r)
+  for (int r = rows - 1; r >= 0 && v->rowTables.start[r] == ROW_EMPTY && v->rowKinds[r] == ROWKIND_TEXT; --r)
     ++n;
   return n;
 }
@@ -105,40 +105,40 @@ void viewUpdate(DocView* v) {
   updatecursor(v);
   Element* cur = v->currentElement;
   if (cur != st.builtFor && st.rebuild) {
-    lexraise(v, 3);
+    lexraise(v, REFRESH_ROWS);
     st.rebuild = false;
   }
-  if (cur != st.builtFor && (v->viewFlags & VIEW_CONTEXT) && v->depth > 0 && v->refreshLevel < 3) {
+  if (cur != st.builtFor && (v->viewFlags & VIEW_CONTEXT) && v->depth > 0 && v->refreshLevel < REFRESH_ROWS) {
     int level = structureLevel(v, cur);
-    if (level != st.builtLevel && level <= v->depth) lexraise(v, 3);
+    if (level != st.builtLevel && level <= v->depth) lexraise(v, REFRESH_ROWS);
   }
-  if (v->refreshLevel) v->viewFlags0 |= 0x80;
-  if (v->refreshLevel < 2) {
+  if (v->refreshLevel) v->viewFlags0 |= VIEW0_CURSOR;
+  if (v->refreshLevel < REFRESH_CURSOR) {
     // The current row alone: its text changed in place.
-    if (v->entryFlags & 0x01) {
-      v->entryFlags &= ~0x01;
+    if (v->entryFlags & ENTRY_ROWCHANGED) {
+      v->entryFlags &= ~ENTRY_ROWCHANGED;
       if (v->viewFlags & VIEW_FORMATTER) {
-        lexraise(v, 3);
+        lexraise(v, REFRESH_ROWS);
       } else {
         uint8_t saved = v->refreshLevel;
-        v->refreshLevel = 2;
+        v->refreshLevel = REFRESH_CURSOR;
         int row = lexcurrentrow(v);
         if (row >= 0) lexbuild(v, rows, row, cur);
         v->refreshLevel = saved;
-        v->viewFlags0 |= 0x40;
+        v->viewFlags0 |= VIEW0_REPAINT;
       }
     }
-    if (v->refreshLevel < 2) {
-      v->refreshLevel = 0;
+    if (v->refreshLevel < REFRESH_CURSOR) {
+      v->refreshLevel = REFRESH_NONE;
       return;
     }
   }
-  v->entryFlags &= ~0x01;
+  v->entryFlags &= ~ENTRY_ROWCHANGED;
   st.builtFor = cur;
   if (v->cursorColumn < v->cursorPosition) v->cursorColumn = v->cursorPosition;
 
   int requested = -1;
-  if (v->refreshLevel >= 3) {
+  if (v->refreshLevel >= REFRESH_ROWS) {
     resetRowKinds(v, rows);
     lexmakevisible(v);
     if (v->focusNext > 0) {
@@ -148,28 +148,28 @@ void viewUpdate(DocView* v) {
   }
   int textRows = lexcounttextrows(v);
   if (textRows == 0) {
-    v->entryFlags |= 0x10;
+    v->entryFlags |= ENTRY_NOTHINGSHOWN;
   } else {
     lexmakevisible(v);
     cur = v->currentElement;
-    bool nothing = (v->entryFlags & 0x10) || !visible(v, cur);
+    bool nothing = (v->entryFlags & ENTRY_NOTHINGSHOWN) || !visible(v, cur);
     if (!nothing && !(d->docOptions & DOC_NOELEMENTS)) {
       int row;
       if (requested >= 0) {
         row = requested;
-      } else if (v->refreshLevel == 2 && lexcurrentrow(v) >= 0) {
+      } else if (v->refreshLevel == REFRESH_CURSOR && lexcurrentrow(v) >= 0) {
         row = lexcurrentrow(v);
       } else {
         row = v->cursorScreenRow > 0 ? v->cursorScreenRow - 1 : 0;
       }
       row = clampCursorRow(v, std::min(row, rows - 1), rows);
-      if (v->refreshLevel == 2 && lexcurrentrow(v) != row) {
-        v->refreshLevel = 3;
+      if (v->refreshLevel == REFRESH_CURSOR && lexcurrentrow(v) != row) {
+        v->refreshLevel = REFRESH_ROWS;
         resetRowKinds(v, rows);
       }
       st.builtFor = cur;
       st.builtLevel = structureLevel(v, cur);
-      if (lexbuild(v, rows, row, cur) >= 0 && v->refreshLevel >= 3) {
+      if (lexbuild(v, rows, row, cur) >= 0 && v->refreshLevel >= REFRESH_ROWS) {
         // Rows left empty at the top or bottom: move the cursor row so the window fills.
         if (int top = leadingEmpty(v, rows)) {
           row = std::max(0, row - top);
@@ -181,20 +181,20 @@ void viewUpdate(DocView* v) {
             lexbuild(v, rows, std::max(0, std::min(rows - 1, row + bottom) - top2), cur);
         }
       }
-      v->viewFlags0 |= 0x40;
+      v->viewFlags0 |= VIEW0_REPAINT;
       updatecursor(v);
     } else {
       bool first = true;
       for (int r = 0; r < rows; ++r) {
-        if (v->rowKinds[r] != '1') continue;
-        v->rowKinds[r] = first ? 'C' : '.';
+        if (v->rowKinds[r] != ROWKIND_TEXT) continue;
+        v->rowKinds[r] = first ? ROWKIND_PLACEHOLDER : ROWKIND_UNUSED;
         freeRow(v, r);
         first = false;
       }
-      v->viewFlags0 |= 0x08 | 0x40;
+      v->viewFlags0 |= VIEW0_PLACEHOLDER | VIEW0_REPAINT;
     }
   }
-  v->refreshLevel = 0;
+  v->refreshLevel = REFRESH_NONE;
   st.seenChanges = d->changeCount;
 }
 
@@ -202,14 +202,14 @@ void paintView(Shown w) {
   DocView* v = w.view;
   TextWindow* tw = w.text;
   ViewWindowParts* parts = w.parts;
-  if (parts && (v->viewFlags1 & 0x08)) parts->setTitleText(v->windowTitle ? v->windowTitle : "");
-  v->viewFlags1 &= ~0x08;
-  if (parts && (v->viewFlags0 & 0x10) && v->document->menuList) parts->bindMenus();
-  v->viewFlags0 &= ~0x10;
-  if (parts && ((v->viewFlags1 & 0x10) || g_toolbarsStale)) parts->showToolBar();
-  v->viewFlags1 &= ~0x10;
-  if (parts && (v->viewFlags1 & 0x04)) parts->updateLines();
-  v->viewFlags1 &= ~0x04;
+  if (parts && (v->viewFlags1 & VIEW1_TITLE)) parts->setTitleText(v->windowTitle ? v->windowTitle : "");
+  v->viewFlags1 &= ~VIEW1_TITLE;
+  if (parts && (v->viewFlags0 & VIEW0_MENUS) && v->document->menuList) parts->bindMenus();
+  v->viewFlags0 &= ~VIEW0_MENUS;
+  if (parts && ((v->viewFlags1 & VIEW1_TOOLBAR) || g_toolbarsStale)) parts->showToolBar();
+  v->viewFlags1 &= ~VIEW1_TOOLBAR;
+  if (parts && (v->viewFlags1 & VIEW1_LINES)) parts->updateLines();
+  v->viewFlags1 &= ~VIEW1_LINES;
 
   lexrefresh(v);
   if (!lexviewalive(v)) return;
@@ -217,41 +217,41 @@ void paintView(Shown w) {
   if (v->elementChangeExit && v->currentElement != v->elementChangeLast) {
     v->elementChangeLast = v->currentElement;
     std::string exitCommand = v->elementChangeExit;
-    qlqli(v, exitCommand.c_str());
+    lexhookrun(v, exitCommand.c_str());
     if (!lexviewalive(v) || !registration(v, w)) return;
     tw = w.text;
     parts = w.parts;
   }
-  if ((v->viewFlags0 & 0x04) && v->currentElement) {
+  if ((v->viewFlags0 & VIEW0_STATUS) && v->currentElement) {
     number_text_elements(v->document);
     if (parts)
-      parts->updateStatusLine((v->entryFlags & 0x40) != 0, std::abs(v->document->changeCount),
+      parts->updateStatusLine((v->entryFlags & ENTRY_INSERTING) != 0, std::abs(v->document->changeCount),
                               (v->viewFlags & VIEW_READONLY) != 0);
   }
-  v->viewFlags0 &= ~0x04;
-  if ((v->viewFlags0 & 0x02) && ((rp->windowFlags & WIN_MSGLINEMODE) >> 4) != 2 && parts)
+  v->viewFlags0 &= ~VIEW0_STATUS;
+  if ((v->viewFlags0 & VIEW0_MESSAGE) && ((rp->windowFlags & WIN_MSGLINEMODE) >> 4) != 2 && parts)
     parts->setMessageText(v->messageText);
-  v->viewFlags0 &= ~0x02;
+  v->viewFlags0 &= ~VIEW0_MESSAGE;
   if (parts) parts->fitScrollBars();
 
   int rows = lexwindowrows(v);
   int painting = tw ? tw->beginPaint() : 0;
-  v->viewFlags0 &= ~0x01;  // overlay rows: none are kept by this layout
+  v->viewFlags0 &= ~VIEW0_OVERLAYROWS;  // overlay rows: none are kept by this layout
   if (painting) {
-    if (v->viewFlags0 & 0x08)
+    if (v->viewFlags0 & VIEW0_PLACEHOLDER)
       for (int r = 0; r < rows; ++r)
-        if (v->rowKinds[r] == 'C') lexpaintrow(v, r);
-    if (v->viewFlags0 & 0x20) {
+        if (v->rowKinds[r] == ROWKIND_PLACEHOLDER) lexpaintrow(v, r);
+    if (v->viewFlags0 & VIEW0_BLOCK) {
       lexmarkblockrows(v);
       tw->paintBlock();
     }
-    if (v->viewFlags0 & 0x40)
+    if (v->viewFlags0 & VIEW0_REPAINT)
       for (int r = 0; r < rows; ++r)
         if (v->rowTables.repaint[r]) lexpaintrow(v, r);
-    v->viewFlags0 &= ~(0x08 | 0x20 | 0x40);
+    v->viewFlags0 &= ~(VIEW0_PLACEHOLDER | VIEW0_BLOCK | VIEW0_REPAINT);
     tw->repaintRows();
   }
-  if (v->viewFlags0 & 0x80) {
+  if (v->viewFlags0 & VIEW0_CURSOR) {
     if (tw && painting)
       tw->placeCursor(std::max(0, v->cursorScreenRow - 1),
                       v->prefixDisplayFormat.prefixWidth + std::max(1, v->cursorWindowColumn) - 1);
@@ -260,7 +260,7 @@ void paintView(Shown w) {
                               v->windowColumns - v->prefixDisplayFormat.prefixWidth);
       parts->updateScrollBars();
     }
-    if (painting) v->viewFlags0 &= ~0x80;
+    if (painting) v->viewFlags0 &= ~VIEW0_CURSOR;
   }
   if (tw && painting) tw->endPaint();
 }
@@ -291,13 +291,13 @@ extern "C" void lexmakevisible(DocView* v) {
   Element* cur = v->currentElement;
   if (cur && (cur->flags & ELEM_TOP) && cur->next) v->currentElement = cur = cur->next;
   if (!cur || (d->docOptions & DOC_NOELEMENTS) || visible(v, cur)) {
-    if (cur && visible(v, cur)) v->entryFlags &= ~0x10;
+    if (cur && visible(v, cur)) v->entryFlags &= ~ENTRY_NOTHINGSHOWN;
     return;
   }
   if (v->viewFlags & VIEW_SHOWCURRENT) {
     ScreenState& st = states()[v];
     st.rebuild = true;
-    if (cur != st.builtFor) lexraise(v, 4);
+    if (cur != st.builtFor) lexraise(v, REFRESH_VIEW);
     return;
   }
   int level = structureLevel(v, cur);
@@ -311,10 +311,10 @@ extern "C" void lexmakevisible(DocView* v) {
   for (Element* e = cur->next; e && !found; e = e->next)
     if (visible(v, e)) found = e;
   if (!found) {
-    v->entryFlags |= 0x10;
+    v->entryFlags |= ENTRY_NOTHINGSHOWN;
     return;
   }
-  v->entryFlags &= ~0x10;
+  v->entryFlags &= ~ENTRY_NOTHINGSHOWN;
   v->currentElement = found;
   v->cursorColumn = v->cursorPosition = lexstartcolumn(d, found);
 }
@@ -322,13 +322,18 @@ extern "C" void lexmakevisible(DocView* v) {
 extern "C" int lexrefresh(DocView* view) {
   if (!view || !view->document) return 0;
   Document* d = view->document;
-  int highest = 0, atTwo = 0;
+  int highest = 0, atCursor = 0;
   for (DocView* v = d->views; v; v = v->next) {
     highest = std::max<int>(highest, v->refreshLevel);
-    if (v->refreshLevel == 2) ++atTwo;
+    if (v->refreshLevel == REFRESH_CURSOR) ++atCursor;
   }
+  // One view's level lifts the others (see RefreshLevel): a whole-view refresh rebuilds the rows
+  // of every view of the document, and a cursor move is enough only for a view that is alone at
+  // that level with none below it.
   for (DocView* v = d->views; v; v = v->next)
-    if (highest == 4 || (highest == 2 && (atTwo > 1 || v->refreshLevel < 2))) v->refreshLevel = 3;
+    if (highest == REFRESH_VIEW ||
+        (highest == REFRESH_CURSOR && (atCursor > 1 || v->refreshLevel < REFRESH_CURSOR)))
+      v->refreshLevel = REFRESH_ROWS;
   viewUpdate(view);
   return 0;
 }
@@ -352,7 +357,7 @@ extern "C" int lexsshow(DocView* view) {
       if (changes != marked) {
         d->docOptions3 = static_cast<uint8_t>(changes ? d->docOptions3 | DOC3_CHANGED
                                                       : d->docOptions3 & ~DOC3_CHANGED);
-        for (DocView* v = d->views; v; v = v->next) v->viewFlags1 |= 0x08;
+        for (DocView* v = d->views; v; v = v->next) v->viewFlags1 |= VIEW1_TITLE;
       }
       d = d->next;
     } while (d && d != first);
@@ -368,7 +373,7 @@ extern "C" int lexsshow(DocView* view) {
   }
   g_toolbarsStale = false;
   if (rp->flags & ROOT_ALARMPENDING) {
-    if ((rp->flags & ROOT_BEEPON) && lexalarmhook) lexalarmhook(rp->alarmTone, rp->alarmDuration);
+    if ((rp->flags & ROOT_BEEPON) && modelhooks.soundAlarm) modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);
     rp->flags &= ~ROOT_ALARMPENDING;
   }
   return 0;

@@ -1,0 +1,66 @@
+// The command language's side of the model's hook table.
+#include "commands/hooks.h"
+#include "commands/defaults.h"
+#include "commands/interpreter.h"
+#include "commands/record.h"
+#include "commands/setquery/setquery.h"
+#include "quiledit/find.h"
+#include "model/internal.h"
+#include "quiledit/model.h"
+#include "screen/screen.h"
+
+#include <strings.h>
+
+void lexfillcommandhooks(ModelHooks& h) {
+  h.call = lexcall;
+  h.run = qlqli;
+  h.runPlain = qlqlr;
+  h.checkpoint = [](DocView* view) { lexcall(view, "CHECK", ""); };
+  h.save = [](DocView* view, const char* name) { return lexcall(view, "SAVE", name); };
+  h.builtinParser = [](const char* name, bool withQlr) {
+    for (const char* b : {"PRC", "PRGML", "PRQL", "PRREXX"})
+      if (strcasecmp(name, b) == 0) return true;
+    return withQlr && strcasecmp(name, "QLR") == 0;
+  };
+  h.newDocumentDefaults = lexnewdocdefaults;
+  // A recording into a document that ends stops, and goes on into the file once it is gone.
+  h.pauseRecording = [](Document* d) {
+    KeyRecorder* r = rp ? rp->keyRecorder : nullptr;
+    if (!r || r->document != d || !r->isRecording()) return false;
+    r->stop();
+    return true;
+  };
+  h.resumeRecording = [](Document* d, bool wasRecording) {
+    KeyRecorder* r = rp ? rp->keyRecorder : nullptr;
+    if (!r || r->document != d) return;
+    r->setView(nullptr);
+    if (wasRecording) r->resume();
+  };
+  h.forgetFoundElement = findhistoryforget;
+  h.freeFindHistory = [](DocView* view) { setfindhistory(view, 0); };
+  h.freeSettings = lexfreesetquery;
+  h.endSettings = lexterm;
+  h.showBox = lexmsgbox;
+  h.showMessageBox = [](DocView* view, int number) {
+    return QulShowMsg(view, number, 0, nullptr, QUL_MB_OK, nullptr);
+  };
+  h.freeRows = lexfreerows;
+}
+
+int lexcommandsinit(int runDefaults) {
+  lexfillcommandhooks(modelhooks);
+  if (lexsetup() != 0) return -2;
+  if (rp->flags & ROOT_REXXBOUND)
+    rp->flags |= ROOT_USEREXX;
+  else
+    rp->flags &= ~ROOT_USEREXX;
+
+  lexcreatering(12, 0x01);
+
+  if (!runDefaults) {
+    rp->profinitRun = 0;
+    return 0;
+  }
+  lexeditordefaults();
+  return 0;
+}

@@ -1,0 +1,155 @@
+// Every stand-in of the editor in one place: the commands of the table that have no handler of
+// their own yet, and the services of the window and the macros they would reach. A command says
+// that it is not available (message 990 with the command word) and fails with -1; it has shown
+// its own message, so the interpreter logs its failure report instead of showing it a second
+// time. The change that builds one deletes its line here.
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "commands/seams.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+int lexnotavailable(DocView* view, const char* word) {
+  const char* ins[] = {word};
+  lexmsgn(view, 990, 1, ins);
+  if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+  return -1;
+}
+
+#define PENDING(handler, word) \
+  extern "C" int handler(DocView* view, char*) {                         \
+    return lexnotavailable(view, word);                                 \
+  }
+
+PENDING(qladd, "ADD")
+PENDING(qlall, "ALL")
+PENDING(qlblock, "BLOCK")
+PENDING(qlchange, "CHANGE")
+PENDING(qlclip, "CLIP")
+PENDING(qlcompare, "COMPARE")
+PENDING(qldelete, "DELETE")
+PENDING(qldump, "DUMP")
+PENDING(qldup, "DUP")
+PENDING(qlextract, "EXTRACT")
+PENDING(qlfile, "FILE")
+PENDING(qlget, "GET")
+PENDING(qlgml, "GML")
+PENDING(qlgodoc, "GODOC")
+PENDING(qlgoring, "GORING")
+PENDING(qlgoview, "GOVIEW")
+PENDING(qlload, "LOAD")
+PENDING(qlloadfonts, "LOADFONTS")
+PENDING(qllock, "LOCK")
+PENDING(qlopenclose, "OPENCLOSE")
+PENDING(qlprc, "PRC")
+PENDING(qlpreserve, "PRESERVE")
+PENDING(qlprgml, "PRGML")
+PENDING(qlprint, "PRINT")
+PENDING(qlprql, "PRQL")
+PENDING(qlprrexx, "PRREXX")
+PENDING(qlql, "QL")
+PENDING(qlquit, "QUIT")
+PENDING(qlquitview, "QUITVIEW")
+PENDING(qlrepeat, "REPEAT")
+PENDING(qlreset, "RESET")
+PENDING(qlrestore, "RESTORE")
+PENDING(qlsave, "SAVE")
+PENDING(qlsaveall, "SAVEALL")
+PENDING(qlsort, "SORT")
+PENDING(qlsplitjoin, "SPLITJOIN")
+PENDING(qlstart, "START")
+PENDING(qlstop, "STOP")
+PENDING(qlsubmit, "SUBMIT")
+
+
+
+// The double-byte simulation: refused without a message.
+extern "C" int dbcssim(DocView*, char*) { return -1; }
+
+// ---- macros: no word can be run as a macro yet, so the interpreter's last fallback finds none
+// (-10), and the MACRO commands say they are not available.
+extern "C" int lexrex(DocView*, const char*, const char*, int) {
+  return -10;
+}
+
+extern "C" int qlrex(DocView* view, char*) {
+  return lexnotavailable(view, "MACRO");
+}
+extern "C" int qlmacrodrop(DocView* view, char*) {
+  return lexnotavailable(view, "MACRODROP");
+}
+extern "C" int qlmacroload(DocView* view, char*) {
+  return lexnotavailable(view, "MACROLOAD");
+}
+
+// ---- the window's actions, dialogs and menus, and GODOC and GOVIEW by number only ----------
+extern "C" int actionid(const char*, int, int) { return 0; }
+
+extern "C" int runaction(DocView*, int) { return -10; }
+
+extern "C" int showDialogById(DocView* view, int) {
+  return lexnotavailable(view, "DIALOG");
+}
+
+// Views have no window until the editor window exists, so POPUP never reaches this.
+extern "C" int qulpopupmenu(DocView*) { return 1; }
+
+extern "C" const char* qulmenuitemtext(DocView*, int) {
+  return nullptr;
+}
+
+namespace {
+// "DOCNUM n" or "VIEWNUM n": the number, or -1.
+long numberAfter(const char* parameters, const char* keyword) {
+  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
+  size_t n = std::strlen(keyword);
+  if (strncasecmp(p, keyword, n) != 0 || !IsBlankAt(p + n)) return -1;
+  p = SkipLeadingBlanks(p + n);
+  char* end = nullptr;
+  long v = std::strtol(p, &end, 10);
+  if (end == p || *SkipLeadingBlanks(end)) return -1;
+  return v;
+}
+}  // namespace
+
+extern "C" int lexgodoc(DocView*, const char* parameters, int) {
+  long number = numberAfter(parameters, "DOCNUM");
+  if (number < 0 || !rp) return -1;
+  std::lock_guard<std::mutex> guard(lexchainlock());
+  Document* first = rp->currentDocument;
+  if (!first) return 1;
+  Document* d = first;
+  do {
+    if (d->docNum == static_cast<uint32_t>(number)) {
+      if (d == first) return 3;
+      rp->currentDocument = d;
+      return 0;
+    }
+    d = d->next;
+  } while (d && d != first);
+  return 1;
+}
+
+extern "C" int lexgoview(DocView* view, const char* parameters) {
+  // NOACT (do not activate) changes nothing while views have no windows.
+  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
+  if (strncasecmp(p, "NOACT", 5) == 0 && IsBlankAt(p + 5)) parameters = p + 5;
+  long number = numberAfter(parameters, "VIEWNUM");
+  if (number < 0 || !view || !view->document) return -1;
+  Document* d = view->document;
+  DocView** link = &d->views;
+  while (*link && (*link)->viewNum != static_cast<uint32_t>(number)) link = &(*link)->next;
+  if (!*link) return 1;
+  if (*link == d->views) return 3;
+  // The document's current view is the first of its list.
+  DocView* v = *link;
+  *link = v->next;
+  v->next = d->views;
+  d->views = v;
+  return 0;
+}

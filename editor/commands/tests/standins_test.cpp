@@ -1,0 +1,34 @@
+// The commands that are still stand-ins: exactly these answer "not available" (message 990).
+#include "command_fixture.h"
+
+#include <set>
+#include <string>
+
+namespace {
+using commandtest::CommandTest;
+
+TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
+  const std::set<std::string> standIns = {
+      "ADD",      "ALL",       "BLOCK",     "CHANGE",  "CLIP",      "COMPARE",   "DELETE",
+      "DUMP",     "DUP",       "EXTRACT",   "FILE",    "GET",       "GML",       "GODOC",
+      "GORING",   "GOVIEW",    "LOAD",      "LOADFONTS", "LOCK",    "MACRO",     "MACRODROP",
+      "MACROLOAD", "OPENCLOSE", "PRC",      "PRESERVE", "PRGML",    "PRINT",     "PRQL",
+      "PRREXX",   "QL",        "QUIT",      "QUITVIEW", "REPEAT",   "RESET",     "RESTORE",
+      "SAVE",     "SAVEALL",   "SORT",      "SPLITJOIN", "START",   "STOP",      "SUBMIT"};
+  // Commands that end the document or the editor, or wait for a key or a line, are not run.
+  const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
+  std::set<std::string> answered;
+  for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i) {
+    const std::string word = keywordtab[KW_COMMANDS][i];
+    if (notRun.count(word)) continue;
+    DocView* v = make({"a"});
+    logLines();
+    char parameters[1] = "";
+    comtab[i].handler(v, parameters);
+    for (const std::string& line : logLines())
+      if (line == msg(990, {word})) answered.insert(word);
+  }
+  EXPECT_EQ(answered, standIns);
+}
+
+}  // namespace
