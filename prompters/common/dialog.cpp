@@ -179,6 +179,21 @@ class PromptDialog::Help : public corvel::IHelpHandler {
   }
 };
 
+// The frame's close box is the Cancel button: a dialog closed that way keeps the caller's
+// record, as Cancel does.
+class PromptDialog::CloseBox : public corvel::ICommandHandler {
+ public:
+  explicit CloseBox(PromptDialog* d) : dialog(d) {}
+  PromptDialog* dialog;
+
+ protected:
+  bool systemCommand(ICommandEvent& e) override {
+    if (e.commandId() != corvel::ISystemCommand::close) return false;
+    if (dialog->isModal()) dialog->onCancel(e);
+    return true;
+  }
+};
+
 namespace {
 // The frame style every prompter dialog shares: a fixed-size dialog frame with a title.
 constexpr corvel::IWindow::Style kDialogFrameStyle = corvel::IFrameWindow::dialogStyle;
@@ -210,6 +225,8 @@ PromptDialog::PromptDialog(unsigned long windowId, corvel::IWindow* owner,
   adapter_->handleEventsFor(client_.get());
   help_ = std::make_unique<Help>(this);
   help_->handleEventsFor(client_.get());
+  closeBox_ = std::make_unique<CloseBox>(this);
+  closeBox_->handleEventsFor(this);
   setFocus();
   if (context && contextSize) {
     const auto* b = static_cast<const unsigned char*>(context);
@@ -223,6 +240,7 @@ PromptDialog::~PromptDialog() {
     adapter_->stopHandlingEventsFor(client_.get());
     help_->stopHandlingEventsFor(client_.get());
   }
+  closeBox_.reset();
   help_.reset();
   adapter_.reset();
   title_.reset();

@@ -336,8 +336,7 @@ TEST(PrompterLibraries, WithoutTheirDialogsAPromptFailsCleanlyWithTheResourceMes
     const char* id;
     const char* library;
     unsigned long help;
-  } cases[] = {{"bindprompt", "BND0114E", "ZRNRIBNR", 14055},
-               {"rpgprompt", "RPG0149E", "ZRNR4COR", 17600},
+  } cases[] = {{"rpgprompt", "RPG0149E", "ZRNR4COR", 17600},
                {"updprompt", "UPD0114E", "ZRNRIUPR", 14130}};
   for (const Case& c : cases) {
     Boxes boxes;

@@ -141,6 +141,8 @@ class PromptDialog : public corvel::IFrameWindow {
   std::unique_ptr<PromptEventAdapter> adapter_;
   class Help;
   std::unique_ptr<Help> help_;
+  class CloseBox;
+  std::unique_ptr<CloseBox> closeBox_;
   uint32_t resourceActive_ = 0;
   std::string fontName_;
   int fontSize_ = 8;

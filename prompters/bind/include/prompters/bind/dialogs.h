@@ -1,0 +1,123 @@
+// The bind prompter's dialogs: the main page, the BNDSRVPGM and BNDDIR list dialogs and the
+// options dialog, and the window side of the entry that runs them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "corvel/canvas.h"
+#include "corvel/controls.h"
+#include "corvel/dialog_controls.h"
+#include "corvel/event.h"
+#include "prompters/bind/prompter.h"
+#include "prompters/dialog.h"
+#include "prompters/object_list_dialog.h"
+
+namespace prompters::bind {
+
+extern const DialogLibrary dialogLibrary;
+extern const ObjectListValues bndsrvpgmList;
+extern const ObjectListValues bnddirList;
+
+// The window side of a call: the dialogs over the window layer.
+BindUi& dialogUi();
+
+class PromptMainDialog : public PromptDialog {
+ public:
+  PromptMainDialog(corvel::IWindow* owner, BindContext* context);
+  ~PromptMainDialog() override;
+
+  void onOk(corvel::ICommandEvent& event) override;
+  void onCancel(corvel::ICommandEvent& event) override;
+  bool onCommand(corvel::ICommandEvent& event) override;
+  bool onEdit(corvel::IControlEvent& event) override;
+  bool onFocus(corvel::IEvent& event, bool gained) override;
+  bool onSelected(corvel::IControlEvent& event) override;
+  bool onEnter(corvel::IControlEvent& event) override;
+  void onThreeState(corvel::IControlEvent& event) override;
+  void setTitleResource(unsigned long stringId) override;
+
+  // Shows the command the working record gives now.
+  void refreshPreview();
+  void loadControls();
+  // A combination box's item chosen.
+  void comboSelected(corvel::IControlEvent& event);
+
+ private:
+  void storeModules();
+  void browseModules();
+  void runSecondary(PromptDialog& dialog);
+  void listPartEnabled(bool on);
+
+  BindContext* context_;
+  BindState* state_;
+  BindRecord* working_;
+  BindRecord* defaults_;
+  BindRecord* saved_;
+  bool program_;
+
+  std::unique_ptr<PromptGridCanvas> moduleRow_;
+  std::unique_ptr<corvel::IStaticText> moduleLabel_;
+  std::unique_ptr<corvel::IRadioButton> omit_, own_, list_;
+  std::unique_ptr<corvel::IEntryField> entry_;
+  std::unique_ptr<corvel::IListBox> modules_;
+  std::unique_ptr<PromptGridCanvas> side_;
+  std::unique_ptr<corvel::IPushButton> browse_, add_, remove_;
+  std::unique_ptr<corvel::IStaticText> entmodNameLabel_, entmodLibraryLabel_, exportLabel_;
+  std::unique_ptr<corvel::IComboBox> entmodName_, entmodLibrary_, export_;
+  std::unique_ptr<corvel::IStaticText> textLabel_;
+  std::unique_ptr<corvel::IComboBox> text_;
+  std::unique_ptr<ThreeStateCheckBox> replace_;
+  std::unique_ptr<corvel::IStaticText> replaceValue_;
+  std::unique_ptr<PromptGridCanvas> secondaries_;
+  std::unique_ptr<corvel::IPushButton> bndsrvpgm_, bnddir_, options_;
+  std::unique_ptr<PromptButtonCanvas> buttons_;
+  std::unique_ptr<corvel::IPushButton> ok_, reset_, defaultsButton_, cancel_, help_;
+  std::unique_ptr<corvel::IMultiLineEdit> preview_;
+  class ComboSelections;
+  std::unique_ptr<ComboSelections> comboSelections_;
+};
+
+class BindOptionsDialog : public PromptDialog {
+ public:
+  BindOptionsDialog(corvel::IWindow* owner, BindContext* context);
+  ~BindOptionsDialog() override;
+
+  void onOk(corvel::ICommandEvent& event) override;
+  bool onCommand(corvel::ICommandEvent& event) override;
+  void onThreeState(corvel::IControlEvent& event) override;
+
+  void loadOptionControls();
+  void restoreOptionFields();
+  void checkAndCommitOptions();
+  // A three-state box changed: its value text shows its word.
+  void showOptionValue(corvel::IControlEvent& event);
+
+ private:
+  struct Choice;
+  Choice* choiceOf(unsigned long id);
+  bool refuse(corvel::IComboBox& box, uint32_t message, uint32_t help);
+
+  BindState* state_;
+  BindRecord* working_;
+  BindRecord* saved_;
+  bool program_;
+  std::unique_ptr<corvel::IStaticText> exportHeading_, memberLabel_, fileLabel_, libraryLabel_;
+  std::unique_ptr<corvel::IComboBox> member_, file_, library_;
+  std::unique_ptr<corvel::IStaticText> optionsHeading_;
+  std::unique_ptr<PromptGridCanvas> optionCanvas_, valueCanvas_;
+  struct Choice {
+    std::unique_ptr<ThreeStateCheckBox> box;
+    std::unique_ptr<corvel::IStaticText> value;
+    int16_t BindRecord::*field = nullptr;  // null for the OPTION entries
+    int option = -1;                       // OPTION index 0-4
+    const char* const* words = nullptr;    // unchecked, checked
+  };
+  Choice choices_[7];
+  std::unique_ptr<corvel::IStaticText> actgrpLabel_, detailLabel_, usrprfLabel_, autLabel_, tgtrlsLabel_;
+  std::unique_ptr<corvel::IComboBox> actgrp_, detail_, usrprf_, aut_, tgtrls_;
+  std::unique_ptr<PromptButtonCanvas> buttons_;
+  std::unique_ptr<corvel::IPushButton> ok_, reset_, cancel_, help_;
+};
+
+}  // namespace prompters::bind
