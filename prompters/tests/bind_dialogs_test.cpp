@@ -491,6 +491,102 @@ TEST_F(BindDialogs, DefaultsResetsEveryKeywordResetOnlyTheMainPage) {
   EXPECT_EQ(diff(record, bytesOf(defaults())), "");
 }
 
+TEST_F(BindDialogs, BrowsedModulesStopAtOneHundred) {
+  std::vector<std::string> stored;
+  for (int i = 1; i <= 98; ++i) stored.push_back("L/M" + std::to_string(i));
+  bind::BindRecord in = defaults();
+  in.moduleSelector = 2;
+  packList(in.module, stored);
+  record = bytesOf(in);
+  setHostObjectSource([](const std::vector<std::string>& types) {
+    EXPECT_EQ(types, std::vector<std::string>{"*MODULE"});
+    std::vector<HostObject> objects;
+    for (const char* n : {"N1", "N2", "N3", "N4", "N5"}) objects.push_back({"SYS", "L", n, "*MODULE"});
+    return objects;
+  });
+  answers.answerDialog(1107);
+  TestResponder::Fields all;
+  for (const char* n : {"N1", "N2", "N3", "N4", "N5"})
+    all.emplace_back(IFileQMWDialog::listId, std::string("SYS>L/") + n);
+  answers.answerDialog(1, all);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    // At one hundred Browse opens no list any more.
+    control<corvel::IPushButton>(f, 1107).click();
+  });
+  answers.answerDialog(1);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
+  int hostLists = 0;
+  for (const auto& s : answers.shown()) hostLists += s.id == IFileQMWDialog::dialogId;
+  EXPECT_EQ(hostLists, 1);
+  stored.push_back("L/N1");
+  stored.push_back("L/N2");
+  bind::BindRecord want = in;
+  packList(want.module, stored);
+  EXPECT_EQ(diff(record, bytesOf(want)), "");
+}
+
+TEST_F(BindDialogs, FullObjectListTakesNoMoreNames) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 48; ++i) names.push_back("L/S" + std::to_string(i));
+  bind::BindRecord in = defaults();
+  in.bndsrvpgmSelector = 2;
+  packList(in.bndsrvpgm, names);
+  record = bytesOf(in);
+  setHostObjectSource([](const std::vector<std::string>&) {
+    std::vector<HostObject> objects;
+    for (const char* n : {"T1", "T2", "T3", "T4", "T5"}) objects.push_back({"SYS", "L", n, "*SRVPGM"});
+    return objects;
+  });
+  answers.answerDialog(1118);
+  answers.answerDialog(1607);
+  TestResponder::Fields all;
+  for (const char* n : {"T1", "T2", "T3", "T4", "T5"})
+    all.emplace_back(IFileQMWDialog::listId, std::string("SYS>L/") + n);
+  answers.answerDialog(1, all);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).count(), 50);
+    corvel::testkit::enterField(f, 1605, "L/NEW");
+    EXPECT_FALSE(f.windowWithId(1608)->isEnabled()) << "a full list enables no Add";
+  });
+  answers.answerDialog(1);
+  answers.answerDialog(1);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
+  names.push_back("L/T1");
+  names.push_back("L/T2");
+  bind::BindRecord want = in;
+  packList(want.bndsrvpgm, names);
+  EXPECT_EQ(diff(record, bytesOf(want)), "");
+}
+
+TEST_F(BindDialogs, RemoveAsksFirstAndResetRestoresTheSavedList) {
+  RawRecord in(bytesOf(defaults()));
+  in.i16(8920, 2).list(7812, {"A/B", "C/D"});
+  record = in.bytes();
+  messages.answers = {MsgInfo::No, MsgInfo::Yes};
+  answers.answerDialog(1118);
+  answers.answerDialogAsUser(1609, {{1606, "A/B"}});
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).count(), 2) << "No keeps the entry";
+  });
+  answers.answerDialogAsUser(1609, {{1606, "A/B"}});
+  answers.actOnDialog([&](IFrameWindow& f) {
+    auto& list = control<corvel::IListBox>(f, 1606);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.itemText(0), "C/D");
+    EXPECT_EQ(control<corvel::IEntryField>(f, 1605).text(), "");
+    control<corvel::IPushButton>(f, 1611).click();
+    EXPECT_EQ(list.count(), 2) << "Reset brings back the saved list";
+  });
+  answers.answerDialog(2);
+  answers.answerDialog(1);
+  call(0x20);
+  ASSERT_EQ(messages.ids(), (std::vector<std::string>{"BND0141W", "BND0141W"}));
+  EXPECT_EQ(messages.shown[0].style, kStyleQuestion);
+  EXPECT_EQ(diff(record, in.bytes()), "");
+}
+
 TEST(BindPrompterLibrary, TheExportShowsTheMainDialog) {
   corvel::testkit::ensureApplication();
   testing::PrompterLibrary lib("bindprompt");
