@@ -142,20 +142,11 @@ PromptMainDialog::PromptMainDialog(IWindow* owner, BindContext* context)
   c.addToCell(secondaries_.get(), 2, 12, 6, 1);
   c.setRowHeight(13, 10);
 
-  buttons_ = std::make_unique<PromptButtonCanvas>(1503, this, &c);
-  ok_ = std::make_unique<IPushButton>(1, buttons_.get(), buttons_.get(), IRectangle(),
-                                      IWindow::visible | IWindow::tabStop | IPushButton::defaultButton);
-  reset_ = std::make_unique<IPushButton>(1124, buttons_.get(), buttons_.get());
-  defaultsButton_ = std::make_unique<IPushButton>(1125, buttons_.get(), buttons_.get());
-  cancel_ = std::make_unique<IPushButton>(2, buttons_.get(), buttons_.get());
-  help_ = std::make_unique<IPushButton>(1127, buttons_.get(), buttons_.get(), IRectangle(),
-                                        IWindow::visible | IWindow::tabStop | IPushButton::helpButton);
-  ok_->setText(text(826));
-  reset_->setText(text(827));
-  defaultsButton_->setText(text(828));
-  cancel_->setText(text(829));
-  help_->setText(text(830));
-  c.addToCell(buttons_.get(), 2, 14, 6, 1);
+  buttons_ = std::make_unique<PromptButtonRow>(
+      this, &c, 1503, 826, std::initializer_list<PromptButtonRow::Button>{{1124, 827}, {1125, 828}},
+      829, PromptButtonRow::Button{1127, 830}, false);
+  ok_ = &buttons_->ok();
+  c.addToCell(&buttons_->canvas(), 2, 14, 6, 1);
   c.setRowHeight(15, 5);
 
   preview_ = std::make_unique<IMultiLineEdit>(
@@ -261,19 +252,7 @@ bool PromptMainDialog::onSelected(IControlEvent& e) {
 bool PromptMainDialog::onEdit(IControlEvent& e) {
   if (e.controlId() != 1105) return false;
   if (modules_->count() >= kMaxModules) return true;
-  const std::string typed = entry_->text();
-  if (typed.empty()) {
-    add_->disable();
-    ok_->setDefault(true);
-  } else if (!listHolds(*modules_, upperCase(typed), false)) {
-    add_->enable();
-    add_->setDefault(true);
-    ok_->setDefault(false);
-  } else {
-    add_->disable();
-    add_->setDefault(false);
-    ok_->setDefault(true);
-  }
+  offerAdd(*modules_, entry_->text(), *add_, *ok_);
   return true;
 }
 
@@ -381,16 +360,7 @@ void PromptMainDialog::browseModules() {
   host.showModally();
   browse_->setDefault(false);
   if (host.pressedOK()) {
-    const std::string names = host.fileName(0);
-    std::size_t pos = 0;
-    while (pos < names.size()) {
-      std::size_t end = names.find(' ', pos);
-      if (end == std::string::npos) end = names.size();
-      std::string word = names.substr(pos, end - pos);
-      pos = end + 1;
-      std::size_t gt = word.find('>');
-      if (gt == std::string::npos) continue;
-      std::string name = word.substr(gt + 1);
+    for (const std::string& name : chosenObjectNames(host.fileName(0))) {
       if (listHolds(*modules_, name, true)) {
         message(122, 14062, kStyleNotice, name);
         continue;

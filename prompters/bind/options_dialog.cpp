@@ -118,21 +118,10 @@ BindOptionsDialog::BindOptionsDialog(IWindow* owner, BindContext* context)
   addComboItems(*detail_, detailValues, static_cast<int>(detailValues.size()));
   addComboItems(*usrprf_, usrprfValues, static_cast<int>(usrprfValues.size()));
 
-  buttons_ = std::make_unique<PromptButtonCanvas>(1501, this, &c);
-  buttons_->setMargin(ISize(0, 0));
-  ok_ = std::make_unique<IPushButton>(1, buttons_.get(), buttons_.get(), IRectangle(),
-                                      IWindow::visible | IWindow::tabStop | IPushButton::defaultButton);
-  reset_ = std::make_unique<IPushButton>(1327, buttons_.get(), buttons_.get());
-  cancel_ = std::make_unique<IPushButton>(2, buttons_.get(), buttons_.get());
-  help_ = std::make_unique<IPushButton>(1329, buttons_.get(), buttons_.get(), IRectangle(),
-                                        IWindow::visible | IWindow::tabStop | IPushButton::helpButton);
-  ok_->setText(text(863));
-  reset_->setText(text(864));
-  cancel_->setText(text(865));
-  help_->setText(text(866));
-  ISize okSize = ok_->minimumSize();
-  ok_->setMinimumSize(ISize(okSize.width + 90, okSize.height));
-  c.addToCell(buttons_.get(), 2, r + 13, 6, 1);
+  buttons_ = std::make_unique<PromptButtonRow>(
+      this, &c, 1501, 863, std::initializer_list<PromptButtonRow::Button>{{1327, 864}}, 865,
+      PromptButtonRow::Button{1329, 866}, true);
+  c.addToCell(&buttons_->canvas(), 2, r + 13, 6, 1);
 
   loadOptionControls();
   finishLayout(7, r + 13);

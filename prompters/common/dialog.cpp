@@ -307,6 +307,32 @@ PromptButtonCanvas::PromptButtonCanvas(unsigned long id, PromptDialog* dialog, c
 }
 PromptButtonCanvas::~PromptButtonCanvas() { adapter_.stopHandlingEventsFor(this); }
 
+PromptButtonRow::PromptButtonRow(PromptDialog* dialog, corvel::IWindow* parent,
+                                 unsigned long canvasId, unsigned long okString,
+                                 std::initializer_list<Button> own, unsigned long cancelString,
+                                 Button help, bool secondary) {
+  using corvel::IPushButton;
+  using corvel::IWindow;
+  canvas_ = std::make_unique<PromptButtonCanvas>(canvasId, dialog, parent);
+  if (secondary) canvas_->setMargin(corvel::ISize(0, 0));
+  auto button = [&](unsigned long id, unsigned long string, IWindow::Style extra) {
+    auto b = std::make_unique<IPushButton>(id, canvas_.get(), canvas_.get(), corvel::IRectangle(),
+                                           IWindow::visible | IWindow::tabStop | extra);
+    b->setText(PromptDialog::text(string));
+    return b;
+  };
+  ok_ = button(1, okString, IPushButton::defaultButton);
+  for (const Button& b : own) own_.push_back(button(b.id, b.stringId, IWindow::Style(0)));
+  cancel_ = button(2, cancelString, IWindow::Style(0));
+  help_ = button(help.id, help.stringId, IPushButton::helpButton);
+  if (secondary) {
+    corvel::ISize natural = ok_->minimumSize();
+    ok_->setMinimumSize(corvel::ISize(natural.width + 90, natural.height));
+  }
+}
+
+PromptButtonRow::~PromptButtonRow() = default;
+
 class ThreeStateCheckBox::Changes : public corvel::ISelectHandler {
  public:
   explicit Changes(PromptDialog* d) : dialog(d) {}

@@ -52,6 +52,14 @@ bool listHolds(const corvel::IListBox& list, const std::string& text, bool ignor
   return false;
 }
 
+void offerAdd(const corvel::IListBox& list, const std::string& typed, corvel::IPushButton& add,
+              corvel::IPushButton& ok) {
+  const bool isNew = !typed.empty() && !listHolds(list, upperCase(typed), false);
+  add.enable(isNew);
+  add.setDefault(isNew);
+  ok.setDefault(!isNew);
+}
+
 void padWithBlanks(corvel::IStaticText& label, int n) {
   label.setText(std::string(static_cast<std::size_t>(n), ' ') + label.text());
 }

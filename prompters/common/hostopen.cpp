@@ -15,6 +15,19 @@ HostObjectSource& source() {
 
 void setHostObjectSource(HostObjectSource s) { source() = std::move(s); }
 
+std::vector<std::string> chosenObjectNames(const std::string& fileName) {
+  std::vector<std::string> names;
+  std::size_t pos = 0;
+  while (pos < fileName.size()) {
+    std::size_t end = fileName.find(' ', pos);
+    if (end == std::string::npos) end = fileName.size();
+    std::string word = fileName.substr(pos, end - pos);
+    pos = end + 1;
+    if (std::size_t gt = word.find('>'); gt != std::string::npos) names.push_back(word.substr(gt + 1));
+  }
+  return names;
+}
+
 IFileQMWDialog::Settings& IFileQMWDialog::Settings::setObjectListDialog(const std::string& type,
                                                                        const std::string&) {
   types_.assign(1, type);

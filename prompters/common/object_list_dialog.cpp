@@ -76,21 +76,11 @@ ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
   c.addToCell(listBox_.get(), 5, 7, 7, 3);
   c.setRowHeight(10, 10);
 
-  buttons_ = std::make_unique<PromptButtonCanvas>(1502, this, &c);
-  buttons_->setMargin(ISize(0, 0));
-  ok_ = std::make_unique<IPushButton>(1, buttons_.get(), buttons_.get(), IRectangle(),
-                                      IWindow::visible | IWindow::tabStop | IPushButton::defaultButton);
-  reset_ = std::make_unique<IPushButton>(v_.resetId, buttons_.get(), buttons_.get());
-  cancel_ = std::make_unique<IPushButton>(2, buttons_.get(), buttons_.get());
-  help_ = std::make_unique<IPushButton>(v_.helpId, buttons_.get(), buttons_.get(), IRectangle(),
-                                        IWindow::visible | IWindow::tabStop | IPushButton::helpButton);
-  ok_->setText(text(kOkString));
-  reset_->setText(text(kResetString));
-  cancel_->setText(text(kCancelString));
-  help_->setText(text(kHelpString));
-  ISize okSize = ok_->minimumSize();
-  ok_->setMinimumSize(ISize(okSize.width + 90, okSize.height));
-  c.addToCell(buttons_.get(), 2, 11, 7, 1);
+  buttons_ = std::make_unique<PromptButtonRow>(this, &c, 1502, kOkString,
+                                               std::initializer_list<PromptButtonRow::Button>{{v_.resetId, kResetString}},
+                                               kCancelString, PromptButtonRow::Button{v_.helpId, kHelpString}, true);
+  ok_ = &buttons_->ok();
+  c.addToCell(&buttons_->canvas(), 2, 11, 7, 1);
 
   loadListControls();
   finishLayout(11, 11);
@@ -180,20 +170,7 @@ bool ObjectListDialog::onSelected(IControlEvent& e) {
 bool ObjectListDialog::onEdit(IControlEvent& e) {
   if (e.controlId() != v_.entryId) return false;
   if (listBox_->count() >= kMaxItems) return true;
-  const std::string typed = entry_->text();
-  if (typed.empty()) {
-    add_->disable();
-    add_->setDefault(false);
-    makeOkDefault();
-  } else if (!listHolds(*listBox_, upperCase(typed), false)) {
-    add_->enable();
-    add_->setDefault(true);
-    ok_->setDefault(false);
-  } else {
-    add_->disable();
-    add_->setDefault(false);
-    makeOkDefault();
-  }
+  offerAdd(*listBox_, entry_->text(), *add_, *ok_);
   return true;
 }
 
@@ -259,16 +236,7 @@ void ObjectListDialog::browseObjects() {
   host.showModally();
   browse_->setDefault(false);
   if (!host.pressedOK()) return;
-  const std::string names = host.fileName(0);
-  std::size_t pos = 0;
-  while (pos < names.size()) {
-    std::size_t end = names.find(' ', pos);
-    if (end == std::string::npos) end = names.size();
-    std::string word = names.substr(pos, end - pos);
-    pos = end + 1;
-    std::size_t gt = word.find('>');
-    if (gt == std::string::npos) continue;
-    std::string name = word.substr(gt + 1);
+  for (const std::string& name : chosenObjectNames(host.fileName(0))) {
     if (listBox_->count() >= kMaxItems) break;
     if (listHolds(*listBox_, name, true)) {
       message(v_.listedMessage, v_.listedHelp, kStyleNotice, name);

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "corvel/canvas.h"
+#include "corvel/controls.h"
 #include "corvel/dialog_controls.h"
 #include "corvel/event.h"
 #include "corvel/frame.h"
@@ -167,6 +169,30 @@ class PromptButtonCanvas : public corvel::ISetCanvas {
 
  private:
   PromptEventAdapter adapter_;
+};
+
+// The bottom row of a dialog: OK (command 1, the default push button), the dialog's own
+// buttons, Cancel (command 2) and Help (the help style: it asks for the dialog's help). In a
+// secondary dialog the row has no margin and OK is 90 pixels wider than it needs.
+class PromptButtonRow {
+ public:
+  struct Button {
+    unsigned long id, stringId;
+  };
+  PromptButtonRow(PromptDialog* dialog, corvel::IWindow* parent, unsigned long canvasId,
+                  unsigned long okString, std::initializer_list<Button> own,
+                  unsigned long cancelString, Button help, bool secondary);
+  ~PromptButtonRow();
+
+  PromptButtonCanvas& canvas() { return *canvas_; }
+  corvel::IPushButton& ok() { return *ok_; }
+  corvel::IPushButton& own(std::size_t i) { return *own_.at(i); }
+
+ private:
+  std::unique_ptr<PromptButtonCanvas> canvas_;
+  std::unique_ptr<corvel::IPushButton> ok_;
+  std::vector<std::unique_ptr<corvel::IPushButton>> own_;
+  std::unique_ptr<corvel::IPushButton> cancel_, help_;
 };
 
 // The check box of a yes / no keyword: unchecked 0, checked 1, indeterminate 2 (the command's

@@ -70,6 +70,12 @@ void addListItem(corvel::IListBox& list, const corvel::IEntryField& entry);
 // Whether the list holds an item equal to the text (exactly, or ignoring case).
 bool listHolds(const corvel::IListBox& list, const std::string& text, bool ignoreCase);
 
+// After the entry of a list's new item changed: Add is enabled, and the default push button,
+// only while the text (upper-cased, blanks kept) is not empty and not an item of the list yet;
+// otherwise OK is the default.
+void offerAdd(const corvel::IListBox& list, const std::string& typed, corvel::IPushButton& add,
+              corvel::IPushButton& ok);
+
 // Puts n blanks in front of a label's text.
 void padWithBlanks(corvel::IStaticText& label, int n);
 

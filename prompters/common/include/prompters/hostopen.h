@@ -23,6 +23,10 @@ struct HostObject {
 using HostObjectSource = std::function<std::vector<HostObject>(const std::vector<std::string>& types)>;
 void setHostObjectSource(HostObjectSource source);
 
+// The names in a chosen-objects text: of each blank-separated word the text after its first
+// ">"; words without one are skipped.
+std::vector<std::string> chosenObjectNames(const std::string& fileName);
+
 struct _OpnDlgParms {
   unsigned char flags[16];
 };

@@ -78,8 +78,8 @@ class ObjectListDialog : public PromptDialog {
   std::unique_ptr<corvel::IPushButton> browse_, add_, remove_;
   std::unique_ptr<corvel::IEntryField> entry_;
   std::unique_ptr<corvel::IListBox> listBox_;
-  std::unique_ptr<PromptButtonCanvas> buttons_;
-  std::unique_ptr<corvel::IPushButton> ok_, reset_, cancel_, help_;
+  std::unique_ptr<PromptButtonRow> buttons_;
+  corvel::IPushButton* ok_ = nullptr;
 };
 
 }  // namespace prompters

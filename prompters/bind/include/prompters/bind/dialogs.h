@@ -71,8 +71,8 @@ class PromptMainDialog : public PromptDialog {
   std::unique_ptr<corvel::IStaticText> replaceValue_;
   std::unique_ptr<PromptGridCanvas> secondaries_;
   std::unique_ptr<corvel::IPushButton> bndsrvpgm_, bnddir_, options_;
-  std::unique_ptr<PromptButtonCanvas> buttons_;
-  std::unique_ptr<corvel::IPushButton> ok_, reset_, defaultsButton_, cancel_, help_;
+  std::unique_ptr<PromptButtonRow> buttons_;
+  corvel::IPushButton* ok_ = nullptr;
   std::unique_ptr<corvel::IMultiLineEdit> preview_;
   class ComboSelections;
   std::unique_ptr<ComboSelections> comboSelections_;
@@ -95,7 +95,6 @@ class BindOptionsDialog : public PromptDialog {
 
  private:
   struct Choice;
-  Choice* choiceOf(unsigned long id);
   bool refuse(corvel::IComboBox& box, uint32_t message, uint32_t help);
 
   BindState* state_;
@@ -116,8 +115,7 @@ class BindOptionsDialog : public PromptDialog {
   Choice choices_[7];
   std::unique_ptr<corvel::IStaticText> actgrpLabel_, detailLabel_, usrprfLabel_, autLabel_, tgtrlsLabel_;
   std::unique_ptr<corvel::IComboBox> actgrp_, detail_, usrprf_, aut_, tgtrls_;
-  std::unique_ptr<PromptButtonCanvas> buttons_;
-  std::unique_ptr<corvel::IPushButton> ok_, reset_, cancel_, help_;
+  std::unique_ptr<PromptButtonRow> buttons_;
 };
 
 }  // namespace prompters::bind
