@@ -11,6 +11,7 @@
 #include "corvel/event.h"
 #include "prompters/bind/prompter.h"
 #include "prompters/dialog.h"
+#include "prompters/module_page.h"
 #include "prompters/object_list_dialog.h"
 
 namespace prompters::bind {
@@ -22,58 +23,39 @@ extern const ObjectListValues bnddirList;
 // The window side of a call: the dialogs over the window layer.
 BindUi& dialogUi();
 
-class PromptMainDialog : public PromptDialog {
+class PromptMainDialog : public ModulePage {
  public:
   PromptMainDialog(corvel::IWindow* owner, BindContext* context);
   ~PromptMainDialog() override;
 
   void onOk(corvel::ICommandEvent& event) override;
-  void onCancel(corvel::ICommandEvent& event) override;
-  bool onCommand(corvel::ICommandEvent& event) override;
-  bool onEdit(corvel::IControlEvent& event) override;
-  bool onFocus(corvel::IEvent& event, bool gained) override;
-  bool onSelected(corvel::IControlEvent& event) override;
-  bool onEnter(corvel::IControlEvent& event) override;
   void onThreeState(corvel::IControlEvent& event) override;
   void setTitleResource(unsigned long stringId) override;
 
-  // Shows the command the working record gives now.
-  void refreshPreview();
   void loadControls();
   // A combination box's item chosen.
   void comboSelected(corvel::IControlEvent& event);
 
- private:
-  void storeModules();
-  void browseModules();
-  void runSecondary(PromptDialog& dialog);
-  void listPartEnabled(bool on);
+ protected:
+  bool buildPreview(std::string& commandTemplate) override;
+  void runSecondary(unsigned long buttonId) override;
+  void resetPage() override;
+  void defaultsPage() override;
+  void cancelled() override;
 
+ private:
   BindContext* context_;
   BindState* state_;
   BindRecord* working_;
   BindRecord* defaults_;
   BindRecord* saved_;
-  bool program_;
 
-  std::unique_ptr<PromptGridCanvas> moduleRow_;
-  std::unique_ptr<corvel::IStaticText> moduleLabel_;
-  std::unique_ptr<corvel::IRadioButton> omit_, own_, list_;
-  std::unique_ptr<corvel::IEntryField> entry_;
-  std::unique_ptr<corvel::IListBox> modules_;
-  std::unique_ptr<PromptGridCanvas> side_;
-  std::unique_ptr<corvel::IPushButton> browse_, add_, remove_;
   std::unique_ptr<corvel::IStaticText> entmodNameLabel_, entmodLibraryLabel_, exportLabel_;
   std::unique_ptr<corvel::IComboBox> entmodName_, entmodLibrary_, export_;
   std::unique_ptr<corvel::IStaticText> textLabel_;
   std::unique_ptr<corvel::IComboBox> text_;
   std::unique_ptr<ThreeStateCheckBox> replace_;
   std::unique_ptr<corvel::IStaticText> replaceValue_;
-  std::unique_ptr<PromptGridCanvas> secondaries_;
-  std::unique_ptr<corvel::IPushButton> bndsrvpgm_, bnddir_, options_;
-  std::unique_ptr<PromptButtonRow> buttons_;
-  corvel::IPushButton* ok_ = nullptr;
-  std::unique_ptr<corvel::IMultiLineEdit> preview_;
   class ComboSelections;
   std::unique_ptr<ComboSelections> comboSelections_;
 };
