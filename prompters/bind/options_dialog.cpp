@@ -23,6 +23,13 @@ constexpr const char* kLongTexts[7] = {"OPTION(*GEN)",   "OPTION(*NODUPPROC)", "
                                        "ALWRINZ(*NO)"};
 constexpr unsigned long kBoxIds[7] = {1302, 1304, 1306, 1308, 1310, 1312, 1314};
 
+const ExportSourceTables kExportTables{srcmbrValues, srcfileNameValues, srcfileLibraryValues};
+
+ExportSourceFields exportFields(BindRecord& w) {
+  return {w.srcmbrSelector,      w.srcmbr,        w.srcfileNameSelector,
+          w.srcfileName,         w.srcfileLibrarySelector, w.srcfileLibrary};
+}
+
 ValueTable actgrpValues(bool program) {
   return program ? ValueTable(actgrpProgramValues) : ValueTable(actgrpServiceProgramValues);
 }
@@ -59,16 +66,8 @@ BindOptionsDialog::BindOptionsDialog(IWindow* owner, BindContext* context)
 
   unsigned long r = 2;
   if (!program_) {
-    exportHeading_ = label(1401, 867, 0, 2);
-    c.setRowHeight(3, 3);
-    memberLabel_ = label(1406, 868, 3, 4);
-    member_ = combo(1407, true, 4);
-    fileLabel_ = label(1402, 869, 6, 5);
-    file_ = combo(1403, true, 5);
-    libraryLabel_ = label(1404, 870, 9, 6);
-    library_ = combo(1405, true, 6);
-    c.setRowHeight(7, 5);
-    r = 8;
+    exportSource_ = std::make_unique<ExportSourceGroup>(this, c, 2, 3, 2, 2, 5);
+    r = exportSource_->nextRow();
   }
   optionsHeading_ = std::make_unique<IStaticText>(1301, &c, &c);
   optionsHeading_->setText(text(850));
@@ -131,13 +130,7 @@ BindOptionsDialog::~BindOptionsDialog() = default;
 
 void BindOptionsDialog::loadOptionControls() {
   BindRecord& w = *working_;
-  if (!program_) {
-    fillComboBox(*member_, srcmbrValues, 2, w.srcmbrSelector, shown(w.srcmbrSelector, w.srcmbr));
-    fillComboBox(*file_, srcfileNameValues, 2, w.srcfileNameSelector,
-                 shown(w.srcfileNameSelector, w.srcfileName));
-    fillComboBox(*library_, srcfileLibraryValues, 3, w.srcfileLibrarySelector,
-                 shown(w.srcfileLibrarySelector, w.srcfileLibrary));
-  }
+  if (exportSource_) exportSource_->load(exportFields(w), kExportTables);
   for (Choice& ch : choices_) {
     int16_t s = ch.field ? w.*ch.field : w.option[ch.option];
     ValueTable table = ch.field ? ValueTable(ch.field == &BindRecord::alwupd ? ValueTable(alwupdValues)
@@ -171,12 +164,10 @@ void BindOptionsDialog::restoreOptionFields() {
   BindRecord& w = *working_;
   const BindRecord& s = *saved_;
   if (!program_) {
-    w.srcmbrSelector = s.srcmbrSelector;
-    std::memcpy(w.srcmbr, s.srcmbr, sizeof w.srcmbr);
-    w.srcfileNameSelector = s.srcfileNameSelector;
-    std::memcpy(w.srcfileName, s.srcfileName, sizeof w.srcfileName);
-    w.srcfileLibrarySelector = s.srcfileLibrarySelector;
-    std::memcpy(w.srcfileLibrary, s.srcfileLibrary, sizeof w.srcfileLibrary);
+    copySelection(w.srcmbrSelector, w.srcmbr, s.srcmbrSelector, s.srcmbr);
+    copySelection(w.srcfileNameSelector, w.srcfileName, s.srcfileNameSelector, s.srcfileName);
+    copySelection(w.srcfileLibrarySelector, w.srcfileLibrary, s.srcfileLibrarySelector,
+                  s.srcfileLibrary);
   }
   std::memcpy(w.option, s.option, sizeof w.option);
   w.alwupd = s.alwupd;
@@ -217,28 +208,9 @@ void BindOptionsDialog::checkAndCommitOptions() {
     return checkObjectName(&control, info, name, table, static_cast<int>(table.size()), 0);
   };
 
-  if (!program_) {
-    std::string fileName, libraryName, memberName;
-    int16_t f = checked(*file_, srcfileNameValues, fileName);
-    if (f == kInvalid) return (void)refuse(*file_, 137, 14077);
-    int16_t l = checked(*library_, srcfileLibraryValues, libraryName);
-    if (l == kInvalid) return (void)refuse(*library_, 138, 14078);
-    if (l != kEmptyName && f == kEmptyName) return (void)refuse(*file_, 139, 14079);
-    if (l == kEmptyName) {
-      l = kTypedText;
-      libraryName.clear();
-    }
-    if (f == kEmptyName) f = 0;
-    w.srcfileNameSelector = f;
-    w.srcfileLibrarySelector = l;
-    if (f == kTypedText) setFieldText(w.srcfileName, fileName);
-    if (l == kTypedText) setFieldText(w.srcfileLibrary, libraryName);
-    int16_t m = checked(*member_, srcmbrValues, memberName);
-    if (m == kInvalid) return (void)refuse(*member_, 140, 14080);
-    if (m == kEmptyName) m = 0;
-    w.srcmbrSelector = m;
-    if (m == kTypedText) setFieldText(w.srcmbr, memberName);
-  }
+  if (exportSource_ && !exportSource_->checkAndStore(exportFields(w), kExportTables,
+                                                      {14077, 14078, 14079, 14080}, info))
+    return;
 
   w.option[0] = readThreeState(*choices_[0].box);
   const int16_t o2 = readThreeState(*choices_[1].box);

@@ -14,7 +14,7 @@ namespace {
 constexpr unsigned long kOkString = 842, kResetString = 843, kCancelString = 844,
                         kHelpString = 845, kBrowseString = 839, kAddString = 840,
                         kRemoveString = 841;
-constexpr uint32_t kRemoveMessage = 141, kInvalidMessage = 143, kInvalidHelp = 14081;
+constexpr uint32_t kRemoveMessage = 141, kInvalidMessage = 143;
 }  // namespace
 
 ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
@@ -29,7 +29,7 @@ ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
   prompt_ = std::make_unique<IStaticText>(v_.promptId, &c, &c);
   prompt_->setText(text(v_.promptString));
   c.addToCell(prompt_.get(), 2, 2, 2, 1);
-  c.setRowHeight(3, 5);
+  c.setRowHeight(3, v_.gapHeight);
 
   choices_ = std::make_unique<PromptGridCanvas>(1501, this, &c);
   omit_ = std::make_unique<IRadioButton>(v_.omitId, choices_.get(), choices_.get(), IRectangle(),
@@ -44,12 +44,12 @@ ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
   choices_->addToCell(none_.get(), 6, 1, 2, 1);
   choices_->addToCell(listChoice_.get(), 10, 1, 2, 1);
   c.addToCell(choices_.get(), 2, 4, 5, 1);
-  c.setRowHeight(5, 5);
+  c.setRowHeight(5, v_.gapHeight);
 
   entry_ = std::make_unique<IEntryField>(v_.entryId, &c, &c, IRectangle(),
                                          IWindow::visible | IWindow::group | IWindow::tabStop);
   entry_->setLimit(21);
-  c.addToCell(entry_.get(), 5, 6, 7, 1);
+  c.addToCell(entry_.get(), 5, 6, v_.lastColumn - 4, 1);
 
   side_ = std::make_unique<PromptGridCanvas>(1501, this, &c);
   browse_ = std::make_unique<IPushButton>(v_.browseId, side_.get(), side_.get(), IRectangle(),
@@ -73,7 +73,7 @@ ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
   c.addToCell(side_.get(), 2, 7, 2, 3);
 
   listBox_ = std::make_unique<IListBox>(v_.listBoxId, &c, &c);
-  c.addToCell(listBox_.get(), 5, 7, 7, 3);
+  c.addToCell(listBox_.get(), 5, 7, v_.lastColumn - 4, 3);
   c.setRowHeight(10, 10);
 
   buttons_ = std::make_unique<PromptButtonRow>(this, &c, 1502, kOkString,
@@ -83,7 +83,7 @@ ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
   c.addToCell(&buttons_->canvas(), 2, 11, 7, 1);
 
   loadListControls();
-  finishLayout(11, 11);
+  finishLayout(v_.lastColumn, 11);
 }
 
 ObjectListDialog::~ObjectListDialog() = default;
@@ -244,7 +244,7 @@ void ObjectListDialog::browseObjects() {
     }
     if (check(name) == kValid) {
       listBox_->addAsLast(trimText(upperCase(name)));
-    } else if (message(kInvalidMessage, kInvalidHelp, kStyleQuestion, name) == kAnswerNo) {
+    } else if (message(kInvalidMessage, v_.invalidHelp, kStyleQuestion, name) == kAnswerNo) {
       break;
     }
   }

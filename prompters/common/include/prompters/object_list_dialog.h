@@ -26,11 +26,15 @@ struct ObjectListValues {
   std::size_t selectorOffset, listOffset;
   ValueTable libraries;  // special values of the library part
   int generic;           // 1: the name part may end in "*"
+  // Layout: the gap rows after the prompt and the choices; the entry field and list box span
+  // columns 5 to lastColumn, the right margin is the column after it.
+  unsigned long gapHeight, lastColumn;
   const char* objectType;
   const char* addedType;  // or null
   uint32_t badNameMessage, badNameHelp;
   uint32_t badLibraryMessage, badLibraryHelp;
   uint32_t listedMessage, listedHelp;
+  uint32_t invalidHelp;  // of message 143, a browsed name that fails the check
 };
 
 // Where the dialog finds the call's records.

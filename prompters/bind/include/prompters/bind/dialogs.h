@@ -11,6 +11,7 @@
 #include "corvel/event.h"
 #include "prompters/bind/prompter.h"
 #include "prompters/dialog.h"
+#include "prompters/export_source.h"
 #include "prompters/module_page.h"
 #include "prompters/object_list_dialog.h"
 
@@ -83,8 +84,7 @@ class BindOptionsDialog : public PromptDialog {
   BindRecord* working_;
   BindRecord* saved_;
   bool program_;
-  std::unique_ptr<corvel::IStaticText> exportHeading_, memberLabel_, fileLabel_, libraryLabel_;
-  std::unique_ptr<corvel::IComboBox> member_, file_, library_;
+  std::unique_ptr<ExportSourceGroup> exportSource_;
   std::unique_ptr<corvel::IStaticText> optionsHeading_;
   std::unique_ptr<PromptGridCanvas> optionCanvas_, valueCanvas_;
   struct Choice {
