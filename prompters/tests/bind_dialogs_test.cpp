@@ -15,6 +15,7 @@
 #include "corvel/test_responder.h"
 #include "prompters/bind/dialogs.h"
 #include "prompters/hostopen.h"
+#include "dialog_support.h"
 #include "support.h"
 #include "toolset/msginfo.h"
 
@@ -25,61 +26,18 @@ using corvel::IFrameWindow;
 using corvel::IWindow;
 using corvel::testkit::TestResponder;
 using testing::bytesOf;
+using testing::control;
+using testing::diff;
+using testing::errorLog;
+using testing::Messages;
+using testing::preview;
 using testing::RawRecord;
-
-// The prompter's messages as shown: number, help panel, style and text, answered from a queue
-// (OK when nothing is queued).
-struct Messages {
-  std::vector<MsgInfo::Box> shown;
-  std::deque<int> answers;
-  Messages() {
-    MsgInfo::setPresenter([this](const MsgInfo::Box& b) {
-      shown.push_back(b);
-      if (answers.empty()) return 1;
-      int a = answers.front();
-      answers.pop_front();
-      return a;
-    });
-  }
-  ~Messages() { MsgInfo::setPresenter({}); }
-  std::vector<std::string> ids() const {
-    std::vector<std::string> v;
-    for (const auto& b : shown) v.push_back(b.id);
-    return v;
-  }
-};
-
-std::string errorLog() {
-  std::ifstream in(MsgInfo::logDirectory() + "/ZRNERROR.LOG");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bind::BindRecord defaults() {
   bind::BindRecord r{};
   bind::setDefaults(&r);
   return r;
 }
-
-template <class W>
-W& control(IFrameWindow& f, unsigned long id) {
-  auto* w = dynamic_cast<W*>(f.windowWithId(id));
-  if (!w) throw std::runtime_error("no control " + std::to_string(id));
-  return *w;
-}
-
-// The offsets at which two records differ ("" when equal), so a failure names the fields.
-std::string diff(const std::string& got, const std::string& want) {
-  if (got.size() != want.size())
-    return "length " + std::to_string(got.size()) + " for " + std::to_string(want.size());
-  std::string out;
-  for (std::size_t i = 0; i < got.size(); ++i)
-    if (got[i] != want[i]) out += std::to_string(i) + " ";
-  return out;
-}
-
-std::string preview(IFrameWindow& f) { return control<corvel::IMultiLineEdit>(f, 1128).text(); }
 
 class BindDialogs : public ::testing::Test {
  protected:

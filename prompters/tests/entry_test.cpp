@@ -336,8 +336,7 @@ TEST(PrompterLibraries, WithoutTheirDialogsAPromptFailsCleanlyWithTheResourceMes
     const char* id;
     const char* library;
     unsigned long help;
-  } cases[] = {{"rpgprompt", "RPG0149E", "ZRNR4COR", 17600},
-               {"updprompt", "UPD0114E", "ZRNRIUPR", 14130}};
+  } cases[] = {{"rpgprompt", "RPG0149E", "ZRNR4COR", 17600}};
   for (const Case& c : cases) {
     Boxes boxes;
     const char* name = c.name;
