@@ -118,7 +118,7 @@ BindOptionsDialog::BindOptionsDialog(IWindow* owner, BindContext* context)
   addComboItems(*usrprf_, usrprfValues, static_cast<int>(usrprfValues.size()));
 
   buttons_ = std::make_unique<PromptButtonRow>(
-      this, &c, 1501, 863, std::initializer_list<PromptButtonRow::Button>{{1327, 864}}, 865,
+      this, &c, 1501, PromptButtonRow::Button{1, 863}, std::initializer_list<PromptButtonRow::Button>{{1327, 864}}, PromptButtonRow::Button{2, 865},
       PromptButtonRow::Button{1329, 866}, true);
   c.addToCell(&buttons_->canvas(), 2, r + 13, 6, 1);
 

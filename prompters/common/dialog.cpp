@@ -235,7 +235,8 @@ PromptDialog::PromptDialog(unsigned long windowId, corvel::IWindow* owner,
 }
 
 PromptDialog::~PromptDialog() {
-  corvel::IResourceLibrary::setUserResourceLibrary(rememberedLibrary_);
+  if (library_.dialogsKeepResourceLibrary)
+    corvel::IResourceLibrary::setUserResourceLibrary(rememberedLibrary_);
   if (client_ && client_->isValid()) {
     adapter_->stopHandlingEventsFor(client_.get());
     help_->stopHandlingEventsFor(client_.get());
@@ -266,6 +267,10 @@ bool PromptDialog::onEnter(IControlEvent& e) { return onSelected(e); }
 void PromptDialog::onThreeState(IControlEvent&) {}
 
 PromptDialog& PromptDialog::show(bool visible) {
+  if (!library_.dialogsKeepResourceLibrary) {
+    IFrameWindow::show(visible);
+    return *this;
+  }
   if (visible && resourceActive_ == 0) {
     corvel::IResourceLibrary::setUserResourceLibrary(library_.resourceLibrary);
     info_->setInactiveText("");
@@ -308,9 +313,9 @@ PromptButtonCanvas::PromptButtonCanvas(unsigned long id, PromptDialog* dialog, c
 PromptButtonCanvas::~PromptButtonCanvas() { adapter_.stopHandlingEventsFor(this); }
 
 PromptButtonRow::PromptButtonRow(PromptDialog* dialog, corvel::IWindow* parent,
-                                 unsigned long canvasId, unsigned long okString,
-                                 std::initializer_list<Button> own, unsigned long cancelString,
-                                 Button help, bool secondary) {
+                                 unsigned long canvasId, Button ok,
+                                 std::initializer_list<Button> own, Button cancel, Button help,
+                                 bool secondary) {
   using corvel::IPushButton;
   using corvel::IWindow;
   canvas_ = std::make_unique<PromptButtonCanvas>(canvasId, dialog, parent);
@@ -321,9 +326,9 @@ PromptButtonRow::PromptButtonRow(PromptDialog* dialog, corvel::IWindow* parent,
     b->setText(PromptDialog::text(string));
     return b;
   };
-  ok_ = button(1, okString, IPushButton::defaultButton);
+  ok_ = button(ok.id, ok.stringId, IPushButton::defaultButton);
   for (const Button& b : own) own_.push_back(button(b.id, b.stringId, IWindow::Style(0)));
-  cancel_ = button(2, cancelString, IWindow::Style(0));
+  cancel_ = button(cancel.id, cancel.stringId, IWindow::Style(0));
   help_ = button(help.id, help.stringId, IPushButton::helpButton);
   if (secondary) {
     corvel::ISize natural = ok_->minimumSize();

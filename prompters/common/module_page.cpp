@@ -92,8 +92,8 @@ void ModulePage::finishPage(unsigned long row) {
   c.setRowHeight(row + 2, 10);
 
   buttons_ = std::make_unique<PromptButtonRow>(
-      this, &c, 1503, 826, std::initializer_list<PromptButtonRow::Button>{{1124, 827}, {1125, 828}},
-      829, PromptButtonRow::Button{1127, 830}, false);
+      this, &c, 1503, PromptButtonRow::Button{1, 826}, std::initializer_list<PromptButtonRow::Button>{{1124, 827}, {1125, 828}},
+      PromptButtonRow::Button{2, 829}, PromptButtonRow::Button{1127, 830}, false);
   ok_ = &buttons_->ok();
   c.addToCell(&buttons_->canvas(), 2, row + 3, 6, 1);
   c.setRowHeight(row + 4, 5);

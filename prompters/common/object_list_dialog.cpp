@@ -76,9 +76,9 @@ ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
   c.addToCell(listBox_.get(), 5, 7, v_.lastColumn - 4, 3);
   c.setRowHeight(10, 10);
 
-  buttons_ = std::make_unique<PromptButtonRow>(this, &c, 1502, kOkString,
+  buttons_ = std::make_unique<PromptButtonRow>(this, &c, 1502, PromptButtonRow::Button{1, kOkString},
                                                std::initializer_list<PromptButtonRow::Button>{{v_.resetId, kResetString}},
-                                               kCancelString, PromptButtonRow::Button{v_.helpId, kHelpString}, true);
+                                               PromptButtonRow::Button{2, kCancelString}, PromptButtonRow::Button{v_.helpId, kHelpString}, true);
   ok_ = &buttons_->ok();
   c.addToCell(&buttons_->canvas(), 2, 11, 7, 1);
 

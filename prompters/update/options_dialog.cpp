@@ -72,7 +72,7 @@ UpdateOptionsDialog::UpdateOptionsDialog(IWindow* owner, UpdateContext* context)
   c.addToCell(detail_.get(), 4, r + 4);
   c.setRowHeight(r + 5, 10);
   buttons_ = std::make_unique<PromptButtonRow>(
-      this, &c, 1501, 863, std::initializer_list<PromptButtonRow::Button>{{1327, 864}}, 865,
+      this, &c, 1501, PromptButtonRow::Button{1, 863}, std::initializer_list<PromptButtonRow::Button>{{1327, 864}}, PromptButtonRow::Button{2, 865},
       PromptButtonRow::Button{1329, 866}, true);
   c.addToCell(&buttons_->canvas(), 2, r + 6, 6, 1);
   c.setColumnWidth(3, 15);

@@ -28,6 +28,9 @@ class PromptDialog;
 struct DialogLibrary {
   const char* resourceLibrary;  // holds the dialog texts, "ZRNRIBNR"
   MessageSource messages;
+  // Whether the dialogs switch the resource library themselves when shown again and give the
+  // remembered one back when deleted; the RPG prompter leaves that to its entry.
+  bool dialogsKeepResourceLibrary = true;
 };
 
 // The prompter's help: panels by id from the prompter's help file; a dialog's window id is
@@ -171,8 +174,8 @@ class PromptButtonCanvas : public corvel::ISetCanvas {
   PromptEventAdapter adapter_;
 };
 
-// The bottom row of a dialog: OK (command 1, the default push button), the dialog's own
-// buttons, Cancel (command 2) and Help (the help style: it asks for the dialog's help). In a
+// The bottom row of a dialog: OK (the default push button; command 1 in most dialogs), the
+// dialog's own buttons, Cancel (command 2 in most) and Help (the help style: it asks for the dialog's help). In a
 // secondary dialog the row has no margin and OK is 90 pixels wider than it needs.
 class PromptButtonRow {
  public:
@@ -180,8 +183,8 @@ class PromptButtonRow {
     unsigned long id, stringId;
   };
   PromptButtonRow(PromptDialog* dialog, corvel::IWindow* parent, unsigned long canvasId,
-                  unsigned long okString, std::initializer_list<Button> own,
-                  unsigned long cancelString, Button help, bool secondary);
+                  Button ok, std::initializer_list<Button> own, Button cancel, Button help,
+                  bool secondary);
   ~PromptButtonRow();
 
   PromptButtonCanvas& canvas() { return *canvas_; }
