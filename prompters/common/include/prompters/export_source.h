@@ -9,6 +9,7 @@
 #include "corvel/canvas.h"
 #include "corvel/controls.h"
 #include "prompters/dialog.h"
+#include "prompters/fields.h"
 #include "prompters/record.h"
 
 namespace prompters {
@@ -55,12 +56,5 @@ class ExportSourceGroup {
   std::unique_ptr<corvel::IComboBox> member_, file_, library_;
   unsigned long next_;
 };
-
-// Copies a selector and its text.
-template <std::size_t N>
-void copySelection(int16_t& toSelector, char (&toText)[N], int16_t fromSelector, const char (&fromText)[N]) {
-  toSelector = fromSelector;
-  std::memcpy(toText, fromText, N);
-}
 
 }  // namespace prompters

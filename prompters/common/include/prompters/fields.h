@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "corvel/controls.h"
 #include "corvel/dialog_controls.h"
@@ -75,6 +77,14 @@ bool listHolds(const corvel::IListBox& list, const std::string& text, bool ignor
 // otherwise OK is the default.
 void offerAdd(const corvel::IListBox& list, const std::string& typed, corvel::IPushButton& add,
               corvel::IPushButton& ok);
+
+// Copies a selector and its text field.
+template <std::size_t N>
+void copySelection(int16_t& toSelector, char (&toText)[N], int16_t fromSelector,
+                   const char (&fromText)[N]) {
+  toSelector = fromSelector;
+  std::memcpy(toText, fromText, N);
+}
 
 // Puts n blanks in front of a label's text.
 void padWithBlanks(corvel::IStaticText& label, int n);
