@@ -24,23 +24,8 @@ const ModulePageValues kPageValues{
 };
 
 // The record's texts are bytes in the workstation code page; the controls take UTF-8.
-template <std::size_t N>
-std::string shown(int selector, const char (&field)[N]) {
-  return selector == kTypedText ? cp1252ToUtf8(fieldText(field)) : std::string();
-}
 }  // namespace
 
-class PromptMainDialog::ComboSelections : public ISelectHandler {
- public:
-  explicit ComboSelections(PromptMainDialog* d) : dialog(d) {}
-  PromptMainDialog* dialog;
-
- protected:
-  bool selected(IControlEvent& e) override {
-    dialog->comboSelected(e);
-    return true;
-  }
-};
 
 PromptMainDialog::PromptMainDialog(IWindow* owner, BindContext* context)
     : ModulePage(context->helpPanelId, owner, dialogLibrary, context, sizeof *context,
@@ -90,7 +75,7 @@ PromptMainDialog::PromptMainDialog(IWindow* owner, BindContext* context)
   replaceValue_ = std::make_unique<IStaticText>(1117, &c, &c);
   c.addToCell(replaceValue_.get(), 5, r++);
 
-  comboSelections_ = std::make_unique<ComboSelections>(this);
+  comboSelections_ = std::make_unique<SelectionRelay>([this](IControlEvent& e) { comboSelected(e); });
   for (IComboBox* b : {entmodName_.get(), entmodLibrary_.get(), export_.get(), text_.get()})
     if (b) comboSelections_->handleEventsFor(b);
 
@@ -116,17 +101,12 @@ void PromptMainDialog::cancelled() { state_->cancelFlag = 1; }
 void PromptMainDialog::loadControls() {
   loadModuleControls();
   if (program()) {
-    fillComboBox(*entmodName_, entmodNameValues, static_cast<int>(entmodNameValues.size()),
-                 working_->entmodNameSelector,
-                 shown(working_->entmodNameSelector, working_->entmodName));
-    fillComboBox(*entmodLibrary_, entmodLibraryValues,
-                 static_cast<int>(entmodLibraryValues.size()), working_->entmodLibrarySelector,
-                 shown(working_->entmodLibrarySelector, working_->entmodLibrary));
+    fillComboBox(*entmodName_, entmodNameValues, working_->entmodNameSelector, working_->entmodName);
+    fillComboBox(*entmodLibrary_, entmodLibraryValues, working_->entmodLibrarySelector, working_->entmodLibrary);
   } else {
     showSelector(*export_, "", working_->exportValue);
   }
-  fillComboBox(*text_, textValues, static_cast<int>(textValues.size()), working_->textSelector,
-               shown(working_->textSelector, working_->text));
+  fillComboBox(*text_, textValues, working_->textSelector, working_->text);
   replaceValue_->setText(std::string(tableValue(replaceValues, working_->replace)));
   setThreeState(*replace_, working_->replace);
 }

@@ -34,10 +34,6 @@ ValueTable actgrpValues(bool program) {
   return program ? ValueTable(actgrpProgramValues) : ValueTable(actgrpServiceProgramValues);
 }
 
-template <std::size_t N>
-std::string shown(int selector, const char (&field)[N]) {
-  return selector == kTypedText ? cp1252ToUtf8(fieldText(field)) : std::string();
-}
 }  // namespace
 
 BindOptionsDialog::BindOptionsDialog(IWindow* owner, BindContext* context)
@@ -140,14 +136,11 @@ void BindOptionsDialog::loadOptionControls() {
     setThreeState(*ch.box, s);
   }
   ValueTable actgrp = actgrpValues(program_);
-  fillComboBox(*actgrp_, actgrp, static_cast<int>(actgrp.size()), w.actgrpSelector,
-               shown(w.actgrpSelector, w.actgrp));
+  fillComboBox(*actgrp_, actgrp, w.actgrpSelector, w.actgrp);
   showSelector(*detail_, "", w.detail);
   showSelector(*usrprf_, "", w.usrprf);
-  fillComboBox(*aut_, autValues, static_cast<int>(autValues.size()), w.autSelector,
-               shown(w.autSelector, w.aut));
-  fillComboBox(*tgtrls_, tgtrlsValues, static_cast<int>(tgtrlsValues.size()), w.tgtrlsSelector,
-               shown(w.tgtrlsSelector, w.tgtrls));
+  fillComboBox(*aut_, autValues, w.autSelector, w.aut);
+  fillComboBox(*tgtrls_, tgtrlsValues, w.tgtrlsSelector, w.tgtrls);
 }
 
 void BindOptionsDialog::showOptionValue(IControlEvent& e) {

@@ -15,7 +15,45 @@ constexpr unsigned long kOkString = 842, kResetString = 843, kCancelString = 844
                         kHelpString = 845, kBrowseString = 839, kAddString = 840,
                         kRemoveString = 841;
 constexpr uint32_t kRemoveMessage = 141, kInvalidMessage = 143;
+constexpr const char* kServiceProgramLibraries[] = {"*SRCLIB", "*LIBL"};
+constexpr const char* kBindingDirectoryLibraries[] = {"*SRCLIB", "*LIBL", "*CURLIB", "*USRLIBL"};
 }  // namespace
+
+ObjectListValues serviceProgramList(const ObjectListPlace& p) {
+  return {.dialogId = 1600, .titleId = 846,
+          .promptId = 1604, .promptString = 848,
+          .omitId = 1601, .noneId = 1602, .listId = 1603,
+          .omitString = 835, .noneString = 836, .listString = 847,
+          .entryId = 1605, .listBoxId = 1606,
+          .browseId = 1607, .addId = 1608, .removeId = 1609,
+          .resetId = 1611, .helpId = 1613,
+          .selectorOffset = p.selectorOffset, .listOffset = p.listOffset,
+          .libraries = kServiceProgramLibraries, .generic = 1,
+          .gapHeight = p.gapHeight, .lastColumn = p.lastColumn,
+          .objectType = "*SRVPGM", .addedType = nullptr,
+          .badNameMessage = 127, .badNameHelp = p.badNameHelp,
+          .badLibraryMessage = 128, .badLibraryHelp = p.badLibraryHelp,
+          .listedMessage = 129, .listedHelp = p.listedHelp,
+          .invalidHelp = p.invalidHelp};
+}
+
+ObjectListValues bindingDirectoryList(const ObjectListPlace& p) {
+  return {.dialogId = 1500, .titleId = 834,
+          .promptId = 1504, .promptString = 838,
+          .omitId = 1501, .noneId = 1502, .listId = 1503,
+          .omitString = 835, .noneString = 836, .listString = 837,
+          .entryId = 1505, .listBoxId = 1506,
+          .browseId = 1507, .addId = 1508, .removeId = 1509,
+          .resetId = 1511, .helpId = 1513,
+          .selectorOffset = p.selectorOffset, .listOffset = p.listOffset,
+          .libraries = kBindingDirectoryLibraries, .generic = 0,
+          .gapHeight = p.gapHeight, .lastColumn = p.lastColumn,
+          .objectType = "*BNDDIR", .addedType = "*SRVPGM",
+          .badNameMessage = 131, .badNameHelp = p.badNameHelp,
+          .badLibraryMessage = 132, .badLibraryHelp = p.badLibraryHelp,
+          .listedMessage = 133, .listedHelp = p.listedHelp,
+          .invalidHelp = p.invalidHelp};
+}
 
 ObjectListDialog::ObjectListDialog(const ObjectListValues& values,
                                    const ObjectListRecords& records, IWindow* owner,

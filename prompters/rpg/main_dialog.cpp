@@ -17,10 +17,6 @@ constexpr unsigned long kOk = 1234, kCancel = 1235, kReset = 1220, kDefaults = 1
 constexpr unsigned long kDebugIds[4] = {1228, 1211, 1212, 1213};
 constexpr unsigned long kDebugStrings[4] = {647, 650, 651, 652};
 
-template <std::size_t N>
-std::string shown(int selector, const char (&field)[N]) {
-  return selector == kTypedText ? cp1252ToUtf8(fieldText(field)) : std::string();
-}
 }  // namespace
 
 RpgPromptDialog::RpgPromptDialog(IWindow* owner, RpgContext* context)
@@ -144,12 +140,9 @@ void RpgPromptDialog::refreshPreview() {
 
 void RpgPromptDialog::refreshControls() {
   RpgRecord& w = *working_;
-  fillComboBox(*name_, programNameValues, static_cast<int>(programNameValues.size()),
-               w.pgmNameSelector, shown(w.pgmNameSelector, w.pgmName));
-  fillComboBox(*library_, programLibraryValues, static_cast<int>(programLibraryValues.size()),
-               w.pgmLibrarySelector, shown(w.pgmLibrarySelector, w.pgmLibrary));
-  fillComboBox(*text_, textValues, static_cast<int>(textValues.size()), w.textSelector,
-               shown(w.textSelector, w.text));
+  fillComboBox(*name_, programNameValues, w.pgmNameSelector, w.pgmName);
+  fillComboBox(*library_, programLibraryValues, w.pgmLibrarySelector, w.pgmLibrary);
+  fillComboBox(*text_, textValues, w.textSelector, w.text);
   genlvl_->spinTo(w.genlvlValue);
   if (w.genlvlFlag) genlvlGiven_->select(); else genlvlOmit_->select();
   genlvl_->enable(w.genlvlFlag != 0);

@@ -18,10 +18,6 @@ int16_t fieldAt(const RpgRecord& r, std::size_t offset) {
   return *reinterpret_cast<const int16_t*>(reinterpret_cast<const unsigned char*>(&r) + offset);
 }
 
-template <std::size_t N>
-std::string shown(int selector, const char (&field)[N]) {
-  return selector == kTypedText ? cp1252ToUtf8(fieldText(field)) : std::string();
-}
 }  // namespace
 
 void showThreeStateText(const I3StateCheckBox& box, IStaticText& text, ValueTable table) {
@@ -195,10 +191,9 @@ CompileOptionsDialog::~CompileOptionsDialog() = default;
 void CompileOptionsDialog::refresh() {
   const RpgRecord& w = *working_;
   rows_->load(w);
-  fillComboBox(*indent_, indentValues, 2, w.indentSelector, shown(w.indentSelector, w.indent));
-  fillComboBox(*prtfile_, printFileValues, 3, w.prtfileSelector, shown(w.prtfileSelector, w.prtfile));
-  fillComboBox(*prtlib_, printFileLibraryValues, 3, w.prtfileLibrarySelector,
-               shown(w.prtfileLibrarySelector, w.prtfileLibrary));
+  fillComboBox(*indent_, indentValues, w.indentSelector, w.indent);
+  fillComboBox(*prtfile_, printFileValues, w.prtfileSelector, w.prtfile);
+  fillComboBox(*prtlib_, printFileLibraryValues, w.prtfileLibrarySelector, w.prtfileLibrary);
 }
 
 void CompileOptionsDialog::restore() {

@@ -24,17 +24,6 @@ const ModulePageValues kPageValues{
 };
 }  // namespace
 
-class PromptMainDialog::ComboSelections : public ISelectHandler {
- public:
-  explicit ComboSelections(PromptMainDialog* d) : dialog(d) {}
-  PromptMainDialog* dialog;
-
- protected:
-  bool selected(IControlEvent& e) override {
-    dialog->comboSelected(e);
-    return true;
-  }
-};
 
 PromptMainDialog::PromptMainDialog(IWindow* owner, UpdateContext* context)
     : ModulePage(context->helpPanelId, owner, dialogLibrary, context, sizeof *context,
@@ -66,7 +55,7 @@ PromptMainDialog::PromptMainDialog(IWindow* owner, UpdateContext* context)
   }
   row(rpllibLabel_, 1114, 821, rpllib_, 1115, IComboBox::dropDownType, 5);
 
-  comboSelections_ = std::make_unique<ComboSelections>(this);
+  comboSelections_ = std::make_unique<SelectionRelay>([this](IControlEvent& e) { comboSelected(e); });
   for (IComboBox* b : {export_.get(), rpllib_.get()})
     if (b) comboSelections_->handleEventsFor(b);
 

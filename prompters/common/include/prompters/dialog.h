@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -196,6 +197,22 @@ class PromptButtonRow {
   std::unique_ptr<corvel::IPushButton> ok_;
   std::vector<std::unique_ptr<corvel::IPushButton>> own_;
   std::unique_ptr<corvel::IPushButton> cancel_, help_;
+};
+
+// Hands the selections of the controls it watches to a routine of the dialog.
+class SelectionRelay : public corvel::ISelectHandler {
+ public:
+  explicit SelectionRelay(std::function<void(corvel::IControlEvent&)> routine)
+      : routine_(std::move(routine)) {}
+
+ protected:
+  bool selected(corvel::IControlEvent& e) override {
+    routine_(e);
+    return true;
+  }
+
+ private:
+  std::function<void(corvel::IControlEvent&)> routine_;
 };
 
 // The check box of a yes / no keyword: unchecked 0, checked 1, indeterminate 2 (the command's

@@ -11,6 +11,7 @@
 
 #include "corvel/controls.h"
 #include "corvel/dialog_controls.h"
+#include "corvel/text.h"
 #include "prompters/checks.h"
 #include "prompters/record.h"
 
@@ -38,10 +39,11 @@ void showSelector(corvel::IComboBox& box, const std::string& text, int selector)
 void fillComboBox(corvel::IComboBox& box, ValueTable table, int count, int selector,
                   const std::string& text);
 
+// The same with the record's text field (bytes in the workstation code page) for selector -1.
 template <std::size_t N>
 void fillComboBox(corvel::IComboBox& box, ValueTable table, int selector, const char (&text)[N]) {
   fillComboBox(box, table, static_cast<int>(table.size()), selector,
-               selector == kTypedText ? std::string(fieldText(text)) : std::string());
+               selector == kTypedText ? corvel::cp1252ToUtf8(fieldText(text)) : std::string());
 }
 
 // 0 unchecked, 1 checked, 2 indeterminate; and back.

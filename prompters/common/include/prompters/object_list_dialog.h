@@ -37,6 +37,18 @@ struct ObjectListValues {
   uint32_t invalidHelp;  // of message 143, a browsed name that fails the check
 };
 
+// What a prompter gives for its two list dialogs: where the lists lie in its record, its help
+// panels and the dialogs' layout; the rest (ids, texts, messages, checks) is the same in both.
+struct ObjectListPlace {
+  std::size_t selectorOffset, listOffset;
+  uint32_t badNameHelp, badLibraryHelp, listedHelp, invalidHelp;
+  unsigned long gapHeight, lastColumn;
+};
+// The BNDSRVPGM list (*SRVPGM, library *SRCLIB or *LIBL, generic names) and the BNDDIR list
+// (*BNDDIR and *SRVPGM, four library values, no generic names).
+ObjectListValues serviceProgramList(const ObjectListPlace& place);
+ObjectListValues bindingDirectoryList(const ObjectListPlace& place);
+
 // Where the dialog finds the call's records.
 struct ObjectListRecords {
   const char* objectInfo;

@@ -57,8 +57,7 @@ class PromptMainDialog : public ModulePage {
   std::unique_ptr<corvel::IComboBox> text_;
   std::unique_ptr<ThreeStateCheckBox> replace_;
   std::unique_ptr<corvel::IStaticText> replaceValue_;
-  class ComboSelections;
-  std::unique_ptr<ComboSelections> comboSelections_;
+  std::unique_ptr<SelectionRelay> comboSelections_;
 };
 
 class BindOptionsDialog : public PromptDialog {

@@ -44,8 +44,7 @@ class PromptMainDialog : public ModulePage {
   UpdateRecord* saved_;
   std::unique_ptr<corvel::IStaticText> exportLabel_, rpllibLabel_;
   std::unique_ptr<corvel::IComboBox> export_, rpllib_;
-  class ComboSelections;
-  std::unique_ptr<ComboSelections> comboSelections_;
+  std::unique_ptr<SelectionRelay> comboSelections_;
 };
 
 class UpdateOptionsDialog : public PromptDialog {
