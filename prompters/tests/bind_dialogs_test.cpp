@@ -39,28 +39,13 @@ bind::BindRecord defaults() {
   return r;
 }
 
-class BindDialogs : public ::testing::Test {
+class BindDialogs : public testing::PromptDialogTest<bind::BindRecord> {
  protected:
-  void SetUp() override {
-    corvel::testkit::ensureApplication();
-    corvel::IResourceLibrary::setUserResourceLibrary("");
-    setHostObjectSource({});
-  }
-  void TearDown() override { setHostObjectSource({}); }
-
-  // One call of the entry with the dialogs.
   void call(uint32_t flagWord) {
     const Prompter<bind::BindRecord> p{bind::values,   bind::setDefaults, bind::buildCommand,
-                                       bind::titleFor, bind::context(),  &bind::dialogUi()};
-    runPromptEntry(p, nullptr, &objectInfo, &flagWord, rectangle, record, commandTemplate);
+                         bind::titleFor, bind::context(),  &bind::dialogUi()};
+    run(p, flagWord);
   }
-
-  TestResponder answers;
-  Messages messages;
-  std::string objectInfo = "SYSTEM1";
-  std::string record;
-  std::string commandTemplate = "(previous)";
-  int32_t rectangle[4] = {30, 40, -7, -7};
 };
 
 TEST_F(BindDialogs, DefaultsOpenWithModuleLeftOutAndThePreviewOfTheBareCommand) {

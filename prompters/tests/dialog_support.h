@@ -13,6 +13,10 @@
 
 #include "corvel/dialog_controls.h"
 #include "corvel/frame.h"
+#include "corvel/resources.h"
+#include "corvel/test_responder.h"
+#include "prompters/entry.h"
+#include "prompters/hostopen.h"
 #include "toolset/msginfo.h"
 
 namespace prompters::testing {
@@ -64,5 +68,28 @@ inline std::string diff(const std::string& got, const std::string& want) {
 }
 
 inline std::string preview(corvel::IFrameWindow& f) { return control<corvel::IMultiLineEdit>(f, 1128).text(); }
+
+// A fixture that runs one prompter's entry with its dialogs, answered by the responder.
+template <class Record>
+class PromptDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corvel::testkit::ensureApplication();
+    corvel::IResourceLibrary::setUserResourceLibrary("");
+    setHostObjectSource({});
+  }
+  void TearDown() override { setHostObjectSource({}); }
+
+  void run(const Prompter<Record>& p, uint32_t flagWord) {
+    runPromptEntry(p, nullptr, &objectInfo, &flagWord, rectangle, record, commandTemplate);
+  }
+
+  corvel::testkit::TestResponder answers;
+  Messages messages;
+  std::string objectInfo = "SYSTEM1";
+  std::string record;
+  std::string commandTemplate = "(previous)";
+  int32_t rectangle[4] = {30, 40, -7, -7};
+};
 
 }  // namespace prompters::testing

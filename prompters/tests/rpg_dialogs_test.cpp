@@ -28,26 +28,14 @@ rpg::RpgRecord defaults() {
 
 std::string rpgPreview(IFrameWindow& f) { return control<corvel::IMultiLineEdit>(f, 1233).text(); }
 
-class RpgDialogs : public ::testing::Test {
+class RpgDialogs : public testing::PromptDialogTest<rpg::RpgRecord> {
  protected:
-  void SetUp() override {
-    corvel::testkit::ensureApplication();
-    corvel::IResourceLibrary::setUserResourceLibrary("");
-  }
-
-  void call() {
+  void call(uint32_t flagWord = 0) {
     const Prompter<rpg::RpgRecord> p{rpg::values,   rpg::setDefaults, rpg::buildCommand,
-                                     rpg::titleFor, rpg::context(),  &rpg::dialogUi()};
-    uint32_t flag = 0;
-    runPromptEntry(p, nullptr, &objectInfo, &flag, rectangle, record, commandTemplate);
+                         rpg::titleFor, rpg::context(),  &rpg::dialogUi()};
+    objectInfo = "SYSA";
+    run(p, flagWord);
   }
-
-  TestResponder answers;
-  Messages messages;
-  std::string objectInfo = "SYSA";
-  std::string record;
-  std::string commandTemplate = "(previous)";
-  int32_t rectangle[4] = {30, 40, -7, -7};
 };
 
 TEST_F(RpgDialogs, DefaultsPreviewAndTypedSpecialValues) {

@@ -30,28 +30,13 @@ update::UpdateRecord defaults() {
   return r;
 }
 
-class UpdateDialogs : public ::testing::Test {
+class UpdateDialogs : public testing::PromptDialogTest<update::UpdateRecord> {
  protected:
-  void SetUp() override {
-    corvel::testkit::ensureApplication();
-    corvel::IResourceLibrary::setUserResourceLibrary("");
-    setHostObjectSource({});
-  }
-  void TearDown() override { setHostObjectSource({}); }
-
   void call(uint32_t flagWord) {
-    const Prompter<update::UpdateRecord> p{update::values,   update::setDefaults,
-                                           update::buildCommand, update::titleFor,
-                                           update::context(), &update::dialogUi()};
-    runPromptEntry(p, nullptr, &objectInfo, &flagWord, rectangle, record, commandTemplate);
+    const Prompter<update::UpdateRecord> p{update::values,   update::setDefaults, update::buildCommand,
+                         update::titleFor, update::context(),  &update::dialogUi()};
+    run(p, flagWord);
   }
-
-  TestResponder answers;
-  Messages messages;
-  std::string objectInfo = "SYSTEM1";
-  std::string record;
-  std::string commandTemplate = "(previous)";
-  int32_t rectangle[4] = {30, 40, -7, -7};
 };
 
 TEST_F(UpdateDialogs, ServiceProgramShowsExportAndTheUpdsrvpgmPreview) {
