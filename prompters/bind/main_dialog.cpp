@@ -23,9 +23,7 @@ const ModulePageValues kPageValues{
     .browseAddLimit = ModulePage::kMaxBrowsedModules,
 };
 
-// The record's texts are bytes in the workstation code page; the controls take UTF-8.
 }  // namespace
-
 
 PromptMainDialog::PromptMainDialog(IWindow* owner, BindContext* context)
     : ModulePage(context->helpPanelId, owner, dialogLibrary, context, sizeof *context,
