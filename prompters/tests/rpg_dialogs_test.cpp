@@ -71,6 +71,20 @@ TEST_F(RpgDialogs, ProgramChecksAndTypedNames) {
   EXPECT_EQ(diff(record, bytesOf(want)), "");
 }
 
+TEST_F(RpgDialogs, GenerationLevelFollowsItsRadioButtonsAndSpinButton) {
+  answers.actOnDialog([&](IFrameWindow& f) {
+    control<corvel::IRadioButton>(f, 1231).click();
+    EXPECT_TRUE(f.windowWithId(1206)->isEnabled());
+    corvel::testkit::enterField(f, 1206, "7");
+    EXPECT_NE(rpgPreview(f).find("GENLVL(7)"), std::string::npos) << rpgPreview(f);
+  });
+  answers.answerDialog(1234);
+  call();
+  RawRecord got(record);
+  EXPECT_EQ(got.getI16(84), 1);
+  EXPECT_EQ(got.getU32(88), 7u);
+}
+
 TEST_F(RpgDialogs, ResetKeepsTheDebugChoice) {
   answers.answerDialogAsUser(1220, {{1212, "1"}, {1214, "1"}});
   answers.actOnDialog([&](IFrameWindow& f) {
@@ -97,6 +111,8 @@ TEST_F(RpgDialogs, GenerationOptionsOkSurvivesAMainCancelAndXrefIsAnOption) {
   answers.answerDialog(1216);
   answers.actOnDialog([&](IFrameWindow& f) {
     EXPECT_EQ(f.id(), 1300u);
+    EXPECT_EQ(corvel::IResourceLibrary::userResourceLibrary(), "ZRNR4COR")
+        << "a closed option dialog leaves the prompter's resource library";
     EXPECT_EQ(control<corvel::I3StateCheckBox>(f, 1303).state(), corvel::I3StateCheckBox::checked);
   });
   answers.answerDialog(1320);
@@ -141,6 +157,58 @@ TEST_F(RpgDialogs, IndentChecks) {
       EXPECT_NE(commandTemplate.find("INDENT(*NONE)"), std::string::npos) << commandTemplate;
     }
   }
+}
+
+TEST_F(RpgDialogs, FurtherOptionsCheckReleaseAndSortSequence) {
+  answers.answerDialog(1217);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(f.id(), 1400u);
+    auto& languages = control<corvel::IComboBox>(f, 1442);
+    EXPECT_EQ(languages.count(), 52) << "no item for the last language id";
+    EXPECT_EQ(languages.itemText(51), "English (United Kingdom) (ENG)");
+  });
+  answers.answerDialogAsUser(1431, {{1410, "V3R1"}});
+  answers.answerDialogAsUser(1431, {{1410, "V3R1M0"}, {1438, "*HEX"}, {1440, "MYLIB"}});
+  answers.answerDialogAsUser(1431, {{1438, "mytbl"}, {1440, "*LIBL"},
+                                    {1442, "English (United Kingdom) (ENG)"}});
+  answers.answerDialog(1234);
+  call();
+  EXPECT_EQ(answers.unanswered(), 0);
+  ASSERT_EQ(messages.ids(), (std::vector<std::string>{"RPG0171E", "RPG0143E"}));
+  EXPECT_EQ(messages.shown[0].helpId, 11613u);
+  EXPECT_EQ(messages.shown[1].helpId, 17586u);
+  RawRecord got(record);
+  EXPECT_EQ(got.getI16(220), 51);
+  EXPECT_EQ(got.getI16(164), -1);
+  EXPECT_EQ(record.substr(166, 7), std::string("V3R1M0") + '\0');
+  EXPECT_NE(commandTemplate.find(" SRTSEQ(*LIBL/MYTBL) "), std::string::npos) << commandTemplate;
+}
+
+TEST_F(RpgDialogs, ConversionBoxesFollowTheirGroupBox) {
+  answers.answerDialog(1217);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    auto& group = control<corvel::I3StateCheckBox>(f, 1413);
+    auto& dateTime = control<corvel::ICheckBox>(f, 1414);
+    EXPECT_FALSE(dateTime.isEnabled()) << "CVTOPT(*NONE) in the defaults";
+    group.click();  // checked: the values
+    EXPECT_TRUE(dateTime.isEnabled());
+    dateTime.click();
+    EXPECT_EQ(control<corvel::IStaticText>(f, 1417).text(), "*DATETIME");
+    group.click();  // indeterminate: keyword left out
+    EXPECT_FALSE(dateTime.isEnabled());
+    EXPECT_EQ(control<corvel::IStaticText>(f, 1417).text(), " ");
+    group.click();
+    group.click();
+    EXPECT_TRUE(dateTime.isSelected()) << "the value boxes keep their states";
+    EXPECT_EQ(control<corvel::IStaticText>(f, 1417).text(), "*DATETIME");
+  });
+  answers.answerDialog(1431);
+  answers.answerDialog(1234);
+  call();
+  RawRecord got(record);
+  EXPECT_EQ(got.getI16(228), 1);
+  EXPECT_EQ(got.getI16(230), 1);
+  EXPECT_NE(commandTemplate.find("CVTOPT(*DATETIME"), std::string::npos) << commandTemplate;
 }
 
 TEST(RpgPrompterLibrary, TheExportShowsTheMainDialog) {
