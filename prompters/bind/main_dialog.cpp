@@ -30,11 +30,7 @@ PromptMainDialog::PromptMainDialog(IWindow* owner, BindContext* context)
                  context->titleId, kPageValues, isProgram(context->state->flagWord),
                  context->state->objectInfo, context->state->working.moduleSelector,
                  context->state->working.module),
-      context_(context),
-      state_(context->state),
-      working_(&context->state->working),
-      defaults_(&context->state->defaults),
-      saved_(&context->state->saved) {
+      CallRecords(context) {
   IMultiCellCanvas& c = clientCanvas();
   auto label = [&](unsigned long id, unsigned long string, unsigned long r) {
     auto l = std::make_unique<IStaticText>(id, &c, &c);
@@ -111,15 +107,15 @@ void PromptMainDialog::loadControls() {
 
 void PromptMainDialog::runSecondary(unsigned long buttonId) {
   if (buttonId == 1119) {
-    context_->helpPanelId = program() ? 1300 : 1400;  // and it stays so
-    BindOptionsDialog dialog(this, context_);
+    callContext_->helpPanelId = program() ? 1300 : 1400;  // and it stays so
+    BindOptionsDialog dialog(this, callContext_);
     runBeside(dialog);
     return;
   }
   ObjectListRecords records{state_->objectInfo, reinterpret_cast<unsigned char*>(working_),
                             reinterpret_cast<unsigned char*>(saved_), sizeof(BindRecord)};
   ObjectListDialog dialog(buttonId == 1118 ? bndsrvpgmList : bnddirList, records, this,
-                          dialogLibrary, context_, sizeof *context_);
+                          dialogLibrary, callContext_, sizeof *callContext_);
   runBeside(dialog);
 }
 

@@ -38,9 +38,7 @@ ValueTable actgrpValues(bool program) {
 
 BindOptionsDialog::BindOptionsDialog(IWindow* owner, BindContext* context)
     : PromptDialog(context->helpPanelId, owner, dialogLibrary, context, sizeof *context, 849),
-      state_(context->state),
-      working_(&context->state->working),
-      saved_(&context->state->saved),
+      CallRecords(context),
       program_(isProgram(context->state->flagWord)) {
   IMultiCellCanvas& c = clientCanvas();
   auto label = [&](unsigned long id, unsigned long string, int blanks, unsigned long row) {

@@ -22,11 +22,7 @@ constexpr unsigned long kDebugStrings[4] = {647, 650, 651, 652};
 RpgPromptDialog::RpgPromptDialog(IWindow* owner, RpgContext* context)
     : PromptDialog(context->helpPanelId, owner, dialogLibrary, context, sizeof *context,
                    context->titleId),
-      context_(context),
-      state_(context->state),
-      working_(&context->state->working),
-      defaults_(&context->state->defaults),
-      saved_(&context->state->saved) {
+      CallRecords(context) {
   IMultiCellCanvas& c = clientCanvas();
 
   names_ = std::make_unique<PromptGridCanvas>(805, this, &c);
@@ -289,11 +285,11 @@ bool RpgPromptDialog::onCommand(ICommandEvent& e) {
     case 1217: {
       std::unique_ptr<PromptDialog> dialog;
       if (e.commandId() == 1224)
-        dialog = std::make_unique<GenerationOptionsDialog>(this, context_);
+        dialog = std::make_unique<GenerationOptionsDialog>(this, callContext_);
       else if (e.commandId() == 1216)
-        dialog = std::make_unique<CompileOptionsDialog>(this, context_);
+        dialog = std::make_unique<CompileOptionsDialog>(this, callContext_);
       else
-        dialog = makeFurtherOptionsDialog(this, context_);
+        dialog = makeFurtherOptionsDialog(this, callContext_);
       if (dialog) {
         IPoint at = position();
         dialog->moveTo(IPoint(at.x + 20, at.y + 20));

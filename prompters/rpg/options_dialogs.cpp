@@ -79,9 +79,7 @@ bool ThreeStateRows::changed(unsigned long boxId) {
 RpgOptionsDialog::RpgOptionsDialog(IWindow* owner, RpgContext* context, unsigned long windowId,
                                    unsigned long titleId)
     : PromptDialog(windowId, owner, dialogLibrary, context, sizeof *context, titleId),
-      state_(context->state),
-      working_(&context->state->working),
-      saved_(&context->state->saved) {}
+      CallRecords(context) {}
 
 void RpgOptionsDialog::addButtons(unsigned long canvasId, const unsigned long (&ids)[4],
                                   const unsigned long (&strings)[4], unsigned long row) {

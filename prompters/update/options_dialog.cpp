@@ -32,9 +32,7 @@ ExportSourceFields exportFields(UpdateRecord& w) {
 
 UpdateOptionsDialog::UpdateOptionsDialog(IWindow* owner, UpdateContext* context)
     : PromptDialog(context->helpPanelId, owner, dialogLibrary, context, sizeof *context, 849),
-      state_(context->state),
-      working_(&context->state->working),
-      saved_(&context->state->saved),
+      CallRecords(context),
       program_(isProgram(context->state->flagWord)) {
   IMultiCellCanvas& c = clientCanvas();
   unsigned long r = 2;

@@ -24,7 +24,7 @@ extern const ObjectListValues bnddirList;
 // The window side of a call: the dialogs over the window layer.
 BindUi& dialogUi();
 
-class PromptMainDialog : public ModulePage {
+class PromptMainDialog : public ModulePage, private CallRecords<BindRecord> {
  public:
   PromptMainDialog(corvel::IWindow* owner, BindContext* context);
   ~PromptMainDialog() override;
@@ -45,11 +45,6 @@ class PromptMainDialog : public ModulePage {
   void cancelled() override;
 
  private:
-  BindContext* context_;
-  BindState* state_;
-  BindRecord* working_;
-  BindRecord* defaults_;
-  BindRecord* saved_;
 
   std::unique_ptr<corvel::IStaticText> entmodNameLabel_, entmodLibraryLabel_, exportLabel_;
   std::unique_ptr<corvel::IComboBox> entmodName_, entmodLibrary_, export_;
@@ -60,7 +55,7 @@ class PromptMainDialog : public ModulePage {
   std::unique_ptr<SelectionRelay> comboSelections_;
 };
 
-class BindOptionsDialog : public PromptDialog {
+class BindOptionsDialog : public PromptDialog, private CallRecords<BindRecord> {
  public:
   BindOptionsDialog(corvel::IWindow* owner, BindContext* context);
   ~BindOptionsDialog() override;
@@ -79,9 +74,6 @@ class BindOptionsDialog : public PromptDialog {
   struct Choice;
   bool refuse(corvel::IComboBox& box, uint32_t message, uint32_t help);
 
-  BindState* state_;
-  BindRecord* working_;
-  BindRecord* saved_;
   bool program_;
   std::unique_ptr<ExportSourceGroup> exportSource_;
   std::unique_ptr<corvel::IStaticText> optionsHeading_;

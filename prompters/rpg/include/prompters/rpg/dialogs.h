@@ -54,7 +54,7 @@ class ThreeStateRows {
 // LANGID, CVTOPT).
 std::unique_ptr<PromptDialog> makeFurtherOptionsDialog(corvel::IWindow* owner, RpgContext* context);
 
-class RpgPromptDialog : public PromptDialog {
+class RpgPromptDialog : public PromptDialog, private CallRecords<RpgRecord> {
  public:
   RpgPromptDialog(corvel::IWindow* owner, RpgContext* context);
   ~RpgPromptDialog() override;
@@ -74,11 +74,6 @@ class RpgPromptDialog : public PromptDialog {
   void pickProgram();
   void storeGenerationLevel();
 
-  RpgContext* context_;
-  RpgState* state_;
-  RpgRecord* working_;
-  RpgRecord* defaults_;
-  RpgRecord* saved_;
   std::unique_ptr<PromptGridCanvas> names_;
   std::unique_ptr<corvel::IStaticText> nameLabel_, libraryLabel_, textLabel_;
   std::unique_ptr<corvel::IComboBox> name_, library_, text_;
@@ -100,7 +95,7 @@ class RpgPromptDialog : public PromptDialog {
 };
 
 // The frame of the three option dialogs: their rows, Reset and the commit on OK.
-class RpgOptionsDialog : public PromptDialog {
+class RpgOptionsDialog : public PromptDialog, protected CallRecords<RpgRecord> {
  public:
   RpgOptionsDialog(corvel::IWindow* owner, RpgContext* context, unsigned long windowId,
                    unsigned long titleId);
@@ -118,9 +113,6 @@ class RpgOptionsDialog : public PromptDialog {
   // Checks and stores the fields; false after a refusal.
   virtual bool store() = 0;
 
-  RpgState* state_;
-  RpgRecord* working_;
-  RpgRecord* saved_;
 
  private:
   std::unique_ptr<PromptButtonRow> buttons_;

@@ -20,7 +20,7 @@ extern const ObjectListValues bnddirList;
 
 UpdateUi& dialogUi();
 
-class PromptMainDialog : public ModulePage {
+class PromptMainDialog : public ModulePage, private CallRecords<UpdateRecord> {
  public:
   PromptMainDialog(corvel::IWindow* owner, UpdateContext* context);
   ~PromptMainDialog() override;
@@ -37,17 +37,12 @@ class PromptMainDialog : public ModulePage {
   void cancelled() override;
 
  private:
-  UpdateContext* context_;
-  UpdateState* state_;
-  UpdateRecord* working_;
-  UpdateRecord* defaults_;
-  UpdateRecord* saved_;
   std::unique_ptr<corvel::IStaticText> exportLabel_, rpllibLabel_;
   std::unique_ptr<corvel::IComboBox> export_, rpllib_;
   std::unique_ptr<SelectionRelay> comboSelections_;
 };
 
-class UpdateOptionsDialog : public PromptDialog {
+class UpdateOptionsDialog : public PromptDialog, private CallRecords<UpdateRecord> {
  public:
   UpdateOptionsDialog(corvel::IWindow* owner, UpdateContext* context);
   ~UpdateOptionsDialog() override;
@@ -67,9 +62,6 @@ class UpdateOptionsDialog : public PromptDialog {
     std::unique_ptr<corvel::IStaticText> value;
     int option = 0;  // index into the record's OPTION values
   };
-  UpdateState* state_;
-  UpdateRecord* working_;
-  UpdateRecord* saved_;
   bool program_;
   std::unique_ptr<ExportSourceGroup> exportSource_;
   std::unique_ptr<corvel::IStaticText> optionsHeading_;
