@@ -194,6 +194,39 @@ TEST_F(UpdateDialogs, OptionsStoreTrimDetailAndTheExportSource) {
   EXPECT_NE(commandTemplate.find(" SRCFILE(MYSRC) "), std::string::npos) << commandTemplate;
 }
 
+TEST_F(UpdateDialogs, MemberModuleKeepsTheListInTheRecordButLeavesItOut) {
+  answers.answerDialogAsUser(1108, {{1103, "1"}, {1105, "LIB/M1"}});
+  answers.actOnDialog([&](IFrameWindow& f) {
+    control<corvel::IRadioButton>(f, 1101).click();
+    EXPECT_FALSE(f.windowWithId(1106)->isEnabled());
+    EXPECT_EQ(control<corvel::IListBox>(f, 1106).count(), 1) << "the list stays in the box";
+  });
+  answers.answerDialog(1);
+  call(0x80);
+  RawRecord got(record);
+  EXPECT_EQ(got.getI16(0), 0);
+  EXPECT_EQ(got.getI16(4), 1) << "and in the record";
+  EXPECT_EQ(commandTemplate.find("LIB/M1"), std::string::npos) << commandTemplate;
+  EXPECT_NE(commandTemplate.find(" MODULE(&M) "), std::string::npos) << commandTemplate;
+}
+
+TEST_F(UpdateDialogs, ResetKeepsWhatAnOptionsOkCommittedDefaultsDoesNot) {
+  answers.answerDialog(1119);
+  answers.answerDialogAsUser(1, {{1312, "1"}});
+  answers.answerDialog(1124);
+  answers.actOnDialog([&](IFrameWindow&) {
+    EXPECT_EQ(update::context().state->working.option[5], 1) << "Reset keeps the options";
+  });
+  answers.answerDialog(1125);
+  answers.actOnDialog([&](IFrameWindow&) {
+    EXPECT_EQ(update::context().state->working.option[5], 2) << "Defaults resets them";
+  });
+  answers.answerDialog(1);
+  call(0x80);
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(diff(record, bytesOf(defaults())), "");
+}
+
 TEST(UpdatePrompterLibrary, TheExportShowsTheMainDialog) {
   corvel::testkit::ensureApplication();
   testing::PrompterLibrary lib("updprompt");
