@@ -420,6 +420,23 @@ TEST_F(BindDialogs, ThreeStateBoxesShowTheirWordsAndResetReloadsTheSavedRecord) 
   EXPECT_EQ(answers.unanswered(), 0);
 }
 
+TEST_F(BindDialogs, SelectorsOutsideTheirTablesStillOpenTheDialogs) {
+  // A record from another writer may hold any value; the dialogs still open, a list without
+  // entry field showing its first value.
+  RawRecord in(bytesOf(defaults()));
+  in.i16(6668, 9).i16(6612, 7).i16(8950, 9).i16(8952, -3).i16(8954, 40);
+  record = in.bytes();
+  answers.answerDialog(1119);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1321).text(), "*CMDDFT");
+  });
+  answers.answerDialog(2);
+  answers.answerDialog(2);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(diff(record, in.bytes()), "");
+}
+
 TEST_F(BindDialogs, DefaultsResetsEveryKeywordResetOnlyTheMainPage) {
   RawRecord in(bytesOf(defaults()));
   in.i16(8950, 4).i16(6666, 1);
