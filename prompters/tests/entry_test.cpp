@@ -6,6 +6,9 @@
 #include <functional>
 #include <sstream>
 
+#include "corvel/resources.h"
+#include "corvel/test_responder.h"
+#include "prompters/bind/dialogs.h"
 #include "prompters/bind/prompter.h"
 #include "prompters/rpg/prompter.h"
 #include "prompters/template_writer.h"
@@ -330,37 +333,32 @@ TEST(TemplateRoom, UpTo12286CharactersFitAndOneMoreDoesNot) {
   EXPECT_EQ(commandTemplate, "(previous)");
 }
 
-TEST(PrompterLibraries, WithoutTheirDialogsAPromptFailsCleanlyWithTheResourceMessage) {
-  struct Case {
-    const char* name;
-    const char* id;
-    const char* library;
-    unsigned long help;
-  } cases[] = {{"bindprompt", "BND0114E", "ZRNRIBNR", 14055},
-               {"rpgprompt", "RPG0149E", "ZRNR4COR", 17600},
-               {"updprompt", "UPD0114E", "ZRNRIUPR", 14130}};
-  for (const Case& c : cases) {
-    Boxes boxes;
-    const char* name = c.name;
-    PrompterLibrary lib(name);
-    ASSERT_TRUE(lib.loaded()) << name;
-    std::string record = "keep";
-    std::string commandTemplate = "(previous)";
-    int32_t rect[4] = {1, 2, 3, 4};
-    lib.call(0x20, record, commandTemplate, rect);
-    EXPECT_EQ(record, "keep") << name;
-    EXPECT_EQ(commandTemplate, "(previous)") << name;
-    EXPECT_EQ(rect[2], 3) << name;
-    ASSERT_EQ(boxes.shown.size(), 1u) << name;
-    EXPECT_EQ(boxes.shown[0].id, c.id);
-    EXPECT_EQ(boxes.shown[0].helpId, c.help);
-    EXPECT_NE(boxes.shown[0].text.find(c.library), std::string::npos) << boxes.shown[0].text;
-    // The message is in the error log too, with the place that reported it.
-    std::string log = errorLog();
-    std::size_t at = log.find(c.id);
-    ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_NE(log.find("entry.h(", at), std::string::npos) << log;
-  }
+TEST(PromptEntry, AResourceLibraryNotFoundFailsTheCallCleanlyWithItsMessage) {
+  // The window side finds a resource library by its string table; one that is not there
+  // fails the call before any window is made.
+  corvel::testkit::ensureApplication();
+  Boxes boxes;
+  PrompterValues missing = bind::values;
+  missing.resourceLibrary = "NOSUCHRES";
+  const Prompter<bind::BindRecord> p{missing,        bind::setDefaults, bind::buildCommand,
+                                     bind::titleFor, bind::context(),  &bind::dialogUi()};
+  std::string record = "keep", commandTemplate = "(previous)";
+  int32_t rect[4] = {1, 2, 3, 4};
+  uint32_t flag = 0x20;
+  runPromptEntry(p, nullptr, nullptr, &flag, rect, record, commandTemplate);
+  EXPECT_EQ(record, "keep");
+  EXPECT_EQ(commandTemplate, "(previous)");
+  EXPECT_EQ(rect[2], 3);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].id, "BND0114E");
+  EXPECT_EQ(boxes.shown[0].helpId, 14055u);
+  EXPECT_NE(boxes.shown[0].text.find("NOSUCHRES"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(corvel::IResourceLibrary::userResourceLibrary(), "");
+  // The message is in the error log too, with the place that reported it.
+  std::string log = errorLog();
+  std::size_t at = log.find("BND0114E");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(log.find("entry.h(", at), std::string::npos) << log;
 }
 
 TEST(PrompterLibraries, LoadedTogetherEachKeepsItsOwnStateAndExportsOnlyItsEntry) {

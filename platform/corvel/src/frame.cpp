@@ -111,6 +111,7 @@ IRectangle IFrameWindow::restoreRect() const {
   QRect r = w->normalGeometry();
   return fromQRect(r.isValid() && !r.isEmpty() ? r : w->geometry());
 }
+IRectangle IFrameWindow::frameRect() const { return fromQRect(impl()->w()->frameGeometry()); }
 bool IFrameWindow::isActive() const { return isValid() && impl()->w()->isActiveWindow(); }
 IFrameWindow& IFrameWindow::activate() {
   QWidget* w = impl()->w();

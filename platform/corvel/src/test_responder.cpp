@@ -20,7 +20,13 @@ using testkit::TestResponder;
 struct TestResponder::Impl {
   mutable std::mutex m;
   std::deque<int> boxes;
-  std::deque<std::pair<unsigned long, Fields>> dialogs;
+  struct Answer {
+    unsigned long button = 0;
+    Fields fields;
+    bool asUser = false;
+    std::function<void(IFrameWindow&)> act;
+  };
+  std::deque<Answer> dialogs;
   std::deque<std::vector<std::string>> files;
   std::deque<std::optional<std::pair<std::string, int>>> fonts;
   std::vector<Shown> shown;
@@ -48,6 +54,9 @@ void setField(IFrameWindow* frame, unsigned long id, const std::string& v) {
   } else if (auto* cb = dynamic_cast<ICheckBox*>(w)) cb->select(v == "1");
   else if (auto* r = dynamic_cast<IRadioButton*>(w)) {
     if (v == "1") r->select();
+  } else if (auto* t3 = dynamic_cast<I3StateCheckBox*>(w)) {
+    t3->setState(v == "1" ? I3StateCheckBox::checked : v == "2" ? I3StateCheckBox::indeterminate
+                                                               : I3StateCheckBox::unchecked);
   } else if (auto* s = dynamic_cast<ISpinButton*>(w)) s->spinTo(std::strtol(v.c_str(), nullptr, 10));
   else if (auto* t = dynamic_cast<IStaticText*>(w)) t->setText(v);
   else std::fprintf(stderr, "corvel responder: window %lu takes no value\n", id);
@@ -90,7 +99,7 @@ bool responderMessageBox(const std::string& title, const std::string& text, unsi
 bool responderDialog(IFrameWindow* frame) {
   for (int round = 0; round < 32; ++round) {
     if (!frame->isValid() || !frame->isModal()) return true;
-    std::optional<std::pair<unsigned long, TestResponder::Fields>> a;
+    std::optional<TestResponder::Impl::Answer> a;
     {
       std::lock_guard<std::mutex> l(g_currentMutex);
       if (!g_current) return false;
@@ -101,7 +110,7 @@ bool responderDialog(IFrameWindow* frame) {
         a = std::move(i.dialogs.front());
         i.dialogs.pop_front();
         s.answered = true;
-        s.answer = static_cast<long>(a->first);
+        s.answer = static_cast<long>(a->button);
       } else {
         i.unanswered++;
       }
@@ -112,8 +121,20 @@ bool responderDialog(IFrameWindow* frame) {
       return true;
     }
     IWindow::Handle h = frame->handle();
-    for (auto& [id, v] : a->second) setField(frame, id, v);
-    unsigned long button = a->first;
+    if (a->act) {
+      a->act(*frame);
+      if (!isAlive(frame, h)) return true;
+      continue;
+    }
+    for (auto& [id, v] : a->fields) {
+      if (a->asUser) {
+        testkit::enterField(*frame, id, v);
+        if (!isAlive(frame, h) || !frame->isModal()) return true;
+      } else {
+        setField(frame, id, v);
+      }
+    }
+    unsigned long button = a->button;
     if (button == TestResponder::closeBox) {
       frame->close();
       if (!isAlive(frame, h)) return true;
@@ -217,7 +238,17 @@ TestResponder& TestResponder::answerMessageBox(int r) {
 }
 TestResponder& TestResponder::answerDialog(unsigned long button, Fields fields) {
   std::lock_guard<std::mutex> l(impl_->m);
-  impl_->dialogs.emplace_back(button, std::move(fields));
+  impl_->dialogs.push_back({button, std::move(fields), false, {}});
+  return *this;
+}
+TestResponder& TestResponder::answerDialogAsUser(unsigned long button, Fields fields) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->dialogs.push_back({button, std::move(fields), true, {}});
+  return *this;
+}
+TestResponder& TestResponder::actOnDialog(std::function<void(IFrameWindow&)> act) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->dialogs.push_back({0, {}, false, std::move(act)});
   return *this;
 }
 TestResponder& TestResponder::answerFileDialog(std::vector<std::string> chosen) {
@@ -255,6 +286,63 @@ void TestResponder::clear() {
   impl_->fonts.clear();
   impl_->shown.clear();
   impl_->unanswered = 0;
+}
+
+namespace {
+void raise(IWindow* w, unsigned long eventId) {
+  IControlEvent e(w, eventId, w->id());
+  dispatchUp(w, e);
+}
+bool noValue(unsigned long id, const std::string& v) {
+  std::fprintf(stderr, "corvel responder: window %lu has no item \"%s\"\n", id, v.c_str());
+  return false;
+}
+}  // namespace
+
+bool enterField(IWindow& frame, unsigned long id, const std::string& v) {
+  IWindow* w = frame.windowWithId(id);
+  if (!w) {
+    std::fprintf(stderr, "corvel responder: dialog %lu has no field %lu\n", frame.id(), id);
+    return false;
+  }
+  if (auto* e = dynamic_cast<IEntryField*>(w)) {
+    e->setText(v);
+    raise(e, IEvent::change);
+  } else if (auto* c = dynamic_cast<IComboBox*>(w)) {
+    long i = c->locateText(v);
+    if (i >= 0) {
+      c->select(i);
+      raise(c, IEvent::select);
+    } else if (c->isEditable()) {
+      c->setText(v);
+      raise(c, IEvent::change);
+    } else {
+      return noValue(id, v);
+    }
+  } else if (auto* l = dynamic_cast<IListBox*>(w)) {
+    long i = l->locateText(v);
+    if (i < 0) return noValue(id, v);
+    l->select(i);
+    raise(l, IEvent::select);
+  } else if (auto* cb = dynamic_cast<ICheckBox*>(w)) {
+    if (cb->isSelected() != (v == "1")) cb->click();
+  } else if (auto* r = dynamic_cast<IRadioButton*>(w)) {
+    if (v == "1" && !r->isSelected()) r->click();
+  } else if (auto* t3 = dynamic_cast<I3StateCheckBox*>(w)) {
+    if (v != "0" && v != "1" && v != "2") return noValue(id, v);
+    auto want = static_cast<I3StateCheckBox::State>(v[0] - '0');
+    IWindow::Handle h = t3->handle();
+    for (int k = 0; k < 3 && isAlive(t3, h) && t3->state() != want; ++k) t3->click();
+  } else if (auto* s = dynamic_cast<ISpinButton*>(w)) {
+    s->spinTo(std::strtol(v.c_str(), nullptr, 10));
+    raise(s, IEvent::change);
+  } else if (auto* t = dynamic_cast<IStaticText*>(w)) {
+    t->setText(v);
+  } else {
+    std::fprintf(stderr, "corvel responder: window %lu takes no value\n", id);
+    return false;
+  }
+  return true;
 }
 
 void processEvents(int maxMs) { IApplication::processEvents(maxMs); }

@@ -46,6 +46,9 @@ class IFrameWindow : public IWindow {
   bool isMaximized() const;
   // The frame's rectangle when neither minimised nor maximised.
   IRectangle restoreRect() const;
+  // The rectangle of the whole frame, border and title bar included, on the desktop: its
+  // origin is the point that `moveTo` places (`rect` is the area inside the border).
+  IRectangle frameRect() const;
   bool isActive() const;
   IFrameWindow& activate();
   // Sizes and places the frame so that its client area covers r (desktop coordinates).

@@ -13,7 +13,8 @@
 // A modal dialog (`IFrameWindow::showModally`) is shown for real; the responder then sets the
 // fields by window id (entry field and static text: the text; combination box: the text, or the
 // item with that text when not editable; list box: selects the item with that text; check box and
-// radio button: "1" selects, "0" deselects; spin button: the number) and presses the button with
+// radio button: "1" selects, "0" deselects; three-state check box: "0", "1" or "2"; spin
+// button: the number) and presses the button with
 // the answer's id (or sends that command to the frame when no button has it). A dialog that stays
 // open takes the next queued dialog answer. With nothing queued a dialog is dismissed with 0 and
 // a message box answers 0 (`IMessageBox::unknown`), and both count as unanswered; a box with
@@ -25,6 +26,7 @@
 #include "corvel/event.h"
 #include "corvel/geometry.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +67,12 @@ class TestResponder {
   // Queued answers, each kind in its own queue, taken in order. Thread-safe.
   TestResponder& answerMessageBox(int response);
   TestResponder& answerDialog(unsigned long buttonId, Fields fields = {});
+  // The same with the fields set as the user would set them (enterField): each raises the
+  // notices of the user's action, so the dialog's handlers see them before the button.
+  TestResponder& answerDialogAsUser(unsigned long buttonId, Fields fields = {});
+  // An answer that runs `act` on the dialog: it may set fields, press buttons, look at
+  // controls. When the dialog is still open afterwards, the next queued answer is taken.
+  TestResponder& actOnDialog(std::function<void(IFrameWindow&)> act);
   TestResponder& answerFileDialog(std::vector<std::string> chosen);  // empty: cancel
   TestResponder& answerFontDialog(const std::string& face, int pointSize);
   TestResponder& cancelFontDialog();
@@ -84,6 +92,15 @@ class TestResponder {
  private:
   Impl* impl_;
 };
+
+// Sets the field with that id under the frame as the user would, raising the notices of the
+// user's action: an entry field or an editable combination box gets the text typed (a change
+// notice), or, when an editable combination box has an item with exactly that text, the item
+// chosen (a select notice); a list box or a read-only combination box gets the item with that
+// text chosen; a check box or radio button is clicked when "1" or "0" asks for another state; a
+// three-state check box is clicked until it shows "0", "1" or "2" (unchecked, checked,
+// indeterminate). False, with a note on standard error, when no such field or value exists.
+bool enterField(IWindow& frame, unsigned long id, const std::string& value);
 
 // Handles waiting events for at most maxMs milliseconds.
 void processEvents(int maxMs = 0);

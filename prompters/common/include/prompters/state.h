@@ -31,4 +31,20 @@ struct PromptContext {
   uint32_t helpPanelId;        // window id of the dialog being built, also its help panel
 };
 
+// What a dialog of a call works on, found through the context block.
+template <class Record>
+struct CallRecords {
+  explicit CallRecords(PromptContext<Record>* context)
+      : callContext_(context),
+        state_(context->state),
+        working_(&context->state->working),
+        defaults_(&context->state->defaults),
+        saved_(&context->state->saved) {}
+  PromptContext<Record>* callContext_;
+  PromptState<Record>* state_;
+  Record* working_;
+  Record* defaults_;
+  Record* saved_;
+};
+
 }  // namespace prompters
