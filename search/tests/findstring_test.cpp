@@ -89,10 +89,11 @@ TEST(FindString, HitsInTheirOwnCaseWithFileRecords) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(o.events[i + 2], expected[i]);
   // Console: a heading per specification, the file, the hit lines trimmed, in their own case.
   EXPECT_NE(o.console.find("\nSearching: " + home() + "/case/*\n"), std::string::npos) << o.console;
-  EXPECT_NE(o.console.find("\n File 1: a.txt\n  Call Foo(x)\n  foo FOO fOo\n"), std::string::npos)
+  // The file heading names the file by its path as the specification gave it.
+  EXPECT_NE(o.console.find("\n File 1: " + a + "\n  Call Foo(x)\n  foo FOO fOo\n"), std::string::npos)
       << o.console;
   EXPECT_NE(o.console.find("\nSearching: " + home() + "/case/my dir/*\n"), std::string::npos);
-  EXPECT_NE(o.console.find("\n File 2: c d.txt\n  xfoo\n"), std::string::npos);
+  EXPECT_NE(o.console.find("\n File 2: " + c + "\n  xfoo\n"), std::string::npos);
 }
 
 TEST(FindString, AsIsLineNumbersAndCounting) {
@@ -275,17 +276,19 @@ TEST(FindString, RelativeSpecificationsAndBackslashes) {
 
 TEST(FindString, UnopenableFilesAreReportedAndSkipped) {
   writeFile("bad/ok.txt", "IF\n");
-  std::filesystem::create_directories(home() + "/bad/dir.txt");
   Outcome missing = search("IF", home() + "/bad/missing.txt");
-  EXPECT_NE(missing.console.find("Cannot open the file " + home() + "/bad/missing.txt."),
+  EXPECT_NE(missing.console.find("\nCannot open " + home() + "/bad/missing.txt.\n"),
             std::string::npos)
       << missing.console;
   EXPECT_EQ(missing.files, 0);
-  Outcome dir = search("IF", home() + "/bad/dir.txt");
-  EXPECT_NE(dir.console.find("Cannot open the file " + home() + "/bad/dir.txt."), std::string::npos);
-  // A directory that cannot be listed is skipped.
+  // A directory that does not exist is told as well, and nothing is searched.
   Outcome nowhere = search("IF", home() + "/bad/nowhere/*");
   EXPECT_EQ(nowhere.files, 0);
+  EXPECT_NE(nowhere.console.find("\nCannot open " + home() + "/bad/nowhere.\n"), std::string::npos)
+      << nowhere.console;
+  // A wild card that matches nothing in a directory that exists is no error.
+  Outcome none = search("IF", home() + "/bad/*.none");
+  EXPECT_EQ(none.console.find("Cannot open"), std::string::npos) << none.console;
 }
 
 TEST(FindString, EventsOffWithoutNameOrWhenTheFileCannotBeMade) {
