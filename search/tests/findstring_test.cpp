@@ -1,12 +1,14 @@
 #include "search/findstring.h"
 
 #include "search/eventsfile.h"
+#include "searchpool.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -401,4 +403,93 @@ TEST(FindString, NameWithALineEndWritesNoRecords) {
   ASSERT_EQ(o.events.size(), 5u);
   EXPECT_NE(o.events[2].find("/nl/plain.txt"), std::string::npos);
   EXPECT_EQ(EventsFile::parse(o.events[2]).fileNumber, 2u);
+}
+
+namespace {
+// A tree of a few thousand files: hits here and there in various cases, lines with tabs, long
+// lines, CR-LF ends, empty files, sequence-numbered files and several directory levels.
+std::string bigTree() {
+  std::string root = home() + "/big";
+  std::filesystem::remove_all(root);
+  std::mt19937 rng(2024);
+  const char* words[] = {"move", "Needle", "NEEDLE", "needl", "if", "\tneedle", "x = 1;", "   ", "needleneedle"};
+  for (int f = 0; f < 3000; ++f) {
+    std::string dir = "big/d" + std::to_string(f % 7) + (f % 3 ? "/s" + std::to_string(f % 5) : "") +
+                      (f % 11 == 0 ? "/deep" : "");
+    std::string text;
+    int lines = static_cast<int>(rng() % 40);
+    for (int l = 0; l < lines; ++l) {
+      std::string line;
+      int n = static_cast<int>(rng() % 6);
+      for (int w = 0; w < n; ++w) line += std::string(words[rng() % std::size(words)]) + " ";
+      if (rng() % 200 == 0) line += std::string(300, 'q') + "needle";
+      text += line + (rng() % 9 == 0 ? "\r\n" : "\n");
+    }
+    std::string path = writeFile(dir + "/f" + std::to_string(f) + ".src", text);
+    if (f % 97 == 0) setSeqNum(path, "QMW");
+  }
+  return root;
+}
+}  // namespace
+
+TEST(FindString, ThreadsGiveTheOutputOfOneThread) {
+  std::string root = bigTree();
+  struct Config {
+    const char* what;
+    std::function<void(FindString&)> setup;
+  };
+  const Config configs[] = {
+      {"any case with line numbers", [](FindString& f) { f.setOptionSubDirs(1); f.setOptionLineNum(1); }},
+      {"as is in columns 3 to 40", [](FindString& f) {
+         f.setOptionSubDirs(1);
+         f.setOptionAsIs(1);
+         f.setColumnStart(3);
+         f.setColumnEnd(40);
+       }},
+  };
+  for (const auto& c : configs) {
+    findlib::setSearchWorkers(1);
+    Outcome one = search("needle", root + "/*", c.setup);
+    findlib::setSearchWorkers(8);
+    Outcome many = search("needle", root + "/*", c.setup);
+    findlib::setSearchWorkers(0);
+    EXPECT_GT(one.fileHits, 300) << c.what;
+    EXPECT_EQ(one.files, 3000) << c.what;
+    EXPECT_EQ(many.console, one.console) << c.what;
+    ASSERT_EQ(many.events.size(), one.events.size()) << c.what;
+    // All but the time stamp, which may have turned a second.
+    for (std::size_t i = 1; i < one.events.size(); ++i) ASSERT_EQ(many.events[i], one.events[i]) << c.what << " " << i;
+    EXPECT_EQ(many.hits, one.hits);
+    EXPECT_EQ(many.fileHits, one.fileHits);
+  }
+}
+
+TEST(FindString, StopFlagWithFilesReadAhead) {
+  for (int f = 0; f < 300; ++f) writeFile("ahead/f" + std::to_string(1000 + f) + ".txt", "IF\n");
+  writeFile("ahead/sub/g.txt", "IF\n");
+  Console seen;
+  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
+  FILE* console = ::fopencookie(&seen, "w", io);
+  ASSERT_NE(console, nullptr);
+  std::setvbuf(console, nullptr, _IONBF, 0);
+  FILE* saved = stdout;
+  stdout = console;
+  findlib::setSearchWorkers(8);
+  int hits = 0, files = 0, again = 0;
+  {
+    FindString f("IF", home() + "/ahead/*");
+    f.setWriteToStdOut();
+    f.setOptionSubDirs(1);
+    hits = f.doSearch(0);
+    files = f.files();
+    f.setFileFilter(home() + "/ahead/*");
+    again = f.doSearch(0);
+  }
+  findlib::setSearchWorkers(0);
+  stdout = saved;
+  std::fclose(console);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(again, 301);
+  EXPECT_EQ(seen.text.find("f1001.txt"), seen.text.rfind("f1001.txt")) << "shown once, by the second search";
 }
