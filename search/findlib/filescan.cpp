@@ -39,12 +39,10 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
     return;
   }
   result.open = FileResult::Open::Ok;
-  char seq[34];
-  unsigned long seqLength = sizeof seq;
-  // The value is a text: the member attributes store it with its ending NUL counted.
-  seqNum_ = TarvosGetEA(path.c_str(), ".SEQNUM", 1, seq, &seqLength) == 0 &&
-            ::strnlen(seq, std::min<unsigned long>(seqLength, sizeof seq)) == 3 &&
-            ::strncasecmp(seq, "QMW", 3) == 0;
+  // The attribute matters only for a line that holds the string: most files are read without
+  // asking for it.
+  path_ = &path;
+  seqKnown_ = false;
 
   if (!chunk_) {
     chunkCap_ = 2 * kReadSize;
@@ -124,6 +122,15 @@ void FileScanner::scanLines(const char* data, std::size_t size, bool final, unsi
 }
 
 void FileScanner::handleLine(const char* line, std::size_t length, unsigned long lineNumber) {
+  if (!seqKnown_) {
+    char seq[34];
+    unsigned long seqLength = sizeof seq;
+    // The value is a text: the member attributes store it with its ending NUL counted.
+    seqNum_ = TarvosGetEA(path_->c_str(), ".SEQNUM", 1, seq, &seqLength) == 0 &&
+              ::strnlen(seq, std::min<unsigned long>(seqLength, sizeof seq)) == 3 &&
+              ::strncasecmp(seq, "QMW", 3) == 0;
+    seqKnown_ = true;
+  }
   if (seqNum_) {
     // Sequence numbers and dates fill the first 12 columns.
     if (length <= 12) return;

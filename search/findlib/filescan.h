@@ -61,7 +61,9 @@ class FileScanner {
   std::string window_;
   const ScanSettings* settings_ = nullptr;
   FileResult* result_ = nullptr;
-  bool seqNum_ = false;
+  const std::string* path_ = nullptr;
+  bool seqKnown_ = false;  // the ".SEQNUM" attribute was read
+  bool seqNum_ = false;    // the file carries sequence numbers and dates
 };
 
 }  // namespace findlib

@@ -242,32 +242,42 @@ int FindString::search() {
   frames_.push_back(std::move(top));
 
   const unsigned workers = findlib::searchWorkers();
-  const std::size_t ahead = workers > 1 ? 4 * static_cast<std::size_t>(workers) + 8 : 1;
+  // The steps known ahead of the one being reported: enough that the threads rarely wait for
+  // the walk, taken in batches so that they are woken once a batch.
+  const std::size_t ahead = workers > 1 ? std::min<std::size_t>(64 * static_cast<std::size_t>(workers), 1024) : 1;
+  const std::size_t refill = workers > 1 ? ahead / 2 : 1;
   std::deque<Item> pending;
+  std::vector<std::shared_ptr<findlib::FileTask>> batch;
   bool walking = true;
   bool stopped = false;
   for (;;) {
-    while (walking && pending.size() < ahead) {
-      Item item;
-      if (!nextItem(item)) {
-        walking = false;
-        break;
+    if (walking && pending.size() < refill) {
+      batch.clear();
+      while (pending.size() < ahead) {
+        Item item;
+        if (!nextItem(item)) {
+          walking = false;
+          break;
+        }
+        if (item.kind == Item::File && workers > 1) {
+          item.task = std::make_shared<findlib::FileTask>();
+          item.task->path = item.directory + item.name;
+          item.task->settings = settings_.get();
+          batch.push_back(item.task);
+        }
+        pending.push_back(std::move(item));
       }
-      if (item.kind == Item::File && workers > 1) {
+      if (!batch.empty()) {
         if (!pool_) pool_ = std::make_unique<findlib::SearchPool>(workers);
-        item.task = std::make_shared<findlib::FileTask>();
-        item.task->path = item.directory + item.name;
-        item.task->settings = settings_.get();
-        pool_->submit(item.task);
+        pool_->submit(batch);
       }
-      pending.push_back(std::move(item));
     }
     if (pending.empty()) break;
     Item item = std::move(pending.front());
     pending.pop_front();
     if (item.checkStop && FindStringGlobal_stopSearch) {
       stopped = true;
-      if (item.task) pool_->cancel(*item.task);
+      if (item.task) findlib::SearchPool::cancel(*item.task);
       break;
     }
     switch (item.kind) {
@@ -287,7 +297,7 @@ int FindString::search() {
   }
   if (stopped) {
     for (auto& item : pending) {
-      if (item.task) pool_->cancel(*item.task);
+      if (item.task) findlib::SearchPool::cancel(*item.task);
     }
     // A file being read is finished; none is left reading what this search points to.
     if (pool_) pool_->drain();
@@ -443,7 +453,7 @@ int FindString::searchFile() {
 
 // Shows and writes what was found in the file named by the directory and the name buffer.
 int FindString::emitResult(const findlib::FileResult& r, bool quietMissing) {
-  currentFile_ = directory_ + nameBuffer_;
+  currentFile_.assign(directory_).append(nameBuffer_);
   if (r.open == findlib::FileResult::Open::EventsFile) return 0;
   if (r.open == findlib::FileResult::Open::Failed) {
     if (!(quietMissing && r.error == ENOENT)) issueMessage(kCannotOpen, currentFile_);

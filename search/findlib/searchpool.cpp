@@ -1,12 +1,21 @@
 #include "searchpool.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace findlib {
 namespace {
 std::atomic<unsigned> g_workers{0};
 constexpr unsigned kMaxWorkers = 32;
+
+bool take(FileTask& task) {
+  int expected = FileTask::Queued;
+  return task.state.compare_exchange_strong(expected, FileTask::Running, std::memory_order_acq_rel);
+}
+
+void finish(FileTask& task) {
+  task.state.store(FileTask::Done, std::memory_order_release);
+  task.state.notify_all();
+}
 }  // namespace
 
 unsigned searchWorkers() {
@@ -27,66 +36,67 @@ SearchPool::~SearchPool() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
-    for (auto& t : queue_) t->state = FileTask::State::Cancelled;
+    for (auto& t : queue_) cancel(*t);
     queue_.clear();
   }
   wake_.notify_all();
   for (auto& t : threads_) t.join();
 }
 
-void SearchPool::submit(const std::shared_ptr<FileTask>& task) {
+void SearchPool::submit(const std::vector<std::shared_ptr<FileTask>>& tasks) {
+  if (tasks.empty()) return;
   {
     std::lock_guard lock(mutex_);
-    task->state = FileTask::State::Queued;
-    queue_.push_back(task);
+    queue_.insert(queue_.end(), tasks.begin(), tasks.end());
   }
-  wake_.notify_one();
+  // One wake for a batch: waking a thread a file costs more than reading the file.
+  wake_.notify_all();
 }
 
 void SearchPool::await(FileTask& task, FileScanner& own) {
-  std::unique_lock lock(mutex_);
-  if (task.state == FileTask::State::Queued) {
-    auto it = std::find_if(queue_.begin(), queue_.end(), [&](const auto& t) { return t.get() == &task; });
-    if (it != queue_.end()) queue_.erase(it);
-    task.state = FileTask::State::Running;
-    lock.unlock();
+  if (take(task)) {
+    // Left in the queue: a thread that pops it finds it taken.
     own.scan(task.path, *task.settings, task.result);
-    lock.lock();
-    task.state = FileTask::State::Done;
+    task.state.store(FileTask::Done, std::memory_order_release);
     return;
   }
-  done_.wait(lock, [&] { return task.state == FileTask::State::Done || task.state == FileTask::State::Cancelled; });
+  for (int s = task.state.load(std::memory_order_acquire); s == FileTask::Running;
+       s = task.state.load(std::memory_order_acquire)) {
+    task.state.wait(FileTask::Running, std::memory_order_acquire);
+  }
 }
 
 void SearchPool::cancel(FileTask& task) {
-  std::lock_guard lock(mutex_);
-  if (task.state != FileTask::State::Queued) return;
-  task.state = FileTask::State::Cancelled;
-  auto it = std::find_if(queue_.begin(), queue_.end(), [&](const auto& t) { return t.get() == &task; });
-  if (it != queue_.end()) queue_.erase(it);
+  int expected = FileTask::Queued;
+  task.state.compare_exchange_strong(expected, FileTask::Cancelled, std::memory_order_acq_rel);
 }
 
 void SearchPool::drain() {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return running_ == 0; });
+  idle_.wait(lock, [&] { return running_.load() == 0; });
 }
 
 void SearchPool::work() {
   FileScanner scanner;
-  std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
-    if (quit_) return;
-    std::shared_ptr<FileTask> task = std::move(queue_.front());
-    queue_.pop_front();
-    task->state = FileTask::State::Running;
-    ++running_;
-    lock.unlock();
-    scanner.scan(task->path, *task->settings, task->result);
-    lock.lock();
-    task->state = FileTask::State::Done;
-    --running_;
-    done_.notify_all();
+    std::shared_ptr<FileTask> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+      if (quit_) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+      // Counted before it is taken, so that a drain cannot miss a task about to be read.
+      running_.fetch_add(1);
+    }
+    if (take(*task)) {
+      scanner.scan(task->path, *task->settings, task->result);
+      finish(*task);
+    }
+    if (running_.fetch_sub(1) == 1) {
+      std::lock_guard lock(mutex_);
+      idle_.notify_all();
+    }
   }
 }
 

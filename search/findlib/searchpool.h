@@ -4,6 +4,7 @@
 // that no one has begun: it reads that one itself.
 #include "filescan.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -15,11 +16,12 @@
 namespace findlib {
 
 struct FileTask {
+  enum State : int { Queued, Running, Done, Cancelled };
   std::string path;
   const ScanSettings* settings = nullptr;
-  FileResult result;
-  enum class State { Queued, Running, Done, Cancelled };
-  State state = State::Queued;  // under the pool's lock
+  FileResult result;  // written by whoever took the task, read after it is Done
+  // Queued -> Running (by the one that takes it) -> Done; Queued -> Cancelled.
+  std::atomic<int> state{Queued};
 };
 
 class SearchPool {
@@ -29,11 +31,12 @@ class SearchPool {
   SearchPool(const SearchPool&) = delete;
   SearchPool& operator=(const SearchPool&) = delete;
 
-  void submit(const std::shared_ptr<FileTask>& task);
-  // Until the task is done; a task still queued is taken off the queue and read with `own`.
+  // Queues tasks in their order.
+  void submit(const std::vector<std::shared_ptr<FileTask>>& tasks);
+  // Until the task is done; a task no one has taken yet is read here with `own`.
   void await(FileTask& task, FileScanner& own);
-  // A queued task will not be read.
-  void cancel(FileTask& task);
+  // A task no one has taken yet will not be read.
+  static void cancel(FileTask& task);
   // Until no task is being read, so that nothing the tasks point to is in use.
   void drain();
 
@@ -41,9 +44,9 @@ class SearchPool {
   void work();
 
   std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  std::condition_variable wake_, idle_;
   std::deque<std::shared_ptr<FileTask>> queue_;
-  unsigned running_ = 0;
+  std::atomic<unsigned> running_{0};
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };
