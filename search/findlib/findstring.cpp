@@ -223,11 +223,8 @@ int FindString::doSearch(const int startHits) {
   return search();
 }
 
-// Walks the specification and its subdirectories step by step, as a recursion over them would,
-// and reports each step in that order. Files are handed to the pool as soon as they are known,
-// a bounded number ahead of the one being reported, so that the output is the same whether one
-// thread or several read them.
-int FindString::search() {
+// The string as every file is matched against it, in upper case unless it is to match as is.
+void FindString::prepareMatcher() {
   if (!asIs_) upperInPlace(searchString_);
   matcher_ = std::make_unique<findlib::Matcher>(searchString_, !asIs_);
   settings_->matcher = matcher_.get();
@@ -235,6 +232,14 @@ int FindString::search() {
   settings_->columnEnd = columnEnd_;
   settings_->blankPattern =
       std::string_view(searchString_).find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Walks the specification and its subdirectories step by step, as a recursion over them would,
+// and reports each step in that order. Files are handed to the pool as soon as they are known,
+// a bounded number ahead of the one being reported, so that the output is the same whether one
+// thread or several read them.
+int FindString::search() {
+  prepareMatcher();
 
   frames_.clear();
   Frame top;
@@ -437,15 +442,7 @@ void FindString::emitFile(Item& item) {
 }
 
 int FindString::searchFile() {
-  if (!matcher_) {
-    if (!asIs_) upperInPlace(searchString_);
-    matcher_ = std::make_unique<findlib::Matcher>(searchString_, !asIs_);
-    settings_->matcher = matcher_.get();
-    settings_->columnStart = columnStart_;
-    settings_->columnEnd = columnEnd_;
-    settings_->blankPattern =
-        std::string_view(searchString_).find_first_not_of(' ') == std::string_view::npos;
-  }
+  if (!matcher_) prepareMatcher();
   findlib::FileResult result;
   scanner_->scan(directory_ + nameBuffer_, *settings_, result);
   return emitResult(result, false);

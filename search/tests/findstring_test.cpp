@@ -360,37 +360,68 @@ ssize_t stopOnFirstHit(void* cookie, const char* buf, size_t size) {
   }
   return static_cast<ssize_t>(size);
 }
+struct Stopped {
+  int hits = 0, files = 0, again = 0;
+  std::string console;
+};
+
+// A search of `spec` with its subdirectories that is asked to stop at the first file heading,
+// then the same search again, read by `workers` threads.
+Stopped stoppedSearch(const std::string& spec, unsigned workers) {
+  Console seen;
+  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
+  FILE* console = ::fopencookie(&seen, "w", io);
+  EXPECT_NE(console, nullptr);
+  if (!console) return {};
+  std::setvbuf(console, nullptr, _IONBF, 0);
+  FILE* saved = stdout;
+  stdout = console;
+  findlib::setSearchWorkers(workers);
+  Stopped r;
+  {
+    FindString f("IF", spec);
+    f.setWriteToStdOut();
+    f.setOptionSubDirs(1);
+    f.prepareToSearch();
+    r.hits = f.doSearch(0);
+    r.files = f.files();
+    // The next search clears the flag and runs whole.
+    f.setFileFilter(spec);
+    r.again = f.doSearch(0);
+  }
+  findlib::setSearchWorkers(0);
+  stdout = saved;
+  std::fclose(console);
+  r.console = seen.text;
+  return r;
+}
 }  // namespace
 
 TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
   writeFile("stop/a.txt", "IF\nIF again\n");
   writeFile("stop/b.txt", "IF\n");
   writeFile("stop/sub/c.txt", "IF\n");
-  Console seen;
-  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
-  FILE* console = ::fopencookie(&seen, "w", io);
-  ASSERT_NE(console, nullptr);
-  std::setvbuf(console, nullptr, _IONBF, 0);
-  FILE* saved = stdout;
-  stdout = console;
-  int hits = 0, files = 0, again = 0;
-  {
-    FindString f("IF", home() + "/stop/*");
-    f.setWriteToStdOut();
-    f.setOptionSubDirs(1);
-    f.prepareToSearch();
-    hits = f.doSearch(0);
-    files = f.files();
-    // The next search clears the flag and runs whole.
-    f.setFileFilter(home() + "/stop/*");
-    again = f.doSearch(0);
+  // Many files read ahead by several threads: those after the stop are neither counted nor shown.
+  for (int f = 0; f < 300; ++f) writeFile("ahead/f" + std::to_string(1000 + f) + ".txt", "IF\n");
+  writeFile("ahead/sub/g.txt", "IF\n");
+  struct Case {
+    std::string spec;
+    unsigned workers;
+    int hits, again;
+    std::string second;  // the file after the one the stop came in
+  };
+  const Case cases[] = {{home() + "/stop/*", 1, 2, 4, "b.txt"}, {home() + "/stop/*", 8, 2, 4, "b.txt"},
+                        {home() + "/ahead/*", 8, 1, 301, "f1001.txt"}};
+  for (const auto& c : cases) {
+    Stopped r = stoppedSearch(c.spec, c.workers);
+    EXPECT_EQ(r.files, 1) << c.spec << " " << c.workers;
+    EXPECT_EQ(r.hits, c.hits);  // the file being searched is finished
+    EXPECT_EQ(r.again, c.again);
+    EXPECT_EQ(FindStringGlobal_stopSearch.load(), 0);
+    // That file is shown once: by the second search.
+    EXPECT_NE(r.console.find(c.second), std::string::npos);
+    EXPECT_EQ(r.console.find(c.second), r.console.rfind(c.second)) << r.console.substr(0, 400);
   }
-  stdout = saved;
-  std::fclose(console);
-  EXPECT_EQ(files, 1);
-  EXPECT_EQ(hits, 2);  // the file being searched is finished
-  EXPECT_EQ(again, 4);
-  EXPECT_EQ(FindStringGlobal_stopSearch.load(), 0);
 }
 
 TEST(FindString, NameWithALineEndWritesNoRecords) {
@@ -462,34 +493,4 @@ TEST(FindString, ThreadsGiveTheOutputOfOneThread) {
     EXPECT_EQ(many.hits, one.hits);
     EXPECT_EQ(many.fileHits, one.fileHits);
   }
-}
-
-TEST(FindString, StopFlagWithFilesReadAhead) {
-  for (int f = 0; f < 300; ++f) writeFile("ahead/f" + std::to_string(1000 + f) + ".txt", "IF\n");
-  writeFile("ahead/sub/g.txt", "IF\n");
-  Console seen;
-  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
-  FILE* console = ::fopencookie(&seen, "w", io);
-  ASSERT_NE(console, nullptr);
-  std::setvbuf(console, nullptr, _IONBF, 0);
-  FILE* saved = stdout;
-  stdout = console;
-  findlib::setSearchWorkers(8);
-  int hits = 0, files = 0, again = 0;
-  {
-    FindString f("IF", home() + "/ahead/*");
-    f.setWriteToStdOut();
-    f.setOptionSubDirs(1);
-    hits = f.doSearch(0);
-    files = f.files();
-    f.setFileFilter(home() + "/ahead/*");
-    again = f.doSearch(0);
-  }
-  findlib::setSearchWorkers(0);
-  stdout = saved;
-  std::fclose(console);
-  EXPECT_EQ(files, 1);
-  EXPECT_EQ(hits, 1);
-  EXPECT_EQ(again, 301);
-  EXPECT_EQ(seen.text.find("f1001.txt"), seen.text.rfind("f1001.txt")) << "shown once, by the second search";
 }

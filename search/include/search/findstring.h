@@ -59,6 +59,7 @@ class FindString {
  private:
   struct Item;
   struct Frame;
+  void prepareMatcher();
   int search();
   bool nextItem(Item& item);
   void emitFile(Item& item);
