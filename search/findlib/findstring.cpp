@@ -70,6 +70,18 @@ std::string directoryName(const std::string& dir) {
   return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
 }
 
+// The entries of a local list (files or subdirectories); false when it cannot be listed.
+bool listEntries(const std::string& pattern, unsigned long kind, std::vector<std::string>& names) {
+  names.clear();
+  unsigned long list = 0;
+  bool listed = AdeOpenList("LOCAL", pattern.c_str(), kind, &list) == 0;
+  char entry[256];
+  unsigned long received = 0;
+  while (listed && AdeRead(list, entry, sizeof entry, &received) == 0) names.emplace_back(entry);
+  AdeClose(list);
+  return listed;
+}
+
 void upperInPlace(std::string& s) {
   for (char& c : s) c = static_cast<char>(findlib::upperAscii(static_cast<unsigned char>(c)));
 }
@@ -350,23 +362,13 @@ bool FindString::nextItem(Item& item) {
           item.quietMissing = f.depth > 0;
           return true;
         }
-        f.names.clear();
         f.next = 0;
-        {
-          unsigned long list = 0;
-          std::string pattern = f.directory + f.namePart;
-          bool listed = AdeOpenList("LOCAL", pattern.c_str(), ADE_LIST_FILES, &list) == 0;
-          char entry[256];
-          unsigned long received = 0;
-          while (listed && AdeRead(list, entry, sizeof entry, &received) == 0) f.names.emplace_back(entry);
-          AdeClose(list);
-          if (!listed) {
-            f.stage = Frame::Subdirectories;
-            f.reported = true;
-            item.kind = Item::ListError;
-            item.text = directoryName(f.directory);
-            return true;
-          }
+        if (!listEntries(f.directory + f.namePart, ADE_LIST_FILES, f.names)) {
+          f.stage = Frame::Subdirectories;
+          f.reported = true;
+          item.kind = Item::ListError;
+          item.text = directoryName(f.directory);
+          return true;
         }
         f.stage = Frame::FileList;
         [[fallthrough]];
@@ -386,17 +388,9 @@ bool FindString::nextItem(Item& item) {
           frames_.pop_back();
           continue;
         }
-        f.names.clear();
         f.next = 0;
-        unsigned long list = 0;
-        std::string pattern = f.directory + "*";
-        bool listed = AdeOpenList("LOCAL", pattern.c_str(), ADE_LIST_SUBDIRECTORIES, &list) == 0;
-        char entry[256];
-        unsigned long received = 0;
-        while (listed && AdeRead(list, entry, sizeof entry, &received) == 0) f.names.emplace_back(entry);
-        AdeClose(list);
         f.stage = Frame::SubdirectoryList;
-        if (!listed) {
+        if (!listEntries(f.directory + "*", ADE_LIST_SUBDIRECTORIES, f.names)) {
           f.stage = Frame::End;
           if (!f.reported) {
             item.kind = Item::ListError;

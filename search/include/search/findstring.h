@@ -6,7 +6,13 @@
 // (setFileFilter, doSearch), then the counters, then the destructor (which closes the events
 // file). A file specification is a path whose last part may hold "*" and "?"; "<LOCAL>" in
 // front of it is dropped, and a specification for another server in angle brackets finds
-// nothing. Local names keep their case, on the console and in the events file.
+// nothing. A specification that names a directory stands for the files in it. Local names keep
+// their case, on the console and in the events file; the console names each file with hits by
+// its path as the specification gave it.
+//
+// Files are read by a bounded pool of threads (one a core) a bounded number ahead of the file
+// being reported; the console, the events file and the counters come out exactly as one thread
+// gives them. The console and events output is written by the calling thread.
 #include <atomic>
 #include <memory>
 #include <string>
