@@ -1,8 +1,8 @@
 // Builds a tree of 27,000 files (about 440 MB of source-like text) once, then times findcmd
 // with and without the as-is option against grep -rn and grep -rni and against ripgrep on all
 // its threads (rg -n, rg -ni), for the same string, best of three. Every program writes to a
-// pipe that this program reads (grep takes a shortcut when its output is /dev/null). The (file,
-// line) pairs that findcmd lists are checked against grep's, and rg's too.
+// pipe that this program reads (grep stops at a file's first match when its output is
+// /dev/null). The (file, line) pairs that findcmd lists are checked against grep's, and rg's too.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
