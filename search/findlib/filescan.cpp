@@ -1,6 +1,7 @@
 #include "filescan.h"
 
 #include "matcher.h"
+#include "search/eventsfile.h"
 
 #include "toolset/hostreq.h"
 
@@ -12,7 +13,11 @@
 namespace findlib {
 namespace {
 constexpr std::size_t kReadSize = 256 * 1024;
-}
+constexpr unsigned long long kOccurrencesCap = 1ULL << 62;
+
+bool isWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+}  // namespace
 
 FileScanner::FileScanner() { reader_.setNoStripBlanks(); }
 FileScanner::~FileScanner() = default;
@@ -168,14 +173,34 @@ void FileScanner::handleLine(const char* line, std::size_t length, unsigned long
     }
   }
   if (count == 0) return;
-  LineHit h;
-  h.line = lineNumber;
-  h.first = first;
-  h.count = count;
-  h.offset = result_->text.size();
-  h.length = length;
-  result_->text.append(line, length);
-  result_->hits.push_back(h);
+  FileResult& r = *result_;
+  ++r.hitLines;
+  r.occurrences = std::min<unsigned long long>(kOccurrencesCap, r.occurrences + count);
+  if (s.console) {
+    std::size_t b = 0, e = length;
+    while (b < e && isWhite(static_cast<unsigned char>(line[b]))) ++b;
+    while (e > b && isWhite(static_cast<unsigned char>(line[e - 1]))) --e;
+    r.console += "  ";
+    if (s.lineNumbers) {
+      r.console += s.lineLabel;
+      r.console += ' ';
+      r.console += std::to_string(lineNumber);
+      r.console += ": ";
+    }
+    r.console.append(line + b, e - b);
+    r.console += '\n';
+  }
+  if (s.events) {
+    // The record always carries the line as read; a line of blanks or one that begins with a
+    // control character gets none.
+    bool allWhite = true;
+    for (std::size_t i = 0; i < length && allWhite; ++i) allWhite = isWhite(static_cast<unsigned char>(line[i]));
+    if (!allWhite && !isControl(static_cast<unsigned char>(line[0]))) {
+      EventsFile::appendSearchErrorTail(r.records, lineNumber, first + 1, first + m.size(),
+                                        std::string_view(line, length));
+      r.records += '\n';
+    }
+  }
 }
 
 }  // namespace findlib

@@ -17,6 +17,10 @@ struct ScanSettings {
   const Matcher* matcher = nullptr;
   int columnStart = 1, columnEnd = -1;
   bool blankPattern = false;  // the string is all blanks: it also counts in the window's padding
+  // What is made of each hit line: its console line (with the line label and number when
+  // lineNumbers is set) and its events record.
+  bool console = false, lineNumbers = false, events = false;
+  std::string lineLabel;
   // The events file, never searched: by its name, and by its identity under any other name.
   bool skipEventsFile = false;
   std::string eventsFileName;
@@ -24,22 +28,17 @@ struct ScanSettings {
   ino_t eventsIno = 0;
 };
 
-// One line with a hit: its number, the first column found (0-based), the occurrences in the
-// column window, and where its text lies in FileResult::text.
-struct LineHit {
-  unsigned long line = 0;
-  std::size_t first = 0;
-  std::size_t count = 0;
-  std::size_t offset = 0, length = 0;
-};
-
 struct FileResult {
   enum class Open { Ok, Failed, EventsFile };
   Open open = Open::Failed;
   int error = 0;            // the errno of a failed open
   bool readFailed = false;  // opened, but reading stopped part way
-  std::string text;         // the hit lines as read (after a sequence-number cut), in a row
-  std::vector<LineHit> hits;
+  std::size_t hitLines = 0;
+  unsigned long long occurrences = 0;  // in all hit lines, saturated far above an int
+  std::string console;  // the hit lines as the console shows them, one after the other
+  // The ERROR record of each hit line that gets one, from the blank after its file number, each
+  // with its line end: only the file's number, known when the file is reported, is missing.
+  std::string records;
 };
 
 class FileScanner {

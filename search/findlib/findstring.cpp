@@ -44,8 +44,6 @@ bool hasStdOut() {
 void out(const char* data, std::size_t n) { std::fwrite(data, 1, n, stdout); }
 void out(const std::string& s) { out(s.data(), s.size()); }
 
-bool isWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A local name made a full path: '\' read as '/', relative names taken from the current
 // directory, "." and ".." resolved by their text.
@@ -244,6 +242,10 @@ void FindString::prepareMatcher() {
   settings_->columnEnd = columnEnd_;
   settings_->blankPattern =
       std::string_view(searchString_).find_first_not_of(' ') == std::string_view::npos;
+  settings_->console = stdOut_ != 0;
+  settings_->lineNumbers = lineNum_ != 0;
+  settings_->lineLabel = lineLabel_;
+  settings_->events = eventFd_ >= 0;
 }
 
 // Walks the specification and its subdirectories step by step, as a recursion over them would,
@@ -453,44 +455,35 @@ int FindString::emitResult(const findlib::FileResult& r, bool quietMissing) {
   ++files_;
   // A name with a line end in it would break the record it stands in.
   const bool eventsForFile = eventFd_ >= 0 && currentFile_.find_first_of("\r\n") == std::string::npos;
-  const std::size_t patternSize = matcher_->size();
-  bool fileHit = false;
-  for (const findlib::LineHit& h : r.hits) {
-    const char* line = r.text.data() + h.offset;
-    const std::size_t length = h.length;
-    // Saturated: a window of blanks can hold more matches than an int counts.
-    hits_ = static_cast<int>(std::min<long long>(
-        INT_MAX, static_cast<long long>(hits_) + static_cast<long long>(std::min<std::size_t>(h.count, INT_MAX))));
-    if (!fileHit) {
-      fileHit = true;
-      ++fileHits_;
-      if (stdOut_) {
-        out("\n ", 2);
-        issueMessage(kFileHeading, std::to_string(fileHits_), shownDirectory_ + nameBuffer_);
-      }
-      if (eventsForFile) writeEvents(EventsFile::fileIdRecord(static_cast<unsigned long>(fileHits_), currentFile_));
-    }
-    if (stdOut_) {
-      std::size_t b = 0, e = length;
-      while (b < e && isWhite(static_cast<unsigned char>(line[b]))) ++b;
-      while (e > b && isWhite(static_cast<unsigned char>(line[e - 1]))) --e;
-      std::string text = "  ";
-      if (lineNum_) text += lineLabel_ + " " + std::to_string(h.line) + ": ";
-      text.append(line + b, e - b);
-      text += '\n';
-      out(text);
-    }
-    bool allWhite = true;
-    for (std::size_t i = 0; i < length && allWhite; ++i) allWhite = isWhite(static_cast<unsigned char>(line[i]));
-    if (eventsForFile && eventFd_ >= 0 && !allWhite && !isControl(static_cast<unsigned char>(line[0]))) {
-      writeEvents(EventsFile::searchErrorRecord(static_cast<unsigned long>(fileHits_), h.line, h.first + 1,
-                                                h.first + patternSize, std::string_view(line, length)));
+  if (r.hitLines == 0) {
+    if (r.readFailed) issueMessage(kCannotOpen, currentFile_);
+    return 0;
+  }
+  // Saturated: a window of blanks can hold more matches than an int counts.
+  hits_ = static_cast<int>(std::min<long long>(
+      INT_MAX, static_cast<long long>(hits_) +
+                   static_cast<long long>(std::min<unsigned long long>(r.occurrences, INT_MAX))));
+  ++fileHits_;
+  if (stdOut_) {
+    out("\n ", 2);
+    issueMessage(kFileHeading, std::to_string(fileHits_), shownDirectory_ + nameBuffer_);
+    out(r.console);
+  }
+  if (eventsForFile) {
+    writeEvents(EventsFile::fileIdRecord(static_cast<unsigned long>(fileHits_), currentFile_));
+    const std::string head = "ERROR   0 " + std::to_string(fileHits_);
+    std::string record;
+    for (std::size_t b = 0; b < r.records.size();) {
+      std::size_t e = r.records.find('\n', b);
+      record.assign(head).append(r.records, b, e - b);
+      writeEvents(record);
+      b = e + 1;
     }
   }
   if (r.readFailed) issueMessage(kCannotOpen, currentFile_);
-  if (fileHit && eventsForFile && eventFd_ >= 0) {
+  if (eventsForFile) {
     writeEvents(EventsFile::fileEndRecord(static_cast<unsigned long>(fileHits_)));
     flushEvents();
   }
-  return fileHit ? 1 : 0;
+  return 1;
 }
