@@ -4,11 +4,12 @@
 
 #include "platform/system/msgfile.h"
 #include "platform/system/paths.h"
+#include "platform/system/processes.h"
 #include "toolset/cmdline.h"
 #include "toolset/infile.h"
-#include "toolset/util.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -36,11 +37,22 @@ int toInt(const std::string& w) {
   return static_cast<int>(v);
 }
 
-// The book viewer with the search's book, not waited for.
+// The book viewer with the search's book and topic. Here the viewer shows the topic on this
+// program's console, so it is given a while to finish before the program ends and the shell
+// prompts again; a viewer that takes longer is left running.
 void showHelp() {
-  if (UtilStartProcess("vistel", "ZRNGSQMW.INF \"Multi-File Search\"") != 0) {
-    std::fprintf(stderr, "findcmd: the book viewer VISTEL could not be started\n");
+  std::string viewer = "vistel";
+  std::string own = platform::system::programDirectory();
+  if (!own.empty()) {
+    if (auto found = platform::system::findOnPath(viewer, {own})) viewer = *found;
   }
+  std::fflush(stdout);
+  auto p = platform::system::Process::start(viewer, {"ZRNGSQMW.INF", "Multi-File Search"});
+  if (!p.started()) {
+    std::fprintf(stderr, "findcmd: the book viewer VISTEL could not be started\n");
+    return;
+  }
+  p.wait(std::chrono::seconds(10));
 }
 }  // namespace
 

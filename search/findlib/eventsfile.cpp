@@ -46,14 +46,30 @@ std::string fileIdRecord(unsigned long fileNumber, std::string_view name) {
 std::string searchErrorRecord(unsigned long fileNumber, unsigned long line,
                               unsigned long startColumn, unsigned long endColumn,
                               std::string_view lineText) {
-  std::string l = std::to_string(line);
-  std::string r = "ERROR   0 " + std::to_string(fileNumber) + " 1 " + l + " " + l + " " +
-                  std::to_string(startColumn) + " " + l + " " + std::to_string(endColumn) +
-                  " VANTFIND I 0 " + std::to_string(lineText.size()) + " ";
-  std::string_view text = lineText.substr(0, kErrorTextWidth);
-  r.append(text);
-  r.append(kErrorTextWidth - text.size(), ' ');
+  std::string r = "ERROR   0 " + std::to_string(fileNumber);
+  appendSearchErrorTail(r, line, startColumn, endColumn, lineText);
   return r;
+}
+
+void appendSearchErrorTail(std::string& out, unsigned long line, unsigned long startColumn,
+                           unsigned long endColumn, std::string_view lineText) {
+  std::string l = std::to_string(line);
+  out += " 1 ";
+  out += l;
+  out += ' ';
+  out += l;
+  out += ' ';
+  out += std::to_string(startColumn);
+  out += ' ';
+  out += l;
+  out += ' ';
+  out += std::to_string(endColumn);
+  out += " VANTFIND I 0 ";
+  out += std::to_string(lineText.size());
+  out += ' ';
+  std::string_view text = lineText.substr(0, kErrorTextWidth);
+  out.append(text);
+  out.append(kErrorTextWidth - text.size(), ' ');
 }
 
 std::string fileEndRecord(unsigned long fileNumber) {

@@ -1,6 +1,8 @@
 #include "search/findstring.h"
 
+#include "filescan.h"
 #include "matcher.h"
+#include "searchpool.h"
 #include "search/eventsfile.h"
 
 #include "platform/system/msgfile.h"
@@ -13,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +27,6 @@ std::atomic<int> FindStringGlobal_stopSearch{0};
 
 namespace {
 constexpr const char* kMessageFile = "ZRNFIND.MSG";
-constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kEventsFlushSize = 64 * 1024;
 
 enum : int {
@@ -41,8 +44,6 @@ bool hasStdOut() {
 void out(const char* data, std::size_t n) { std::fwrite(data, 1, n, stdout); }
 void out(const std::string& s) { out(s.data(), s.size()); }
 
-bool isWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A local name made a full path: '\' read as '/', relative names taken from the current
 // directory, "." and ".." resolved by their text.
@@ -55,6 +56,28 @@ std::string fullPath(const std::string& name) {
   std::string full = p.lexically_normal().string();
   // lexically_normal drops a trailing "." but keeps a trailing '/': a directory stays one.
   return full;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A directory as a message names it: without its last '/', unless it is the root.
+std::string directoryName(const std::string& dir) {
+  return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+}
+
+// The entries of a local list (files or subdirectories); false when it cannot be listed.
+bool listEntries(const std::string& pattern, unsigned long kind, std::vector<std::string>& names) {
+  names.clear();
+  unsigned long list = 0;
+  bool listed = AdeOpenList("LOCAL", pattern.c_str(), kind, &list) == 0;
+  char entry[256];
+  unsigned long received = 0;
+  while (listed && AdeRead(list, entry, sizeof entry, &received) == 0) names.emplace_back(entry);
+  AdeClose(list);
+  return listed;
 }
 
 void upperInPlace(std::string& s) {
@@ -99,14 +122,42 @@ void issueMessage(int id, const std::string& insert1, const std::string& insert2
   out(text);
 }
 
+// One step of a search in the order a single thread takes it: a heading, a file, or a
+// directory that cannot be listed.
+struct FindString::Item {
+  enum Kind { Heading, File, ListError } kind = Heading;
+  // Whether a stop asked for before this step ends the search here (as between the files of a
+  // list and before a subdirectory).
+  bool checkStop = false;
+  std::string text;                    // Heading: the specification; ListError: the directory
+  std::string directory, name, shown;  // File: its directory, name and shown directory
+  bool quietMissing = false;           // File: a missing file is no error (a plain name below)
+  std::shared_ptr<findlib::FileTask> task;
+};
+
+// One directory of the walk, as one level of the recursion over subdirectories would hold it.
+struct FindString::Frame {
+  enum Stage { Start, Files, FileList, Subdirectories, SubdirectoryList, End } stage = Start;
+  int depth = 0;
+  std::string spec;       // as the heading shows it
+  std::string directory;  // full, ending in '/'
+  std::string shown;      // as the user sees it, ending in '/' or empty
+  std::string namePart;
+  bool reported = false;  // its directory was already reported as not to be listed
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
 FindString::FindString(const std::string& searchString, const std::string& fileSpecification)
-    : searchString_(searchString), fileSpec_(fileSpecification) {
+    : searchString_(searchString), fileSpec_(fileSpecification),
+      settings_(std::make_unique<findlib::ScanSettings>()),
+      scanner_(std::make_unique<findlib::FileScanner>()) {
   lineLabel_ = searchMessageText(kLineLabel);
   heading_ = searchMessageText(kSpecHeading);
-  reader_.setNoStripBlanks();
 }
 
 FindString::~FindString() {
+  pool_.reset();
   if (eventFd_ >= 0) {
     flushEvents();
     if (eventFd_ >= 0) ::close(eventFd_);
@@ -134,8 +185,11 @@ int FindString::prepareToSearch() {
     return 0;
   }
   eventFd_ = fd;
-  eventDev_ = st.st_dev;
-  eventIno_ = st.st_ino;
+  // Its own output stays out of the search even when writing to it fails later on.
+  settings_->skipEventsFile = true;
+  settings_->eventsFileName = eventFileName_;
+  settings_->eventsDev = st.st_dev;
+  settings_->eventsIno = st.st_ino;
   std::time_t now = std::time(nullptr);
   std::tm local {};
   ::localtime_r(&now, &local);
@@ -176,222 +230,260 @@ int FindString::doSearch(const int startHits) {
     if (::strncasecmp(fileSpec_.c_str(), "<LOCAL>", 7) != 0) return 0;
     fileSpec_.erase(0, 7);
   }
-  return search(0);
+  return search();
 }
 
-int FindString::search(int depth) {
+// The string as every file is matched against it, in upper case unless it is to match as is.
+void FindString::prepareMatcher() {
   if (!asIs_) upperInPlace(searchString_);
-  if (!matcher_ || depth == 0) matcher_ = std::make_unique<findlib::Matcher>(searchString_, !asIs_);
-  if (stdOut_) {
-    out("\n", 1);
-    out(heading_ + fileSpec_ + "\n");
-  }
-  fileSpec_ = fullPath(fileSpec_);
-  std::size_t slash = fileSpec_.rfind('/');
-  directory_ = slash == std::string::npos ? std::string() : fileSpec_.substr(0, slash + 1);
-  const std::string keptDirectory = directory_;
-  const std::string namePart = slash == std::string::npos ? fileSpec_ : fileSpec_.substr(slash + 1);
+  matcher_ = std::make_unique<findlib::Matcher>(searchString_, !asIs_);
+  settings_->matcher = matcher_.get();
+  settings_->columnStart = columnStart_;
+  settings_->columnEnd = columnEnd_;
+  settings_->blankPattern =
+      std::string_view(searchString_).find_first_not_of(' ') == std::string_view::npos;
+  settings_->console = stdOut_ != 0;
+  settings_->lineNumbers = lineNum_ != 0;
+  settings_->lineLabel = lineLabel_;
+  settings_->events = eventFd_ >= 0;
+}
 
-  char entry[256];
-  unsigned long received = 0;
-  if (namePart.find_first_of("*?") != std::string::npos) {
-    unsigned long list = 0;
-    if (AdeOpenList("LOCAL", fileSpec_.c_str(), ADE_LIST_FILES, &list) == 0 &&
-        !FindStringGlobal_stopSearch) {
-      while (AdeRead(list, entry, sizeof entry, &received) == 0) {
-        nameBuffer_ = entry;
-        directory_ = keptDirectory;
-        searchFile();
-        if (FindStringGlobal_stopSearch) break;
+// Walks the specification and its subdirectories step by step, as a recursion over them would,
+// and reports each step in that order. Files are handed to the pool as soon as they are known,
+// a bounded number ahead of the one being reported, so that the output is the same whether one
+// thread or several read them.
+int FindString::search() {
+  prepareMatcher();
+
+  frames_.clear();
+  Frame top;
+  top.spec = fileSpec_;
+  frames_.push_back(std::move(top));
+
+  const unsigned workers = findlib::searchWorkers();
+  // The steps known ahead of the one being reported: enough that the threads rarely wait for
+  // the walk, taken in batches so that they are woken once a batch.
+  const std::size_t ahead = workers > 1 ? std::min<std::size_t>(64 * static_cast<std::size_t>(workers), 1024) : 1;
+  const std::size_t refill = workers > 1 ? ahead / 2 : 1;
+  std::deque<Item> pending;
+  std::vector<std::shared_ptr<findlib::FileTask>> batch;
+  bool walking = true;
+  bool stopped = false;
+  for (;;) {
+    if (walking && pending.size() < refill) {
+      batch.clear();
+      while (pending.size() < ahead) {
+        Item item;
+        if (!nextItem(item)) {
+          walking = false;
+          break;
+        }
+        if (item.kind == Item::File && workers > 1) {
+          item.task = std::make_shared<findlib::FileTask>();
+          item.task->path = item.directory + item.name;
+          item.task->settings = settings_.get();
+          batch.push_back(item.task);
+        }
+        pending.push_back(std::move(item));
+      }
+      if (!batch.empty()) {
+        if (!pool_) pool_ = std::make_unique<findlib::SearchPool>(workers);
+        pool_->submit(batch);
       }
     }
-    AdeClose(list);
-  } else {
-    nameBuffer_ = namePart;
-    searchFile();
-  }
-
-  if (subDirs_ && !FindStringGlobal_stopSearch) {
-    unsigned long list = 0;
-    std::string pattern = keptDirectory + "*";
-    if (AdeOpenList("LOCAL", pattern.c_str(), ADE_LIST_SUBDIRECTORIES, &list) == 0) {
-      while (!FindStringGlobal_stopSearch && AdeRead(list, entry, sizeof entry, &received) == 0) {
-        fileSpec_ = keptDirectory + entry + "/" + namePart;
-        search(depth + 1);
-      }
+    if (pending.empty()) break;
+    Item item = std::move(pending.front());
+    pending.pop_front();
+    if (item.checkStop && FindStringGlobal_stopSearch) {
+      stopped = true;
+      if (item.task) findlib::SearchPool::cancel(*item.task);
+      break;
     }
-    AdeClose(list);
+    switch (item.kind) {
+      case Item::Heading:
+        if (stdOut_) {
+          out("\n", 1);
+          out(heading_ + item.text + "\n");
+        }
+        break;
+      case Item::ListError:
+        issueMessage(kCannotOpen, item.text);
+        break;
+      case Item::File:
+        emitFile(item);
+        break;
+    }
   }
+  if (stopped) {
+    for (auto& item : pending) {
+      if (item.task) findlib::SearchPool::cancel(*item.task);
+    }
+    // A file being read is finished; none is left reading what this search points to.
+    if (pool_) pool_->drain();
+  }
+  frames_.clear();
   return hits_;
 }
 
-int FindString::searchFile() {
-  currentFile_ = directory_ + nameBuffer_;
-  // The search never reads its own output, under this name or another.
-  if (eventFd_ >= 0 && currentFile_ == eventFileName_) return 0;
-  if (!reader_.open(currentFile_)) {
-    issueMessage(kCannotOpen, currentFile_);
-    reader_.close();
-    return 0;
+// The next step of the walk; false when the walk is done.
+bool FindString::nextItem(Item& item) {
+  while (!frames_.empty()) {
+    Frame& f = frames_.back();
+    switch (f.stage) {
+      case Frame::Start: {
+        if (f.depth == 0) {
+          // A specification that names a directory stands for the files in it.
+          std::string local = platform::system::localPath(f.spec);
+          std::size_t cut = local.rfind('/');
+          std::string last = cut == std::string::npos ? local : local.substr(cut + 1);
+          if (last.find_first_of("*?") == std::string::npos && isDirectory(fullPath(f.spec))) {
+            char end = f.spec.empty() ? '/' : f.spec.back();
+            f.spec += (end == '/' || end == '\\') ? "*" : "/*";
+          }
+          std::string shown = platform::system::localPath(f.spec);
+          std::size_t slash = shown.rfind('/');
+          f.shown = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+        }
+        item.kind = Item::Heading;
+        item.text = f.spec;
+        item.checkStop = f.depth > 0;
+        fileSpec_ = fullPath(f.spec);
+        std::size_t slash = fileSpec_.rfind('/');
+        f.directory = slash == std::string::npos ? std::string() : fileSpec_.substr(0, slash + 1);
+        f.namePart = slash == std::string::npos ? fileSpec_ : fileSpec_.substr(slash + 1);
+        f.stage = Frame::Files;
+        return true;
+      }
+      case Frame::Files:
+        if (f.namePart.find_first_of("*?") == std::string::npos) {
+          f.stage = Frame::Subdirectories;
+          item.kind = Item::File;
+          item.directory = f.directory;
+          item.name = f.namePart;
+          item.shown = f.shown;
+          item.quietMissing = f.depth > 0;
+          return true;
+        }
+        f.next = 0;
+        if (!listEntries(f.directory + f.namePart, ADE_LIST_FILES, f.names)) {
+          f.stage = Frame::Subdirectories;
+          f.reported = true;
+          item.kind = Item::ListError;
+          item.text = directoryName(f.directory);
+          return true;
+        }
+        f.stage = Frame::FileList;
+        [[fallthrough]];
+      case Frame::FileList:
+        if (f.next < f.names.size()) {
+          item.kind = Item::File;
+          item.checkStop = true;
+          item.directory = f.directory;
+          item.name = f.names[f.next++];
+          item.shown = f.shown;
+          return true;
+        }
+        f.stage = Frame::Subdirectories;
+        [[fallthrough]];
+      case Frame::Subdirectories: {
+        if (!subDirs_) {
+          frames_.pop_back();
+          continue;
+        }
+        f.next = 0;
+        f.stage = Frame::SubdirectoryList;
+        if (!listEntries(f.directory + "*", ADE_LIST_SUBDIRECTORIES, f.names)) {
+          f.stage = Frame::End;
+          if (!f.reported) {
+            item.kind = Item::ListError;
+            item.text = directoryName(f.directory);
+            return true;
+          }
+          continue;
+        }
+        continue;
+      }
+      case Frame::SubdirectoryList:
+        if (f.next < f.names.size()) {
+          const std::string& entry = f.names[f.next++];
+          Frame child;
+          child.depth = f.depth + 1;
+          child.spec = f.directory + entry + "/" + f.namePart;
+          child.shown = f.shown + entry + "/";
+          frames_.push_back(std::move(child));  // f is not used after this
+          continue;
+        }
+        frames_.pop_back();
+        continue;
+      case Frame::End:
+        frames_.pop_back();
+        continue;
+    }
   }
-  if (eventFd_ >= 0 && reader_.device() == eventDev_ && reader_.inode() == eventIno_) {
-    reader_.close();
+  return false;
+}
+
+void FindString::emitFile(Item& item) {
+  directory_ = item.directory;
+  nameBuffer_ = item.name;
+  shownDirectory_ = item.shown;
+  if (item.task) {
+    pool_->await(*item.task, *scanner_);
+    emitResult(item.task->result, item.quietMissing);
+  } else {
+    findlib::FileResult result;
+    scanner_->scan(directory_ + nameBuffer_, *settings_, result);
+    emitResult(result, item.quietMissing);
+  }
+}
+
+int FindString::searchFile() {
+  if (!matcher_) prepareMatcher();
+  findlib::FileResult result;
+  scanner_->scan(directory_ + nameBuffer_, *settings_, result);
+  return emitResult(result, false);
+}
+
+// Shows and writes what was found in the file named by the directory and the name buffer.
+int FindString::emitResult(const findlib::FileResult& r, bool quietMissing) {
+  currentFile_.assign(directory_).append(nameBuffer_);
+  if (r.open == findlib::FileResult::Open::EventsFile) return 0;
+  if (r.open == findlib::FileResult::Open::Failed) {
+    if (!(quietMissing && r.error == ENOENT)) issueMessage(kCannotOpen, currentFile_);
     return 0;
   }
   ++files_;
-  char seq[34];
-  unsigned long seqLength = sizeof seq;
-  // The value is a text: the member attributes store it with its ending NUL counted.
-  seqNum_ = TarvosGetEA(currentFile_.c_str(), ".SEQNUM", 1, seq, &seqLength) == 0 &&
-            ::strnlen(seq, std::min<unsigned long>(seqLength, sizeof seq)) == 3 &&
-            ::strncasecmp(seq, "QMW", 3) == 0;
-  fileHit_ = false;
   // A name with a line end in it would break the record it stands in.
-  eventsForFile_ = eventFd_ >= 0 && currentFile_.find_first_of("\r\n") == std::string::npos;
-
-  if (!chunk_) {
-    chunkCap_ = 2 * kReadSize;
-    chunk_ = std::make_unique<char[]>(chunkCap_);
+  const bool eventsForFile = eventFd_ >= 0 && currentFile_.find_first_of("\r\n") == std::string::npos;
+  if (r.hitLines == 0) {
+    if (r.readFailed) issueMessage(kCannotOpen, currentFile_);
+    return 0;
   }
-  std::size_t have = 0;          // bytes in chunk_ not scanned yet (a partial line)
-  unsigned long lineNumber = 0;  // lines before chunk_[0]
-  const long long size = reader_.fileSize();
-  long long readTotal = 0;
-  for (;;) {
-    if (chunkCap_ - have < kReadSize) {
-      // A line longer than the buffer: grow, keeping the partial line.
-      std::size_t cap = chunkCap_ * 2;
-      auto bigger = std::make_unique<char[]>(cap);
-      std::memcpy(bigger.get(), chunk_.get(), have);
-      chunk_ = std::move(bigger);
-      chunkCap_ = cap;
-    }
-    long got = reader_.readSome(chunk_.get() + have, chunkCap_ - have);
-    if (got < 0) {
-      issueMessage(kCannotOpen, currentFile_);
-      break;
-    }
-    readTotal += got;
-    // A regular file is read to the size it had when opened, without a read to see its end.
-    bool final = got == 0 || (size >= 0 && readTotal >= size);
-    std::size_t total = have + static_cast<std::size_t>(got);
-    std::size_t limit = total;
-    if (!final) {
-      // Only the new bytes can hold a line end: the kept part is one partial line.
-      const void* nl = ::memrchr(chunk_.get() + have, '\n', static_cast<std::size_t>(got));
-      if (!nl) {
-        have = total;
-        continue;
-      }
-      limit = static_cast<std::size_t>(static_cast<const char*>(nl) - chunk_.get()) + 1;
-    }
-    if (limit > 0) scanLines(chunk_.get(), limit, final, lineNumber);
-    have = total - limit;
-    if (have > 0) std::memmove(chunk_.get(), chunk_.get() + limit, have);
-    if (final) break;
+  // Saturated: a window of blanks can hold more matches than an int counts.
+  hits_ = static_cast<int>(std::min<long long>(
+      INT_MAX, static_cast<long long>(hits_) +
+                   static_cast<long long>(std::min<unsigned long long>(r.occurrences, INT_MAX))));
+  ++fileHits_;
+  if (stdOut_) {
+    out("\n ", 2);
+    issueMessage(kFileHeading, std::to_string(fileHits_), shownDirectory_ + nameBuffer_);
+    out(r.console);
   }
-  if (fileHit_ && eventsForFile_) {
+  if (eventsForFile) {
+    writeEvents(EventsFile::fileIdRecord(static_cast<unsigned long>(fileHits_), currentFile_));
+    const std::string head = "ERROR   0 " + std::to_string(fileHits_);
+    std::string record;
+    for (std::size_t b = 0; b < r.records.size();) {
+      std::size_t e = r.records.find('\n', b);
+      record.assign(head).append(r.records, b, e - b);
+      writeEvents(record);
+      b = e + 1;
+    }
+  }
+  if (r.readFailed) issueMessage(kCannotOpen, currentFile_);
+  if (eventsForFile) {
     writeEvents(EventsFile::fileEndRecord(static_cast<unsigned long>(fileHits_)));
     flushEvents();
   }
-  reader_.close();
-  return fileHit_ ? 1 : 0;
-}
-
-// Scans whole lines: data[0, size) ends with a line feed unless it is the end of the file.
-// Only lines that hold the string somewhere are looked at one by one.
-void FindString::scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber) {
-  const findlib::Matcher& m = *matcher_;
-  std::size_t pos = 0;      // start of the first line not looked at yet
-  std::size_t counted = 0;  // line feeds before this offset are in `before`
-  unsigned long before = lineNumber;
-  for (;;) {
-    std::size_t p = m.find(data, size, pos);
-    if (p == findlib::Matcher::npos) break;
-    const void* prev = p > pos ? ::memrchr(data + pos, '\n', p - pos) : nullptr;
-    std::size_t lineStart = prev ? static_cast<std::size_t>(static_cast<const char*>(prev) - data) + 1 : pos;
-    const void* next = std::memchr(data + p, '\n', size - p);
-    std::size_t lineEnd = next ? static_cast<std::size_t>(static_cast<const char*>(next) - data) : size;
-    before += static_cast<unsigned long>(findlib::countLineFeeds(data + counted, lineStart - counted));
-    counted = lineStart;
-    std::size_t length = lineEnd - lineStart;
-    if (length > 0 && data[lineStart + length - 1] == '\r') --length;
-    handleLine(data + lineStart, length, before + 1);
-    if (!next) break;
-    pos = lineEnd + 1;
-  }
-  // The last part of a file needs no count: no line comes after it.
-  if (!final) {
-    lineNumber = before + static_cast<unsigned long>(findlib::countLineFeeds(data + counted, size - counted));
-  }
-}
-
-void FindString::handleLine(const char* line, std::size_t length, unsigned long lineNumber) {
-  if (seqNum_) {
-    // Sequence numbers and dates fill the first 12 columns.
-    if (length <= 12) return;
-    line += 12;
-    length -= 12;
-  }
-  const findlib::Matcher& m = *matcher_;
-  const int start = columnStart_ < 1 ? 1 : columnStart_;
-  const std::size_t from = static_cast<std::size_t>(start - 1);
-  std::size_t first = m.find(line, length, from);
-  if (first == findlib::Matcher::npos) return;
-  std::size_t count = 0;
-  if (columnEnd_ < 1) {
-    count = m.count(line, length, first);
-  } else if (columnEnd_ >= start) {
-    std::size_t width = static_cast<std::size_t>(columnEnd_ - start) + 1;
-    std::size_t take = from < length ? std::min(width, length - from) : 0;
-    // The blanks that pad the window past the line end are not built whole (an end column
-    // such as 99999999 would cost that much per line): a match that begins in the line needs
-    // at most size - 1 of them, and only a string of blanks can begin in the padding, where
-    // its matches follow each other without a gap.
-    std::size_t pad = width - take;
-    window_.assign(line + from, take);
-    window_.append(std::min(pad, m.size() - 1), ' ');
-    std::size_t next = 0;
-    for (std::size_t p = m.find(window_.data(), window_.size(), 0); p != findlib::Matcher::npos;
-         p = m.find(window_.data(), window_.size(), next)) {
-      ++count;
-      next = p + m.size();
-    }
-    if (pad > 0 && m.size() > 0 &&
-        std::string_view(searchString_).find_first_not_of(' ') == std::string_view::npos) {
-      std::size_t begin = std::max(next, take);
-      if (begin < width) count += (width - begin) / m.size();
-    }
-  }
-  if (count == 0) return;
-
-  // Saturated: a window of blanks can hold more matches than an int counts.
-  hits_ = static_cast<int>(std::min<long long>(INT_MAX, static_cast<long long>(hits_) +
-                                                            static_cast<long long>(std::min<std::size_t>(count, INT_MAX))));
-  if (!fileHit_) {
-    fileHit_ = true;
-    ++fileHits_;
-    if (stdOut_) {
-      out("\n ", 2);
-      issueMessage(kFileHeading, std::to_string(fileHits_), nameBuffer_);
-    }
-    if (eventsForFile_) writeEvents(EventsFile::fileIdRecord(static_cast<unsigned long>(fileHits_), currentFile_));
-  }
-  if (stdOut_) {
-    std::size_t b = 0, e = length;
-    while (b < e && isWhite(static_cast<unsigned char>(line[b]))) ++b;
-    while (e > b && isWhite(static_cast<unsigned char>(line[e - 1]))) --e;
-    std::string text = "  ";
-    if (lineNum_) text += lineLabel_ + " " + std::to_string(lineNumber) + ": ";
-    text.append(line + b, e - b);
-    text += '\n';
-    out(text);
-  }
-  bool allWhite = true;
-  for (std::size_t i = 0; i < length && allWhite; ++i) allWhite = isWhite(static_cast<unsigned char>(line[i]));
-  if (eventsForFile_ && !allWhite && !isControl(static_cast<unsigned char>(line[0]))) {
-    writeEvents(EventsFile::searchErrorRecord(static_cast<unsigned long>(fileHits_), lineNumber,
-                                              first + 1, first + m.size(),
-                                              std::string_view(line, length)));
-  }
+  return 1;
 }

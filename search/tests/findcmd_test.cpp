@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -100,28 +101,20 @@ TEST(Findcmd, UnknownOptionsAreToldAndTheSearchRuns) {
   EXPECT_TRUE(contains(out, "3 occurrences of \"if\" found in 1 of 1 files searched.")) << out;
 }
 
-TEST(Findcmd, HelpStartsTheBookViewerAndSearchesNothing) {
+TEST(Findcmd, HelpShowsTheOptionsThroughTheBookViewerAndSearchesNothing) {
   std::string dir = consoleFixture();
-  std::string bin = home() + "/viewer";
-  std::string argsFile = home() + "/viewer.args";
-  writeFile("viewer/vistel", "#!/bin/sh\nprintf '%s|' \"$@\" > " + argsFile + "\n");
-  ::chmod((bin + "/vistel").c_str(), 0755);
-  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-?"}, {"-COL", "5"}}) {
-    std::filesystem::remove(argsFile);
-    EXPECT_EQ(findcmd(args, dir), "") << args.size();
-    if (std::filesystem::exists(std::string(VANT_BIN_DIR) + "/vistel")) continue;
-    // The viewer is not waited for: give it a bounded while to run.
-    for (int i = 0; i < 200 && !std::filesystem::exists(argsFile); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    auto lines = readLines(argsFile);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "ZRNGSQMW.INF|Multi-File Search|");
+  // The book viewer's own answer for the search's book and topic.
+  int status = -1;
+  std::string topic = run({std::string(VANT_BIN_DIR) + "/vistel", "ZRNGSQMW.INF", "Multi-File", "Search"}, dir, &status);
+  ASSERT_EQ(status, 0);
+  for (const char* option : {"-ASIS, -A ", "-LINENUM, -L ", "-EVENTF FILE, -EF FILE ", "-COLUMN START [END], -COL ",
+                             "-FILE LIST, -F LIST ", "-FILTER SPEC, -I SPEC ", "-SUBDIRECTORIES, -S ",
+                             "-GREP, -Y ", "-?, -HELP "}) {
+    EXPECT_TRUE(contains(topic, "\n  " + std::string(option))) << option << "\n" << topic;
   }
-  ::setenv("PATH", oldPath.c_str(), 1);
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-?"}, {"-HELP"}, {"-help"}, {"-COL", "5"}}) {
+    EXPECT_EQ(findcmd(args, dir), topic) << args.size();
+  }
 }
 
 TEST(Findcmd, EventsFileAndSpecificationSources) {
@@ -250,4 +243,113 @@ TEST(Findcmd, SameHitsAsGrep) {
     EXPECT_GT(theirs.size(), 20u);
     EXPECT_EQ(mine, theirs) << (asIs ? "as is" : "any case");
   }
+}
+
+TEST(Findcmd, DirectoriesAndNamesThatDoNotExist) {
+  std::string dir = consoleFixture();
+  writeFile("con/sub/d.txt", "IF below\n");
+  // A directory stands for the files in it; with -S its subdirectories follow.
+  std::string out = findcmd({"-L", "IF", "con"}, home());
+  EXPECT_TRUE(contains(out, "\nSearching: con/*\n\n File 1: con/a.txt\n  Line 2: IF x\n")) << out;
+  EXPECT_TRUE(contains(out, "5 occurrences of \"IF\" found in 2 of 3 files searched.")) << out;
+  std::string tree = findcmd({"-S", "IF", "con/"}, home());
+  EXPECT_TRUE(contains(tree, "\nSearching: con/*\n")) << tree;
+  EXPECT_TRUE(contains(tree, "\n File 3: con/sub/d.txt\n  IF below\n")) << tree;
+  std::string here = findcmd({"-S", "IF", "."}, dir);
+  EXPECT_TRUE(contains(here, "\n File 1: ./a.txt\n")) << here;
+  EXPECT_TRUE(contains(here, "\n File 3: ./sub/d.txt\n")) << here;
+
+  // Names of nothing that exists: a file, a directory before a wild card; the search goes on.
+  std::string missing = findcmd({"IF", "nothing.txt", "nodir/*.txt", "a.txt"}, dir);
+  EXPECT_TRUE(contains(missing, "\nSearching: nothing.txt\nCannot open " + dir + "/nothing.txt.\n")) << missing;
+  EXPECT_TRUE(contains(missing, "\nSearching: nodir/*.txt\nCannot open " + dir + "/nodir.\n")) << missing;
+  EXPECT_TRUE(contains(missing, "3 occurrences of \"IF\" found in 1 of 1 files searched.")) << missing;
+  // Below the start, a plain name that a subdirectory lacks is no error.
+  std::string below = findcmd({"-S", "IF", "d.txt"}, dir);
+  EXPECT_TRUE(contains(below, "Cannot open " + dir + "/d.txt.")) << below;
+  EXPECT_FALSE(contains(below, "/sub/d.txt.")) << below;
+  EXPECT_TRUE(contains(below, "\n File 1: sub/d.txt\n")) << below;
+}
+
+TEST(Findcmd, HitLinesAreTakenByAnEditorsErrorList) {
+  std::string dir = consoleFixture();
+  writeFile("con/sub/d.txt", "x\nIF below\n");
+  std::string out = findcmd({"-L", "-S", "if", "*.txt"}, dir);
+  EXPECT_TRUE(contains(out, "\n File 2: sub/d.txt\n  Line 2: IF below\n")) << out;
+  // An absolute start names the files absolutely.
+  std::string abs = findcmd({"-L", "if", dir + "/a.txt"}, home());
+  EXPECT_TRUE(contains(abs, "\n File 1: " + dir + "/a.txt\n  Line 2: IF x\n")) << abs;
+
+  // Vim's quickfix list, with the error format the help gives, takes file, line and text.
+  if (run({"sh", "-c", "command -v vim"}, dir).empty()) GTEST_SKIP() << "vim is not installed";
+  writeFile("con/out.lst", out);
+  int status = -1;
+  run({"vim", "-es", "-N", "-u", "NONE", "-i", "NONE", "-c",
+       "set errorformat=%-P%*[\\ ]File\\ %*[0-9]:\\ %f,%*[\\ ]Line\\ %l:\\ %m,%-G%.%#", "-c",
+       "cgetfile out.lst", "-c",
+       "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) .. ':' .. e.lnum .. ':' .. e.text}), 'qf.lst')",
+       "-c", "qa!"},
+      dir, &status);
+  EXPECT_EQ(readLines(dir + "/qf.lst"),
+            (std::vector<std::string>{"a.txt:2:IF x", "a.txt:4:if IF", "sub/d.txt:2:IF below"}));
+}
+
+namespace {
+// Checks that an events file is well formed: the two header records, then blocks of FILEID,
+// ERROR records of that file and FILEEND, the files numbered 1, 2, 3 ...
+void expectWellFormed(const std::vector<std::string>& lines) {
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(EventsFile::parse(lines[0]).kind, EventsFile::Kind::Timestamp);
+  EXPECT_EQ(lines[1], "PROCESSOR 0 0 1");
+  std::uint64_t open = 0, last = 0;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    auto r = EventsFile::parse(lines[i]);
+    ASSERT_TRUE(r.complete) << lines[i];
+    switch (r.kind) {
+      case EventsFile::Kind::FileId:
+        EXPECT_EQ(open, 0u) << lines[i];
+        EXPECT_EQ(*r.fileNumber, last + 1) << lines[i];
+        open = last = *r.fileNumber;
+        EXPECT_EQ(r.name.size(), *r.nameLength);
+        break;
+      case EventsFile::Kind::Error:
+        EXPECT_EQ(*r.fileNumber, open) << lines[i];
+        break;
+      case EventsFile::Kind::FileEnd:
+        EXPECT_EQ(*r.fileNumber, open) << lines[i];
+        open = 0;
+        break;
+      default:
+        ADD_FAILURE() << "unexpected record: " << lines[i];
+    }
+  }
+  EXPECT_EQ(open, 0u);
+}
+}  // namespace
+
+TEST(Findcmd, UnreadableFilesAndDirectoriesAreReportedAndTheSearchGoesOn) {
+  std::string root = home() + "/locked";
+  std::filesystem::remove_all(root);
+  writeFile("locked/a.txt", "IF one\n");
+  writeFile("locked/b.txt", "IF secret\n");
+  writeFile("locked/c.txt", "IF three\n");
+  writeFile("locked/shut/d.txt", "IF hidden\n");
+  writeFile("locked/open/e.txt", "IF five\n");
+  writeFile("locked/open/deeper/f.txt", "IF six\n");
+  ::chmod((root + "/b.txt").c_str(), 0);
+  ::chmod((root + "/shut").c_str(), 0);
+  std::string evt = home() + "/locked.evt";
+  std::string out = runWithoutReadingEverything({kFindcmd, "-L", "-S", "-EF", evt, "IF", "*"}, root);
+  ::chmod((root + "/b.txt").c_str(), 0644);
+  ::chmod((root + "/shut").c_str(), 0755);
+  if (contains(out, "secret")) GTEST_SKIP() << "this process reads every file whatever its mode bits";
+  EXPECT_TRUE(contains(out, "\n File 1: a.txt\n  Line 1: IF one\nCannot open " + root + "/b.txt.\n\n File 2: c.txt\n"))
+      << out;
+  EXPECT_TRUE(contains(out, "\nSearching: " + root + "/shut/*\nCannot open " + root + "/shut.\n")) << out;
+  EXPECT_FALSE(contains(out, "hidden")) << out;
+  EXPECT_TRUE(contains(out, " File 4: open/deeper/f.txt\n")) << out;
+  EXPECT_TRUE(contains(out, "\n4 occurrences of \"IF\" found in 4 of 4 files searched.\n")) << out;
+  auto lines = readLines(evt);
+  expectWellFormed(lines);
+  EXPECT_EQ(lines.size(), 2u + 4u * 3u);
 }

@@ -1,12 +1,14 @@
 #include "search/findstring.h"
 
 #include "search/eventsfile.h"
+#include "searchpool.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,10 +91,11 @@ TEST(FindString, HitsInTheirOwnCaseWithFileRecords) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(o.events[i + 2], expected[i]);
   // Console: a heading per specification, the file, the hit lines trimmed, in their own case.
   EXPECT_NE(o.console.find("\nSearching: " + home() + "/case/*\n"), std::string::npos) << o.console;
-  EXPECT_NE(o.console.find("\n File 1: a.txt\n  Call Foo(x)\n  foo FOO fOo\n"), std::string::npos)
+  // The file heading names the file by its path as the specification gave it.
+  EXPECT_NE(o.console.find("\n File 1: " + a + "\n  Call Foo(x)\n  foo FOO fOo\n"), std::string::npos)
       << o.console;
   EXPECT_NE(o.console.find("\nSearching: " + home() + "/case/my dir/*\n"), std::string::npos);
-  EXPECT_NE(o.console.find("\n File 2: c d.txt\n  xfoo\n"), std::string::npos);
+  EXPECT_NE(o.console.find("\n File 2: " + c + "\n  xfoo\n"), std::string::npos);
 }
 
 TEST(FindString, AsIsLineNumbersAndCounting) {
@@ -275,17 +278,19 @@ TEST(FindString, RelativeSpecificationsAndBackslashes) {
 
 TEST(FindString, UnopenableFilesAreReportedAndSkipped) {
   writeFile("bad/ok.txt", "IF\n");
-  std::filesystem::create_directories(home() + "/bad/dir.txt");
   Outcome missing = search("IF", home() + "/bad/missing.txt");
-  EXPECT_NE(missing.console.find("Cannot open the file " + home() + "/bad/missing.txt."),
+  EXPECT_NE(missing.console.find("\nCannot open " + home() + "/bad/missing.txt.\n"),
             std::string::npos)
       << missing.console;
   EXPECT_EQ(missing.files, 0);
-  Outcome dir = search("IF", home() + "/bad/dir.txt");
-  EXPECT_NE(dir.console.find("Cannot open the file " + home() + "/bad/dir.txt."), std::string::npos);
-  // A directory that cannot be listed is skipped.
+  // A directory that does not exist is told as well, and nothing is searched.
   Outcome nowhere = search("IF", home() + "/bad/nowhere/*");
   EXPECT_EQ(nowhere.files, 0);
+  EXPECT_NE(nowhere.console.find("\nCannot open " + home() + "/bad/nowhere.\n"), std::string::npos)
+      << nowhere.console;
+  // A wild card that matches nothing in a directory that exists is no error.
+  Outcome none = search("IF", home() + "/bad/*.none");
+  EXPECT_EQ(none.console.find("Cannot open"), std::string::npos) << none.console;
 }
 
 TEST(FindString, EventsOffWithoutNameOrWhenTheFileCannotBeMade) {
@@ -355,37 +360,68 @@ ssize_t stopOnFirstHit(void* cookie, const char* buf, size_t size) {
   }
   return static_cast<ssize_t>(size);
 }
+struct Stopped {
+  int hits = 0, files = 0, again = 0;
+  std::string console;
+};
+
+// A search of `spec` with its subdirectories that is asked to stop at the first file heading,
+// then the same search again, read by `workers` threads.
+Stopped stoppedSearch(const std::string& spec, unsigned workers) {
+  Console seen;
+  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
+  FILE* console = ::fopencookie(&seen, "w", io);
+  EXPECT_NE(console, nullptr);
+  if (!console) return {};
+  std::setvbuf(console, nullptr, _IONBF, 0);
+  FILE* saved = stdout;
+  stdout = console;
+  findlib::setSearchWorkers(workers);
+  Stopped r;
+  {
+    FindString f("IF", spec);
+    f.setWriteToStdOut();
+    f.setOptionSubDirs(1);
+    f.prepareToSearch();
+    r.hits = f.doSearch(0);
+    r.files = f.files();
+    // The next search clears the flag and runs whole.
+    f.setFileFilter(spec);
+    r.again = f.doSearch(0);
+  }
+  findlib::setSearchWorkers(0);
+  stdout = saved;
+  std::fclose(console);
+  r.console = seen.text;
+  return r;
+}
 }  // namespace
 
 TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
   writeFile("stop/a.txt", "IF\nIF again\n");
   writeFile("stop/b.txt", "IF\n");
   writeFile("stop/sub/c.txt", "IF\n");
-  Console seen;
-  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
-  FILE* console = ::fopencookie(&seen, "w", io);
-  ASSERT_NE(console, nullptr);
-  std::setvbuf(console, nullptr, _IONBF, 0);
-  FILE* saved = stdout;
-  stdout = console;
-  int hits = 0, files = 0, again = 0;
-  {
-    FindString f("IF", home() + "/stop/*");
-    f.setWriteToStdOut();
-    f.setOptionSubDirs(1);
-    f.prepareToSearch();
-    hits = f.doSearch(0);
-    files = f.files();
-    // The next search clears the flag and runs whole.
-    f.setFileFilter(home() + "/stop/*");
-    again = f.doSearch(0);
+  // Many files read ahead by several threads: those after the stop are neither counted nor shown.
+  for (int f = 0; f < 300; ++f) writeFile("ahead/f" + std::to_string(1000 + f) + ".txt", "IF\n");
+  writeFile("ahead/sub/g.txt", "IF\n");
+  struct Case {
+    std::string spec;
+    unsigned workers;
+    int hits, again;
+    std::string second;  // the file after the one the stop came in
+  };
+  const Case cases[] = {{home() + "/stop/*", 1, 2, 4, "b.txt"}, {home() + "/stop/*", 8, 2, 4, "b.txt"},
+                        {home() + "/ahead/*", 8, 1, 301, "f1001.txt"}};
+  for (const auto& c : cases) {
+    Stopped r = stoppedSearch(c.spec, c.workers);
+    EXPECT_EQ(r.files, 1) << c.spec << " " << c.workers;
+    EXPECT_EQ(r.hits, c.hits);  // the file being searched is finished
+    EXPECT_EQ(r.again, c.again);
+    EXPECT_EQ(FindStringGlobal_stopSearch.load(), 0);
+    // That file is shown once: by the second search.
+    EXPECT_NE(r.console.find(c.second), std::string::npos);
+    EXPECT_EQ(r.console.find(c.second), r.console.rfind(c.second)) << r.console.substr(0, 400);
   }
-  stdout = saved;
-  std::fclose(console);
-  EXPECT_EQ(files, 1);
-  EXPECT_EQ(hits, 2);  // the file being searched is finished
-  EXPECT_EQ(again, 4);
-  EXPECT_EQ(FindStringGlobal_stopSearch.load(), 0);
 }
 
 TEST(FindString, NameWithALineEndWritesNoRecords) {
@@ -398,4 +434,63 @@ TEST(FindString, NameWithALineEndWritesNoRecords) {
   ASSERT_EQ(o.events.size(), 5u);
   EXPECT_NE(o.events[2].find("/nl/plain.txt"), std::string::npos);
   EXPECT_EQ(EventsFile::parse(o.events[2]).fileNumber, 2u);
+}
+
+namespace {
+// A tree of a few thousand files: hits here and there in various cases, lines with tabs, long
+// lines, CR-LF ends, empty files, sequence-numbered files and several directory levels.
+std::string bigTree() {
+  std::string root = home() + "/big";
+  std::filesystem::remove_all(root);
+  std::mt19937 rng(2024);
+  const char* words[] = {"move", "Needle", "NEEDLE", "needl", "if", "\tneedle", "x = 1;", "   ", "needleneedle"};
+  for (int f = 0; f < 3000; ++f) {
+    std::string dir = "big/d" + std::to_string(f % 7) + (f % 3 ? "/s" + std::to_string(f % 5) : "") +
+                      (f % 11 == 0 ? "/deep" : "");
+    std::string text;
+    int lines = static_cast<int>(rng() % 40);
+    for (int l = 0; l < lines; ++l) {
+      std::string line;
+      int n = static_cast<int>(rng() % 6);
+      for (int w = 0; w < n; ++w) line += std::string(words[rng() % std::size(words)]) + " ";
+      if (rng() % 200 == 0) line += std::string(300, 'q') + "needle";
+      text += line + (rng() % 9 == 0 ? "\r\n" : "\n");
+    }
+    std::string path = writeFile(dir + "/f" + std::to_string(f) + ".src", text);
+    if (f % 97 == 0) setSeqNum(path, "QMW");
+  }
+  return root;
+}
+}  // namespace
+
+TEST(FindString, ThreadsGiveTheOutputOfOneThread) {
+  std::string root = bigTree();
+  struct Config {
+    const char* what;
+    std::function<void(FindString&)> setup;
+  };
+  const Config configs[] = {
+      {"any case with line numbers", [](FindString& f) { f.setOptionSubDirs(1); f.setOptionLineNum(1); }},
+      {"as is in columns 3 to 40", [](FindString& f) {
+         f.setOptionSubDirs(1);
+         f.setOptionAsIs(1);
+         f.setColumnStart(3);
+         f.setColumnEnd(40);
+       }},
+  };
+  for (const auto& c : configs) {
+    findlib::setSearchWorkers(1);
+    Outcome one = search("needle", root + "/*", c.setup);
+    findlib::setSearchWorkers(8);
+    Outcome many = search("needle", root + "/*", c.setup);
+    findlib::setSearchWorkers(0);
+    EXPECT_GT(one.fileHits, 300) << c.what;
+    EXPECT_EQ(one.files, 3000) << c.what;
+    EXPECT_EQ(many.console, one.console) << c.what;
+    ASSERT_EQ(many.events.size(), one.events.size()) << c.what;
+    // All but the time stamp, which may have turned a second.
+    for (std::size_t i = 1; i < one.events.size(); ++i) ASSERT_EQ(many.events[i], one.events[i]) << c.what << " " << i;
+    EXPECT_EQ(many.hits, one.hits);
+    EXPECT_EQ(many.fileHits, one.fileHits);
+  }
 }

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +36,31 @@ std::vector<std::string> readLines(const std::string& path) {
   return lines;
 }
 
+namespace {
+// Reads the child's output from `fd` to its end and reaps it.
+std::string collect(pid_t pid, int fd, const std::string& name, int* status) {
+  std::string out;
+  char buf[65536];
+  // Bounded: a program that hangs fails the test instead of stopping the run.
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) {
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << name << " did not finish";
+      break;
+    }
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  ::close(fd);
+  return out;
+}
+}  // namespace
+
 std::string run(const std::vector<std::string>& argv, const std::string& cwd, int* status) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
@@ -49,29 +76,43 @@ std::string run(const std::vector<std::string>& argv, const std::string& cwd, in
   int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   ::close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buf[65536];
-    // Bounded: a program that hangs fails the test instead of stopping the run.
-    for (;;) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 60000) <= 0) {
-        ::kill(pid, SIGKILL);
-        ADD_FAILURE() << argv[0] << " did not finish";
-        break;
-      }
-      ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  } else {
+  if (rc != 0) {
     ADD_FAILURE() << "cannot start " << argv[0];
+    ::close(fds[0]);
+    return {};
   }
-  ::close(fds[0]);
-  return out;
+  return collect(pid, fds[0], argv[0], status);
+}
+
+std::string runWithoutReadingEverything(const std::vector<std::string>& argv, const std::string& cwd,
+                                        int* status) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only calls that are safe after fork in a threaded process, up to exec.
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (::geteuid() == 0) {
+      // Out of the bounding set, root's program keeps neither after exec.
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
+    ::execve(args[0], args.data(), environ);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    ::close(fds[0]);
+    return {};
+  }
+  return collect(pid, fds[0], argv[0], status);
 }
 
 void setSeqNum(const std::string& path, const std::string& value) {

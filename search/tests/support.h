@@ -11,6 +11,10 @@ std::vector<std::string> readLines(const std::string& path);
 // Runs a program with an argument vector in `cwd`, returns its standard output; `status` gets
 // its exit status.
 std::string run(const std::vector<std::string>& argv, const std::string& cwd, int* status = nullptr);
+// As run(), but the program cannot read files that its mode bits keep from it, even when the
+// tests run as root (which drops the capabilities that read past them); output and status only.
+std::string runWithoutReadingEverything(const std::vector<std::string>& argv, const std::string& cwd,
+                                        int* status = nullptr);
 // Sets the ".SEQNUM" attribute of a file.
 void setSeqNum(const std::string& path, const std::string& value);
 }  // namespace searchtest

@@ -32,6 +32,10 @@ std::string fileIdRecord(unsigned long fileNumber, std::string_view name);
 std::string searchErrorRecord(unsigned long fileNumber, unsigned long line,
                               unsigned long startColumn, unsigned long endColumn,
                               std::string_view lineText);
+// The same record from the blank after its file number to its end, appended to `out`: the part
+// that does not depend on the file's number.
+void appendSearchErrorTail(std::string& out, unsigned long line, unsigned long startColumn,
+                           unsigned long endColumn, std::string_view lineText);
 std::string fileEndRecord(unsigned long fileNumber);
 
 // ---- Reading --------------------------------------------------------------------------------

@@ -6,16 +6,24 @@
 // (setFileFilter, doSearch), then the counters, then the destructor (which closes the events
 // file). A file specification is a path whose last part may hold "*" and "?"; "<LOCAL>" in
 // front of it is dropped, and a specification for another server in angle brackets finds
-// nothing. Local names keep their case, on the console and in the events file.
+// nothing. A specification that names a directory stands for the files in it. Local names keep
+// their case, on the console and in the events file; the console names each file with hits by
+// its path as the specification gave it.
+//
+// Files are read by a bounded pool of threads (one a core) a bounded number ahead of the file
+// being reported; the console, the events file and the counters come out exactly as one thread
+// gives them. The console and events output is written by the calling thread.
 #include <atomic>
 #include <memory>
 #include <string>
-#include <sys/types.h>
-
-#include "toolset/infile.h"
+#include <vector>
 
 namespace findlib {
 class Matcher;
+class FileScanner;
+class SearchPool;
+struct ScanSettings;
+struct FileResult;
 }
 
 class FindString {
@@ -55,9 +63,13 @@ class FindString {
   int optionEventF() const { return eventF_; }
 
  private:
-  int search(int depth);
-  void scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber);
-  void handleLine(const char* line, std::size_t length, unsigned long lineNumber);
+  struct Item;
+  struct Frame;
+  void prepareMatcher();
+  int search();
+  bool nextItem(Item& item);
+  void emitFile(Item& item);
+  int emitResult(const findlib::FileResult& result, bool quietMissing);
   void writeEvents(const std::string& record);
   void flushEvents();
 
@@ -72,22 +84,21 @@ class FindString {
   int hits_ = 0, files_ = 0, fileHits_ = 0;
   int columnStart_ = 1, columnEnd_ = -1;
   std::string nameBuffer_;
-  InFile reader_;
+  // The directory of the file being searched as the user sees it: as the specification gave
+  // it (relative when it was), with the subdirectories below it.
+  std::string shownDirectory_;
 
   // Events output: the open file and what is not written yet.
   int eventFd_ = -1;
-  dev_t eventDev_ = 0;
-  ino_t eventIno_ = 0;
   std::string eventBuf_;
 
-  // The file being searched.
-  bool fileHit_ = false;
-  bool seqNum_ = false;
-  bool eventsForFile_ = false;
+  // The search under way: what every file is matched with, the directories still to walk, and
+  // the threads that read files ahead of the one being reported.
   std::unique_ptr<findlib::Matcher> matcher_;
-  std::unique_ptr<char[]> chunk_;
-  std::size_t chunkCap_ = 0;
-  std::string window_;
+  std::unique_ptr<findlib::ScanSettings> settings_;
+  std::unique_ptr<findlib::FileScanner> scanner_;
+  std::unique_ptr<findlib::SearchPool> pool_;
+  std::vector<Frame> frames_;
 };
 
 // Asks a running search to stop listing further files and directories (set to 1 by another

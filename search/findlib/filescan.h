@@ -1,0 +1,68 @@
+#pragma once
+// Reading one file and finding the lines that hold the search string: the part of a search
+// that may run on any thread. What it finds is kept in a FileResult, which FindString shows and
+// writes in the order of the files, so that the output does not depend on who read the file.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "toolset/infile.h"
+
+namespace findlib {
+class Matcher;
+
+struct ScanSettings {
+  const Matcher* matcher = nullptr;
+  int columnStart = 1, columnEnd = -1;
+  bool blankPattern = false;  // the string is all blanks: it also counts in the window's padding
+  // What is made of each hit line: its console line (with the line label and number when
+  // lineNumbers is set) and its events record.
+  bool console = false, lineNumbers = false, events = false;
+  std::string lineLabel;
+  // The events file, never searched: by its name, and by its identity under any other name.
+  bool skipEventsFile = false;
+  std::string eventsFileName;
+  dev_t eventsDev = 0;
+  ino_t eventsIno = 0;
+};
+
+struct FileResult {
+  enum class Open { Ok, Failed, EventsFile };
+  Open open = Open::Failed;
+  int error = 0;            // the errno of a failed open
+  bool readFailed = false;  // opened, but reading stopped part way
+  std::size_t hitLines = 0;
+  unsigned long long occurrences = 0;  // in all hit lines, saturated far above an int
+  std::string console;  // the hit lines as the console shows them, one after the other
+  // The ERROR record of each hit line that gets one, from the blank after its file number, each
+  // with its line end: only the file's number, known when the file is reported, is missing.
+  std::string records;
+};
+
+class FileScanner {
+ public:
+  FileScanner();
+  ~FileScanner();
+  FileScanner(const FileScanner&) = delete;
+  FileScanner& operator=(const FileScanner&) = delete;
+
+  void scan(const std::string& path, const ScanSettings& settings, FileResult& result);
+
+ private:
+  void scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber);
+  void handleLine(const char* line, std::size_t length, unsigned long lineNumber);
+
+  InFile reader_;
+  std::unique_ptr<char[]> chunk_;
+  std::size_t chunkCap_ = 0;
+  std::string window_;
+  const ScanSettings* settings_ = nullptr;
+  FileResult* result_ = nullptr;
+  const std::string* path_ = nullptr;
+  bool seqKnown_ = false;  // the ".SEQNUM" attribute was read
+  bool seqNum_ = false;    // the file carries sequence numbers and dates
+};
+
+}  // namespace findlib
