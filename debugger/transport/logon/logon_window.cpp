@@ -92,7 +92,9 @@ ADialogBase::ADlgSetCanvas::ADlgSetCanvas(unsigned long id, ADialogBase* dialog,
 
 ADialogBase::ADialogBase(unsigned long dialogId, corvel::IWindow* owner, unsigned long titleId,
                          const corvel::IRectangle& rect)
-    : corvel::IFrameWindow("", dialogId, owner, rect, corvel::IFrameWindow::dialogStyle) {
+    : corvel::IFrameWindow("", dialogId, owner, rect, corvel::IFrameWindow::dialogStyle),
+      frameHandler_(this) {
+  frameHandler_.handleEventsFor(this);
   grid_ = std::make_unique<AMultiCellCanvas>(dialogId, this, this);
   setClient(grid_.get());
   setFont(corvel::IFont("Courier", 8));

@@ -72,6 +72,7 @@ class ADialogBase : public corvel::IFrameWindow {
   AMultiCellCanvas& grid() { return *grid_; }
 
  private:
+  ADialogBaseHandler frameHandler_;  // the close box speaks to the frame itself
   std::unique_ptr<AMultiCellCanvas> grid_;
 };
 
