@@ -238,6 +238,17 @@ void Print_OPM_BREAKPOINT_HIT_T(const OPM_BREAKPOINT_HIT_T* h) {
 }
 
 namespace {
+// The lines of the two pointer records, which differ only in their second field.
+template <class P>
+void print_pointer(const P& v, const char* title, const char* second, int width) {
+  field_line("MessageId = ", v.MessageId, 7);
+  field_line(title, second, width);
+  field_line("ObjAddressedByPtr = ", v.ObjAddressedByPtr, 30);
+  std::printf("Library: ");
+  Print_TE_NAME_T(v.Library);
+  field_line("ObjectType = ", v.ObjectType, 8);
+}
+
 void print_value_record(int32_t type, const PGM_VAR_VALUE_T* r) {
   switch (PGM_VAR_value_kind(type)) {
     case PGM_VAR_NONE: return;
@@ -250,26 +261,12 @@ void print_value_record(int32_t type, const PGM_VAR_VALUE_T* r) {
       std::printf("VaryingCharLength=%d\n", r->varying.VaryingCharLength);
       std::printf("VariableValue = %s\n", text_of(r->varying.VariableValue));
       return;
-    case PGM_VAR_SHARED2: {
-      const Shared2_Type& v = r->shared2;
-      field_line("MessageId = ", v.MessageId, 7);
-      field_line("HexOffset = ", v.HexOffset, 8);
-      field_line("ObjAddressedByPtr = ", v.ObjAddressedByPtr, 30);
-      std::printf("Library: ");
-      Print_TE_NAME_T(v.Library);
-      field_line("ObjectType = ", v.ObjectType, 8);
+    case PGM_VAR_SHARED2:
+      print_pointer(r->shared2, "HexOffset = ", r->shared2.HexOffset, 8);
       return;
-    }
-    case PGM_VAR_SYSTEM_POINTER: {
-      const System_Pointer& v = r->systemPointer;
-      field_line("MessageId = ", v.MessageId, 7);
-      field_line("Authorization = ", v.Authorization, 16);
-      field_line("ObjAddressedByPtr = ", v.ObjAddressedByPtr, 30);
-      std::printf("Library: ");
-      Print_TE_NAME_T(v.Library);
-      field_line("ObjectType = ", v.ObjectType, 8);
+    case PGM_VAR_SYSTEM_POINTER:
+      print_pointer(r->systemPointer, "Authorization = ", r->systemPointer.Authorization, 16);
       return;
-    }
     case PGM_VAR_DATA_POINTER: {
       const Data_Pointer& v = r->dataPointer;
       field_line("MessageId = ", v.MessageId, 7);

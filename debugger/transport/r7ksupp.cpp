@@ -40,11 +40,14 @@ int32_t get_int(sker* c) {
   return v;
 }
 
-Received get_str(sker* c) {
+namespace {
+// One counted datum by address; the received buffer is freed when the value does not come.
+template <class Make>
+Received get_counted(sker* c, Make make) {
   char* data = nullptr;
   int32_t length = 0;
   try {
-    c->go()->get_params(c, 0, nullptr, netstr_create_by_addr(&data, &length), nullptr);
+    c->go()->get_params(c, 0, nullptr, make(&data, &length), nullptr);
   } catch (...) {
     std::free(data);
     throw;
@@ -54,20 +57,14 @@ Received get_str(sker* c) {
   r.length = data ? length : 0;
   return r;
 }
+}  // namespace
+
+Received get_str(sker* c) {
+  return get_counted(c, [](char** d, int32_t* n) { return netstr_create_by_addr(d, n); });
+}
 
 Received get_opaque(sker* c) {
-  char* data = nullptr;
-  int32_t length = 0;
-  try {
-    c->go()->get_params(c, 0, nullptr, netopaq_create_by_addr(&data, &length), nullptr);
-  } catch (...) {
-    std::free(data);
-    throw;
-  }
-  Received r;
-  r.data.reset(data);
-  r.length = data ? length : 0;
-  return r;
+  return get_counted(c, [](char** d, int32_t* n) { return netopaq_create_by_addr(d, n); });
 }
 
 void get_field(sker* c, char* field, int width) {
@@ -105,6 +102,14 @@ char* grow_record(sker* c, const char* method, char** block, int64_t bytes, int6
   if (!check(c, method, grown != nullptr, "record allocated")) return nullptr;
   *block = grown;
   return grown;
+}
+
+char* read_counted_list(sker* c, const char* method, int entrySize, int32_t& count) {
+  count = get_int(c);
+  int32_t total = get_int(c);
+  char* block = alloc_record(c, method, total, 4 + entrySize * int64_t(count_of(count)));
+  if (block) std::memcpy(block, &count, sizeof count);
+  return block;
 }
 
 char* alloc_record(sker* c, const char* method, int64_t bytes, int64_t least) {
@@ -313,13 +318,10 @@ void Write_TE_JOBL_T(sker* c, const TE_JOBL_T* jobs) {
 }
 
 void Read_TE_JOBL_T(sker* c, TE_JOBL_T** jobs) {
-  int32_t n = get_int(c);
-  int32_t total = get_int(c);
-  auto* l = reinterpret_cast<TE_JOBL_T*>(
-      alloc_record(c, "Read_TE_JOBL_T", total, 4 + 36 * int64_t(count_of(n))));
+  int32_t n = 0;
+  auto* l = reinterpret_cast<TE_JOBL_T*>(read_counted_list(c, "Read_TE_JOBL_T", 36, n));
   if (!l) return;
   *jobs = l;
-  l->NumberOfJobs = n;
   for (int i = 0; i < n; ++i) {
     TE_JOBL_ENTRY_T* j = TE_JOBL_entry(l, i);
     get_name(c, j->JobName);

@@ -45,6 +45,10 @@ char* alloc_record(sker* c, const char* method, int64_t bytes, int64_t least);
 // The same, growing a given block (realloc) or allocating one when *block is null.
 char* grow_record(sker* c, const char* method, char** block, int64_t bytes, int64_t least);
 
+// A list of a count, a total length and count entries of entrySize bytes from offset 4: reads
+// the two numbers and answers the new block of the total length with the count stored.
+char* read_counted_list(sker* c, const char* method, int entrySize, int32_t& count);
+
 inline int32_t count_of(int32_t n) { return n > 0 ? n : 0; }
 
 }  // namespace r7ksupp

@@ -62,36 +62,42 @@ void Read_Varying_Character(sker* c, Varying_Character* v) {
   get_owned(c, &v->VariableValue);
 }
 
-void Write_Shared2_Type(sker* c, const Shared2_Type* v) {
-  put_head(c, v->MessageId, &v->Character);
-  put_text(c, v->HexOffset, sizeof v->HexOffset);
-  put_text(c, v->Field16, sizeof v->Field16);
+// The object a pointer addresses ends both pointer records: its name, type and library.
+template <class P>
+void put_addressed(sker* c, const P* v) {
   put_text(c, v->ObjAddressedByPtr, sizeof v->ObjAddressedByPtr);
   put_text(c, v->ObjectType, sizeof v->ObjectType);
   Write_TE_NAME_T(c, v->Library);
 }
-void Read_Shared2_Type(sker* c, Shared2_Type* v) {
-  get_head(c, v->MessageId, &v->Character);
-  get_text(c, v->HexOffset, sizeof v->HexOffset);
-  get_text(c, v->Field16, sizeof v->Field16);
+template <class P>
+void get_addressed(sker* c, P* v) {
   get_text(c, v->ObjAddressedByPtr, sizeof v->ObjAddressedByPtr);
   get_text(c, v->ObjectType, sizeof v->ObjectType);
   get_field(c, v->Library, TE_NAME_LEN);
 }
 
+void Write_Shared2_Type(sker* c, const Shared2_Type* v) {
+  put_head(c, v->MessageId, &v->Character);
+  put_text(c, v->HexOffset, sizeof v->HexOffset);
+  put_text(c, v->Field16, sizeof v->Field16);
+  put_addressed(c, v);
+}
+void Read_Shared2_Type(sker* c, Shared2_Type* v) {
+  get_head(c, v->MessageId, &v->Character);
+  get_text(c, v->HexOffset, sizeof v->HexOffset);
+  get_text(c, v->Field16, sizeof v->Field16);
+  get_addressed(c, v);
+}
+
 void Write_System_Pointer(sker* c, const System_Pointer* v) {
   put_head(c, v->MessageId, &v->Character);
   put_text(c, v->Authorization, sizeof v->Authorization);
-  put_text(c, v->ObjAddressedByPtr, sizeof v->ObjAddressedByPtr);
-  put_text(c, v->ObjectType, sizeof v->ObjectType);
-  Write_TE_NAME_T(c, v->Library);
+  put_addressed(c, v);
 }
 void Read_System_Pointer(sker* c, System_Pointer* v) {
   get_head(c, v->MessageId, &v->Character);
   get_text(c, v->Authorization, sizeof v->Authorization);
-  get_text(c, v->ObjAddressedByPtr, sizeof v->ObjAddressedByPtr);
-  get_text(c, v->ObjectType, sizeof v->ObjectType);
-  get_field(c, v->Library, TE_NAME_LEN);
+  get_addressed(c, v);
 }
 
 void Write_Data_Pointer(sker* c, const Data_Pointer* v) {
@@ -171,12 +177,28 @@ void Write_RTV_PGM_VAR_T(sker* c, const RTV_PGM_VAR_T* v) {
   }
 }
 
+namespace {
+// Frees the texts a value record of the type owns and empties it for another type.
+void clear_value(PGM_VAR_VALUE_T* r, int32_t type) {
+  switch (PGM_VAR_value_kind(type)) {
+    case PGM_VAR_SHARED1: std::free(r->shared1.VariableValue); break;
+    case PGM_VAR_VARYING: std::free(r->varying.VariableValue); break;
+    case PGM_VAR_DATA_POINTER: std::free(r->dataPointer.Data); break;
+    default: break;
+  }
+  std::memset(r, 0, sizeof *r);
+}
+}  // namespace
+
 void Read_RTV_PGM_VAR_T(sker* c, RTV_PGM_VAR_T** rv) {
   if (!*rv) {
     *rv = static_cast<RTV_PGM_VAR_T*>(std::calloc(1, sizeof(RTV_PGM_VAR_T)));
     if (!check(c, "Read_RTV_PGM_VAR_T", *rv != nullptr, "record allocated")) return;
   }
   RTV_PGM_VAR_T* v = *rv;
+  // A value record read before belongs to the type read before: its texts go with it now, so
+  // that a value of another type is never taken for a text of its own.
+  if (v->Value) clear_value(v->Value, v->VariableType);
   for (int32_t* x : {&v->BytesReturned, &v->BytesAvailable, &v->VariableType, &v->DataError}) *x = get_int(c);
   get_text(c, v->PointerToVariable, sizeof v->PointerToVariable);
   for (int32_t* x : {&v->BitPosition, &v->VariableLength, &v->VariablePrecision,
@@ -205,15 +227,9 @@ void Read_RTV_PGM_VAR_T(sker* c, RTV_PGM_VAR_T** rv) {
 
 void Free_RTV_PGM_VAR_T(RTV_PGM_VAR_T* v) {
   if (!v) return;
-  if (PGM_VAR_VALUE_T* r = v->Value) {
-    // Only the kinds with texts of their own hold a pointer at these places.
-    switch (PGM_VAR_value_kind(v->VariableType)) {
-      case PGM_VAR_SHARED1: std::free(r->shared1.VariableValue); break;
-      case PGM_VAR_VARYING: std::free(r->varying.VariableValue); break;
-      case PGM_VAR_DATA_POINTER: std::free(r->dataPointer.Data); break;
-      default: break;
-    }
-    std::free(r);
+  if (v->Value) {
+    clear_value(v->Value, v->VariableType);
+    std::free(v->Value);
   }
   std::free(v);
 }
@@ -248,13 +264,10 @@ void Write_TE_PGML_T(sker* c, TE_PGML_T* l) {
 }
 
 void Read_TE_PGML_T(sker* c, TE_PGML_T** rl) {
-  int32_t n = get_int(c);
-  int32_t total = get_int(c);
-  auto* l = reinterpret_cast<TE_PGML_T*>(
-      alloc_record(c, "Read_TE_PGML_T", total, 4 + 20 * int64_t(count_of(n))));
+  int32_t n = 0;
+  auto* l = reinterpret_cast<TE_PGML_T*>(read_counted_list(c, "Read_TE_PGML_T", 20, n));
   if (!l) return;
   *rl = l;
-  l->NumberOfPrograms = n;
   for (int i = 0; i < n; ++i) {
     get_field(c, l->entries()[i].ProgramName, TE_NAME_LEN);
     get_field(c, l->entries()[i].Library, TE_NAME_LEN);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "log_capture.h"
+#include "sker_peer.h"
 #include "transport/r7ksupp.h"
 #include "wire_peer.h"
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
 using wire::Bytes;
 
@@ -80,17 +80,7 @@ struct Reader {
     s = sker_create("TCP::127.0.0.1");
     ASSERT_NE(s, nullptr);
     s->go()->export_proc(s, "R", run, this);
-    const char* port;
-    s->line()->go()->terminus_ids(s->line(), nullptr, nullptr, &port);
-    uint16_t p = uint16_t(std::atoi(port));
-    std::thread dialer([&] {
-      for (int i = 0; i < 300 && !peer.ok(); ++i) {
-        peer = wire::Peer::connect_to(p);
-        if (!peer.ok()) usleep(10000);
-      }
-    });
-    s->go()->service_exports(s, 0);
-    dialer.join();
+    peer = dial_into(s);
     ASSERT_TRUE(peer.ok());
   }
   void TearDown() {

@@ -372,6 +372,19 @@ TEST_F(Records, VariableTypeChoosesTheValueRecord) {
   EXPECT_STREQ(got->Value->shared2.ObjAddressedByPtr, "OBJ");
   Free_RTV_PGM_VAR_T(got);
 
+  // The same record read again as a variable of another type: the old value record's bytes
+  // are never taken for a text it owns.
+  got = nullptr;
+  EXPECT_EQ(read(twelve + longHex, [&](sker* c) { Read_RTV_PGM_VAR_T(c, &got); }), nullptr);
+  Bytes asShared1 = twelve;
+  asShared1[2 * 6 + 5] = 1;  // the third value: VariableType 1
+  EXPECT_EQ(read(asShared1 + field("MCH0000") + field("N") + field("42"),
+                 [&](sker* c) { Read_RTV_PGM_VAR_T(c, &got); }),
+            nullptr);
+  ASSERT_NE(got->Value, nullptr);
+  EXPECT_STREQ(got->Value->shared1.VariableValue, "42");
+  Free_RTV_PGM_VAR_T(got);
+
   var.VariableType = 12;
   std::memset(&value, 0, sizeof value);
   std::memcpy(value.systemPointer.Authorization, "*ALL", 4);
