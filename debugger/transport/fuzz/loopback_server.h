@@ -76,6 +76,10 @@ void start(F exports) {
 inline void feed(const uint8_t* data, size_t size) {
   if (size > 32768) size = 32768;  // stays within the socket buffers without a reader
   int fd = connect_client();
+  for (int i = 0; fd < 0 && i < 100; ++i) {  // a short lack of free ports passes
+    usleep(10000);
+    fd = connect_client();
+  }
   if (fd < 0) std::abort();
   size_t sent = 0;
   while (sent < size) {
@@ -87,9 +91,17 @@ inline void feed(const uint8_t* data, size_t size) {
   SEED_TRAPPED({ g_server->go()->service_exports(g_server, 0); });  // accepts the peer
   for (int i = 0; i < 100000 && g_server->pdata()->open && g_server->line()->pdata()->perms; ++i)
     SEED_TRAPPED({ g_server->go()->service_exports(g_server, 0); });
-  if (seed_exc_trap_stack.top != 0) std::abort();
-  reset_conversation();
+  if (seed_exc_trap_stack.top != 0) {
+    const seed_trap_frame& f = seed_exc_trap_stack.frames[seed_exc_trap_stack.top];
+    std::fprintf(stderr, "trap frame left pushed at line %d of %s\n", f.line, f.file);
+    std::abort();
+  }
+  // Reset rather than closed: thousands of inputs a second would otherwise leave as many
+  // connections waiting out their close and use up the loopback's ports.
+  linger reset{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   close(fd);
+  reset_conversation();
 }
 
 }  // namespace fuzzserver
