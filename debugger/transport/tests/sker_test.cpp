@@ -479,15 +479,7 @@ TEST(CalleeOpen, OpenHandlerRefusingAPeerClosesItsLine) {
   const char* port;
   s->line()->go()->terminus_ids(s->line(), nullptr, nullptr, &port);
   uint16_t p = uint16_t(std::atoi(port));
-  wire::Peer refused;
-  std::thread dialer([&] {
-    for (int i = 0; i < 300 && !refused.ok(); ++i) {
-      refused = wire::Peer::connect_to(p);
-      if (!refused.ok()) usleep(10000);
-    }
-  });
-  s->go()->service_exports(s, 0);
-  dialer.join();
+  wire::Peer refused = dial_into(s);
   EXPECT_EQ(gate.asked, 1);
   EXPECT_EQ(s->pdata()->open, 0);
   EXPECT_EQ(refused.at_end(), 1);
