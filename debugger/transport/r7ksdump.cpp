@@ -138,9 +138,8 @@ void Print_TE_FILE_NAME_T(TE_FILE_NAME_T* f) {
                 i, e.FileNameOffset, e.FileNameLength, TE_FORMAT_LEN, e.FileFormat, e.ReadFlag,
                 e.CCSID, 2, e.CountryID, 3, e.LanguageID);
   }
-  long n = long(h.BytesReturned) - 12 - 32L * count_of(h.EntryCount);
+  // The line names the buffer but carries no insert for it: the names are not printed.
   std::printf("_TE_FORMAT_T: File Name Buffer: \n");
-  if (n > 0) Printn(f->buffer(), static_cast<int>(n));
 }
 
 void Print_TE_OUTPUT_BUFFER_HDR_T(const TE_OUTPUT_BUFFER_HDR_T* h) {

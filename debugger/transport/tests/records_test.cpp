@@ -423,6 +423,33 @@ TEST_F(Records, DumpsPrintWithinTheFieldsWidths) {
   StmtViewProcInfo s{1, 2, 3};
   EXPECT_EQ(captured([&] { Print_StmtViewProcInfo(&s); }),
             "StmtViewProcInfo: ProcID = 1, StartStmtViewLine = 2, EndStmtViewLine = 3\n");
+  _R7K_EXPANDED_ERROR_CODE x{};
+  x.ErrorCode = e;
+  x.MessageText = const_cast<char*>("text");
+  EXPECT_EQ(captured([&] { Print_R7K_EXPANDED_ERROR_CODE(&x); }),
+            "R7K_EXPANDED_ERROR_CODE:\nTE_ERROR_CODE_T: BytesProvided = 9, BytesAvailable = 7\n"
+            "TE_ERROR_CODE_T: id = CPF9999\n text\n \n");
+  // A stop record's count beyond its three entries prints no entry past them.
+  PROGRAM_STOP_HANDLER_T stop{};
+  std::memset(&stop, ' ', 50);
+  stop.NumberOfEntries = 7;
+  stop.LineNumbers[2] = 12;
+  std::string dump = captured([&] { Print_PROGRAM_STOP_HANDLER_T(&stop); });
+  EXPECT_NE(dump.find("Number of entries = 7\nLine number(s) = \nentrys[0] = 0\n"), std::string::npos);
+  EXPECT_NE(dump.find("entrys[2] = 12\n"), std::string::npos);
+  EXPECT_EQ(dump.find("entrys[3]"), std::string::npos);
+  RTV_PGM_VAR_T var{};
+  var.VariableType = 6;
+  PGM_VAR_VALUE_T value{};
+  std::memcpy(value.varying.MessageId, "MCH0000", 7);
+  value.varying.VaryingCharLength = 2;
+  value.varying.VariableValue = const_cast<char*>("ab");
+  var.Value = &value;
+  dump = captured([&] { Print_RTV_PGM_VAR_T(&var); });
+  EXPECT_EQ(dump.rfind("BytesReturned = 0\n", 0), 0u);
+  EXPECT_NE(dump.find("VariableType = 6\n"), std::string::npos);
+  EXPECT_NE(dump.find("MessageId = MCH0000\nVaryingCharLength=2\nVariableValue = ab\n"),
+            std::string::npos);
 }
 
 TEST(RecordUtilities, StringsAndComparison) {
