@@ -126,6 +126,12 @@ int netopaq_read(netdatum* d, int nowait, ctn* line) {
                  "detected failure to satisfy the internal condition nbytes_outstanding >= 0");
       return 0;
     }
+    if (length > NETOPAQ_MAX_LENGTH) {
+      SEED_RAISE(self, "read", 2,
+                 "detected failure to satisfy the internal condition nbytes_outstanding <= "
+                 "NETOPAQ_MAX_LENGTH");
+      return 0;
+    }
     if (length == 0) {
       free_owned_data(p);
       *p->data_ref = nullptr;

@@ -5,6 +5,10 @@
 
 #include "transport/r7knetda.h"
 
+// The longest payload a received netopaq or netstr may claim; a longer claim is refused with
+// exception 2 before anything of it is read. Far above what any host record sends.
+inline constexpr int32_t NETOPAQ_MAX_LENGTH = 16 * 1024 * 1024;
+
 struct netopaq;
 
 struct netopaq_pd : netdatum_pd {

@@ -120,10 +120,20 @@ TEST_F(NetDatum, NegativeLengthIsSentThenRefused) {
   netdatum_destroy(o);
 }
 
+// Reads one opaque datum by address from the line; answers where its exception landed.
+seed* read_claimed(ctn* line, netopaq** o, char** data) {
+  *o = netopaq_create_by_addr(data);
+  netopaq* d = *o;
+  return SEED_TRAPPED({
+    netdatum_read_typeid(line);
+    d->go()->read(d, 0, line);
+  });
+}
+
 TEST_F(NetDatum, LengthBeyondWhatArrivesEndsInLineDropped) {
   // A claimed length far beyond the bytes sent: the reader waits for them, and the peer's close
   // ends the wait with the line's error; nothing is read or kept past what came.
-  for (uint32_t claimed : {0x1000u, 0x7FFFFFFFu}) {
+  for (uint32_t claimed : {0x1000u, uint32_t(NETOPAQ_MAX_LENGTH)}) {
     SCOPED_TRACE(claimed);
     if (!line->go()->perms_granted(line)) {
       line->go()->active_open(line, "TCP", "127.0.0.1", listener.port_text().c_str());
@@ -132,18 +142,32 @@ TEST_F(NetDatum, LengthBeyondWhatArrivesEndsInLineDropped) {
     ASSERT_TRUE(peer.send(wire::be16(502) + wire::be32(claimed) + Bytes{1, 2, 3}));
     peer.close();
     char* data = nullptr;
-    int32_t len = 0;
-    netopaq* o = netopaq_create_by_addr(&data, &len);
-    seed* landed = SEED_TRAPPED({
-      netdatum_read_typeid(line);
-      o->go()->read(o, 0, line);
-    });
+    netopaq* o = nullptr;
+    seed* landed = read_claimed(line, &o, &data);
     ASSERT_NE(landed, nullptr);
     EXPECT_STREQ(landed->go_->class_name, "ctn");
     EXPECT_EQ(last_number(landed), 101);
     EXPECT_EQ(data, nullptr);
     EXPECT_LE(o->pdata()->iocapacity, 64 * 1024);  // memory for what came, not for the claim
     netdatum_destroy(o);
+  }
+}
+
+TEST_F(NetDatum, LengthAboveTheCapIsRefusedBeforeAnyOfItIsRead) {
+  for (uint32_t claimed : {uint32_t(NETOPAQ_MAX_LENGTH) + 1, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(claimed);
+    ASSERT_TRUE(peer.send(wire::be16(502) + wire::be32(claimed) + Bytes{1, 2, 3}));
+    char* data = nullptr;
+    netopaq* o = nullptr;
+    seed* landed = read_claimed(line, &o, &data);
+    EXPECT_EQ(landed, o);
+    EXPECT_EQ(last_number(o), 2);
+    EXPECT_NE(last_text(o).find("nbytes_outstanding <= NETOPAQ_MAX_LENGTH"), std::string::npos);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(o->pdata()->iocapacity, 0);
+    netdatum_destroy(o);
+    char rest[3];
+    ASSERT_EQ(line->go()->read(line, 0, rest, 3), 3);  // the payload was left on the line
   }
 }
 

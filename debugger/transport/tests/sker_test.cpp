@@ -1,5 +1,6 @@
 // Named calls and bindings, as a caller and as a callee, against hand-written loopback peers.
 #include "log_capture.h"
+#include "sker_peer.h"
 #include "transport/r7ksker.h"
 #include "wire_peer.h"
 
@@ -317,18 +318,7 @@ struct Callee : ::testing::Test {
     ASSERT_NE(s, nullptr);
     s->go()->export_proc(s, "Echo", echo, &echo_calls);
     s->go()->export_proc(s, "Int", one_int, &int_calls);
-    const char* port;
-    s->line()->go()->terminus_ids(s->line(), nullptr, nullptr, &port);
-    uint16_t p = uint16_t(std::atoi(port));
-    // The line listens from its first service on; the peer keeps dialling until then.
-    std::thread dialer([&] {
-      for (int i = 0; i < 300 && !peer.ok(); ++i) {
-        peer = wire::Peer::connect_to(p);
-        if (!peer.ok()) usleep(10000);
-      }
-    });
-    s->go()->service_exports(s, 0);
-    dialer.join();
+    peer = dial_into(s);
     ASSERT_TRUE(peer.ok());
     ASSERT_EQ(s->pdata()->open, 1);
   }
@@ -489,15 +479,7 @@ TEST(CalleeOpen, OpenHandlerRefusingAPeerClosesItsLine) {
   const char* port;
   s->line()->go()->terminus_ids(s->line(), nullptr, nullptr, &port);
   uint16_t p = uint16_t(std::atoi(port));
-  wire::Peer refused;
-  std::thread dialer([&] {
-    for (int i = 0; i < 300 && !refused.ok(); ++i) {
-      refused = wire::Peer::connect_to(p);
-      if (!refused.ok()) usleep(10000);
-    }
-  });
-  s->go()->service_exports(s, 0);
-  dialer.join();
+  wire::Peer refused = dial_into(s);
   EXPECT_EQ(gate.asked, 1);
   EXPECT_EQ(s->pdata()->open, 0);
   EXPECT_EQ(refused.at_end(), 1);

@@ -65,6 +65,7 @@ IStaticText& IStaticText::setAlignment(Alignment a) {
 IEntryField::IEntryField(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rect, Style style) {
   auto* e = new QLineEdit(containerOf(parent));
   e->setReadOnly(style.has(readOnly));
+  if (style.has(unreadable)) e->setEchoMode(QLineEdit::Password);
   place(e, rect);
   adopt(e, id, parent, owner, style);
   QObject::connect(e, &QLineEdit::textEdited, [this] { notify(this, IEvent::change); });

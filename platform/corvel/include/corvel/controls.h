@@ -27,6 +27,8 @@ class IStaticText : public IWindow {
 class IEntryField : public IWindow {
  public:
   static constexpr Style readOnly = 0x100;
+  // Shows a mark in place of each character typed (passwords); text() answers the characters.
+  static constexpr Style unreadable = 0x200;
   IEntryField(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rect = IRectangle(),
               Style style = visible | tabStop);
   IEntryField& setText(const std::string& text);
