@@ -1,4 +1,5 @@
 // The logon cache: its records, current record, searches and dump, and what never reaches a file.
+#include "platform/system/paths.h"
 #include "transport/logon/shared_memory.h"
 
 #include "platform/system/shared_block.h"
@@ -115,10 +116,10 @@ TEST_F(LogonCache, DumpKeepsNoPasswordAndTheBlockIsPrivateMemory) {
   EXPECT_EQ(dump.find("SECRET"), std::string::npos);
   EXPECT_EQ(dump.substr(4 + 75, 11), std::string(11, '\0'));
   std::remove(path.c_str());
-  // The block is POSIX shared memory of this user only, never a file on disk.
+  // The block lives in the user's private runtime directory, readable by this user only.
   const char* ns = std::getenv("VANT_IPC_NAMESPACE");
-  std::string shm = "/dev/shm/vant-" + std::to_string(geteuid()) + "-" + (ns ? ns : "") +
-                    "-named-KPBDMAN";
+  std::string shm = platform::system::runtimeDirectory() + "/vant-" + std::to_string(geteuid()) +
+                    "-" + (ns ? ns : "") + "-named-KPBDMAN";
   struct stat st;
   ASSERT_EQ(stat(shm.c_str(), &st), 0) << shm;
   EXPECT_EQ(st.st_mode & 0777, 0600u);
