@@ -263,13 +263,32 @@ CallResult callProgram(std::string_view server, std::string_view qualifiedName,
 
 CallResult runCommand(std::string_view server, std::string_view command) {
   CallLogEntry entry{"CMD", std::string(command), {}, {}, 0, {}};
-  auto parsed = parseCommand(command);
+  // "?" before a command asks for its prompt, which this host has not: the command just runs.
+  std::string_view text = command;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '?') text.remove_prefix(1);
+  auto parsed = parseCommand(text);
   std::string word = parsed ? parsed->word : std::string();
   Job* job = nullptr;
   if (auto rc = precheck(server, job, {word})) {
     if (validServerName(server) && loadServer(server))
       return finish(server, entry, {*rc, {}}, "REFUSED");
     return {*rc, {}};
+  }
+  if (parsed && word == "CALL") {
+    // CALL PGM(LIB/PGM) with no parameters: PARM() or none.
+    std::string pgm;
+    bool ok = parsed->positional.empty();
+    for (const auto& [k, v] : parsed->keywords) {
+      if (k == "PGM" && pgm.empty()) pgm = v;
+      else if (!(k == "PARM" && v.empty())) ok = false;
+    }
+    if (ok && !pgm.empty()) {
+      if (pgm.find('/') == std::string::npos) pgm = "*LIBL/" + pgm;
+      logCall(server, {"CMD", std::string(command), {}, {}, 0, "CALL"});
+      std::vector<Parameter> none;
+      return callProgram(server, pgm, none, "0,0", {});
+    }
   }
   std::lock_guard lock(job->mutex);
   Outcome o;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ std::string writeLocal(const std::string& name, const std::string& text) {
 }
 
 void makeServer(const std::string& name) {
+  std::filesystem::remove_all(storeRoot());
   ServerConfig c;
   c.name = name;
   ASSERT_TRUE(saveServer(c));
@@ -49,6 +51,7 @@ void makeServer(const std::string& name) {
 }  // namespace
 
 TEST(HostStore, HostctlBuildsAServerWithMembers) {
+  std::filesystem::remove_all(storeRoot());
   std::string src = writeLocal("pay01.rpg", "     H DEBUG\r\n     C   SETON   LR\n\x1a");
   EXPECT_EQ(hostctl({"server", "sys1"}), 0);
   EXPECT_EQ(hostctl({"library", "SYS1", "lib"}), 0);
