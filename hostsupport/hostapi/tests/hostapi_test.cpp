@@ -5,6 +5,7 @@
 #include "host/convert.h"
 #include "host/programs.h"
 #include "host/store.h"
+#include "host/testing.h"
 #include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
@@ -201,12 +202,8 @@ namespace {
 class Discipline : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(platform::host::storeRoot());
-    platform::host::ServerConfig c;
-    c.name = "SYS1";
-    ASSERT_TRUE(platform::host::saveServer(c));
+    ASSERT_TRUE(platform::host::testing::freshServer("SYS1"));
     ASSERT_TRUE(platform::host::createObject("SYS1", "QSYS", {"TESTAPI", "*PGM", "TESTAPI", ""}));
-    platform::host::resetJobs();
     platform::host::registerProgram("TESTAPI", [this](platform::host::Job& job,
                                                       std::vector<platform::host::Parameter>& ps) {
       seen = ps.size();

@@ -2,6 +2,7 @@
 
 #include "host/programs.h"
 #include "host/store.h"
+#include "host/testing.h"
 #include "platform/system/processes.h"
 #include "vant_testing/home.h"
 
@@ -44,10 +45,7 @@ Outcome runHostrun(const std::vector<std::string>& args) {
 class HostRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(platform::host::storeRoot());
-    platform::host::ServerConfig c;
-    c.name = "SYS1";
-    ASSERT_TRUE(platform::host::saveServer(c));
+    ASSERT_TRUE(platform::host::testing::freshServer("SYS1"));
     ASSERT_TRUE(platform::host::createLibrary("SYS1", "TESTLIB"));
     for (const char* p : {"ECHO", "FAIL", "WARN"})
       ASSERT_TRUE(platform::host::createObject("SYS1", "TESTLIB", {p, "*PGM", p, ""}));

@@ -100,15 +100,6 @@ bool zeroStamp(const char* stamp) {
   return true;
 }
 
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_year % 100, (tm.tm_mon + 1) % 100,
-                tm.tm_mday % 100);
-  return buf;
-}
 
 int copyOut(const std::string& value, char* buffer, unsigned long size) {
   if (!buffer || value.size() + 1 > size) {
@@ -208,7 +199,7 @@ int AdePutFile(const char* server, const char* localFile, const char* hostName,
   auto body = readWholeFile(localFile);
   if (!body) return ADE_RC_NOT_FOUND;
   auto records = textToRecords(*body, t.recordLength, t.job->ccsid(),
-                               (flags & ADE_XFER_NO_SEQUENCE) == 0, today());
+                               (flags & ADE_XFER_NO_SEQUENCE) == 0, todayDate());
   if (!records) return ADE_RC_RECORD_TOO_LONG;
   if (!writeMember(t.server, t.name.library, t.name.file, t.name.member, *records))
     return ADE_RC_WRITE_FAILED;

@@ -75,15 +75,6 @@ bool splitMember(const std::string& name, std::string& lib, std::string& file, s
   return validName(lib) && validName(file) && validName(mbr);
 }
 
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_year % 100, (tm.tm_mon + 1) % 100,
-                tm.tm_mday % 100);
-  return buf;
-}
 
 int usage() {
   std::cerr << "usage: hostctl server|library|file|member|program|list|calls|fault ...\n";
@@ -149,7 +140,7 @@ int main(int argc, char** argv) {
     if (!text) return fail("cannot read " + a.words[2]);
     std::size_t bad = 0;
     auto records = textToRecords(*text, d->recordLength, cfg->ccsid, a.options.count("-seq") > 0,
-                                 today(), &bad);
+                                 todayDate(), &bad);
     if (!records) return fail("line " + std::to_string(bad) + " is longer than the record");
     if (!writeMember(server, lib, file, mbr, *records)) return fail("the member cannot be written");
     MemberInfo info = memberInfo(server, lib, file, mbr).value_or(MemberInfo{});

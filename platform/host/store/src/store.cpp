@@ -478,6 +478,16 @@ bool deleteMember(std::string_view server, std::string_view lib, std::string_vie
   return true;
 }
 
+std::string todayDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_year % 100, (tm.tm_mon + 1) % 100,
+                tm.tm_mday % 100);
+  return buf;
+}
+
 std::string newStamp() {
   static std::atomic<unsigned> counter{0};
   static std::mutex mutex;

@@ -1,6 +1,7 @@
 #include "host/convert.h"
 #include "host/programs.h"
 #include "host/store.h"
+#include "host/testing.h"
 
 #include "platform/system/processes.h"
 #include "vant_testing/home.h"
@@ -41,13 +42,7 @@ std::string writeLocal(const std::string& name, const std::string& text) {
   return path;
 }
 
-void makeServer(const std::string& name) {
-  std::filesystem::remove_all(storeRoot());
-  ServerConfig c;
-  c.name = name;
-  ASSERT_TRUE(saveServer(c));
-  resetJobs();
-}
+void makeServer(const std::string& name) { ASSERT_TRUE(platform::host::testing::freshServer(name)); }
 }  // namespace
 
 TEST(HostStore, HostctlBuildsAServerWithMembers) {

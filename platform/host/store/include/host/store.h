@@ -158,6 +158,9 @@ LockResult unlockMember(std::string_view server, std::string_view lib, std::stri
 std::optional<LockHolder> lockHolder(std::string_view server, std::string_view lib,
                                      std::string_view file, std::string_view member);
 
+// Today's local date as the 6 digits YYMMDD of a record's date field.
+std::string todayDate();
+
 // ---- Small shared helpers ---------------------------------------------------------------------
 // Writes a file through a unique temporary file in the same directory, renamed over the target.
 bool replaceFile(const std::string& path, std::string_view content);
