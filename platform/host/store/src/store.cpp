@@ -245,6 +245,49 @@ std::string defaultServer() {
   return all.empty() ? std::string() : all.front();
 }
 
+namespace {
+bool partField(std::string_view s, std::size_t most) {
+  return s.size() <= most && s.find_first_of("\t\r\n") == std::string_view::npos;
+}
+}  // namespace
+
+std::vector<LibraryPart> libraryParts(std::string_view server) {
+  std::vector<LibraryPart> out;
+  auto text = readWholeFile(serverDirectory(server) + "/parts");
+  if (!text || !loadServer(server)) return out;
+  std::istringstream in(*text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i)
+      if (i == line.size() || line[i] == '\t') {
+        f.push_back(line.substr(start, i - start));
+        start = i + 1;
+      }
+    if (f.size() == 4 && !f[0].empty()) out.push_back({f[0], f[1], f[2], f[3]});
+  }
+  return out;
+}
+
+std::optional<LibraryPart> findLibraryPart(std::string_view server, std::string_view name) {
+  for (auto& p : libraryParts(server))
+    if (p.name == name) return p;
+  return std::nullopt;
+}
+
+bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
+  if (!loadServer(server) || part.name.empty() || !partField(part.name, 132) ||
+      !partField(part.type, 10) || !partField(part.hostName, 33) || !partField(part.text, 50))
+    return false;
+  auto parts = libraryParts(server);
+  std::erase_if(parts, [&](const LibraryPart& p) { return p.name == part.name; });
+  parts.push_back(part);
+  std::string text;
+  for (const auto& p : parts) text += p.name + "\t" + p.type + "\t" + p.hostName + "\t" + p.text + "\n";
+  return replaceFile(serverDirectory(server) + "/parts", text);
+}
+
 bool libraryExists(std::string_view server, std::string_view lib) {
   return validName(lib) && fs::exists(libDir(server, lib) + "/" + kLibraryMarker);
 }

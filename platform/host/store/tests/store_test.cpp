@@ -11,6 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -233,4 +237,70 @@ TEST(HostJobs, ProgramsLogAndFaults) {
   ASSERT_TRUE(saveServer(c));
   EXPECT_EQ(callProgram("SYS1", "TESTLIB/ECHO", params, "", "").code, kRcUnreachable);
   EXPECT_EQ(runCommand("SYS1", "ADDLIBLE QGPL").code, kRcUnreachable);
+}
+
+TEST(HostStore, ShapesOfLaterRequests) {
+  makeServer("SYS1");
+  ASSERT_TRUE(saveLibraryPart("SYS1", {"PAYROLL.RPG", "RPG", "KVDLIB/QRPGSRC(PAYROLL)", "Pay"}));
+  ASSERT_TRUE(saveLibraryPart("SYS1", {"PAYROLL.RPG", "RPGLE", "KVDLIB/QRPGSRC(PAYROLL)", ""}));
+  EXPECT_FALSE(saveLibraryPart("SYS1", {"BAD\tNAME", "RPG", "", ""}));
+  EXPECT_FALSE(saveLibraryPart("SYS1", {std::string(133, 'P'), "RPG", "", ""}));
+  ASSERT_EQ(libraryParts("SYS1").size(), 1u);
+  EXPECT_EQ(findLibraryPart("SYS1", "PAYROLL.RPG")->type, "RPGLE");
+  FileDescription d;
+  d.attribute = "PF";
+  d.recordLength = 20;
+  d.formats.push_back({"PAYREC", {{"EMPNO", 'P', 7, 0}, {"NAME", 'A', 13, 0}}, {"EMPNO"}});
+  ASSERT_TRUE(createFile("SYS1", "QGPL", "PAYF", d));
+  auto back = fileDescription("SYS1", "QGPL", "PAYF");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->formats.size(), 1u);
+  EXPECT_EQ(back->formats[0].fields[0].type, 'P');
+  EXPECT_EQ(back->formats[0].fields[1].length, 13);
+  EXPECT_EQ(back->formats[0].keys, std::vector<std::string>{"EMPNO"});
+  ServerConfig c = *loadServer("SYS1");
+  c.systemValues = {{"QCCSID", "37"}};
+  c.userProfiles = {{"VANTUSER", "Vant user"}};
+  c.initialLibraryList.product1 = "QVANT";
+  ASSERT_TRUE(saveServer(c));
+  resetJobs();
+  Job* job = jobFor("SYS1");
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->server().systemValues, c.systemValues);
+  EXPECT_EQ(job->libraryList.searchOrder(),
+            (std::vector<std::string>{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS", "QVANT", "QTEMP", "QGPL"}));
+}
+
+TEST(HostJobs, OneJobAtATimeServersInParallel) {
+  makeServer("SYS1");
+  ServerConfig two;
+  two.name = "SYS2";
+  ASSERT_TRUE(saveServer(two));
+  for (const char* s : {"SYS1", "SYS2"})
+    ASSERT_TRUE(createObject(s, "QGPL", {"SLOW", "*PGM", "SLOW", ""}));
+  std::mutex m;
+  std::condition_variable cv;
+  std::map<std::string, int> running;
+  int most = 0;
+  bool bothServers = false;
+  registerProgram("SLOW", [&](Job& job, std::vector<Parameter>&) {
+    std::unique_lock lock(m);
+    int n = ++running[job.server().name];
+    most = std::max(most, n);
+    if (running["SYS1"] > 0 && running["SYS2"] > 0) bothServers = true;
+    cv.notify_all();
+    // Waits (bounded) until the other server's call runs too: only possible in parallel.
+    cv.wait_for(lock, std::chrono::seconds(5), [&] { return bothServers; });
+    --running[job.server().name];
+    return Outcome::normal();
+  });
+  std::vector<std::thread> threads;
+  for (const char* s : {"SYS1", "SYS1", "SYS2", "SYS2"})
+    threads.emplace_back([s] {
+      std::vector<Parameter> none;
+      EXPECT_EQ(callProgram(s, "QGPL/SLOW", none, "", "").code, kRcOk);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(bothServers);
+  EXPECT_EQ(most, 1);  // never two calls in one job
 }

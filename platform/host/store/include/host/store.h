@@ -101,6 +101,20 @@ std::optional<ObjectEntry> findObject(std::string_view server, std::string_view 
                                       std::string_view name, std::string_view type);
 std::vector<ObjectEntry> objects(std::string_view server, std::string_view lib);
 
+// ---- Library parts ----------------------------------------------------------------------------
+// A part of the host's application development manager (the "KVD" library parts): its name (at
+// most 132 characters, no tab or line end), type, the member that holds it and a description.
+struct LibraryPart {
+  std::string name;
+  std::string type;      // at most 10 characters
+  std::string hostName;  // "LIB/FILE(MBR)"
+  std::string text;
+};
+// Adds or replaces the part (by name); false for a name or field that cannot be kept.
+bool saveLibraryPart(std::string_view server, const LibraryPart& part);
+std::optional<LibraryPart> findLibraryPart(std::string_view server, std::string_view name);
+std::vector<LibraryPart> libraryParts(std::string_view server);
+
 // ---- Members ----------------------------------------------------------------------------------
 // One record of a source member: sequence number and date as 6 digits each, data in EBCDIC.
 struct SourceRecord {
