@@ -165,13 +165,20 @@ int AdeGetFile(const char* server, const char* hostName, const char* localFile,
   auto info = memberInfo(t.server, t.name.library, t.name.file, t.name.member);
   if (!records || !info) return ADE_RC_NOT_FOUND;
   std::string stamp = info->changed;
+  bool newLock = false;
   if ((flags & ADE_XFER_LOCK) == ADE_XFER_LOCK) {
+    newLock = !lockHolder(t.server, t.name.library, t.name.file, t.name.member);
     LockResult lr = lockMember(t.server, t.name.library, t.name.file, t.name.member, stamp);
     if (lr == LockResult::HeldByOther) return ADE_RC_MEMBER_IN_USE;
     if (lr != LockResult::Locked) return ADE_RC_WRITE_FAILED;
   }
+  // A copy that cannot be written gives back the lock this get took: the caller drops the open.
+  auto failed = [&](int rc) {
+    if (newLock) unlockMember(t.server, t.name.library, t.name.file, t.name.member, stamp);
+    return rc;
+  };
   std::string body = recordsToText(*records, t.job->ccsid(), true);
-  if (!replaceFile(localFile, body)) return ADE_RC_WRITE_FAILED;
+  if (!replaceFile(localFile, body)) return failed(ADE_RC_WRITE_FAILED);
   std::string where = text(t.name), lrecl = std::to_string(t.recordLength);
   std::string when = stamp;
   when.resize(16, '0');
@@ -180,7 +187,7 @@ int AdeGetFile(const char* server, const char* hostName, const char* localFile,
   std::uint16_t lengths[] = {static_cast<std::uint16_t>(where.size() + 1), 17, 4,
                              static_cast<std::uint16_t>(lrecl.size() + 1), 0};
   std::int16_t types[] = {ADE_EA_TEXT, ADE_EA_TEXT, ADE_EA_TEXT, ADE_EA_TEXT, 0};
-  if (int rc = TarvosSetEAs(localFile, names, values, lengths, types)) return rc;
+  if (int rc = TarvosSetEAs(localFile, names, values, lengths, types)) return failed(rc);
   putStamp(timeStamp16, when);
   return ADE_RC_OK;
 }

@@ -164,6 +164,11 @@ TEST_F(HostReqHost, NewMembersAndFailures) {
   EXPECT_EQ(AdePutFile("SYS1", copy.c_str(), "LIB/QRPGSRC(PAY01)", 0x8401, zero),
             ADE_RC_RECORD_TOO_LONG);
   EXPECT_EQ(platform::host::readMember("SYS1", "LIB", "QRPGSRC", "PAY01")->size(), 2u);
+  // A copy that cannot be written leaves the member unlocked.
+  EXPECT_EQ(AdeGetFile("SYS1", "LIB/QRPGSRC(PAY01)", home("no/such/dir/copy").c_str(),
+                       1 | ADE_XFER_LOCK, stamp),
+            ADE_RC_WRITE_FAILED);
+  EXPECT_FALSE(platform::host::lockHolder("SYS1", "LIB", "QRPGSRC", "PAY01"));
   // Faults reach each operation.
   ASSERT_TRUE(platform::host::setFault("SYS1", "GET", 32752));
   EXPECT_EQ(AdeGetFile("SYS1", "LIB/QRPGSRC(PAY01)", copy.c_str(), 1, stamp), 32752);
