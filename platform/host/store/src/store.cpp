@@ -591,7 +591,34 @@ std::optional<LockHolder> lockHolder(std::string_view server, std::string_view l
   return std::nullopt;
 }
 
-bool replaceFile(const std::string& path, std::string_view content) {
+namespace {
+bool writeAll(int fd, std::string_view content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+bool replaceFile(const std::string& target, std::string_view content) {
+  // A symbolic link is followed; a target that is not a regular file, or has other hard links,
+  // is written in place so that it stays what it is.
+  std::string path = target;
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  struct stat cur {};
+  if (::stat(path.c_str(), &cur) == 0 && (!S_ISREG(cur.st_mode) || cur.st_nlink > 1)) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, content);
+    return ::close(fd) == 0 && ok;
+  }
   std::string tmp = path + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
@@ -599,14 +626,7 @@ bool replaceFile(const std::string& path, std::string_view content) {
   if (fd < 0) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bool ok = done == content.size() && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
   ::unlink(name.data());

@@ -304,3 +304,20 @@ TEST(HostJobs, OneJobAtATimeServersInParallel) {
   EXPECT_TRUE(bothServers);
   EXPECT_EQ(most, 1);  // never two calls in one job
 }
+
+TEST(HostStore, ReplacingFollowsLinksAndKeepsModes) {
+  std::string dir = vant::testing::homeDir() + "/replace";
+  std::filesystem::create_directories(dir);
+  std::string real = dir + "/real", link = dir + "/link";
+  ASSERT_TRUE(replaceFile(real, "one"));
+  std::filesystem::permissions(real, std::filesystem::perms(0640));
+  std::filesystem::create_symlink(real, link);
+  ASSERT_TRUE(replaceFile(link, "two"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(*readWholeFile(real), "two");
+  EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+  std::filesystem::create_hard_link(real, dir + "/hard");
+  ASSERT_TRUE(replaceFile(real, "three"));
+  EXPECT_EQ(*readWholeFile(dir + "/hard"), "three");
+  EXPECT_FALSE(replaceFile(dir + "/no/such/dir/file", "x"));
+}
