@@ -1,5 +1,5 @@
-// hostreq: local directory lists, extended attributes of local files, and the host operations,
-// which need a host connection this library does not have yet.
+// hostreq: local directory lists, extended attributes of local files and messages; the host
+// operations are in hostreq_host.cpp.
 #include "toolset/hostreq.h"
 
 #include "toolset/msginfo.h"
@@ -104,56 +104,4 @@ int AdePutMessage(void* owner, const char* insert, int, int number) {
             "hostreq", 0, MsgInfo::OkButton | MsgInfo::ErrorIcon, insert ? insert : "");
   return m.show(owner, "", 0, "ZRNERROR.LOG");
 }
-
-// Host operations: no host connection exists in this library yet, so every server but the
-// workstation is unusable, and the workstation has no members.
-int AdeAlias(int, int, char* buffer) {
-  // Only the workstation is known: "LOCAL" and the list's ending NUL.
-  if (buffer) std::memcpy(buffer, "LOCAL\0", 7);
-  return 1;
-}
-
-int AdeHostBusy(const char*) { return 0; }
-
-int AdeHostType(const char* server, char* buffer) {
-  if (buffer) buffer[0] = '\0';
-  return isLocal(server) ? ADE_RC_OK : ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdeCheckObject(const char* server, const char*, void*, void*, int) {
-  return isLocal(server) ? ADE_RC_NOT_FOUND : ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdeGetFile(const char* server, const char*, const char*, unsigned long, char*) {
-  return isLocal(server) ? ADE_RC_NO_SUCH_MEMBER : ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdePutFile(const char* server, const char*, const char*, unsigned long, char*) {
-  return isLocal(server) ? ADE_RC_NO_SUCH_MEMBER : ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdeLock(const char* server, const char*, unsigned long, char*) {
-  return isLocal(server) ? ADE_RC_NO_SUCH_MEMBER : ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdeGetFileInfo(const char* server, const char*, unsigned long, char* buffer,
-                   unsigned long size) {
-  if (buffer && size > 0) buffer[0] = '\0';
-  return isLocal(server) ? ADE_RC_NOT_FOUND : ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdeSetFileInfo(const char* server, const char*, const char*, const char*, unsigned long) {
-  return isLocal(server) ? ADE_RC_NOT_FOUND : ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdeExecute(const char*, const char*, char* buffer, unsigned long, unsigned long* out1,
-               unsigned long* out2, unsigned long* out3) {
-  if (buffer) buffer[0] = '\0';
-  for (unsigned long* o : {out1, out2, out3}) {
-    if (o) *o = 0;
-  }
-  return ADE_RC_SERVER_UNUSABLE;
-}
-
-int AdeDeleteFile(const char*, const char*, int, int) { return ADE_RC_SERVER_UNUSABLE; }
 }

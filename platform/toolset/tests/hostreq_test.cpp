@@ -138,6 +138,7 @@ TEST_P(ExtendedAttributes, BadRequests) {
 INSTANTIATE_TEST_SUITE_P(UserAttributesAndSidecar, ExtendedAttributes, ::testing::Bool());
 
 TEST(HostReq, HostOperationsFailWithoutAHost) {
+  fs::remove_all(vant::testing::homeDir() + "/data/vant/host");
   char stamp[16] = {};
   EXPECT_EQ(AdeGetFile("HOSTA", "LIB/FILE(MBR)", "/tmp/x", 0, stamp), ADE_RC_SERVER_UNUSABLE);
   EXPECT_EQ(AdeLock("HOSTA", "LIB/FILE(MBR)", 1, stamp), ADE_RC_SERVER_UNUSABLE);
@@ -154,5 +155,5 @@ TEST(HostReq, PutMessageShowsAndLogsTheResult) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(AdePutMessage(nullptr, "HOSTA", 0, ADE_RC_SERVER_UNUSABLE), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "ZRN32751E: The server HOSTA cannot be used: no host connection is available.\n");
+            "ZRN32751E: The server HOSTA is not known.\n");
 }

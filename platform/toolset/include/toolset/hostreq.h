@@ -4,7 +4,10 @@
 // Servers are named by text; "LOCAL" (any case) is the workstation. A result of 0 is success;
 // any other is a message number (see AdePutMessage). This library carries the workstation's own
 // operations: directory lists and extended attributes of local files. The operations that cross
-// to a host answer ADE_RC_SERVER_UNUSABLE for every server until a host connection is present.
+// to a host work on the emulated host's store (platform/host): servers are the store's servers,
+// host names are "LIB/FILE(MBR)" with LIB a library, "*LIBL", "*ALLLIBL" or "*CURLIB" (the
+// job's library list). A fault injected on the emulated host for an operation ("GET", "PUT",
+// "LOCK", "INFO", "CHECK", "EXECUTE", "DELETE") answers its code.
 //
 // Extended attributes are the file system's "user." attributes ("user." followed by the name,
 // so ".SEQNUM" is "user..SEQNUM"); where the file system refuses them they live in a sidecar
@@ -23,9 +26,38 @@ enum {
   ADE_RC_INVALID_PARAMETER = 87,
   ADE_RC_BUFFER_TOO_SMALL = 111,  // the entry or value does not fit; nothing was consumed
   ADE_RC_WRITE_FAILED = 29,
+  ADE_RC_LIBRARY_NOT_FOUND = 288,
+  ADE_RC_FILE_NOT_FOUND = 292,
   ADE_RC_NO_SUCH_MEMBER = 295,
-  ADE_RC_SERVER_UNUSABLE = 32751,
+  ADE_RC_MEMBER_IN_USE = 296,     // locked by another job, or a stamp that is not the lock's
+  ADE_RC_COMMAND_FAILED = 300,    // the host command ended with an escape message
+  ADE_RC_RECORD_TOO_LONG = 302,   // a line of the local file does not fit the member's records
+  ADE_RC_BAD_HOST_NAME = 303,
+  ADE_RC_SERVER_UNUSABLE = 32751, // no such server
+  ADE_RC_SERVER_UNREACHABLE = 32752,
 };
+
+// Transfer flags of AdeGetFile and AdePutFile, and the lock mode of AdeLock.
+enum : unsigned long {
+  ADE_XFER = 0x1,
+  ADE_XFER_DBCS = 0x40,
+  ADE_XFER_NO_SEQUENCE = 0x400,  // put: the local lines carry no sequence numbers and dates
+  ADE_XFER_LOCK = 0xC000,        // get and lock; AdeLock's mode to lock
+};
+
+// AdeGetFileInfo and AdeSetFileInfo kinds.
+enum : unsigned long {
+  ADE_INFO_SOURCE_TYPE = 0x08000000,
+  ADE_INFO_DESCRIPTION = 0x02000000,
+  ADE_INFO_LOCAL_EXISTS = 0xC0000000,  // with "LOCAL": 0 when the local file exists
+};
+
+// AdeAlias writes at most this many bytes.
+enum { ADE_ALIAS_BUFFER_SIZE = 1024 };
+// AdeCheckObject's result block: at least this many bytes. Resolved library, file and member at
+// 4, 15 and 26 (NUL-ended); byte 3 bit 0x40: the member has sequence numbers; byte 183 bit 0x08:
+// a resolved name is returned, bit 0x40: the member may only be read.
+enum { ADE_CHECK_RESULT_SIZE = 184 };
 
 // AdeOpenList kinds of entries.
 enum { ADE_LIST_FILES = 1024, ADE_LIST_SUBDIRECTORIES = 1536 };
@@ -58,19 +90,33 @@ int TarvosSetEAs(const char* file, const char* const* names, const char* const* 
 int AdePutMessage(void* owner, const char* insert, int reserved, int number);
 
 // Host operations (argument order as their callers use them).
+// "LOCAL", then the default server, then the other servers, each NUL-ended, and an ending NUL;
+// the count of names.
 int AdeAlias(int, int, char* buffer);
 int AdeHostBusy(const char* server);
 int AdeHostType(const char* server, char* buffer);
 int AdeCheckObject(const char* server, const char* name, void* request, void* result, int flag);
+// Copies the member to the local file as LF-ended lines of the 6-digit sequence number, the
+// 6-digit date and the data (trailing blanks dropped), and writes the member attributes
+// ".WHEREFROM", ".WHENFROM", ".SEQNUM" and ".LRECL". With ADE_XFER_LOCK it first locks the
+// member. The stamp receives the lock's stamp, else the member's last change.
 int AdeGetFile(const char* server, const char* hostName, const char* localFile,
                unsigned long flags, char* timeStamp16);
+// Replaces (or creates) the member from the local file. A stamp of all zeros is handed back
+// unchanged; another job's lock, or a stamp that is not this job's lock, refuses the put.
 int AdePutFile(const char* server, const char* localFile, const char* hostName,
                unsigned long flags, char* timeStamp16);
+// Mode ADE_XFER_LOCK locks and fills the stamp; mode 0 unlocks with the stamp. A lock whose job
+// (process) has ended no longer counts.
 int AdeLock(const char* server, const char* hostName, unsigned long mode, char* timeStamp16);
+// The member's source type or description, else its resolved name "LIB/FILE(MBR)", NUL-ended.
 int AdeGetFileInfo(const char* server, const char* name, unsigned long kind, char* buffer,
                    unsigned long size);
-int AdeSetFileInfo(const char* server, const char* name, const char* type,
-                   const char* description, unsigned long kind);
+// `information` is the source type, NUL, the description, NUL; the kind says which are set.
+int AdeSetFileInfo(const char* server, const char* name, const char* information,
+                   unsigned long kind);
+// Runs a host command. `buffer` (when given, at least 8 bytes) receives the message id the
+// command ended with; out1 the host's return code, out2 and out3 0.
 int AdeExecute(const char* server, const char* command, char* buffer, unsigned long flags,
                unsigned long* out1, unsigned long* out2, unsigned long* out3);
 int AdeDeleteFile(const char* server, const char* path, int flag, int reserved);

@@ -1,0 +1,198 @@
+// hostctl: sets up and lists the emulated host's store.
+//
+//   hostctl server NAME [-ccsid N] [-user U] [-curlib LIB] [-unreachable] [-default]
+//   hostctl library SERVER LIB [-text T]
+//   hostctl file SERVER LIB FILE [-rcdlen N] [-text T]
+//   hostctl member SERVER LIB/FILE(MBR) LOCALFILE [-type T] [-text T] [-seq]
+//   hostctl program SERVER LIB PGM HANDLER
+//   hostctl list [SERVER [LIB [FILE]]]
+//   hostctl calls SERVER
+//   hostctl fault SERVER TARGET CODE | hostctl fault SERVER -clear
+#include "host/convert.h"
+#include "host/programs.h"
+#include "host/store.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace platform::host;
+
+namespace {
+struct Args {
+  std::vector<std::string> words;
+  std::map<std::string, std::string> options;
+};
+
+// Options that take a value; the others are switches.
+bool takesValue(const std::string& o) {
+  return o == "-ccsid" || o == "-user" || o == "-curlib" || o == "-text" || o == "-rcdlen" ||
+         o == "-type";
+}
+
+bool parse(int argc, char** argv, Args& a) {
+  for (int i = 2; i < argc; ++i) {
+    std::string w = argv[i];
+    if (w.size() > 1 && w[0] == '-' && !(w[1] >= '0' && w[1] <= '9')) {
+      if (takesValue(w)) {
+        if (i + 1 >= argc) return false;
+        a.options[w] = argv[++i];
+      } else {
+        a.options[w] = "1";
+      }
+    } else {
+      a.words.push_back(w);
+    }
+  }
+  return true;
+}
+
+int fail(const std::string& text) {
+  std::cerr << "hostctl: " << text << "\n";
+  return 1;
+}
+
+bool number(const std::string& s, long lo, long hi, long& out) {
+  char* end = nullptr;
+  out = std::strtol(s.c_str(), &end, 10);
+  return !s.empty() && *end == '\0' && out >= lo && out <= hi;
+}
+
+// "LIB/FILE(MBR)" into its parts, upper-cased.
+bool splitMember(const std::string& name, std::string& lib, std::string& file, std::string& mbr) {
+  auto slash = name.find('/');
+  auto open = name.find('(');
+  if (slash == std::string::npos || open == std::string::npos || open < slash ||
+      name.back() != ')')
+    return false;
+  lib = upper(name.substr(0, slash));
+  file = upper(name.substr(slash + 1, open - slash - 1));
+  mbr = upper(name.substr(open + 1, name.size() - open - 2));
+  return validName(lib) && validName(file) && validName(mbr);
+}
+
+
+int usage() {
+  std::cerr << "usage: hostctl server|library|file|member|program|list|calls|fault ...\n";
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  std::string cmd = argv[1];
+  Args a;
+  if (!parse(argc, argv, a)) return fail("an option lacks its value");
+  auto opt = [&](const char* o) { return a.options.count(o) ? a.options[o] : std::string(); };
+  auto need = [&](std::size_t n) { return a.words.size() == n; };
+
+  if (cmd == "server") {
+    if (!need(1)) return usage();
+    std::string name = upper(a.words[0]);
+    ServerConfig c = loadServer(name).value_or(ServerConfig{});
+    c.name = name;
+    long v = 0;
+    if (!opt("-ccsid").empty()) {
+      if (!number(opt("-ccsid"), 1, 65533, v)) return fail("the CCSID is not a number");
+      if (!conversionTables(static_cast<int>(v))) return fail("CCSID " + opt("-ccsid") + " is not known");
+      c.ccsid = static_cast<int>(v);
+    }
+    if (!opt("-user").empty()) c.userProfile = upper(opt("-user"));
+    if (!opt("-curlib").empty()) c.initialLibraryList.current = upper(opt("-curlib"));
+    if (a.options.count("-unreachable")) c.reachable = false;
+    if (!saveServer(c)) return fail("the server name " + name + " is not valid");
+    if (!c.initialLibraryList.current.empty()) createLibrary(name, c.initialLibraryList.current);
+    if (a.options.count("-default") && !replaceFile(storeRoot() + "/default", name + "\n"))
+      return fail("the default server cannot be set");
+    return 0;
+  }
+  if (cmd == "library") {
+    if (!need(2)) return usage();
+    if (!loadServer(upper(a.words[0]))) return fail("no server " + a.words[0]);
+    return createLibrary(upper(a.words[0]), upper(a.words[1]), opt("-text"))
+               ? 0
+               : fail("the library name " + a.words[1] + " is not valid");
+  }
+  if (cmd == "file") {
+    if (!need(3)) return usage();
+    FileDescription d;
+    long v = 92;
+    if (!opt("-rcdlen").empty() && !number(opt("-rcdlen"), 13, 32766, v))
+      return fail("the record length must be 13 to 32766");
+    d.recordLength = static_cast<int>(v);
+    d.text = opt("-text");
+    return createFile(upper(a.words[0]), upper(a.words[1]), upper(a.words[2]), d)
+               ? 0
+               : fail("the file cannot be made (server, library and name must exist and be valid)");
+  }
+  if (cmd == "member") {
+    if (!need(3)) return usage();
+    std::string server = upper(a.words[0]), lib, file, mbr;
+    if (!splitMember(a.words[1], lib, file, mbr)) return fail("not a member name: " + a.words[1]);
+    auto cfg = loadServer(server);
+    auto d = fileDescription(server, lib, file);
+    if (!cfg || !d) return fail("no source file " + lib + "/" + file + " on " + server);
+    auto text = readWholeFile(a.words[2]);
+    if (!text) return fail("cannot read " + a.words[2]);
+    std::size_t bad = 0;
+    auto records = textToRecords(*text, d->recordLength, cfg->ccsid, a.options.count("-seq") > 0,
+                                 todayDate(), &bad);
+    if (!records) return fail("line " + std::to_string(bad) + " is longer than the record");
+    if (!writeMember(server, lib, file, mbr, *records)) return fail("the member cannot be written");
+    MemberInfo info = memberInfo(server, lib, file, mbr).value_or(MemberInfo{});
+    if (a.options.count("-type")) info.sourceType = upper(opt("-type"));
+    if (a.options.count("-text")) info.text = opt("-text");
+    return setMemberInfo(server, lib, file, mbr, info) ? 0 : fail("the member cannot be written");
+  }
+  if (cmd == "program") {
+    if (!need(4)) return usage();
+    ObjectEntry o{upper(a.words[2]), "*PGM", upper(a.words[3]), {}};
+    return createObject(upper(a.words[0]), upper(a.words[1]), o)
+               ? 0
+               : fail("the program cannot be made (server and library must exist)");
+  }
+  if (cmd == "list") {
+    if (a.words.empty()) {
+      for (const auto& s : servers()) std::cout << s << "\n";
+      return 0;
+    }
+    std::string server = upper(a.words[0]);
+    if (!loadServer(server)) return fail("no server " + a.words[0]);
+    if (a.words.size() == 1) {
+      for (const auto& l : libraries(server)) std::cout << l << "\n";
+    } else if (a.words.size() == 2) {
+      for (const auto& o : objects(server, upper(a.words[1])))
+        std::cout << o.name << " " << o.type << " " << o.attribute << "\n";
+    } else if (a.words.size() == 3) {
+      std::string lib = upper(a.words[1]), file = upper(a.words[2]);
+      for (const auto& m : members(server, lib, file)) {
+        auto info = memberInfo(server, lib, file, m).value_or(MemberInfo{});
+        auto recs = readMember(server, lib, file, m);
+        std::cout << m << " " << (info.sourceType.empty() ? "*NONE" : info.sourceType) << " "
+                  << (recs ? recs->size() : 0) << " " << info.text << "\n";
+      }
+    } else {
+      return usage();
+    }
+    return 0;
+  }
+  if (cmd == "calls") {
+    if (!need(1)) return usage();
+    for (const auto& e : callLog(upper(a.words[0])))
+      std::cout << e.kind << "\t" << e.name << "\t" << e.descriptor << "\t" << e.input << "\t"
+                << e.code << "\t" << e.status << "\n";
+    return 0;
+  }
+  if (cmd == "fault") {
+    std::string server = a.words.empty() ? std::string() : upper(a.words[0]);
+    if (need(1) && a.options.count("-clear")) return clearFaults(server) ? 0 : 1;
+    long code = 0;
+    if (!need(3) || !number(a.words[2], INT32_MIN, INT32_MAX, code)) return usage();
+    return setFault(server, a.words[1], static_cast<std::int32_t>(code)) ? 0 : fail("no server " + server);
+  }
+  return usage();
+}
