@@ -428,9 +428,7 @@ Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramSto
       ep.param(kStr);
       std::lock_guard<std::mutex> hold(s.m);
       const auto& v = viewOf(s, id, kind, p, m);
-      int lines = m->lineCount(v.kind);
-      if (first < 1) first = 1;
-      if (count < 0 || first + count - 1 > lines) count = std::max(0, lines - first + 1);
+      clampWindow(m->lineCount(v.kind), first, count);
       std::string block;
       for (int l = first; l < first + count; ++l) block.push_back(m->executable(v.kind, l) ? '1' : '0');
       Datums d{Datum::integer(count), Datum::integer(1)};
@@ -446,11 +444,11 @@ Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramSto
       const Program* rp = s.runningProgram();
       const Module* rm = rp ? rp->mainModule() : nullptr;
       if (rm && !s.ended) {
-        int next = s.current + std::max(1, count);
-        if (next > static_cast<int>(rm->statements.size()))
+        long long next = static_cast<long long>(s.current) + std::max(1, count);
+        if (next > static_cast<long long>(rm->statements.size()))
           r.events.push_back(endOfProgram());
         else
-          r.events.push_back(stopAt("0010000000", next));
+          r.events.push_back(stopAt("0010000000", static_cast<int>(next)));
       }
     } else if (name == "Continue") {
       ep.paramInt();

@@ -465,3 +465,68 @@ TEST(Simulator, ScriptedAndCommandedStopEvents) {
   EXPECT_EQ(i.expectCall(), "Message");
   EXPECT_EQ(i.text(), "hello");
 }
+
+TEST(Simulator, LineNumbersAndCountsAtTheEdgeOfTheirRangeAreAnswered) {
+  Host host(hostDir());
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
+  s.expectBinding();
+  s.expectCall();
+  for (int k = 0; k < 2; ++k) s.datum();
+  s.call("QteRegisterDebugView", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10),
+                                  Datum::field("MAINMOD", 10), Datum::integer(1), Datum::field("*TEXT", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 15);
+  int view = s.integer();
+  for (int k = 0; k < 3; ++k) s.datum();
+
+  // A first line or a count near the top of its range asks for lines past the view's end: the
+  // answer holds none of them.
+  const int32_t top = INT32_MAX;
+  struct Case {
+    int32_t first, count;
+  } cases[] = {{top, 5}, {top, top}, {2, top}, {top - 1, 2}};
+  for (const auto& c : cases) {
+    s.call("QteRetrieveViewLineInformation", {Datum::integer(view), Datum::integer(c.first),
+                                              Datum::integer(c.count), Datum::field("RTVL0100", 8)});
+    if (&c == cases) s.expectBinding();
+    EXPECT_EQ(s.expectCall(), "SuccessCallback");
+    EXPECT_EQ(s.integer(), 23);
+    int n = s.integer();
+    EXPECT_EQ(s.integer(), 1);
+    EXPECT_EQ(n, c.first > 5 ? 0 : 4) << c.first << " " << c.count;
+    if (n) {
+      EXPECT_EQ(s.text(), "1110");
+    }
+
+    s.call("QteRetrieveViewText", {Datum::integer(view), Datum::integer(c.first), Datum::integer(c.count),
+                                   Datum::integer(8)});
+    if (&c == cases) s.expectBinding();
+    EXPECT_EQ(s.expectCall(), "SuccessCallback");
+    EXPECT_EQ(s.integer(), 18);
+    s.integer();
+    s.integer();
+    EXPECT_EQ(s.integer(), c.first > 5 ? 0 : 4);
+    EXPECT_EQ(s.integer(), 8);
+    s.text();
+  }
+
+  // A step of the largest count from a stopped statement runs the program to its end.
+  s.call("QteStep", {Datum::integer(view), Datum::integer(1), Datum::field("*INTO", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 27);
+  Peer& i = *l.intr;
+  EXPECT_EQ(i.expectCall(), "Execution_Stop");
+  for (int k = 0; k < 12; ++k) i.datum();
+  int rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+  i.call("QteStep", {Datum::integer(view), Datum::integer(top), Datum::field("*INTO", 10)});
+  i.expectBinding();
+  EXPECT_EQ(i.expectCall(), "SuccessCallback");
+  EXPECT_EQ(i.integer(), 27);
+  EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
+}
