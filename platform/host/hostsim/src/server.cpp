@@ -738,7 +738,10 @@ std::string Simulator::command(const std::string& line) {
   if (w[0] == "on") return script_.addRule(w);
   if (w[0] == "version") {
     std::lock_guard<std::mutex> hold(lock_);
-    version_ = w.size() > 1 ? line.substr(line.find(w[1])) : "";
+    // The text after the directive's own word, as written: searched for past that word, so
+    // that a text made of its letters ("n", "on") is not found inside it.
+    size_t at = w.size() > 1 ? line.find(w[1], line.find(w[0]) + w[0].size()) : std::string::npos;
+    version_ = at == std::string::npos ? "" : line.substr(at);
     return "";
   }
   if (w[0] == "signon" && w.size() >= 2 && w[1] == "refuse") {

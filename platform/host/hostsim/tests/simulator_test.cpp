@@ -530,3 +530,20 @@ TEST(Simulator, LineNumbersAndCountsAtTheEdgeOfTheirRangeAreAnswered) {
   EXPECT_EQ(i.integer(), 27);
   EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
 }
+
+TEST(Simulator, VersionDirectiveSetsTheTextOfLaterConnectCompletes) {
+  Host host(hostDir());
+  // The text stands as given after the word, whatever letters it shares with "version".
+  struct Case {
+    const char* directive;
+    const char* sent;
+  } cases[] = {{"version 3.9", "3.9"}, {"version 5.0", "5.0"}, {"version x", "x"},
+               {"version n", "n"},     {"version on", "on"},   {"version 3.3.7 beta", "3.3.7 beta"},
+               {"version", ""}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(host.sim.command(c.directive), "") << c.directive;
+    Logon l;
+    ASSERT_TRUE(l.ready(host.sim.port())) << c.directive;
+    EXPECT_EQ(l.version, c.sent) << c.directive;
+  }
+}
