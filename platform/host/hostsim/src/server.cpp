@@ -832,7 +832,7 @@ void Simulator::serveRouter(int fd) {
   ep.importProc("SignonComplete");
   serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
     Reply reply;
-    std::string serviceLoc, interruptLoc;
+    std::string serviceLoc, interruptLoc, user;
     bool signedOn = false;
     if (name == "Connect") {
       ep.param(kStr);
@@ -841,7 +841,7 @@ void Simulator::serveRouter(int fd) {
       ep.paramInt();
       serviceLoc = ep.paramStr();
       interruptLoc = ep.paramStr();
-      ep.param(kStr);
+      user = ep.paramStr();
       ep.param(kStr);
       ep.paramInt();
       {
@@ -854,7 +854,7 @@ void Simulator::serveRouter(int fd) {
     recordCall(rec, ep);
     answer(script_, ep, nullptr, nullptr, name, reply, stopping_);
     if (signedOn && !stopping_)
-      spawn([this, serviceLoc, interruptLoc] { startSession(serviceLoc, interruptLoc); });
+      spawn([this, serviceLoc, interruptLoc, user] { startSession(serviceLoc, interruptLoc, user); });
   });
 }
 
@@ -887,8 +887,10 @@ void Simulator::serveCalls(Endpoint& ep,
   }
 }
 
-void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
+void Simulator::startSession(std::string serviceLoc, std::string interruptLoc, std::string user) {
   auto s = std::make_shared<Session>();
+  // The signed-on user owns the session's interactive job.
+  s->user = std::move(user);
   std::string error;
   // The engine listens on its lines only once the router's logon is over, and accepts them in
   // an order of its own: both are tried until each is taken, within the line's time limit.

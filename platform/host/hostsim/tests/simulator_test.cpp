@@ -127,7 +127,12 @@ TEST(Simulator, LogonListJobsPingAndShutDown) {
   EXPECT_EQ(logon.svc->integer(), 3);
   EXPECT_EQ(logon.svc->integer(), 2);
   EXPECT_EQ(logon.svc->integer(), 76);
-  for (int i = 0; i < 8; ++i) logon.svc->datum();
+  // The first job is the signed-on user's own.
+  EXPECT_EQ(logon.svc->text(), "QPADEV0001");
+  EXPECT_EQ(logon.svc->text(), "DEVUSER   ");
+  EXPECT_EQ(logon.svc->text(), "123456");
+  EXPECT_EQ(logon.svc->text(), "*ACTIVE   ");
+  for (int i = 0; i < 4; ++i) logon.svc->datum();
 
   logon.svc->call("Ping", {});
   logon.svc->expectBinding();
