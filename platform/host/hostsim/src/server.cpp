@@ -823,8 +823,10 @@ void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
 }  // namespace
 
 void Simulator::serveRouter(int fd) {
-  LiveFd live(lock_, liveFds_, open_, fd, stopping_);
+  // The line is made first so that it closes its socket only after the socket has left the
+  // list stop() shuts down: a number closed and taken again by another connection is never hit.
   Line line(fd, opt_.timeoutMs);
+  LiveFd live(lock_, liveFds_, open_, fd, stopping_);
   Endpoint ep(line, "router");
   ep.exportProc("Connect");
   ep.exportProc("Start_MOX_Debugger_Server");
