@@ -222,5 +222,7 @@ TEST(Wire, OwnCallsGoByNameUntilThePeerBindsThem) {
   engineSide.readExact(b, 2);  // the 00 06 answering the closing
   ep.call("ConnectComplete", {});
   engineSide.readExact(b, 2 + 10 + 10 + 22);
-  EXPECT_EQ(hex(std::string(b, 22)), "00 02 01 F6 00 00 00 04 00 00 00 07 01 F6 00 00 00 04 " + hex(ii));
+  // The handle, then the import id and the name as before: the name is always sent.
+  EXPECT_EQ(hex(std::string(b, 44)), "00 02 01 F6 00 00 00 04 00 00 00 07 01 F6 00 00 00 04 " + hex(ii) +
+                                         " 01 F5 00 00 00 10 " + hex("ConnectComplete") + " 00");
 }
