@@ -166,10 +166,10 @@ TEST(Records, JobListResultsAndErrorCode) {
   hostsim::appendErrorCode(e, "R7K0011", "Operation Interrupted");
   EXPECT_EQ(e[0].value, 29);
   EXPECT_EQ(e[1].bytes, std::string("R7K0011") + '\0');
-  EXPECT_TRUE(hostsim::failureCarriesErrorCode(7));
-  EXPECT_FALSE(hostsim::failureCarriesErrorCode(6));
-  EXPECT_FALSE(hostsim::failureCarriesErrorCode(1));
-  EXPECT_TRUE(hostsim::failureCarriesErrorCode(66));
+  // The kinds 2-5, 7, 9-20, 22-29, 48 and 60-66 carry an error code: every edge of those runs.
+  for (int k : {2, 5, 7, 9, 20, 22, 29, 48, 60, 66}) EXPECT_TRUE(hostsim::failureCarriesErrorCode(k)) << k;
+  for (int k : {0, 1, 6, 8, 21, 30, 35, 47, 49, 59, 67})
+    EXPECT_FALSE(hostsim::failureCarriesErrorCode(k)) << k;
 }
 
 TEST(Fixture, BadFilesNameTheirLine) {
