@@ -98,11 +98,10 @@ Outgoing failure(Endpoint& ep, int kind, const std::string& id, const std::strin
 const int kHostKeyBase = 1;
 }  // namespace
 
-struct Simulator::Session {
-  std::string user;
-  std::unique_ptr<Line> serviceLine, interruptLine;
-  std::unique_ptr<Endpoint> service, interrupt;
-  std::mutex m;
+namespace {
+// What a session's requests change: its programs and their views, breakpoints, watches and
+// attributes, and where the running program stands.
+struct SessionState {
   std::map<std::string, Program> programs;
   std::string running;
   struct ViewReg {
@@ -123,6 +122,14 @@ struct Simulator::Session {
     if (it != programs.end()) return &it->second;
     return programs.empty() ? nullptr : &programs.begin()->second;
   }
+};
+}  // namespace
+
+struct Simulator::Session : SessionState {
+  std::string user;
+  std::unique_ptr<Line> serviceLine, interruptLine;
+  std::unique_ptr<Endpoint> service, interrupt;
+  std::mutex m;
 };
 
 namespace {
@@ -774,9 +781,8 @@ std::string Simulator::command(const std::string& line) {
 
 namespace {
 // Sends a reply, or what the script puts in its place, then the stop events that follow it.
-void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
-            const std::string& name, Reply reply, const std::atomic<bool>& stopping) {
-  auto actions = script.take(name);
+void answer(const std::optional<std::vector<Action>>& actions, Endpoint& ep, Endpoint* interrupt,
+            Session* session, const std::string& name, Reply reply, const std::atomic<bool>& stopping) {
   std::vector<Action> events = reply.events;
   bool replaced = false;
   bool scriptedEvents = false;
@@ -854,7 +860,7 @@ void Simulator::serveRouter(int fd) {
       reply.calls.push_back({&ep, "SignonComplete", {Datum::integer(signedOn ? 1 : 0)}});
     }
     recordCall(rec, ep);
-    answer(script_, ep, nullptr, nullptr, name, reply, stopping_);
+    answer(script_.take(name), ep, nullptr, nullptr, name, reply, stopping_);
     if (signedOn && !stopping_)
       spawn([this, serviceLoc, interruptLoc, user] { startSession(serviceLoc, interruptLoc, user); });
   });
@@ -947,9 +953,23 @@ void Simulator::startSession(std::string serviceLoc, std::string interruptLoc, s
   }
   auto serve = [this, s](Endpoint& ep) {
     serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
+      auto actions = script_.take(name);
+      bool replaced = actions && std::any_of(actions->begin(), actions->end(),
+                                             [](const Action& a) { return a.terminal(); });
+      // A request the script answers in place of the host (refused, ignored, dropped) leaves
+      // the session as it was: a refused breakpoint is not set, a refused change not made.
+      SessionState before;
+      if (replaced) {
+        std::lock_guard<std::mutex> hold(s->m);
+        before = *s;
+      }
       Reply reply = handle(*s, ep, name, store_);
+      if (replaced) {
+        std::lock_guard<std::mutex> hold(s->m);
+        static_cast<SessionState&>(*s) = std::move(before);
+      }
       recordCall(rec, ep);
-      answer(script_, ep, s->interrupt.get(), s.get(), name, reply, stopping_);
+      answer(actions, ep, s->interrupt.get(), s.get(), name, reply, stopping_);
       if (name == "Shut_Down") {
         // The server ends: both lines are closed from this side.
         s->interrupt->sendClosing();

@@ -552,3 +552,48 @@ TEST(Simulator, VersionDirectiveSetsTheTextOfLaterConnectCompletes) {
     EXPECT_EQ(l.version, c.sent) << c.directive;
   }
 }
+
+TEST(Simulator, ARequestTheScriptAnswersInsteadLeavesTheProgramAsItWas) {
+  Host host(hostDir());
+  // The host refuses the breakpoint and ignores the step: neither may change the program.
+  ASSERT_EQ(host.sim.command("on QteAddBreakpoint times 1 failure CPF7E12 refused"), "");
+  ASSERT_EQ(host.sim.command("on QteStep times 1 silent"), "");
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
+  s.expectBinding();
+  s.expectCall();
+  for (int k = 0; k < 2; ++k) s.datum();
+  s.call("QteRegisterDebugView", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10),
+                                  Datum::field("MAINMOD", 10), Datum::integer(1), Datum::field("*TEXT", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 15);
+  int view = s.integer();
+  for (int k = 0; k < 3; ++k) s.datum();
+  s.call("QteAddBreakpoint", {Datum::integer(view), Datum::integer(4), Datum::integer(1)});
+  s.expectBinding();
+  EXPECT_EQ(s.expectCall(), "FailureCallback");
+  EXPECT_EQ(s.integer(), 60);
+  for (int k = 0; k < 5; ++k) s.datum();
+  s.call("QteStep", {Datum::integer(view), Datum::integer(1), Datum::field("*INTO", 10)});
+  s.expectBinding();
+  // The next step is answered as usual and stops at statement 1, as the first step would.
+  s.call("QteStep", {Datum::integer(view), Datum::integer(1), Datum::field("*INTO", 10)});
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 27);
+  Peer& i = *l.intr;
+  EXPECT_EQ(i.expectCall(), "Execution_Stop");
+  for (int k = 0; k < 9; ++k) i.datum();
+  EXPECT_EQ(i.integer(), 1);  // statement 1
+  for (int k = 0; k < 2; ++k) i.datum();
+  int rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+  // With the breakpoint refused, Continue runs to the end.
+  i.call("Continue", {Datum::integer(1), Datum::integer(1)});
+  i.expectBinding();
+  EXPECT_EQ(i.expectCall(), "SuccessCallback");
+  EXPECT_EQ(i.integer(), 1);
+  EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
+}
