@@ -112,6 +112,21 @@ struct Logon {
   }
   std::string version;
 };
+// Names HELLO as the running program and registers its text view; returns the view id.
+int runAndRegisterTextView(Peer& s) {
+  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
+  s.expectBinding();
+  s.expectCall();
+  for (int k = 0; k < 2; ++k) s.datum();
+  s.call("QteRegisterDebugView", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10),
+                                  Datum::field("MAINMOD", 10), Datum::integer(1), Datum::field("*TEXT", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 15);
+  int view = s.integer();
+  for (int k = 0; k < 3; ++k) s.datum();
+  return view;
+}
 }  // namespace
 
 TEST(Simulator, LogonListJobsPingAndShutDown) {
@@ -476,17 +491,7 @@ TEST(Simulator, LineNumbersAndCountsAtTheEdgeOfTheirRangeAreAnswered) {
   Logon l;
   ASSERT_TRUE(l.ready(host.sim.port()));
   Peer& s = *l.svc;
-  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
-  s.expectBinding();
-  s.expectCall();
-  for (int k = 0; k < 2; ++k) s.datum();
-  s.call("QteRegisterDebugView", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10),
-                                  Datum::field("MAINMOD", 10), Datum::integer(1), Datum::field("*TEXT", 10)});
-  s.expectBinding();
-  s.expectCall();
-  EXPECT_EQ(s.integer(), 15);
-  int view = s.integer();
-  for (int k = 0; k < 3; ++k) s.datum();
+  int view = runAndRegisterTextView(s);
 
   // A first line or a count near the top of its range asks for lines past the view's end: the
   // answer holds none of them.
@@ -561,17 +566,7 @@ TEST(Simulator, ARequestTheScriptAnswersInsteadLeavesTheProgramAsItWas) {
   Logon l;
   ASSERT_TRUE(l.ready(host.sim.port()));
   Peer& s = *l.svc;
-  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
-  s.expectBinding();
-  s.expectCall();
-  for (int k = 0; k < 2; ++k) s.datum();
-  s.call("QteRegisterDebugView", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10),
-                                  Datum::field("MAINMOD", 10), Datum::integer(1), Datum::field("*TEXT", 10)});
-  s.expectBinding();
-  s.expectCall();
-  EXPECT_EQ(s.integer(), 15);
-  int view = s.integer();
-  for (int k = 0; k < 3; ++k) s.datum();
+  int view = runAndRegisterTextView(s);
   s.call("QteAddBreakpoint", {Datum::integer(view), Datum::integer(4), Datum::integer(1)});
   s.expectBinding();
   EXPECT_EQ(s.expectCall(), "FailureCallback");
