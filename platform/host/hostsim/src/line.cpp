@@ -101,14 +101,12 @@ int Line::connectLoopback(const std::string& location, int timeoutMs, std::strin
     error = "location \"" + location + "\" has no dotted address";
     return -1;
   }
-  if ((ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
-    // A peer names its lines by the machine's own address; one of this machine's addresses is
-    // reached through loopback, and any other is refused.
-    if (!localAddress(sa.sin_addr)) {
-      error = "location \"" + location + "\" is not an address of this machine";
-      return -1;
-    }
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A peer names its lines by the machine's own address: one of this machine's addresses is
+  // connected to as given (the kernel keeps such a connection on the machine, and the line may be
+  // bound to that address alone), and any other is refused.
+  if ((ntohl(sa.sin_addr.s_addr) >> 24) != 127 && !localAddress(sa.sin_addr)) {
+    error = "location \"" + location + "\" is not an address of this machine";
+    return -1;
   }
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {

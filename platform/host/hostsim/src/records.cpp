@@ -101,10 +101,15 @@ void appendViewFile(Datums& out, const Module& m, int view) {
   out.push_back(Datum::text(name));
 }
 
+void clampWindow(int lines, int& first, int& count) {
+  if (first < 1) first = 1;
+  // In 64 bits: a peer's first line and count may each be near the top of their range.
+  long long last = static_cast<long long>(first) + count - 1;
+  if (count < 0 || last > lines) count = static_cast<int>(std::max(0LL, static_cast<long long>(lines) - first + 1));
+}
+
 void appendViewText(Datums& out, const Module& m, int view, int start, int count, int length) {
-  int lines = m.lineCount(view);
-  if (start < 1) start = 1;
-  if (count < 0 || start + count - 1 > lines) count = std::max(0, lines - start + 1);
+  clampWindow(m.lineCount(view), start, count);
   if (length < 0) length = 0;
   std::string text;
   for (int i = 0; i < count; ++i) {

@@ -98,11 +98,10 @@ Outgoing failure(Endpoint& ep, int kind, const std::string& id, const std::strin
 const int kHostKeyBase = 1;
 }  // namespace
 
-struct Simulator::Session {
-  std::string user;
-  std::unique_ptr<Line> serviceLine, interruptLine;
-  std::unique_ptr<Endpoint> service, interrupt;
-  std::mutex m;
+namespace {
+// What a session's requests change: its programs and their views, breakpoints, watches and
+// attributes, and where the running program stands.
+struct SessionState {
   std::map<std::string, Program> programs;
   std::string running;
   struct ViewReg {
@@ -123,6 +122,14 @@ struct Simulator::Session {
     if (it != programs.end()) return &it->second;
     return programs.empty() ? nullptr : &programs.begin()->second;
   }
+};
+}  // namespace
+
+struct Simulator::Session : SessionState {
+  std::string user;
+  std::unique_ptr<Line> serviceLine, interruptLine;
+  std::unique_ptr<Endpoint> service, interrupt;
+  std::mutex m;
 };
 
 namespace {
@@ -428,9 +435,7 @@ Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramSto
       ep.param(kStr);
       std::lock_guard<std::mutex> hold(s.m);
       const auto& v = viewOf(s, id, kind, p, m);
-      int lines = m->lineCount(v.kind);
-      if (first < 1) first = 1;
-      if (count < 0 || first + count - 1 > lines) count = std::max(0, lines - first + 1);
+      clampWindow(m->lineCount(v.kind), first, count);
       std::string block;
       for (int l = first; l < first + count; ++l) block.push_back(m->executable(v.kind, l) ? '1' : '0');
       Datums d{Datum::integer(count), Datum::integer(1)};
@@ -446,11 +451,11 @@ Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramSto
       const Program* rp = s.runningProgram();
       const Module* rm = rp ? rp->mainModule() : nullptr;
       if (rm && !s.ended) {
-        int next = s.current + std::max(1, count);
-        if (next > static_cast<int>(rm->statements.size()))
+        long long next = static_cast<long long>(s.current) + std::max(1, count);
+        if (next > static_cast<long long>(rm->statements.size()))
           r.events.push_back(endOfProgram());
         else
-          r.events.push_back(stopAt("0010000000", next));
+          r.events.push_back(stopAt("0010000000", static_cast<int>(next)));
       }
     } else if (name == "Continue") {
       ep.paramInt();
@@ -740,7 +745,10 @@ std::string Simulator::command(const std::string& line) {
   if (w[0] == "on") return script_.addRule(w);
   if (w[0] == "version") {
     std::lock_guard<std::mutex> hold(lock_);
-    version_ = w.size() > 1 ? line.substr(line.find(w[1])) : "";
+    // The text after the directive's own word, as written: searched for past that word, so
+    // that a text made of its letters ("n", "on") is not found inside it.
+    size_t at = w.size() > 1 ? line.find(w[1], line.find(w[0]) + w[0].size()) : std::string::npos;
+    version_ = at == std::string::npos ? "" : line.substr(at);
     return "";
   }
   if (w[0] == "signon" && w.size() >= 2 && w[1] == "refuse") {
@@ -773,9 +781,8 @@ std::string Simulator::command(const std::string& line) {
 
 namespace {
 // Sends a reply, or what the script puts in its place, then the stop events that follow it.
-void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
-            const std::string& name, Reply reply, const std::atomic<bool>& stopping) {
-  auto actions = script.take(name);
+void answer(const std::optional<std::vector<Action>>& actions, Endpoint& ep, Endpoint* interrupt,
+            Session* session, const std::string& name, Reply reply, const std::atomic<bool>& stopping) {
   std::vector<Action> events = reply.events;
   bool replaced = false;
   bool scriptedEvents = false;
@@ -822,8 +829,10 @@ void answer(Script& script, Endpoint& ep, Endpoint* interrupt, Session* session,
 }  // namespace
 
 void Simulator::serveRouter(int fd) {
-  LiveFd live(lock_, liveFds_, open_, fd, stopping_);
+  // The line is made first so that it closes its socket only after the socket has left the
+  // list stop() shuts down: a number closed and taken again by another connection is never hit.
   Line line(fd, opt_.timeoutMs);
+  LiveFd live(lock_, liveFds_, open_, fd, stopping_);
   Endpoint ep(line, "router");
   ep.exportProc("Connect");
   ep.exportProc("Start_MOX_Debugger_Server");
@@ -831,7 +840,7 @@ void Simulator::serveRouter(int fd) {
   ep.importProc("SignonComplete");
   serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
     Reply reply;
-    std::string serviceLoc, interruptLoc;
+    std::string serviceLoc, interruptLoc, user;
     bool signedOn = false;
     if (name == "Connect") {
       ep.param(kStr);
@@ -840,7 +849,7 @@ void Simulator::serveRouter(int fd) {
       ep.paramInt();
       serviceLoc = ep.paramStr();
       interruptLoc = ep.paramStr();
-      ep.param(kStr);
+      user = ep.paramStr();
       ep.param(kStr);
       ep.paramInt();
       {
@@ -851,9 +860,9 @@ void Simulator::serveRouter(int fd) {
       reply.calls.push_back({&ep, "SignonComplete", {Datum::integer(signedOn ? 1 : 0)}});
     }
     recordCall(rec, ep);
-    answer(script_, ep, nullptr, nullptr, name, reply, stopping_);
+    answer(script_.take(name), ep, nullptr, nullptr, name, reply, stopping_);
     if (signedOn && !stopping_)
-      spawn([this, serviceLoc, interruptLoc] { startSession(serviceLoc, interruptLoc); });
+      spawn([this, serviceLoc, interruptLoc, user] { startSession(serviceLoc, interruptLoc, user); });
   });
 }
 
@@ -886,8 +895,10 @@ void Simulator::serveCalls(Endpoint& ep,
   }
 }
 
-void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
+void Simulator::startSession(std::string serviceLoc, std::string interruptLoc, std::string user) {
   auto s = std::make_shared<Session>();
+  // The signed-on user owns the session's interactive job.
+  s->user = std::move(user);
   std::string error;
   // The engine listens on its lines only once the router's logon is over, and accepts them in
   // an order of its own: both are tried until each is taken, within the line's time limit.
@@ -942,9 +953,23 @@ void Simulator::startSession(std::string serviceLoc, std::string interruptLoc) {
   }
   auto serve = [this, s](Endpoint& ep) {
     serveCalls(ep, [&](const std::string& name, CallRecord& rec) {
+      auto actions = script_.take(name);
+      bool replaced = actions && std::any_of(actions->begin(), actions->end(),
+                                             [](const Action& a) { return a.terminal(); });
+      // A request the script answers in place of the host (refused, ignored, dropped) leaves
+      // the session as it was: a refused breakpoint is not set, a refused change not made.
+      SessionState before;
+      if (replaced) {
+        std::lock_guard<std::mutex> hold(s->m);
+        before = *s;
+      }
       Reply reply = handle(*s, ep, name, store_);
+      if (replaced) {
+        std::lock_guard<std::mutex> hold(s->m);
+        static_cast<SessionState&>(*s) = std::move(before);
+      }
       recordCall(rec, ep);
-      answer(script_, ep, s->interrupt.get(), s.get(), name, reply, stopping_);
+      answer(actions, ep, s->interrupt.get(), s.get(), name, reply, stopping_);
       if (name == "Shut_Down") {
         // The server ends: both lines are closed from this side.
         s->interrupt->sendClosing();

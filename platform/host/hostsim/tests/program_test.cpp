@@ -52,3 +52,10 @@ TEST(Program, BadArgumentsAndScriptsEndWithStatus2) {
   EXPECT_EQ(exitCode({"-frob"}), 2);
   EXPECT_EQ(exitCode({"-script", vant::testing::homeDir() + "/missing"}), 2);
 }
+
+TEST(Program, AProgramThatHasEndedAnswersNothingAndLeavesTheTestRunning) {
+  // The end of the program must not end the test: its directives come back unanswered.
+  hostsim::Process gone("/bin/true", {});
+  EXPECT_EQ(gone.port(), 0);
+  EXPECT_EQ(gone.command("version 3.3.7"), "");
+}

@@ -112,6 +112,21 @@ struct Logon {
   }
   std::string version;
 };
+// Names HELLO as the running program and registers its text view; returns the view id.
+int runAndRegisterTextView(Peer& s) {
+  s.call("BndPgmTermNotify", {Datum::integer(1), Datum::text("DEVLIB"), Datum::text("HELLO")});
+  s.expectBinding();
+  s.expectCall();
+  for (int k = 0; k < 2; ++k) s.datum();
+  s.call("QteRegisterDebugView", {Datum::field("HELLO", 10), Datum::field("DEVLIB", 10), Datum::field("*PGM", 10),
+                                  Datum::field("MAINMOD", 10), Datum::integer(1), Datum::field("*TEXT", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 15);
+  int view = s.integer();
+  for (int k = 0; k < 3; ++k) s.datum();
+  return view;
+}
 }  // namespace
 
 TEST(Simulator, LogonListJobsPingAndShutDown) {
@@ -127,7 +142,12 @@ TEST(Simulator, LogonListJobsPingAndShutDown) {
   EXPECT_EQ(logon.svc->integer(), 3);
   EXPECT_EQ(logon.svc->integer(), 2);
   EXPECT_EQ(logon.svc->integer(), 76);
-  for (int i = 0; i < 8; ++i) logon.svc->datum();
+  // The first job is the signed-on user's own.
+  EXPECT_EQ(logon.svc->text(), "QPADEV0001");
+  EXPECT_EQ(logon.svc->text(), "DEVUSER   ");
+  EXPECT_EQ(logon.svc->text(), "123456");
+  EXPECT_EQ(logon.svc->text(), "*ACTIVE   ");
+  for (int i = 0; i < 4; ++i) logon.svc->datum();
 
   logon.svc->call("Ping", {});
   logon.svc->expectBinding();
@@ -464,4 +484,111 @@ TEST(Simulator, ScriptedAndCommandedStopEvents) {
   ASSERT_EQ(host.sim.command("event message hello"), "");
   EXPECT_EQ(i.expectCall(), "Message");
   EXPECT_EQ(i.text(), "hello");
+}
+
+TEST(Simulator, LineNumbersAndCountsAtTheEdgeOfTheirRangeAreAnswered) {
+  Host host(hostDir());
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  int view = runAndRegisterTextView(s);
+
+  // A first line or a count near the top of its range asks for lines past the view's end: the
+  // answer holds none of them.
+  const int32_t top = INT32_MAX;
+  struct Case {
+    int32_t first, count;
+  } cases[] = {{top, 5}, {top, top}, {2, top}, {top - 1, 2}};
+  for (const auto& c : cases) {
+    s.call("QteRetrieveViewLineInformation", {Datum::integer(view), Datum::integer(c.first),
+                                              Datum::integer(c.count), Datum::field("RTVL0100", 8)});
+    if (&c == cases) s.expectBinding();
+    EXPECT_EQ(s.expectCall(), "SuccessCallback");
+    EXPECT_EQ(s.integer(), 23);
+    int n = s.integer();
+    EXPECT_EQ(s.integer(), 1);
+    EXPECT_EQ(n, c.first > 5 ? 0 : 4) << c.first << " " << c.count;
+    if (n) {
+      EXPECT_EQ(s.text(), "1110");
+    }
+
+    s.call("QteRetrieveViewText", {Datum::integer(view), Datum::integer(c.first), Datum::integer(c.count),
+                                   Datum::integer(8)});
+    if (&c == cases) s.expectBinding();
+    EXPECT_EQ(s.expectCall(), "SuccessCallback");
+    EXPECT_EQ(s.integer(), 18);
+    s.integer();
+    s.integer();
+    EXPECT_EQ(s.integer(), c.first > 5 ? 0 : 4);
+    EXPECT_EQ(s.integer(), 8);
+    s.text();
+  }
+
+  // A step of the largest count from a stopped statement runs the program to its end.
+  s.call("QteStep", {Datum::integer(view), Datum::integer(1), Datum::field("*INTO", 10)});
+  s.expectBinding();
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 27);
+  Peer& i = *l.intr;
+  EXPECT_EQ(i.expectCall(), "Execution_Stop");
+  for (int k = 0; k < 12; ++k) i.datum();
+  int rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+  i.call("QteStep", {Datum::integer(view), Datum::integer(top), Datum::field("*INTO", 10)});
+  i.expectBinding();
+  EXPECT_EQ(i.expectCall(), "SuccessCallback");
+  EXPECT_EQ(i.integer(), 27);
+  EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
+}
+
+TEST(Simulator, VersionDirectiveSetsTheTextOfLaterConnectCompletes) {
+  Host host(hostDir());
+  // The text stands as given after the word, whatever letters it shares with "version".
+  struct Case {
+    const char* directive;
+    const char* sent;
+  } cases[] = {{"version 3.9", "3.9"}, {"version 5.0", "5.0"}, {"version x", "x"},
+               {"version n", "n"},     {"version on", "on"},   {"version 3.3.7 beta", "3.3.7 beta"},
+               {"version", ""}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(host.sim.command(c.directive), "") << c.directive;
+    Logon l;
+    ASSERT_TRUE(l.ready(host.sim.port())) << c.directive;
+    EXPECT_EQ(l.version, c.sent) << c.directive;
+  }
+}
+
+TEST(Simulator, ARequestTheScriptAnswersInsteadLeavesTheProgramAsItWas) {
+  Host host(hostDir());
+  // The host refuses the breakpoint and ignores the step: neither may change the program.
+  ASSERT_EQ(host.sim.command("on QteAddBreakpoint times 1 failure CPF7E12 refused"), "");
+  ASSERT_EQ(host.sim.command("on QteStep times 1 silent"), "");
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  int view = runAndRegisterTextView(s);
+  s.call("QteAddBreakpoint", {Datum::integer(view), Datum::integer(4), Datum::integer(1)});
+  s.expectBinding();
+  EXPECT_EQ(s.expectCall(), "FailureCallback");
+  EXPECT_EQ(s.integer(), 60);
+  for (int k = 0; k < 5; ++k) s.datum();
+  s.call("QteStep", {Datum::integer(view), Datum::integer(1), Datum::field("*INTO", 10)});
+  s.expectBinding();
+  // The next step is answered as usual and stops at statement 1, as the first step would.
+  s.call("QteStep", {Datum::integer(view), Datum::integer(1), Datum::field("*INTO", 10)});
+  s.expectCall();
+  EXPECT_EQ(s.integer(), 27);
+  Peer& i = *l.intr;
+  EXPECT_EQ(i.expectCall(), "Execution_Stop");
+  for (int k = 0; k < 9; ++k) i.datum();
+  EXPECT_EQ(i.integer(), 1);  // statement 1
+  for (int k = 0; k < 2; ++k) i.datum();
+  int rows = i.integer();
+  for (int k = 0; k < rows * 10; ++k) i.datum();
+  // With the breakpoint refused, Continue runs to the end.
+  i.call("Continue", {Datum::integer(1), Datum::integer(1)});
+  i.expectBinding();
+  EXPECT_EQ(i.expectCall(), "SuccessCallback");
+  EXPECT_EQ(i.integer(), 1);
+  EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
 }

@@ -2,7 +2,10 @@
 #include "hostsim/records.h"
 #include "hostsim/wire.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -166,10 +169,10 @@ TEST(Records, JobListResultsAndErrorCode) {
   hostsim::appendErrorCode(e, "R7K0011", "Operation Interrupted");
   EXPECT_EQ(e[0].value, 29);
   EXPECT_EQ(e[1].bytes, std::string("R7K0011") + '\0');
-  EXPECT_TRUE(hostsim::failureCarriesErrorCode(7));
-  EXPECT_FALSE(hostsim::failureCarriesErrorCode(6));
-  EXPECT_FALSE(hostsim::failureCarriesErrorCode(1));
-  EXPECT_TRUE(hostsim::failureCarriesErrorCode(66));
+  // The kinds 2-5, 7, 9-20, 22-29, 48 and 60-66 carry an error code: every edge of those runs.
+  for (int k : {2, 5, 7, 9, 20, 22, 29, 48, 60, 66}) EXPECT_TRUE(hostsim::failureCarriesErrorCode(k)) << k;
+  for (int k : {0, 1, 6, 8, 21, 30, 35, 47, 49, 59, 67})
+    EXPECT_FALSE(hostsim::failureCarriesErrorCode(k)) << k;
 }
 
 TEST(Fixture, BadFilesNameTheirLine) {
@@ -222,5 +225,38 @@ TEST(Wire, OwnCallsGoByNameUntilThePeerBindsThem) {
   engineSide.readExact(b, 2);  // the 00 06 answering the closing
   ep.call("ConnectComplete", {});
   engineSide.readExact(b, 2 + 10 + 10 + 22);
-  EXPECT_EQ(hex(std::string(b, 22)), "00 02 01 F6 00 00 00 04 00 00 00 07 01 F6 00 00 00 04 " + hex(ii));
+  // The handle, then the import id and the name as before: the name is always sent.
+  EXPECT_EQ(hex(std::string(b, 44)), "00 02 01 F6 00 00 00 04 00 00 00 07 01 F6 00 00 00 04 " + hex(ii) +
+                                         " 01 F5 00 00 00 10 " + hex("ConnectComplete") + " 00");
+}
+
+TEST(Wire, ALocationOfThisMachineIsReachedAsTheEngineBoundIt) {
+  // A line the engine bound to one of this machine's own addresses is reached at that address;
+  // an address of another machine is refused.
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(::getifaddrs(&list), 0);
+  in_addr own{};
+  for (ifaddrs* i = list; i; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET &&
+        (ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr) >> 24) != 127)
+      own = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+  ::freeifaddrs(list);
+  if (own.s_addr == 0) GTEST_SKIP() << "this machine has no address besides loopback";
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr = own;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  char dotted[INET_ADDRSTRLEN];
+  ::inet_ntop(AF_INET, &own, dotted, sizeof dotted);
+  std::string error;
+  int c = hostsim::Line::connectLoopback("TCP:" + std::to_string(ntohs(sa.sin_port)) + ":" + dotted, 2000, error);
+  EXPECT_GE(c, 0) << error;
+  if (c >= 0) ::close(c);
+  ::close(fd);
+  EXPECT_LT(hostsim::Line::connectLoopback("TCP:3001:198.51.100.7", 2000, error), 0);
+  EXPECT_EQ(error, "location \"TCP:3001:198.51.100.7\" is not an address of this machine");
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -74,8 +75,20 @@ class Process {
   // Sends one script directive; returns the program's answer ("ok" or "error: ...").
   std::string command(const std::string& directive) {
     std::string line = directive + "\n";
-    if (::write(toChild_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    return readLine(10000);
+    // A program that has ended closed its input: the write fails with EPIPE, and the SIGPIPE it
+    // raises is held back and taken here, so that the test goes on and reports it.
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    bool sent = ::write(toChild_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (!sent && errno == EPIPE) {
+      timespec none{0, 0};
+      while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return sent ? readLine(10000) : "";
   }
 
  private:

@@ -29,6 +29,10 @@ void appendProgramInfo(Datums& out, const Program& p);
 // `TE_TEXT_DESCRIPTOR_T` and `TE_FILE_NAME_T` of one view of a module.
 void appendViewFile(Datums& out, const Module& m, int view);
 
+// Narrows a window of `count` lines from `first` (a negative count: to the end) to the lines a
+// view of `lines` lines has.
+void clampWindow(int lines, int& first, int& count);
+
 // `TE_TEXT_BUFFER_T`: `count` lines from `start`, each cut or padded to `length` characters.
 void appendViewText(Datums& out, const Module& m, int view, int start, int count, int length);
 

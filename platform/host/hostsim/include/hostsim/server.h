@@ -62,7 +62,7 @@ class Simulator {
   void acceptLoop();
   void spawn(std::function<void()> work);
   void serveRouter(int fd);
-  void startSession(std::string serviceLoc, std::string interruptLoc);
+  void startSession(std::string serviceLoc, std::string interruptLoc, std::string user);
   void record(CallRecord r);
   bool sameUser(int fd, const char* line);
   // Serves the calls of one line until its conversation ends or it fails.
