@@ -208,7 +208,7 @@ bool ModulePage::onCommand(ICommandEvent& e) {
       browseModules();
       return true;
     case 1108: {
-      const int16_t r = checkQualifiedName(objectInfo_, entry_->text(), kModuleNames,
+      const int16_t r = checkQualifiedName(objectInfo_, utf8ToCp1252(entry_->text()), kModuleNames,
                                            kModuleLibraries, 1, 4, 1);
       if (r == kValid) {
         addListItem(*modules_, *entry_);
@@ -282,7 +282,8 @@ void ModulePage::browseModules() {
         message(122, values_.listedHelp, kStyleNotice, name);
         continue;
       }
-      if (checkQualifiedName(objectInfo_, name, kModuleNames, kModuleLibraries, 1, 4, 1) != kValid) {
+      if (checkQualifiedName(objectInfo_, utf8ToCp1252(name), kModuleNames, kModuleLibraries, 1, 4,
+                             1) != kValid) {
         if (message(143, values_.invalidHelp, kStyleQuestion, name) == kAnswerNo) break;
         continue;
       }

@@ -135,7 +135,7 @@ ObjectListDialog::List& ObjectListDialog::list(unsigned char* record) const {
 }
 
 int16_t ObjectListDialog::check(const std::string& entry) const {
-  return checkQualifiedName(records_.objectInfo, entry, {}, v_.libraries, 0,
+  return checkQualifiedName(records_.objectInfo, utf8ToCp1252(entry), {}, v_.libraries, 0,
                             static_cast<int>(v_.libraries.size()), v_.generic);
 }
 

@@ -392,6 +392,49 @@ TEST_F(BindDialogs, ExportSourceChecksForAServiceProgram) {
   EXPECT_EQ(commandTemplate, "&C  SRVPGM(&L/&F) SRCMBR(MBR) ");
 }
 
+TEST_F(BindDialogs, TypedQuotedNamesAreStoredInTheWorkstationCodePage) {
+  // A quoted name may hold any letter; the record keeps it in code page 1252, as it keeps the
+  // description, and the next opening shows it as typed.
+  answers.answerDialog(1119);
+  answers.answerDialogAsUser(1, {{1319, "\"\u00C9T\u00C9\""}, {1407, "\"M\u00C9M\""}});
+  answers.answerDialog(1);
+  call(0);
+  EXPECT_EQ(record.substr(8938, 6), std::string("\"\xC9T\xC9\"\0", 6));
+  EXPECT_EQ(record.substr(9012, 6), std::string("\"M\xC9M\"\0", 6));
+  answers.answerDialog(1119);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1319).text(), "\"\u00C9T\u00C9\"");
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1407).text(), "\"M\u00C9M\"");
+  });
+  answers.answerDialog(2);
+  answers.answerDialog(2);
+  call(0);
+  EXPECT_EQ(answers.unanswered(), 0);
+}
+
+TEST_F(BindDialogs, ListEntriesAreStoredInTheWorkstationCodePage) {
+  answers.answerDialog(1118);
+  answers.answerDialogAsUser(1608, {{1603, "1"}, {1605, "LIB/\"S\u00C9\""}});
+  answers.answerDialog(1);
+  answers.answerDialogAsUser(1108, {{1103, "1"}, {1105, "LIB/\"M\u00C9\""}});
+  answers.answerDialog(1);
+  call(0x20);
+  RawRecord want(bytesOf(defaults()));
+  want.i16(8920, 2).list(7812, {"LIB/\"S\xC9\""}).i16(0, 2).list(4, {"LIB/\"M\xC9\""});
+  EXPECT_EQ(diff(record, want.bytes()), "");
+  answers.answerDialog(1118);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).itemText(0), "LIB/\"S\u00C9\"");
+  });
+  answers.answerDialog(2);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1106).itemText(0), "LIB/\"M\u00C9\"");
+  });
+  answers.answerDialog(2);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
+}
+
 TEST_F(BindDialogs, ThreeStateBoxesShowTheirWordsAndResetReloadsTheSavedRecord) {
   answers.answerDialog(1119);
   answers.actOnDialog([&](IFrameWindow& f) {

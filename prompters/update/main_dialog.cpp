@@ -129,7 +129,7 @@ void PromptMainDialog::onOk(ICommandEvent&) {
     name.clear();
   }
   working_->rpllibSelector = r;
-  if (r == kTypedText) setFieldText(working_->rpllib, utf8ToCp1252(name));
+  if (r == kTypedText) setFieldText(working_->rpllib, name);
   dismiss(1);
 }
 
