@@ -21,6 +21,7 @@ const ModulePageValues kPageValues{
     .browseStores = true,
     .browseRefusesOnlyAtLimit = false,
     .browseAddLimit = ModulePage::kMaxBrowsedModules,
+    .browseTakesDefault = false,
 };
 
 }  // namespace

@@ -263,8 +263,10 @@ bool ModulePage::onCommand(ICommandEvent& e) {
 }
 
 void ModulePage::browseModules() {
-  browse_->setDefault(true);
-  ok_->setDefault(false);
+  if (values_.browseTakesDefault) {
+    browse_->setDefault(true);
+    ok_->setDefault(false);
+  }
   const long listed = modules_->count();
   if (values_.browseRefusesOnlyAtLimit ? listed == kMaxBrowsedModules : listed >= kMaxBrowsedModules)
     return;

@@ -494,6 +494,19 @@ TEST_F(BindDialogs, DefaultsResetsEveryKeywordResetOnlyTheMainPage) {
   EXPECT_EQ(diff(record, bytesOf(defaults())), "");
 }
 
+TEST_F(BindDialogs, OkStaysTheDefaultButtonAcrossAModuleBrowse) {
+  // The bind page's Browse never takes the default role (the update page's does).
+  answers.answerDialogAsUser(1107, {{1103, "1"}});
+  answers.answerDialog(2);  // the host list cancelled
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_TRUE(control<corvel::IPushButton>(f, 1).isDefault());
+    EXPECT_FALSE(control<corvel::IPushButton>(f, 1107).isDefault());
+  });
+  answers.answerDialog(2);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
+}
+
 TEST_F(BindDialogs, BrowsedModulesStopAtOneHundred) {
   std::vector<std::string> stored;
   for (int i = 1; i <= 98; ++i) stored.push_back("L/M" + std::to_string(i));

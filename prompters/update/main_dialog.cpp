@@ -21,6 +21,7 @@ const ModulePageValues kPageValues{
     .browseStores = false,
     .browseRefusesOnlyAtLimit = true,
     .browseAddLimit = ModulePage::kMaxModules,
+    .browseTakesDefault = true,
 };
 }  // namespace
 
