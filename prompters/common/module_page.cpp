@@ -279,6 +279,8 @@ void ModulePage::browseModules() {
   browse_->setDefault(false);
   if (host.pressedOK()) {
     for (const std::string& chosen : chosenObjectNames(host.fileName(0))) {
+      // The list keeps within what the record holds: a full list takes no more names.
+      if (modules_->count() >= values_.browseAddLimit) break;
       const std::string name = trimText(chosen);
       if (listHolds(*modules_, name, true)) {
         message(122, values_.listedHelp, kStyleNotice, name);
@@ -290,8 +292,6 @@ void ModulePage::browseModules() {
         continue;
       }
       modules_->addAsLast(upperCase(name));
-      // The list keeps within what the record holds.
-      if (modules_->count() >= values_.browseAddLimit) break;
     }
   }
   if (values_.browseStores) {
