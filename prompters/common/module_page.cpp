@@ -211,7 +211,8 @@ bool ModulePage::onCommand(ICommandEvent& e) {
       const int16_t r = checkQualifiedName(objectInfo_, utf8ToCp1252(entry_->text()), kModuleNames,
                                            kModuleLibraries, 1, 4, 1);
       if (r == kValid) {
-        addListItem(*modules_, *entry_);
+        // A Browse may have filled the list since Add was offered: a full list takes no more.
+        if (modules_->count() < kMaxModules) addListItem(*modules_, *entry_);
         storeModules();
         refreshPreview();
         entry_->setFocus();

@@ -223,7 +223,8 @@ bool ObjectListDialog::onCommand(ICommandEvent& e) {
   if (id == v_.addId) {
     const int16_t r = check(entry_->text());
     if (r == kValid) {
-      addListItem(*listBox_, *entry_);
+      // A Browse may have filled the list since Add was offered: a full list takes no more.
+      if (listBox_->count() < kMaxItems) addListItem(*listBox_, *entry_);
       entry_->setFocus();
       listBox_->deselectAll();
     } else {

@@ -576,6 +576,39 @@ TEST_F(BindDialogs, FullObjectListTakesNoMoreNames) {
   EXPECT_EQ(diff(record, bytesOf(want)), "");
 }
 
+TEST_F(BindDialogs, AddLeftEnabledBeforeABrowseFillsTheListAddsNothing) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 45; ++i) names.push_back("LIBRARY001/SRVPGM" + std::to_string(1000 + i));
+  bind::BindRecord in = defaults();
+  in.bndsrvpgmSelector = 2;
+  packList(in.bndsrvpgm, names);
+  record = bytesOf(in);
+  setHostObjectSource([](const std::vector<std::string>&) {
+    std::vector<HostObject> objects;
+    for (int i = 1; i <= 5; ++i) objects.push_back({"SYS", "LIBRARY001", "SRVPGM200" + std::to_string(i), "*SRVPGM"});
+    return objects;
+  });
+  TestResponder::Fields all;
+  for (int i = 1; i <= 5; ++i)
+    all.emplace_back(IFileQMWDialog::listId, "SYS>LIBRARY001/SRVPGM200" + std::to_string(i));
+  answers.answerDialog(1118);
+  answers.answerDialogAsUser(1607, {{1605, "LIBRARY001/TYPEDNAME1"}});  // Add is on, Browse pressed
+  answers.answerDialog(1, all);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).count(), 50);
+    control<corvel::IPushButton>(f, 1608).click();
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).count(), 50) << "a full list takes no typed name";
+  });
+  answers.answerDialog(1);
+  answers.answerDialog(1);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
+  for (int i = 1; i <= 5; ++i) names.push_back("LIBRARY001/SRVPGM200" + std::to_string(i));
+  bind::BindRecord want = in;
+  packList(want.bndsrvpgm, names);
+  EXPECT_EQ(diff(record, bytesOf(want)), "");
+}
+
 TEST_F(BindDialogs, RemoveAsksFirstAndResetRestoresTheSavedList) {
   RawRecord in(bytesOf(defaults()));
   in.i16(8920, 2).list(7812, {"A/B", "C/D"});
