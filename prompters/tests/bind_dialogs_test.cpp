@@ -377,6 +377,8 @@ TEST_F(BindDialogs, ExportSourceChecksForAServiceProgram) {
   answers.actOnDialog([&](IFrameWindow& f) {
     EXPECT_EQ(f.id(), 1400u);
     EXPECT_NE(f.windowWithId(1403), nullptr);
+    EXPECT_EQ(dynamic_cast<PromptDialog&>(f).clientCanvas().columnWidth(4), 15)
+        << "the fixed column between labels and boxes";
   });
   answers.answerDialogAsUser(1, {{1405, "MYLIB"}, {1403, ""}});
   answers.answerDialogAsUser(1, {{1405, ""}, {1407, "1BAD"}});
