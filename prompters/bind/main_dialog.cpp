@@ -21,6 +21,7 @@ const ModulePageValues kPageValues{
     .browseStores = true,
     .browseRefusesOnlyAtLimit = false,
     .browseAddLimit = ModulePage::kMaxBrowsedModules,
+    .browseTakesDefault = false,
 };
 
 }  // namespace
@@ -190,8 +191,8 @@ void PromptMainDialog::onOk(ICommandEvent&) {
     if (n == kEmptyName) n = 0;
     working_->entmodNameSelector = n;
     working_->entmodLibrarySelector = l;
-    if (n == kTypedText) setFieldText(working_->entmodName, utf8ToCp1252(name));
-    if (l == kTypedText) setFieldText(working_->entmodLibrary, utf8ToCp1252(library));
+    if (n == kTypedText) setFieldText(working_->entmodName, name);
+    if (l == kTypedText) setFieldText(working_->entmodLibrary, library);
   } else {
     working_->exportValue = static_cast<int16_t>(export_->selection() < 0 ? 0 : export_->selection());
   }

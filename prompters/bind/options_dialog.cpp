@@ -115,6 +115,7 @@ BindOptionsDialog::BindOptionsDialog(IWindow* owner, BindContext* context)
       this, &c, 1501, PromptButtonRow::Button{1, 863}, std::initializer_list<PromptButtonRow::Button>{{1327, 864}}, PromptButtonRow::Button{2, 865},
       PromptButtonRow::Button{1329, 866}, true);
   c.addToCell(&buttons_->canvas(), 2, r + 13, 6, 1);
+  c.setColumnWidth(4, 15);
 
   loadOptionControls();
   finishLayout(7, r + 13);

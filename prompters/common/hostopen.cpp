@@ -83,9 +83,12 @@ void IFileQMWDialog::showModally() {
 
 std::string IFileQMWDialog::fileName(unsigned int index) const {
   if (index != 0) return {};
+  // Each chosen object opens with "<" before its system's name, as the host library writes
+  // it; the RPG prompter reads the system name from behind that opening character.
   std::string names;
   for (const std::string& c : chosen_) {
     if (!names.empty()) names += ' ';
+    names += '<';
     names += c;
   }
   return names;

@@ -208,10 +208,11 @@ bool ModulePage::onCommand(ICommandEvent& e) {
       browseModules();
       return true;
     case 1108: {
-      const int16_t r = checkQualifiedName(objectInfo_, entry_->text(), kModuleNames,
+      const int16_t r = checkQualifiedName(objectInfo_, utf8ToCp1252(entry_->text()), kModuleNames,
                                            kModuleLibraries, 1, 4, 1);
       if (r == kValid) {
-        addListItem(*modules_, *entry_);
+        // A Browse may have filled the list since Add was offered: a full list takes no more.
+        if (modules_->count() < kMaxModules) addListItem(*modules_, *entry_);
         storeModules();
         refreshPreview();
         entry_->setFocus();
@@ -263,8 +264,10 @@ bool ModulePage::onCommand(ICommandEvent& e) {
 }
 
 void ModulePage::browseModules() {
-  browse_->setDefault(true);
-  ok_->setDefault(false);
+  if (values_.browseTakesDefault) {
+    browse_->setDefault(true);
+    ok_->setDefault(false);
+  }
   const long listed = modules_->count();
   if (values_.browseRefusesOnlyAtLimit ? listed == kMaxBrowsedModules : listed >= kMaxBrowsedModules)
     return;
@@ -277,18 +280,19 @@ void ModulePage::browseModules() {
   browse_->setDefault(false);
   if (host.pressedOK()) {
     for (const std::string& chosen : chosenObjectNames(host.fileName(0))) {
+      // The list keeps within what the record holds: a full list takes no more names.
+      if (modules_->count() >= values_.browseAddLimit) break;
       const std::string name = trimText(chosen);
       if (listHolds(*modules_, name, true)) {
         message(122, values_.listedHelp, kStyleNotice, name);
         continue;
       }
-      if (checkQualifiedName(objectInfo_, name, kModuleNames, kModuleLibraries, 1, 4, 1) != kValid) {
+      if (checkQualifiedName(objectInfo_, utf8ToCp1252(name), kModuleNames, kModuleLibraries, 1, 4,
+                             1) != kValid) {
         if (message(143, values_.invalidHelp, kStyleQuestion, name) == kAnswerNo) break;
         continue;
       }
       modules_->addAsLast(upperCase(name));
-      // The list keeps within what the record holds.
-      if (modules_->count() >= values_.browseAddLimit) break;
     }
   }
   if (values_.browseStores) {

@@ -135,7 +135,7 @@ ObjectListDialog::List& ObjectListDialog::list(unsigned char* record) const {
 }
 
 int16_t ObjectListDialog::check(const std::string& entry) const {
-  return checkQualifiedName(records_.objectInfo, entry, {}, v_.libraries, 0,
+  return checkQualifiedName(records_.objectInfo, utf8ToCp1252(entry), {}, v_.libraries, 0,
                             static_cast<int>(v_.libraries.size()), v_.generic);
 }
 
@@ -223,7 +223,8 @@ bool ObjectListDialog::onCommand(ICommandEvent& e) {
   if (id == v_.addId) {
     const int16_t r = check(entry_->text());
     if (r == kValid) {
-      addListItem(*listBox_, *entry_);
+      // A Browse may have filled the list since Add was offered: a full list takes no more.
+      if (listBox_->count() < kMaxItems) addListItem(*listBox_, *entry_);
       entry_->setFocus();
       listBox_->deselectAll();
     } else {

@@ -223,8 +223,8 @@ void RpgPromptDialog::accept() {
   }
   w.pgmNameSelector = n;
   w.pgmLibrarySelector = l;
-  if (n == kTypedText) setFieldText(w.pgmName, utf8ToCp1252(name));
-  if (l == kTypedText) setFieldText(w.pgmLibrary, utf8ToCp1252(library));
+  if (n == kTypedText) setFieldText(w.pgmName, name);
+  if (l == kTypedText) setFieldText(w.pgmLibrary, library);
 
   const std::string typed = trimText(utf8ToCp1252(text_->text()));
   if (typed.empty()) {

@@ -377,6 +377,8 @@ TEST_F(BindDialogs, ExportSourceChecksForAServiceProgram) {
   answers.actOnDialog([&](IFrameWindow& f) {
     EXPECT_EQ(f.id(), 1400u);
     EXPECT_NE(f.windowWithId(1403), nullptr);
+    EXPECT_EQ(dynamic_cast<PromptDialog&>(f).clientCanvas().columnWidth(4), 15)
+        << "the fixed column between labels and boxes";
   });
   answers.answerDialogAsUser(1, {{1405, "MYLIB"}, {1403, ""}});
   answers.answerDialogAsUser(1, {{1405, ""}, {1407, "1BAD"}});
@@ -390,6 +392,49 @@ TEST_F(BindDialogs, ExportSourceChecksForAServiceProgram) {
   std::memcpy(want.tgtrls, "*CMDDFT", 7);  // the checked text is stored whatever the choice
   EXPECT_EQ(diff(record, bytesOf(want)), "");
   EXPECT_EQ(commandTemplate, "&C  SRVPGM(&L/&F) SRCMBR(MBR) ");
+}
+
+TEST_F(BindDialogs, TypedQuotedNamesAreStoredInTheWorkstationCodePage) {
+  // A quoted name may hold any letter; the record keeps it in code page 1252, as it keeps the
+  // description, and the next opening shows it as typed.
+  answers.answerDialog(1119);
+  answers.answerDialogAsUser(1, {{1319, "\"\u00C9T\u00C9\""}, {1407, "\"M\u00C9M\""}});
+  answers.answerDialog(1);
+  call(0);
+  EXPECT_EQ(record.substr(8938, 6), std::string("\"\xC9T\xC9\"\0", 6));
+  EXPECT_EQ(record.substr(9012, 6), std::string("\"M\xC9M\"\0", 6));
+  answers.answerDialog(1119);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1319).text(), "\"\u00C9T\u00C9\"");
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1407).text(), "\"M\u00C9M\"");
+  });
+  answers.answerDialog(2);
+  answers.answerDialog(2);
+  call(0);
+  EXPECT_EQ(answers.unanswered(), 0);
+}
+
+TEST_F(BindDialogs, ListEntriesAreStoredInTheWorkstationCodePage) {
+  answers.answerDialog(1118);
+  answers.answerDialogAsUser(1608, {{1603, "1"}, {1605, "LIB/\"S\u00C9\""}});
+  answers.answerDialog(1);
+  answers.answerDialogAsUser(1108, {{1103, "1"}, {1105, "LIB/\"M\u00C9\""}});
+  answers.answerDialog(1);
+  call(0x20);
+  RawRecord want(bytesOf(defaults()));
+  want.i16(8920, 2).list(7812, {"LIB/\"S\xC9\""}).i16(0, 2).list(4, {"LIB/\"M\xC9\""});
+  EXPECT_EQ(diff(record, want.bytes()), "");
+  answers.answerDialog(1118);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).itemText(0), "LIB/\"S\u00C9\"");
+  });
+  answers.answerDialog(2);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1106).itemText(0), "LIB/\"M\u00C9\"");
+  });
+  answers.answerDialog(2);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
 }
 
 TEST_F(BindDialogs, ThreeStateBoxesShowTheirWordsAndResetReloadsTheSavedRecord) {
@@ -449,6 +494,19 @@ TEST_F(BindDialogs, DefaultsResetsEveryKeywordResetOnlyTheMainPage) {
   answers.answerDialog(1);
   call(0x20);
   EXPECT_EQ(diff(record, bytesOf(defaults())), "");
+}
+
+TEST_F(BindDialogs, OkStaysTheDefaultButtonAcrossAModuleBrowse) {
+  // The bind page's Browse never takes the default role (the update page's does).
+  answers.answerDialogAsUser(1107, {{1103, "1"}});
+  answers.answerDialog(2);  // the host list cancelled
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_TRUE(control<corvel::IPushButton>(f, 1).isDefault());
+    EXPECT_FALSE(control<corvel::IPushButton>(f, 1107).isDefault());
+  });
+  answers.answerDialog(2);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
 }
 
 TEST_F(BindDialogs, BrowsedModulesStopAtOneHundred) {
@@ -515,6 +573,39 @@ TEST_F(BindDialogs, FullObjectListTakesNoMoreNames) {
   EXPECT_EQ(answers.unanswered(), 0);
   names.push_back("L/T1");
   names.push_back("L/T2");
+  bind::BindRecord want = in;
+  packList(want.bndsrvpgm, names);
+  EXPECT_EQ(diff(record, bytesOf(want)), "");
+}
+
+TEST_F(BindDialogs, AddLeftEnabledBeforeABrowseFillsTheListAddsNothing) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 45; ++i) names.push_back("LIBRARY001/SRVPGM" + std::to_string(1000 + i));
+  bind::BindRecord in = defaults();
+  in.bndsrvpgmSelector = 2;
+  packList(in.bndsrvpgm, names);
+  record = bytesOf(in);
+  setHostObjectSource([](const std::vector<std::string>&) {
+    std::vector<HostObject> objects;
+    for (int i = 1; i <= 5; ++i) objects.push_back({"SYS", "LIBRARY001", "SRVPGM200" + std::to_string(i), "*SRVPGM"});
+    return objects;
+  });
+  TestResponder::Fields all;
+  for (int i = 1; i <= 5; ++i)
+    all.emplace_back(IFileQMWDialog::listId, "SYS>LIBRARY001/SRVPGM200" + std::to_string(i));
+  answers.answerDialog(1118);
+  answers.answerDialogAsUser(1607, {{1605, "LIBRARY001/TYPEDNAME1"}});  // Add is on, Browse pressed
+  answers.answerDialog(1, all);
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).count(), 50);
+    control<corvel::IPushButton>(f, 1608).click();
+    EXPECT_EQ(control<corvel::IListBox>(f, 1606).count(), 50) << "a full list takes no typed name";
+  });
+  answers.answerDialog(1);
+  answers.answerDialog(1);
+  call(0x20);
+  EXPECT_EQ(answers.unanswered(), 0);
+  for (int i = 1; i <= 5; ++i) names.push_back("LIBRARY001/SRVPGM200" + std::to_string(i));
   bind::BindRecord want = in;
   packList(want.bndsrvpgm, names);
   EXPECT_EQ(diff(record, bytesOf(want)), "");

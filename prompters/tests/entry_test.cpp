@@ -233,6 +233,42 @@ TEST(PromptEntry, ResourceLibraryThatCannotBeSetEndsTheCallAtOnce) {
   EXPECT_EQ(boxes.shown[0].owner, nullptr);
 }
 
+// The same for the other two prompters, each with its own library, message and help.
+template <class Record>
+void expectResourceFailure(const Prompter<Record>& p, const char* id, const char* library,
+                           unsigned long help, const char* helpFile) {
+  Boxes boxes;
+  std::string record = "keep", commandTemplate = "(previous)";
+  int32_t rect[4] = {1, 2, 3, 4};
+  uint32_t flag = 0x20;
+  runPromptEntry(p, nullptr, nullptr, &flag, rect, record, commandTemplate);
+  EXPECT_EQ(record, "keep") << id;
+  EXPECT_EQ(commandTemplate, "(previous)") << id;
+  EXPECT_EQ(rect[2], 3) << id;
+  ASSERT_EQ(boxes.shown.size(), 1u) << id;
+  EXPECT_EQ(boxes.shown[0].id, id);
+  EXPECT_NE(boxes.shown[0].text.find(library), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(boxes.shown[0].style, 0x00210021u) << id;
+  EXPECT_EQ(boxes.shown[0].helpId, help) << id;
+  EXPECT_EQ(boxes.shown[0].helpFile, helpFile) << id;
+}
+
+TEST(PromptEntry, EachPrompterReportsItsOwnResourceLibraryFailure) {
+  FakeUi<rpg::RpgRecord> rpgUi;
+  rpgUi.refuseLibrary = true;
+  expectResourceFailure(Prompter<rpg::RpgRecord>{rpg::values, rpg::setDefaults, rpg::buildCommand,
+                                                 rpg::titleFor, rpg::context(), &rpgUi},
+                        "RPG0149E", "ZRNR4COR", 17600, "rpgprompt.HLP");
+  EXPECT_EQ(rpgUi.runs, 0);
+  FakeUi<update::UpdateRecord> updateUi;
+  updateUi.refuseLibrary = true;
+  expectResourceFailure(
+      Prompter<update::UpdateRecord>{update::values, update::setDefaults, update::buildCommand,
+                                     update::titleFor, update::context(), &updateUi},
+      "UPD0114E", "ZRNRIUPR", 14130, "updprompt.HLP");
+  EXPECT_EQ(updateUi.runs, 0);
+}
+
 TEST(PromptEntry, RebuildOnlyTouchesNoWindowNoLibraryNoRecord) {
   BindCall call;
   call.record = "short";

@@ -6,6 +6,7 @@
 #include "corvel/resources.h"
 #include "corvel/test_responder.h"
 #include "dialog_support.h"
+#include "prompters/hostopen.h"
 #include "prompters/rpg/dialogs.h"
 #include "support.h"
 
@@ -209,6 +210,32 @@ TEST_F(RpgDialogs, ConversionBoxesFollowTheirGroupBox) {
   EXPECT_EQ(got.getI16(228), 1);
   EXPECT_EQ(got.getI16(230), 1);
   EXPECT_NE(commandTemplate.find("CVTOPT(*DATETIME"), std::string::npos) << commandTemplate;
+}
+
+TEST_F(RpgDialogs, PickedProgramFillsBothBoxesOnlyFromTheCallsSystem) {
+  setHostObjectSource([](const std::vector<std::string>& types) {
+    EXPECT_EQ(types, std::vector<std::string>{"*PGM"});
+    return std::vector<HostObject>{{"OTHER", "XLIB", "XPGM", "*PGM"}, {"sysa", "MYLIB", "PAYROLL", "*PGM"}};
+  });
+  answers.answerDialog(1232);
+  answers.answerDialog(1, {{IFileQMWDialog::listId, "OTHER>XLIB/XPGM"}});
+  answers.answerDialog(1, {{IFileQMWDialog::listId, "sysa>MYLIB/PAYROLL"}});
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1202).text(), "PAYROLL");
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1204).text(), "MYLIB");
+    EXPECT_NE(rpgPreview(f).find(" PGM(MYLIB/PAYROLL) "), std::string::npos) << rpgPreview(f);
+  });
+  answers.answerDialog(1234);
+  call();
+  EXPECT_EQ(answers.unanswered(), 0);
+  ASSERT_EQ(messages.ids(), std::vector<std::string>{"RPG0126I"}) << "the other system's program";
+  EXPECT_EQ(messages.shown[0].helpId, 17566u);
+  rpg::RpgRecord want = defaults();
+  want.pgmNameSelector = -1;
+  std::memcpy(want.pgmName, "PAYROLL", 7);
+  want.pgmLibrarySelector = -1;
+  std::memcpy(want.pgmLibrary, "MYLIB", 5);
+  EXPECT_EQ(diff(record, bytesOf(want)), "");
 }
 
 TEST(RpgPrompterLibrary, TheExportShowsTheMainDialog) {

@@ -118,6 +118,27 @@ TEST_F(UpdateDialogs, BrowsedModulesWaitInTheListBoxUntilTheNextAdd) {
   call(0x80);
 }
 
+TEST_F(UpdateDialogs, BrowseKeepsTheModuleListWithinWhatTheRecordHolds) {
+  std::vector<std::string> stored;
+  for (int i = 1; i <= 300; ++i) stored.push_back("L/M" + std::to_string(i));
+  update::UpdateRecord in = defaults();
+  in.moduleSelector = 2;
+  packList(in.module, stored);
+  record = bytesOf(in);
+  setHostObjectSource([](const std::vector<std::string>&) {
+    return std::vector<HostObject>{{"SYS", "L", "NEW", "*MODULE"}};
+  });
+  answers.answerDialog(1107);
+  answers.answerDialog(1, {{IFileQMWDialog::listId, "SYS>L/NEW"}});
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IListBox>(f, 1106).count(), 300) << "a full list takes no browsed name";
+  });
+  answers.answerDialog(1);
+  call(0x80);
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(diff(record, bytesOf(in)), "");
+}
+
 TEST_F(UpdateDialogs, RpllibIsCheckedAndAnEmptyBoxStoresAnEmptyTypedText) {
   answers.answerDialogAsUser(1, {{1115, "1BAD"}});
   answers.actOnDialog([&](IFrameWindow& f) { EXPECT_TRUE(f.isModal()); });

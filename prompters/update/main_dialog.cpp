@@ -21,6 +21,7 @@ const ModulePageValues kPageValues{
     .browseStores = false,
     .browseRefusesOnlyAtLimit = true,
     .browseAddLimit = ModulePage::kMaxModules,
+    .browseTakesDefault = true,
 };
 }  // namespace
 
@@ -129,7 +130,7 @@ void PromptMainDialog::onOk(ICommandEvent&) {
     name.clear();
   }
   working_->rpllibSelector = r;
-  if (r == kTypedText) setFieldText(working_->rpllib, utf8ToCp1252(name));
+  if (r == kTypedText) setFieldText(working_->rpllib, name);
   dismiss(1);
 }
 

@@ -17,13 +17,16 @@
 
 namespace prompters {
 
-// A combination box as the name checks read it.
+// A combination box as the name checks read it: its texts in the workstation code page, the
+// bytes the record stores (and the name limits count).
 class ComboName : public NameControl {
  public:
   explicit ComboName(const corvel::IComboBox& box) : box_(box) {}
-  std::string text() const override { return box_.text(); }
+  std::string text() const override { return corvel::utf8ToCp1252(box_.text()); }
   std::size_t itemCount() const override { return static_cast<std::size_t>(box_.count()); }
-  std::string itemText(std::size_t i) const override { return box_.itemText(static_cast<long>(i)); }
+  std::string itemText(std::size_t i) const override {
+    return corvel::utf8ToCp1252(box_.itemText(static_cast<long>(i)));
+  }
 
  private:
   const corvel::IComboBox& box_;
@@ -50,11 +53,12 @@ void fillComboBox(corvel::IComboBox& box, ValueTable table, int selector, const 
 void setThreeState(corvel::I3StateCheckBox& box, int selector);
 int16_t readThreeState(const corvel::I3StateCheckBox& box);
 
-// Removes all items, then adds `count` NUL-ended entries in stored order.
+// Removes all items, then adds `count` NUL-ended entries in stored order. The record holds
+// them in the workstation code page.
 template <std::size_t N>
 void fillListBox(corvel::IListBox& list, const PackedList<N>& packed) {
   list.removeAll();
-  for (const std::string& item : unpackList(packed)) list.addAsLast(item);
+  for (const std::string& item : unpackList(packed)) list.addAsLast(corvel::cp1252ToUtf8(item));
 }
 
 // Zeroes the area, then stores the items with their terminators one after the other, with
@@ -63,7 +67,7 @@ void fillListBox(corvel::IListBox& list, const PackedList<N>& packed) {
 template <std::size_t N>
 void readListBox(const corvel::IListBox& list, PackedList<N>& packed) {
   std::vector<std::string> items;
-  for (long i = 0; i < list.count(); ++i) items.push_back(list.itemText(i));
+  for (long i = 0; i < list.count(); ++i) items.push_back(corvel::utf8ToCp1252(list.itemText(i)));
   packList(packed, items);
 }
 

@@ -57,7 +57,8 @@ class IFileQMWDialog {
   // Runs the dialog modally.
   void showModally();
   bool pressedOK() const { return ok_; }
-  // Index 0: the chosen objects as blank-separated words "SYSTEM>LIB/OBJECT".
+  // Index 0: the chosen objects as blank-separated words "<SYSTEM>LIB/OBJECT" (the list
+  // shows them without the opening "<").
   std::string fileName(unsigned int index) const;
 
  private:

@@ -26,6 +26,9 @@ struct ModulePageValues {
   // this many (update); browsed names stop at `browseAddLimit`.
   bool browseRefusesOnlyAtLimit;
   long browseAddLimit;
+  // Browse becomes the default button while it runs, OK losing the role (update); the bind
+  // page leaves OK the default.
+  bool browseTakesDefault;
 };
 
 class ModulePage : public PromptDialog {
