@@ -71,9 +71,12 @@ int SocketManager::wait(int& count, int timeoutMs, bool* timedOut) {
     errno = EINVAL;
     return -1;
   }
+  // Each socket once: the count is of ready sockets, not of the records that stand for them.
   std::vector<pollfd> fds;
   fds.reserve(set_.size());
-  for (int fd : set_) fds.push_back(pollfd{fd, POLLIN, 0});
+  for (int fd : set_)
+    if (std::none_of(fds.begin(), fds.end(), [fd](const pollfd& p) { return p.fd == fd; }))
+      fds.push_back(pollfd{fd, POLLIN, 0});
   int r = ::poll(fds.data(), fds.size(), timeoutMs);
   if (r < 0) {
     errno = sock_errno();

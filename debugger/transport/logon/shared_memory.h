@@ -3,11 +3,13 @@
 // (default name "KPBDMAN") of 864 bytes: count and current record (32-bit, machine order), then
 // room for nine records of 86 bytes: host (64, NUL-terminated), user (11) and password (11).
 //
-// Passwords: the block is kept only in memory for the session. It is POSIX shared memory of
-// this user (mode 0600, owner checked on every open, never written to a disk file) that lives
-// while its keeper runs; the record format needs the password, since a cached logon signs on
-// again with it. The dump writes zero bytes in place of every password, nothing here logs one,
-// and the scratch copies of a record are wiped after each operation.
+// Passwords: the record format needs the password, since a cached logon signs on again with
+// it, so the block holds it for the session: a 0600 named block of this user (owner checked on
+// every open) where the platform keeps named blocks, which lives while its keeper runs. That
+// place is memory (/dev/shm, or a tmpfs runtime directory) on the usual systems; where it is a
+// disk directory the passwords reach that disk with the block. The dump writes zero bytes in
+// place of every password, nothing here logs one, and the scratch copies of a record are wiped
+// after each operation.
 #pragma once
 
 #include <cstdint>

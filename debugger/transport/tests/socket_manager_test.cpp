@@ -132,4 +132,21 @@ TEST_F(Multiplexer, ClosedPeerCountsAsReadableAndHandlerExceptionsPassThrough) {
   EXPECT_THROW(mgr.interact(0, 1000), int);
 }
 
+TEST_F(Multiplexer, OneSocketUnderTwoRecordsCountsOnceAndRunsTheNewestHandler) {
+  // The wait counts ready sockets, not registrations: one socket ready is one, however many
+  // records stand for it, and the newest registration of it is served.
+  Pair a;
+  __file first{a.in}, second{a.in};
+  int ran = 0;
+  ASSERT_EQ(mgr.registerInputHandler(&first, record, nullptr), 1);
+  ASSERT_EQ(mgr.registerInputHandler(&second, [](__file*, void* n) { ++*static_cast<int*>(n); }, &ran), 1);
+  a.ready();
+  int count = -1;
+  EXPECT_EQ(mgr.getActiveFd(count), a.in);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(mgr.interact(0), 0);
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(g_ran.empty());
+}
+
 }  // namespace
