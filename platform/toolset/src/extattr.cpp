@@ -1,6 +1,7 @@
 #include "extattr.h"
 
 #include "toolset/hostreq.h"
+#include "platform/system/file_write.h"
 
 #include <atomic>
 #include <cerrno>
@@ -68,15 +69,12 @@ int writeSidecar(const std::string& file, const std::map<std::string, std::strin
   }
   std::string text;
   for (const auto& [k, v] : attrs) text += k + "=" + hex(v) + "\n";
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ADE_RC_WRITE_FAILED;
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return ADE_RC_WRITE_FAILED;
-  }
+  // The sidecar is replaced whole through the system's one safe routine; a new one is as
+  // readable as the file it describes, no more.
+  platform::system::ReplaceOptions options;
+  struct stat st;
+  options.newFileMode = ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+  if (!platform::system::replaceFile(path, text, nullptr, options)) return ADE_RC_WRITE_FAILED;
   return ADE_RC_OK;
 }
 

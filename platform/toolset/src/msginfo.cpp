@@ -1,5 +1,6 @@
 #include "toolset/msginfo.h"
 
+#include "platform/system/file_write.h"
 #include "platform/system/msgfile.h"
 #include "platform/system/paths.h"
 
@@ -41,13 +42,10 @@ int quietAnswer(unsigned long style) {
   return MsgInfo::Ok;
 }
 
+// One write per line, so that lines of several processes never interleave; a name that is not
+// a regular file of ours (a planted link) is never written through.
 void appendLog(const std::string& path, const std::string& line) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  // One write per line, so that lines of several processes never interleave.
-  ssize_t n = ::write(fd, line.data(), line.size());
-  (void)n;
-  ::close(fd);
+  platform::system::appendToLog(path, line);
 }
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "toolset/util.h"
 
 #include "platform/system/paths.h"
+#include "platform/system/processes.h"
 #include "toolset/cmdline.h"
 
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,9 +18,13 @@ int UtilStartProcess(const std::string& program, const std::string& arguments) {
   std::string path = program;
   if (program.find('/') == std::string::npos) {
     std::string own = platform::system::programDirectory();
-    if (!own.empty()) {
-      if (auto found = platform::system::findOnPath(program, {own})) path = *found;
-    }
+    std::optional<std::string> found;
+    if (!own.empty()) found = platform::system::findOnPath(program, {own});
+    // Then PATH, passing over empty and relative entries: they would stand for the current
+    // directory.
+    if (!found) found = platform::system::findProgram(program);
+    if (!found) return ENOENT;
+    path = *found;
   }
   std::vector<std::string> words = CmdLine::split(arguments);
   std::vector<char*> argv;
@@ -26,7 +32,7 @@ int UtilStartProcess(const std::string& program, const std::string& arguments) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) return rc;
   // The caller does not wait; a thread of ours reaps the child when it ends, so that it does
   // not linger as a zombie while the caller runs on.

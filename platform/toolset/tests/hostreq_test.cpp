@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,6 +137,35 @@ TEST_P(ExtendedAttributes, BadRequests) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UserAttributesAndSidecar, ExtendedAttributes, ::testing::Bool());
+
+TEST(Sidecar, IsReplacedWholeAsReadableAsItsFileThroughALinkAndLeavesNoWorkFile) {
+  toolset::detail::forceSidecar(true);
+  namespace fs = std::filesystem;
+  std::string dir = vant::testing::homeDir() + "/sidecar";
+  fs::create_directories(dir);
+  std::string file = dir + "/private.txt";
+  std::ofstream(file) << "text\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(setText(file, ".SEQNUM", "QMW"), 0);
+  std::string side = toolset::detail::sidecarPath(file);
+  EXPECT_EQ(fs::status(side).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // A sidecar that is a link to a file elsewhere is written through; the link stays.
+  std::string real = dir + "/kept.vantea";
+  fs::rename(side, real);
+  fs::create_symlink(real, side);
+  ASSERT_EQ(setText(file, ".LRECL", "92"), 0);
+  EXPECT_TRUE(fs::is_symlink(side));
+  int rc = 0;
+  EXPECT_EQ(getText(file, ".SEQNUM", &rc), "QMW");
+  EXPECT_EQ(getText(file, ".LRECL", &rc), "92");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".private.txt.vantea", "kept.vantea", "private.txt"}));
+  toolset::detail::forceSidecar(false);
+}
+
 
 TEST(HostReq, HostOperationsFailWithoutAHost) {
   fs::remove_all(vant::testing::homeDir() + "/data/vant/host");

@@ -1,3 +1,4 @@
+#include "vant_testing/unprivileged.h"
 #include "toolset/util32.h"
 #include "toolset/vantprofile.h"
 
@@ -59,13 +60,15 @@ TEST(VANTProfile, SourceTypeAndLanguageProfile) {
 }
 
 TEST(VANTProfile, UnreadableFileIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   VANTProfile p("Application settings");
   p.addOrReplaceElementWithKey("k", "v", "A");
   ::chmod(p.path().c_str(), 0200);
-  int rc = 0;
-  VANTProfile q("Application settings", "", rc);
-  EXPECT_NE(rc, 0);
+  // Root reads every file: the check runs as an unprivileged user then.
+  vant::testing::runUnprivileged([&] {
+    int rc = 0;
+    VANTProfile q("Application settings", "", rc);
+    EXPECT_NE(rc, 0);
+  });
   ::chmod(p.path().c_str(), 0600);
 }
 
