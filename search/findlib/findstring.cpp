@@ -402,7 +402,9 @@ bool FindString::nextItem(Item& item) {
         if (!listEntries(f.directory + "*", ADE_LIST_SUBDIRECTORIES, f.names)) {
           f.stage = Frame::End;
           if (!f.reported) {
+            // The subdirectories are listed only while no stop is asked for.
             item.kind = Item::ListError;
+            item.checkStop = true;
             item.text = directoryName(f.directory);
             return true;
           }
