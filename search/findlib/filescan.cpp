@@ -23,7 +23,7 @@ FileScanner::FileScanner() { reader_.setNoStripBlanks(); }
 FileScanner::~FileScanner() = default;
 
 void FileScanner::scan(const std::string& path, const ScanSettings& settings, FileResult& result,
-                       const Spill& spill) {
+                       const Spill& spill, const std::atomic<bool>* giveUp) {
   const std::size_t spillAt = result.spillAt;
   result = FileResult();
   result.spillAt = spillAt;
@@ -63,6 +63,10 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
   const long long size = reader_.fileSize();
   long long readTotal = 0;
   for (;;) {
+    if (giveUp && giveUp->load(std::memory_order_relaxed)) {
+      givenUp_ = true;
+      break;
+    }
     if (chunkCap_ - have < kReadSize) {
       // A line longer than the buffer: grow, keeping the partial line.
       std::size_t cap = chunkCap_ * 2;

@@ -2,6 +2,7 @@
 // Reading one file and finding the lines that hold the search string: the part of a search
 // that may run on any thread. What it finds is kept in a FileResult, which FindString shows and
 // writes in the order of the files, so that the output does not depend on who read the file.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -59,8 +60,9 @@ class FileScanner {
   FileScanner(const FileScanner&) = delete;
   FileScanner& operator=(const FileScanner&) = delete;
 
+  // A set `giveUp` ends the reading between two reads, as if the spill had given the file up.
   void scan(const std::string& path, const ScanSettings& settings, FileResult& result,
-            const Spill& spill);
+            const Spill& spill, const std::atomic<bool>* giveUp = nullptr);
 
  private:
   // False when the spill gave the file up.

@@ -106,7 +106,9 @@ void SearchPool::cancel(FileTask& task) {
 
 void SearchPool::drain() {
   std::unique_lock lock(mutex_);
+  giveUp_ = true;
   idle_.wait(lock, [&] { return running_.load() == 0; });
+  giveUp_ = false;
 }
 
 void SearchPool::work() {
@@ -132,7 +134,7 @@ void SearchPool::work() {
           // A pipe or a device gives its bytes once: only the caller reads it, in its turn.
           r.abandoned = true;
         } else {
-          scanner.scan(task->path, *task->settings, r, spill);
+          scanner.scan(task->path, *task->settings, r, spill, &giveUp_);
         }
       } catch (...) {
         // Whatever went wrong here goes wrong again for the caller, who reads the file itself

@@ -43,7 +43,8 @@ class SearchPool {
   void release(FileResult& result);
   // A task no one has taken yet will not be read.
   static void cancel(FileTask& task);
-  // Until no task is being read, so that nothing the tasks point to is in use.
+  // Until no task is being read, so that nothing the tasks point to is in use. For a search
+  // that has ended: the files being read are given up, not read to their end.
   void drain();
 
  private:
@@ -54,7 +55,8 @@ class SearchPool {
   std::condition_variable wake_, idle_;
   std::deque<std::shared_ptr<FileTask>> queue_;
   std::atomic<unsigned> running_{0};
-  std::atomic<std::size_t> held_{0};  // bytes reserved by results of the budget
+  std::atomic<std::size_t> held_{0};
+  std::atomic<bool> giveUp_{false};  // bytes reserved by results of the budget
   const std::size_t budget_;
   bool quit_ = false;
   std::vector<std::thread> threads_;

@@ -373,8 +373,8 @@ struct Stopped {
 };
 
 // A search of `spec` with its subdirectories that is asked to stop at the first file heading,
-// then the same search again, read by `workers` threads.
-Stopped stoppedSearch(const std::string& spec, unsigned workers) {
+// then (with `again`) the same search again, read by `workers` threads.
+Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = true) {
   Console seen;
   cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
   FILE* console = ::fopencookie(&seen, "w", io);
@@ -394,7 +394,7 @@ Stopped stoppedSearch(const std::string& spec, unsigned workers) {
     r.files = f.files();
     // The next search clears the flag and runs whole.
     f.setFileFilter(spec);
-    r.again = f.doSearch(0);
+    if (again) r.again = f.doSearch(0);
   }
   findlib::setSearchWorkers(0);
   stdout = saved;
@@ -429,6 +429,39 @@ TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
     EXPECT_NE(r.console.find(c.second), std::string::npos);
     EXPECT_EQ(r.console.find(c.second), r.console.rfind(c.second)) << r.console.substr(0, 400);
   }
+}
+
+namespace {
+// The bytes this process has read so far.
+long long bytesRead() {
+  for (const auto& l : readLines("/proc/self/io")) {
+    if (l.rfind("rchar:", 0) == 0) return std::stoll(l.substr(6));
+  }
+  return -1;
+}
+}  // namespace
+
+TEST(FindString, AStopGivesUpTheFilesThreadsReadAhead) {
+  // A huge file after the one the stop came in: the threads that read ahead leave it, rather
+  // than hold the stop up for as long as reading it takes.
+  writeFile("huge/a.txt", "IF\n");
+  const std::string huge = home() + "/huge/b.txt";
+  const long long size = 4LL << 30;
+  {
+    // Sparse: a line end every MiB, nothing between.
+    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (long long at = (1 << 20) - 1; at < size; at += 1 << 20) ASSERT_EQ(::pwrite(fd, "\n", 1, at), 1);
+    ::close(fd);
+  }
+  long long before = bytesRead();
+  ASSERT_GE(before, 0);
+  Stopped r = stoppedSearch(home() + "/huge/*", 8, false);
+  long long read = bytesRead() - before;
+  std::filesystem::remove(huge);
+  EXPECT_EQ(r.files, 1);
+  EXPECT_EQ(r.hits, 1);
+  EXPECT_LT(read, size / 4);
 }
 
 TEST(FindString, NameWithALineEndWritesNoRecords) {
