@@ -81,8 +81,9 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
       break;
     }
     readTotal += got;
-    // A regular file is read to the size it had when opened, without a read to see its end.
-    bool final = got == 0 || (size >= 0 && readTotal >= size);
+    // A regular file is read to the size it had when opened, without a read to see its end;
+    // one that told a size of 0 (the kernel's files do) is read until a read finds nothing.
+    bool final = got == 0 || (size > 0 && readTotal >= size);
     std::size_t total = have + static_cast<std::size_t>(got);
     std::size_t limit = total;
     if (!final) {

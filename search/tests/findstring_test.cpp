@@ -250,6 +250,18 @@ TEST(FindString, LineNumbersAcrossManyReads) {
   EXPECT_EQ(got, want);
 }
 
+TEST(FindString, AFileThatTellsNoSizeIsReadToItsEnd) {
+  // The kernel's files give their text a page a read and say they hold nothing; the line of the
+  // stack comes after those of every library this process has mapped.
+  for (unsigned workers : {1u, 8u}) {
+    findlib::setSearchWorkers(workers);
+    Outcome o = search("[stack]", "/proc/self/maps", [](FindString& f) { f.setOptionAsIs(1); });
+    findlib::setSearchWorkers(0);
+    EXPECT_EQ(o.files, 1) << workers;
+    EXPECT_EQ(o.hits, 1) << workers;
+  }
+}
+
 TEST(FindString, EventsFileIsNeverSearched) {
   writeFile("self/a.txt", "IF\n");
   std::string evt = home() + "/self/found.evt";
