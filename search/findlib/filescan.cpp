@@ -22,10 +22,15 @@ bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 FileScanner::FileScanner() { reader_.setNoStripBlanks(); }
 FileScanner::~FileScanner() = default;
 
-void FileScanner::scan(const std::string& path, const ScanSettings& settings, FileResult& result) {
+void FileScanner::scan(const std::string& path, const ScanSettings& settings, FileResult& result,
+                       const Spill& spill, const std::atomic<bool>* giveUp) {
+  const std::size_t spillAt = result.spillAt;
   result = FileResult();
+  result.spillAt = spillAt;
   settings_ = &settings;
   result_ = &result;
+  spill_ = &spill;
+  givenUp_ = false;
   // The search never reads its own output, under this name or another.
   if (settings.skipEventsFile && path == settings.eventsFileName) {
     result.open = FileResult::Open::EventsFile;
@@ -58,6 +63,10 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
   const long long size = reader_.fileSize();
   long long readTotal = 0;
   for (;;) {
+    if (giveUp && giveUp->load(std::memory_order_relaxed)) {
+      givenUp_ = true;
+      break;
+    }
     if (chunkCap_ - have < kReadSize) {
       // A line longer than the buffer: grow, keeping the partial line.
       std::size_t cap = chunkCap_ * 2;
@@ -72,8 +81,9 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
       break;
     }
     readTotal += got;
-    // A regular file is read to the size it had when opened, without a read to see its end.
-    bool final = got == 0 || (size >= 0 && readTotal >= size);
+    // A regular file is read to the size it had when opened, without a read to see its end;
+    // one that told a size of 0 (the kernel's files do) is read until a read finds nothing.
+    bool final = got == 0 || (size > 0 && readTotal >= size);
     std::size_t total = have + static_cast<std::size_t>(got);
     std::size_t limit = total;
     if (!final) {
@@ -85,12 +95,18 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
       }
       limit = static_cast<std::size_t>(static_cast<const char*>(nl) - chunk_.get()) + 1;
     }
-    if (limit > 0) scanLines(chunk_.get(), limit, final, lineNumber);
+    if (limit > 0 && !scanLines(chunk_.get(), limit, final, lineNumber)) break;
     have = total - limit;
     if (have > 0) std::memmove(chunk_.get(), chunk_.get() + limit, have);
     if (final) break;
   }
   reader_.close();
+  if (givenUp_) {
+    result.abandoned = true;
+    result.readFailed = false;
+    result.console = std::string();
+    result.records = std::string();
+  }
   if (chunkCap_ > 4 * kReadSize) {
     // One huge line does not keep its buffer for the rest of the search.
     chunk_.reset();
@@ -100,7 +116,7 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
 
 // Scans whole lines: data[0, size) ends with a line feed unless it is the end of the file.
 // Only lines that hold the string somewhere are looked at one by one.
-void FileScanner::scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber) {
+bool FileScanner::scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber) {
   const Matcher& m = *settings_->matcher;
   std::size_t pos = 0;      // start of the first line not looked at yet
   std::size_t counted = 0;  // line feeds before this offset are in `before`
@@ -117,6 +133,7 @@ void FileScanner::scanLines(const char* data, std::size_t size, bool final, unsi
     std::size_t length = lineEnd - lineStart;
     if (length > 0 && data[lineStart + length - 1] == '\r') --length;
     handleLine(data + lineStart, length, before + 1);
+    if (givenUp_) return false;
     if (!next) break;
     pos = lineEnd + 1;
   }
@@ -124,6 +141,7 @@ void FileScanner::scanLines(const char* data, std::size_t size, bool final, unsi
   if (!final) {
     lineNumber = before + static_cast<unsigned long>(countLineFeeds(data + counted, size - counted));
   }
+  return true;
 }
 
 void FileScanner::handleLine(const char* line, std::size_t length, unsigned long lineNumber) {
@@ -201,6 +219,7 @@ void FileScanner::handleLine(const char* line, std::size_t length, unsigned long
       r.records += '\n';
     }
   }
+  if (r.console.size() + r.records.size() >= r.spillAt && !(*spill_)(r)) givenUp_ = true;
 }
 
 }  // namespace findlib

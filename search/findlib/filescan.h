@@ -2,7 +2,9 @@
 // Reading one file and finding the lines that hold the search string: the part of a search
 // that may run on any thread. What it finds is kept in a FileResult, which FindString shows and
 // writes in the order of the files, so that the output does not depend on who read the file.
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -39,7 +41,17 @@ struct FileResult {
   // The ERROR record of each hit line that gets one, from the blank after its file number, each
   // with its line end: only the file's number, known when the file is reported, is missing.
   std::string records;
+  // While the file is read, its output is handed on each time it reaches spillAt bytes (see
+  // Spill), so that no file's output is held whole.
+  std::size_t spillAt = 16 * 1024;
+  std::size_t reserved = 0;  // bytes of a pool's read-ahead budget this result holds
+  bool abandoned = false;    // the reader gave the file up: whoever reports it reads it again
 };
+
+// Asked while a file is read, each time its result's output reaches result.spillAt: the calling
+// thread writes the output out and empties it, a pool thread makes room for more. False gives
+// the file up (result.abandoned, no output kept).
+using Spill = std::function<bool(FileResult&)>;
 
 class FileScanner {
  public:
@@ -48,10 +60,13 @@ class FileScanner {
   FileScanner(const FileScanner&) = delete;
   FileScanner& operator=(const FileScanner&) = delete;
 
-  void scan(const std::string& path, const ScanSettings& settings, FileResult& result);
+  // A set `giveUp` ends the reading between two reads, as if the spill had given the file up.
+  void scan(const std::string& path, const ScanSettings& settings, FileResult& result,
+            const Spill& spill, const std::atomic<bool>* giveUp = nullptr);
 
  private:
-  void scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber);
+  // False when the spill gave the file up.
+  bool scanLines(const char* data, std::size_t size, bool final, unsigned long& lineNumber);
   void handleLine(const char* line, std::size_t length, unsigned long lineNumber);
 
   InFile reader_;
@@ -61,6 +76,8 @@ class FileScanner {
   const ScanSettings* settings_ = nullptr;
   FileResult* result_ = nullptr;
   const std::string* path_ = nullptr;
+  const Spill* spill_ = nullptr;
+  bool givenUp_ = false;
   bool seqKnown_ = false;  // the ".SEQNUM" attribute was read
   bool seqNum_ = false;    // the file carries sequence numbers and dates
 };

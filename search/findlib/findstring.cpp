@@ -266,9 +266,25 @@ int FindString::search() {
   const std::size_t ahead = workers > 1 ? std::min<std::size_t>(64 * static_cast<std::size_t>(workers), 1024) : 1;
   const std::size_t refill = workers > 1 ? ahead / 2 : 1;
   std::deque<Item> pending;
+  // However the search ends (done, stopped, or an exception on this thread), no thread goes on
+  // reading for it, and the budget its unreported files hold is given back.
+  struct Settle {
+    FindString& self;
+    std::deque<Item>& pending;
+    ~Settle() {
+      for (auto& item : pending) {
+        if (item.task) findlib::SearchPool::cancel(*item.task);
+      }
+      // A file being read is finished; none is left reading what this search points to.
+      if (self.pool_) self.pool_->drain();
+      for (auto& item : pending) {
+        if (item.task && item.task->state.load() == findlib::FileTask::Done) self.pool_->release(item.task->result);
+      }
+      self.frames_.clear();
+    }
+  } settle{*this, pending};
   std::vector<std::shared_ptr<findlib::FileTask>> batch;
   bool walking = true;
-  bool stopped = false;
   for (;;) {
     if (walking && pending.size() < refill) {
       batch.clear();
@@ -295,8 +311,7 @@ int FindString::search() {
     Item item = std::move(pending.front());
     pending.pop_front();
     if (item.checkStop && FindStringGlobal_stopSearch) {
-      stopped = true;
-      if (item.task) findlib::SearchPool::cancel(*item.task);
+      pending.push_front(std::move(item));  // not reported: settled with the rest
       break;
     }
     switch (item.kind) {
@@ -314,14 +329,6 @@ int FindString::search() {
         break;
     }
   }
-  if (stopped) {
-    for (auto& item : pending) {
-      if (item.task) findlib::SearchPool::cancel(*item.task);
-    }
-    // A file being read is finished; none is left reading what this search points to.
-    if (pool_) pool_->drain();
-  }
-  frames_.clear();
   return hits_;
 }
 
@@ -395,7 +402,9 @@ bool FindString::nextItem(Item& item) {
         if (!listEntries(f.directory + "*", ADE_LIST_SUBDIRECTORIES, f.names)) {
           f.stage = Frame::End;
           if (!f.reported) {
+            // The subdirectories are listed only while no stop is asked for.
             item.kind = Item::ListError;
+            item.checkStop = true;
             item.text = directoryName(f.directory);
             return true;
           }
@@ -427,50 +436,60 @@ void FindString::emitFile(Item& item) {
   directory_ = item.directory;
   nameBuffer_ = item.name;
   shownDirectory_ = item.shown;
-  if (item.task) {
-    pool_->await(*item.task, *scanner_);
+  if (item.task && pool_->await(*item.task)) {
+    pool_->release(item.task->result);
+    currentFile_.assign(directory_).append(nameBuffer_);
+    fileBegun_ = false;
     emitResult(item.task->result, item.quietMissing);
-  } else {
-    findlib::FileResult result;
-    scanner_->scan(directory_ + nameBuffer_, *settings_, result);
-    emitResult(result, item.quietMissing);
+    return;
   }
+  findlib::FileResult result;
+  readHere(result);
+  emitResult(result, item.quietMissing);
 }
 
 int FindString::searchFile() {
   if (!matcher_) prepareMatcher();
   findlib::FileResult result;
-  scanner_->scan(directory_ + nameBuffer_, *settings_, result);
+  readHere(result);
   return emitResult(result, false);
 }
 
-// Shows and writes what was found in the file named by the directory and the name buffer.
-int FindString::emitResult(const findlib::FileResult& r, bool quietMissing) {
+// Reads the file named by the directory and the name buffer on this thread, writing its output
+// while it reads, so that a file of many hits is never held whole.
+void FindString::readHere(findlib::FileResult& result) {
   currentFile_.assign(directory_).append(nameBuffer_);
-  if (r.open == findlib::FileResult::Open::EventsFile) return 0;
-  if (r.open == findlib::FileResult::Open::Failed) {
-    if (!(quietMissing && r.error == ENOENT)) issueMessage(kCannotOpen, currentFile_);
-    return 0;
-  }
-  ++files_;
-  // A name with a line end in it would break the record it stands in.
-  const bool eventsForFile = eventFd_ >= 0 && currentFile_.find_first_of("\r\n") == std::string::npos;
-  if (r.hitLines == 0) {
-    if (r.readFailed) issueMessage(kCannotOpen, currentFile_);
-    return 0;
-  }
-  // Saturated: a window of blanks can hold more matches than an int counts.
-  hits_ = static_cast<int>(std::min<long long>(
-      INT_MAX, static_cast<long long>(hits_) +
-                   static_cast<long long>(std::min<unsigned long long>(r.occurrences, INT_MAX))));
+  fileBegun_ = false;
+  constexpr std::size_t kWriteOutSize = 64 * 1024;
+  const findlib::Spill spill = [this](findlib::FileResult& r) {
+    writeOut(r);
+    r.spillAt = kWriteOutSize;
+    return true;
+  };
+  result.spillAt = kWriteOutSize;
+  scanner_->scan(currentFile_, *settings_, result, spill);
+}
+
+// The first hit of the current file: its number, heading and FILEID record.
+void FindString::beginFile() {
+  fileBegun_ = true;
   ++fileHits_;
+  // A name with a line end in it would break the record it stands in.
+  eventsForFile_ = eventFd_ >= 0 && currentFile_.find_first_of("\r\n") == std::string::npos;
   if (stdOut_) {
     out("\n ", 2);
     issueMessage(kFileHeading, std::to_string(fileHits_), shownDirectory_ + nameBuffer_);
-    out(r.console);
   }
-  if (eventsForFile) {
+  if (eventsForFile_) {
     writeEvents(EventsFile::fileIdRecord(static_cast<unsigned long>(fileHits_), currentFile_));
+  }
+}
+
+// Writes out the hit lines a result holds and empties it.
+void FindString::writeOut(findlib::FileResult& r) {
+  if (!fileBegun_) beginFile();
+  if (stdOut_) out(r.console);
+  if (eventsForFile_) {
     const std::string head = "ERROR   0 " + std::to_string(fileHits_);
     std::string record;
     for (std::size_t b = 0; b < r.records.size();) {
@@ -480,8 +499,29 @@ int FindString::emitResult(const findlib::FileResult& r, bool quietMissing) {
       b = e + 1;
     }
   }
+  r.console.clear();
+  r.records.clear();
+}
+
+// Shows and writes the rest of what was found in the current file.
+int FindString::emitResult(findlib::FileResult& r, bool quietMissing) {
+  if (r.open == findlib::FileResult::Open::EventsFile) return 0;
+  if (r.open == findlib::FileResult::Open::Failed) {
+    if (!(quietMissing && r.error == ENOENT)) issueMessage(kCannotOpen, currentFile_);
+    return 0;
+  }
+  ++files_;
+  if (r.hitLines == 0) {
+    if (r.readFailed) issueMessage(kCannotOpen, currentFile_);
+    return 0;
+  }
+  // Saturated: a window of blanks can hold more matches than an int counts.
+  hits_ = static_cast<int>(std::min<long long>(
+      INT_MAX, static_cast<long long>(hits_) +
+                   static_cast<long long>(std::min<unsigned long long>(r.occurrences, INT_MAX))));
+  writeOut(r);
   if (r.readFailed) issueMessage(kCannotOpen, currentFile_);
-  if (eventsForFile) {
+  if (eventsForFile_) {
     writeEvents(EventsFile::fileEndRecord(static_cast<unsigned long>(fileHits_)));
     flushEvents();
   }

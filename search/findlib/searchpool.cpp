@@ -1,11 +1,17 @@
 #include "searchpool.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <system_error>
 
 namespace findlib {
 namespace {
 std::atomic<unsigned> g_workers{0};
 constexpr unsigned kMaxWorkers = 32;
+std::atomic<std::size_t> g_readAhead{0};
+constexpr std::size_t kDefaultReadAhead = 64 * 1024 * 1024;
+// A result takes budget in steps of this size.
+constexpr std::size_t kStep = 64 * 1024;
 
 bool take(FileTask& task) {
   int expected = FileTask::Queued;
@@ -27,9 +33,20 @@ unsigned searchWorkers() {
 
 void setSearchWorkers(unsigned n) { g_workers = n; }
 
-SearchPool::SearchPool(unsigned workers) {
+std::size_t searchReadAhead() {
+  std::size_t n = g_readAhead.load();
+  return n > 0 ? n : kDefaultReadAhead;
+}
+
+void setSearchReadAhead(std::size_t bytes) { g_readAhead = bytes; }
+
+SearchPool::SearchPool(unsigned workers) : budget_(searchReadAhead()) {
   threads_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the caller reads what none of them takes.
+  }
 }
 
 SearchPool::~SearchPool() {
@@ -53,17 +70,33 @@ void SearchPool::submit(const std::vector<std::shared_ptr<FileTask>>& tasks) {
   wake_.notify_all();
 }
 
-void SearchPool::await(FileTask& task, FileScanner& own) {
-  if (take(task)) {
-    // Left in the queue: a thread that pops it finds it taken.
-    own.scan(task.path, *task.settings, task.result);
-    task.state.store(FileTask::Done, std::memory_order_release);
-    return;
-  }
+bool SearchPool::await(FileTask& task) {
+  // Left in the queue: a thread that pops it finds it taken.
+  if (take(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == FileTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
     task.state.wait(FileTask::Running, std::memory_order_acquire);
   }
+  return !task.result.abandoned;
+}
+
+void SearchPool::release(FileResult& result) {
+  held_.fetch_sub(result.reserved);
+  result.reserved = 0;
+}
+
+// A pool thread's spill: the result may grow by one more step while the budget has room.
+bool SearchPool::makeRoom(FileResult& result) {
+  std::size_t size = result.console.size() + result.records.size();
+  std::size_t want = size + kStep;
+  std::size_t more = want - result.reserved;
+  if (held_.fetch_add(more) + more > budget_) {
+    held_.fetch_sub(more);
+    return false;
+  }
+  result.reserved = want;
+  result.spillAt = want;
+  return true;
 }
 
 void SearchPool::cancel(FileTask& task) {
@@ -73,11 +106,14 @@ void SearchPool::cancel(FileTask& task) {
 
 void SearchPool::drain() {
   std::unique_lock lock(mutex_);
+  giveUp_ = true;
   idle_.wait(lock, [&] { return running_.load() == 0; });
+  giveUp_ = false;
 }
 
 void SearchPool::work() {
   FileScanner scanner;
+  const Spill spill = [this](FileResult& r) { return makeRoom(r); };
   for (;;) {
     std::shared_ptr<FileTask> task;
     {
@@ -90,7 +126,24 @@ void SearchPool::work() {
       running_.fetch_add(1);
     }
     if (take(*task)) {
-      scanner.scan(task->path, *task->settings, task->result);
+      FileResult& r = task->result;
+      r.spillAt = std::min(r.spillAt, budget_);
+      struct stat st {};
+      try {
+        if (::stat(task->path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+          // A pipe or a device gives its bytes once: only the caller reads it, in its turn.
+          r.abandoned = true;
+        } else {
+          scanner.scan(task->path, *task->settings, r, spill, &giveUp_);
+        }
+      } catch (...) {
+        // Whatever went wrong here goes wrong again for the caller, who reads the file itself
+        // and gets the exception on its own thread.
+        release(r);
+        r = FileResult();
+        r.abandoned = true;
+      }
+      if (r.abandoned) release(r);
       finish(*task);
     }
     if (running_.fetch_sub(1) == 1) {

@@ -1,7 +1,10 @@
 #pragma once
 // A bounded pool of threads that read and match files for one FindString. The caller keeps the
 // files in their order and takes each result when its turn comes; it never waits for a file
-// that no one has begun: it reads that one itself.
+// that no one has begun: it reads that one itself. The output the threads hold for files not
+// reported yet stays within a budget: a file whose output would pass it is given up and read
+// again by the caller, who writes its output while reading it. So is a file that is not a
+// regular file, which can be read only once.
 #include "filescan.h"
 
 #include <atomic>
@@ -33,20 +36,28 @@ class SearchPool {
 
   // Queues tasks in their order.
   void submit(const std::vector<std::shared_ptr<FileTask>>& tasks);
-  // Until the task is done; a task no one has taken yet is read here with `own`.
-  void await(FileTask& task, FileScanner& own);
+  // Until the task is done. True: its result is there to report (give its reserved bytes back
+  // with release); false: no one has read it, or it was given up: the caller reads it itself.
+  bool await(FileTask& task);
+  // Gives back the budget a reported result held.
+  void release(FileResult& result);
   // A task no one has taken yet will not be read.
   static void cancel(FileTask& task);
-  // Until no task is being read, so that nothing the tasks point to is in use.
+  // Until no task is being read, so that nothing the tasks point to is in use. For a search
+  // that has ended: the files being read are given up, not read to their end.
   void drain();
 
  private:
   void work();
+  bool makeRoom(FileResult& result);
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::deque<std::shared_ptr<FileTask>> queue_;
   std::atomic<unsigned> running_{0};
+  std::atomic<std::size_t> held_{0};
+  std::atomic<bool> giveUp_{false};  // bytes reserved by results of the budget
+  const std::size_t budget_;
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };
@@ -55,5 +66,9 @@ class SearchPool {
 // the calling thread. setSearchWorkers(n) with n > 0 fixes it (tests compare 1 with several).
 unsigned searchWorkers();
 void setSearchWorkers(unsigned n);
+// The bytes of output the threads may hold for files not reported yet (64 MiB); tests set a
+// small budget to make the threads give files up. 0 restores the default.
+std::size_t searchReadAhead();
+void setSearchReadAhead(std::size_t bytes);
 
 }  // namespace findlib

@@ -117,6 +117,21 @@ TEST(Findcmd, HelpShowsTheOptionsThroughTheBookViewerAndSearchesNothing) {
   }
 }
 
+TEST(Findcmd, HelpWithoutTheBookViewerSearchesNothing) {
+  // A copy of the program with no viewer beside it or on the PATH: it tells so on its error
+  // output, shows nothing else and still ends with 0.
+  std::string dir = consoleFixture();
+  std::filesystem::create_directories(home() + "/lonely");
+  const std::string copy = home() + "/lonely/findcmd";
+  std::filesystem::copy_file(kFindcmd, copy, std::filesystem::copy_options::overwrite_existing);
+  for (const char* args : {"-?", "-HELP"}) {
+    int status = -1;
+    std::string out = run({"env", "PATH=" + home() + "/lonely", copy, args}, dir, &status);
+    EXPECT_EQ(status, 0) << args;
+    EXPECT_EQ(out, "") << args;
+  }
+}
+
 TEST(Findcmd, EventsFileAndSpecificationSources) {
   std::string dir = consoleFixture();
   writeFile("con/list.lst", "  a.txt  \n\nc.CBL\n");

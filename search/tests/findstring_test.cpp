@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace searchtest;
@@ -243,6 +250,18 @@ TEST(FindString, LineNumbersAcrossManyReads) {
   EXPECT_EQ(got, want);
 }
 
+TEST(FindString, AFileThatTellsNoSizeIsReadToItsEnd) {
+  // The kernel's files give their text a page a read and say they hold nothing; the line of the
+  // stack comes after those of every library this process has mapped.
+  for (unsigned workers : {1u, 8u}) {
+    findlib::setSearchWorkers(workers);
+    Outcome o = search("[stack]", "/proc/self/maps", [](FindString& f) { f.setOptionAsIs(1); });
+    findlib::setSearchWorkers(0);
+    EXPECT_EQ(o.files, 1) << workers;
+    EXPECT_EQ(o.hits, 1) << workers;
+  }
+}
+
 TEST(FindString, EventsFileIsNeverSearched) {
   writeFile("self/a.txt", "IF\n");
   std::string evt = home() + "/self/found.evt";
@@ -366,8 +385,8 @@ struct Stopped {
 };
 
 // A search of `spec` with its subdirectories that is asked to stop at the first file heading,
-// then the same search again, read by `workers` threads.
-Stopped stoppedSearch(const std::string& spec, unsigned workers) {
+// then (with `again`) the same search again, read by `workers` threads.
+Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = true) {
   Console seen;
   cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
   FILE* console = ::fopencookie(&seen, "w", io);
@@ -387,7 +406,7 @@ Stopped stoppedSearch(const std::string& spec, unsigned workers) {
     r.files = f.files();
     // The next search clears the flag and runs whole.
     f.setFileFilter(spec);
-    r.again = f.doSearch(0);
+    if (again) r.again = f.doSearch(0);
   }
   findlib::setSearchWorkers(0);
   stdout = saved;
@@ -422,6 +441,39 @@ TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
     EXPECT_NE(r.console.find(c.second), std::string::npos);
     EXPECT_EQ(r.console.find(c.second), r.console.rfind(c.second)) << r.console.substr(0, 400);
   }
+}
+
+namespace {
+// The bytes this process has read so far.
+long long bytesRead() {
+  for (const auto& l : readLines("/proc/self/io")) {
+    if (l.rfind("rchar:", 0) == 0) return std::stoll(l.substr(6));
+  }
+  return -1;
+}
+}  // namespace
+
+TEST(FindString, AStopGivesUpTheFilesThreadsReadAhead) {
+  // A huge file after the one the stop came in: the threads that read ahead leave it, rather
+  // than hold the stop up for as long as reading it takes.
+  writeFile("huge/a.txt", "IF\n");
+  const std::string huge = home() + "/huge/b.txt";
+  const long long size = 4LL << 30;
+  {
+    // Sparse: a line end every MiB, nothing between.
+    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (long long at = (1 << 20) - 1; at < size; at += 1 << 20) ASSERT_EQ(::pwrite(fd, "\n", 1, at), 1);
+    ::close(fd);
+  }
+  long long before = bytesRead();
+  ASSERT_GE(before, 0);
+  Stopped r = stoppedSearch(home() + "/huge/*", 8, false);
+  long long read = bytesRead() - before;
+  std::filesystem::remove(huge);
+  EXPECT_EQ(r.files, 1);
+  EXPECT_EQ(r.hits, 1);
+  EXPECT_LT(read, size / 4);
 }
 
 TEST(FindString, NameWithALineEndWritesNoRecords) {
@@ -478,19 +530,77 @@ TEST(FindString, ThreadsGiveTheOutputOfOneThread) {
          f.setColumnEnd(40);
        }},
   };
+  // The threads' read-ahead budget: the default, and budgets so small that they give up every
+  // file with hits, or some of them, for the caller to read again.
+  const std::size_t budgets[] = {0, 1, 20000};
   for (const auto& c : configs) {
     findlib::setSearchWorkers(1);
     Outcome one = search("needle", root + "/*", c.setup);
-    findlib::setSearchWorkers(8);
-    Outcome many = search("needle", root + "/*", c.setup);
-    findlib::setSearchWorkers(0);
     EXPECT_GT(one.fileHits, 300) << c.what;
     EXPECT_EQ(one.files, 3000) << c.what;
-    EXPECT_EQ(many.console, one.console) << c.what;
-    ASSERT_EQ(many.events.size(), one.events.size()) << c.what;
-    // All but the time stamp, which may have turned a second.
-    for (std::size_t i = 1; i < one.events.size(); ++i) ASSERT_EQ(many.events[i], one.events[i]) << c.what << " " << i;
-    EXPECT_EQ(many.hits, one.hits);
-    EXPECT_EQ(many.fileHits, one.fileHits);
+    for (std::size_t budget : budgets) {
+      findlib::setSearchWorkers(8);
+      findlib::setSearchReadAhead(budget);
+      Outcome many = search("needle", root + "/*", c.setup);
+      findlib::setSearchWorkers(0);
+      findlib::setSearchReadAhead(0);
+      EXPECT_EQ(many.console, one.console) << c.what << " " << budget;
+      ASSERT_EQ(many.events.size(), one.events.size()) << c.what << " " << budget;
+      // All but the time stamp, which may have turned a second.
+      for (std::size_t i = 1; i < one.events.size(); ++i) {
+        ASSERT_EQ(many.events[i], one.events[i]) << c.what << " " << budget << " " << i;
+      }
+      EXPECT_EQ(many.hits, one.hits);
+      EXPECT_EQ(many.fileHits, one.fileHits);
+      EXPECT_EQ(many.files, one.files);
+    }
+  }
+}
+
+TEST(FindString, HitsOfAFileAreWrittenWhileTheFileIsStillRead) {
+  // A pipe that keeps sending hit lines until their records show in the events file: a search
+  // that held a file's output until the file's end would wait for it in vain. A pool thread
+  // leaves such a file to the caller, since it can be read only once.
+  std::filesystem::create_directories(home() + "/stream");
+  const std::string fifo = home() + "/stream/pipe.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string evt = home() + "/out/search.evt";
+  const int lines = 20000;
+  for (unsigned workers : {1u, 8u}) {
+    std::atomic<bool> seen{false};
+    // Open before the search, which would otherwise find a pipe without a writer and its end.
+    // It never blocks the writer: it writes while the search reads, within a bound.
+    int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::thread writer([&] {
+      std::string text;
+      for (int i = 0; i < lines; ++i) text += "IF " + std::to_string(i) + "\n";
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      std::size_t done = 0;
+      while (done < text.size() && std::chrono::steady_clock::now() < deadline) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+        } else {
+          pollfd p{fd, POLLOUT, 0};
+          ::poll(&p, 1, 100);
+        }
+      }
+      // Over 1 MB of the records of these lines, before the pipe ends.
+      while (!seen && std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(evt, ec);
+        if (!ec && size > 1000000) seen = true;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ::close(fd);
+    });
+    findlib::setSearchWorkers(workers);
+    Outcome o = search("IF", fifo);
+    findlib::setSearchWorkers(0);
+    writer.join();
+    EXPECT_TRUE(seen) << workers;
+    EXPECT_EQ(o.hits, lines) << workers;
+    EXPECT_EQ(errors(o.events).size(), static_cast<std::size_t>(lines)) << workers;
   }
 }

@@ -69,7 +69,10 @@ class FindString {
   int search();
   bool nextItem(Item& item);
   void emitFile(Item& item);
-  int emitResult(const findlib::FileResult& result, bool quietMissing);
+  void readHere(findlib::FileResult& result);
+  void beginFile();
+  void writeOut(findlib::FileResult& result);
+  int emitResult(findlib::FileResult& result, bool quietMissing);
   void writeEvents(const std::string& record);
   void flushEvents();
 
@@ -87,6 +90,8 @@ class FindString {
   // The directory of the file being searched as the user sees it: as the specification gave
   // it (relative when it was), with the subdirectories below it.
   std::string shownDirectory_;
+  // The file being reported: whether its heading is out, and whether it gets events records.
+  bool fileBegun_ = false, eventsForFile_ = false;
 
   // Events output: the open file and what is not written yet.
   int eventFd_ = -1;
