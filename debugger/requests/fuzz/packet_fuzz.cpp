@@ -81,7 +81,7 @@ void throughTheReads(const std::uint8_t* data, std::size_t size) {
 // The codes whose commands read request fields and work on the model.
 const std::uint32_t commandCodes[] = {29, 42, 215, 52, 53, 8,  36, 28, 24, 17, 10, 43, 50, 3,
                                       4,  5,  6,   7,  9,  37, 38, 39, 40, 41, 209, 210,
-                                      13, 14, 15,  58, 218, 1,  32, 33, 34};
+                                      13, 14, 15,  58, 218, 1,  32, 33, 34, 35};
 
 void setUpHost(fake::FakeMachine& m) {
     m.addJob("ABC", "USER", 1234);

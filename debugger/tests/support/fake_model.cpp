@@ -568,6 +568,7 @@ FakeProcess::~FakeProcess() {
     ending_ = true;
     while (!progs_.empty()) removeProgram(progs_.front().get());
     thread_.reset();
+    notifyObservers(-1);
 }
 
 Machine* FakeProcess::mashine() const { return machine_; }
@@ -780,6 +781,7 @@ void FakeMachine::debugProcess(Process* process) {
     job_.reset();
     job_ = std::make_unique<FakeProcess>(this, process->name(), process->userName(),
                                          process->identifier(), true);
+    if (onDebug) onDebug(*job_);
     notifyObservers(Machine::processAdded);
 }
 

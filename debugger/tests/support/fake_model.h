@@ -176,6 +176,19 @@ inline Stop stopAt(unsigned char state, long line, std::string module = {}) {
     s.module = std::move(module);
     return s;
 }
+// The program ends at the next run or step.
+inline Stop programEnd() {
+    Stop s;
+    s.state = Thread::ended;
+    return s;
+}
+// The next run or step fails: raise throws the back end's exception (the thread stays running,
+// as after a lost stop report).
+inline Stop failing(std::function<void()> raise) {
+    Stop s;
+    s.raise = std::move(raise);
+    return s;
+}
 
 // ---- the model -------------------------------------------------------------------------------
 
@@ -546,6 +559,9 @@ public:
     FakeProcess& debugJob(const std::string& name, const std::string& user, long number);
     FakeProcess* fakeProcess() const { return job_.get(); }
     void setSupportedServerFunctions(std::uint32_t f) { functions_ = f; }
+    // Called with every job that debugProcess puts into debug, before it is announced (to
+    // script its thread or set its time stamp).
+    std::function<void(FakeProcess&)> onDebug;
     // Set: connect() raises ConnectionEcp of this kind after firing startingConnect.
     std::optional<int> refuseConnect;
     // Drops the connection as a broken line does: fires connectionDropped.
