@@ -12,6 +12,7 @@
 
 #include "fake_model.h"
 #include "requests/e_brenta_cooperative_debugger.h"
+#include "platform/system/named_event.h"
 #include "requests/e_packet.h"
 #include "requests/remote.h"
 
@@ -81,7 +82,7 @@ void throughTheReads(const std::uint8_t* data, std::size_t size) {
 // The codes whose commands read request fields and work on the model.
 const std::uint32_t commandCodes[] = {29, 42, 215, 52, 53, 8,  36, 28, 24, 17, 10, 43, 50, 3,
                                       4,  5,  6,   7,  9,  37, 38, 39, 40, 41, 209, 210,
-                                      13, 14, 15,  58, 218, 1,  32, 33, 34, 35};
+                                      13, 14, 15,  58, 218, 1,  32, 33, 34, 35, 30, 31};
 
 void setUpHost(fake::FakeMachine& m) {
     m.addJob("ABC", "USER", 1234);
@@ -135,7 +136,11 @@ void throughTheCommands(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The launcher's event is there, so that preparing a program never waits on a message box.
+platform::system::NamedEvent prepared;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    prepared = platform::system::NamedEvent::create("DBGSEM01");
     fake::setOnMachine(setUpHost);
     fake::setEvaluation("X", {[](ExpressionTree& t) { t.addScalarSubExpression("X", "int", "5"); }});
     fake::setEvaluation("P", {[](ExpressionTree& t) {
