@@ -3,6 +3,7 @@
 #include "model/breaks.h"
 #include "model/debugger.h"
 #include "model/module.h"
+#include "model/position.h"
 #include "requests/e_command_support.h"
 
 namespace e_breaks {
@@ -44,6 +45,10 @@ void verify_and_find_again(Mod& mod, unsigned long viewNumber, unsigned long fil
     file->verify();
     view = mod.findView(viewNumber);
     file = view ? view->findFile(fileIndex) : nullptr;
+}
+
+std::unique_ptr<Position> line_position(ModView& view, File& file, std::uint32_t line) {
+    return view.getPosition(&file, static_cast<long>(line), 1);
 }
 
 }  // namespace e_breaks

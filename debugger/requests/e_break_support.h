@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "requests/e_command_support.h"
 #include "requests/e_packet.h"
 
 class BreakFrequency;
@@ -14,6 +15,17 @@ class BreakManager;
 class File;
 class Mod;
 class ModView;
+class Position;
+
+// The reply of the breakpoint and watch requests: one breakpoint identifier at 24.
+template <std::uint32_t Code>
+class E_BreakpointIdReplyPacket : public E_TypedReplyPacket<Code> {
+public:
+    void put(std::uint32_t id) {
+        this->string().set_pointer(24);
+        this->string().write_unsigned(id);
+    }
+};
 
 namespace e_breaks {
 
@@ -40,5 +52,8 @@ ExpressionBlock read_expression_block(E_IncomingPacket& packet, std::uint32_t of
 // their numbers (either may then be null).
 void verify_and_find_again(Mod& mod, unsigned long viewNumber, unsigned long fileIndex,
                            ModView*& view, File*& file);
+
+// The place of a line of the file in the view, at column 1; null when the view has none.
+std::unique_ptr<Position> line_position(ModView& view, File& file, std::uint32_t line);
 
 }  // namespace e_breaks

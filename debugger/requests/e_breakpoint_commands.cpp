@@ -95,13 +95,7 @@ private:
     std::unique_ptr<BreakFrequency> clause_;
 };
 
-class E_SetBreakpointReplyPacket : public E_TypedReplyPacket<1> {
-public:
-    void put(std::uint32_t id) {
-        string().set_pointer(24);
-        string().write_unsigned(id);
-    }
-};
+class E_SetBreakpointReplyPacket : public E_BreakpointIdReplyPacket<1> {};
 
 class E_SetBreakpointCommand
     : public E_CommandWith<E_SetBreakpointRequestPacket, E_SetBreakpointReplyPacket> {
@@ -122,7 +116,7 @@ private:
                                 request().bp_srcName().c_str(), request().bp_incName().c_str());
     }
     std::unique_ptr<Position> _position(ModView& view, File& file) {
-        return view.getPosition(&file, static_cast<long>(request().bp_lineNumber()), 1);
+        return e_breaks::line_position(view, file, request().bp_lineNumber());
     }
 };
 E_REGISTER_COMMAND(E_SetBreakpointCommand);

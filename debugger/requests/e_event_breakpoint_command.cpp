@@ -104,13 +104,7 @@ private:
     std::unique_ptr<BreakFrequency> clause_;
 };
 
-class E_SetEventBreakpointReplyPacket : public E_TypedReplyPacket<35> {
-public:
-    void put(std::uint32_t id) {
-        string().set_pointer(24);
-        string().write_unsigned(id);
-    }
-};
+class E_SetEventBreakpointReplyPacket : public E_BreakpointIdReplyPacket<35> {};
 
 class E_SetEventBreakpointCommand
     : public E_CommandWith<E_SetEventBreakpointRequestPacket, E_SetEventBreakpointReplyPacket> {
@@ -127,7 +121,7 @@ private:
     Break* _set(ModView& view, File& file, std::uint32_t& id);
     Break* _replace(ModView& view, File& file);
     std::unique_ptr<Position> _position(ModView& view, File& file) {
-        return view.getPosition(&file, static_cast<long>(request().bp_lineNumber()), 1);
+        return e_breaks::line_position(view, file, request().bp_lineNumber());
     }
 };
 E_REGISTER_COMMAND(E_SetEventBreakpointCommand);
