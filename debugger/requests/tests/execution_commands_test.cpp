@@ -2,6 +2,8 @@
 // tests script it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "command_fixture.h"
 
 using namespace cmdtest;
@@ -233,6 +235,38 @@ TEST_F(Execution, RunningToALine) {
         EXPECT_EQ(x.reply.rc(), rc);
         EXPECT_TRUE(isMessage(x.reply.message(), 303)) << x.reply.message();
     }
+}
+
+TEST_F(Execution, AfterAStepTheMonitoredExpressionsAreEvaluatedAgain) {
+    int value = 0;
+    fake::setEvaluation("X", {[&value](ExpressionTree& t) {
+                             t.addScalarSubExpression("X", "int", std::to_string(++value).c_str());
+                         }});
+    // MonitorExpression: enabled, descriptor at 16, its place at 32, the text at 44.
+    Writer w;
+    w.u32(3).u32(0);
+    w.b.push_back(0x80);
+    w.b.push_back(0);
+    w.u16(7).u32(16);
+    w.u32(32).u32(44).u32(0).u32(0);
+    w.u16(static_cast<std::uint16_t>(mod->identifier())).u16(1).u32(1).u32(2);
+    w.str("X");
+    Exchange monitored = exchange(w.b);
+    ASSERT_EQ(monitored.reply.rc(), 0u) << monitored.reply.message();
+    const int evaluations = value;
+
+    Exchange e = exchange(execute(1));
+    EXPECT_EQ(e.reply.rc(), 0u) << e.reply.message();
+    EXPECT_GT(value, evaluations);
+    std::vector<std::uint32_t> k = kinds(e);
+    ASSERT_FALSE(k.empty());
+    EXPECT_EQ(k.front(), 3u);
+    EXPECT_NE(std::find(k.begin(), k.end(), 4u), k.end());
+
+    // The program's end evaluates nothing.
+    const int before = value;
+    EXPECT_TRUE(exchange(execute(5)).changes.empty());
+    EXPECT_EQ(value, before);
 }
 
 TEST_F(Execution, TerminateEndsTheJobOnce) {
