@@ -125,6 +125,25 @@ TEST_F(Execution, ARunThatStopsAtABreakpoint) {
     EXPECT_TRUE(odd.changes.empty());
 }
 
+TEST_F(Execution, ARunPassesBreakpointsThatDoNotStopIt) {
+    fake::FakeView& text = mod->fakeView(0);
+    int rc = 0;
+    std::unique_ptr<BreakFrequency> second = manager().createFrequency(rc, 2, 1, 0);
+    SourcePosition line2(&text, 2, 1), line4(&text, 4, 1), line5(&text, 5, 1);
+    manager().add(rc, &line2, &text, nullptr, second.get());
+    Break* stops = manager().add(rc, &line4, &text, nullptr, nullptr);
+    manager().add(rc, &line5, &text, nullptr, nullptr)->disable();
+
+    Exchange e = exchange(execute(5));
+    EXPECT_EQ(e.reply.rc(), 0u) << e.reply.message();
+    EXPECT_EQ(u16(e.reply.bytes, 28), 1u);
+    EXPECT_EQ(u32(e.reply.bytes, 38), static_cast<std::uint32_t>(stops->identifier()));
+    EXPECT_EQ(thread().stopLine(), 4);
+    // Past the last breakpoint the program ends.
+    Exchange ended = exchange(execute(5));
+    EXPECT_EQ(u16(ended.reply.bytes, 28), 3u);
+}
+
 TEST_F(Execution, ARunToTheEndAnswersTheEndOnly) {
     Exchange e = exchange(execute(5));
     EXPECT_EQ(e.reply.rc(), 0u);

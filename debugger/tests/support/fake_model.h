@@ -28,7 +28,8 @@
 // createLocal, evaluateList, localVarsString, Stack::getColumnHeadings, numberColumns) are given
 // here as weak definitions: a test program that links the real back end gets the real ones.
 // Without a script a step stops at the next line (the first stop of a new job: the start of the
-// main entry) and a run ends the program.
+// main entry) and a run stops at the next enabled breakpoint after the stop, in the stop's view,
+// whose hit frequency says stop; past the view's last line the program ends.
 //
 // Every failure is the model's own exception, with the texts the back end gives.
 #include <cstdint>
@@ -442,7 +443,8 @@ public:
     int executionMode() const override { return mode_; }
 
     // The next stops, taken one per run, step or runTo; with none scripted a step stops at the
-    // next line of the current view and a run ends the program.
+    // next line of the current view and a run at the next breakpoint that stops (else the
+    // program ends).
     void script(Stop stop) { stops_.push_back(std::move(stop)); }
     // Sets the state without running (as the back end's stop handling does), firing its event.
     void setState(unsigned char state, bool notify = true);
@@ -456,6 +458,9 @@ public:
 private:
     void refuseUnlessStopped();
     void resume(int mode, std::optional<long> runToLine);
+    // Where a run without a script stops: the next enabled breakpoint on its way whose
+    // frequency says stop; none: the program ends.
+    std::optional<Stop> nextBreakStop();
 
     FakeProcess* process_;
     long id_;
