@@ -6,6 +6,30 @@
 #include "model/position.h"
 #include "requests/e_command_support.h"
 
+E_BreakRequestPacket::E_BreakRequestPacket(const ByteReverseVariableCommandString& s)
+    : E_RequestPacket(s) {
+    ByteReverseVariableCommandString& r = string();
+    r.skip_header();
+    action_ = static_cast<std::uint16_t>(r.read_short());
+    type_ = static_cast<std::uint16_t>(r.read_short());
+    attr_ = static_cast<std::uint16_t>(r.read_short());
+    every_ = r.read_unsigned();
+    to_ = r.read_unsigned();
+    from_ = r.read_unsigned();
+}
+
+E_BreakRequestPacket::E_BreakRequestPacket(const E_BreakRequestPacket& o)
+    : E_RequestPacket(o), action_(o.action_), type_(o.type_), attr_(o.attr_), every_(o.every_),
+      to_(o.to_), from_(o.from_), expression_(o.expression_),
+      clause_(e_breaks::frequency(from_, every_, to_)) {}
+
+E_BreakRequestPacket::~E_BreakRequestPacket() = default;
+
+void E_BreakRequestPacket::finish(std::uint32_t blockAt) {
+    expression_ = e_breaks::read_expression_block(*this, blockAt);
+    clause_ = e_breaks::frequency(from_, every_, to_);
+}
+
 namespace e_breaks {
 
 BreakManager& manager() {

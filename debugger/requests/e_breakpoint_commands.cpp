@@ -17,82 +17,50 @@
 
 // ---- SetBreakpoint -------------------------------------------------------------------------
 
-class E_SetBreakpointRequestPacket : public E_RequestPacket {
+class E_SetBreakpointRequestPacket : public E_BreakRequestPacket {
 public:
     explicit E_SetBreakpointRequestPacket(const ByteReverseVariableCommandString& s)
-        : E_RequestPacket(s) {
+        : E_BreakRequestPacket(s) {
         ByteReverseVariableCommandString& r = string();
-        r.skip_header();
-        f_.action = static_cast<std::uint16_t>(r.read_short());
-        f_.type = static_cast<std::uint16_t>(r.read_short());
-        f_.attr = static_cast<std::uint16_t>(r.read_short());
-        f_.every = r.read_unsigned();
-        f_.to = r.read_unsigned();
-        f_.from = r.read_unsigned();
         const std::uint32_t infoAt = r.read_unsigned();
         const std::uint32_t exeAt = r.read_unsigned();
         const std::uint32_t srcAt = r.read_unsigned();
         const std::uint32_t incAt = r.read_unsigned();
         const std::uint32_t blockAt = r.read_unsigned();
-        f_.du = r.read_unsigned();
-        f_.id = r.read_unsigned();
-        f_.entryID = r.read_unsigned();
+        du_ = r.read_unsigned();
+        id_ = r.read_unsigned();
+        entryID_ = r.read_unsigned();
         const std::uint32_t statementAt = r.read_unsigned();
-        f_.where = read_std_view();
-        f_.info = e_commands::read_string_at(r, infoAt);
-        f_.exeName = e_commands::read_string_at(r, exeAt);
-        f_.srcName = e_commands::read_string_at(r, srcAt);
-        f_.incName = e_commands::read_string_at(r, incAt);
-        f_.statement = e_commands::read_string_at(r, statementAt);
-        f_.expression = e_breaks::read_expression_block(*this, blockAt);
-        clause_ = e_breaks::frequency(f_.from, f_.every, f_.to);
+        where_ = read_std_view();
+        info_ = e_commands::read_string_at(r, infoAt);
+        exeName_ = e_commands::read_string_at(r, exeAt);
+        srcName_ = e_commands::read_string_at(r, srcAt);
+        incName_ = e_commands::read_string_at(r, incAt);
+        statement_ = e_commands::read_string_at(r, statementAt);
+        finish(blockAt);
     }
-    // A copy makes a frequency of its own.
-    E_SetBreakpointRequestPacket(const E_SetBreakpointRequestPacket& o)
-        : E_RequestPacket(o), f_(o.f_), clause_(e_breaks::frequency(f_.from, f_.every, f_.to)) {}
-    E_SetBreakpointRequestPacket& operator=(const E_SetBreakpointRequestPacket&) = delete;
 
-    std::uint16_t bp_action() const { return f_.action; }
-    std::uint16_t bp_type() const { return f_.type; }
-    std::uint16_t bp_attr() const { return f_.attr; }
-    const std::string& bp_info() const { return f_.info; }
-    const std::string& bp_exeName() const { return f_.exeName; }
-    const std::string& bp_srcName() const { return f_.srcName; }
-    const std::string& bp_incName() const { return f_.incName; }
-    std::uint32_t bp_du() const { return f_.du; }
-    std::uint32_t bp_id() const { return f_.id; }
-    std::uint32_t bp_entryID() const { return f_.entryID; }
-    const std::string& bp_statement() const { return f_.statement; }
-    std::uint16_t bp_partID() const { return f_.where.part_id; }
-    std::uint16_t bp_viewNumber() const { return f_.where.view_number; }
-    std::uint32_t bp_sourceFileIndex() const { return f_.where.source_file_index; }
-    std::uint32_t bp_lineNumber() const { return f_.where.line_number; }
-    std::uint16_t bp_exp_partID() const { return f_.expression.location.part_id; }
-    std::uint16_t bp_exp_viewNumber() const { return f_.expression.location.view_number; }
-    std::uint32_t bp_exp_sourceFileIndex() const {
-        return f_.expression.location.source_file_index;
-    }
-    std::uint32_t bp_exp_lineNumber() const { return f_.expression.location.line_number; }
+    const std::string& bp_info() const { return info_; }
+    const std::string& bp_exeName() const { return exeName_; }
+    const std::string& bp_srcName() const { return srcName_; }
+    const std::string& bp_incName() const { return incName_; }
+    std::uint32_t bp_du() const { return du_; }
+    std::uint32_t bp_id() const { return id_; }
+    std::uint32_t bp_entryID() const { return entryID_; }
+    const std::string& bp_statement() const { return statement_; }
+    std::uint16_t bp_partID() const { return where_.part_id; }
+    std::uint16_t bp_viewNumber() const { return where_.view_number; }
+    std::uint32_t bp_sourceFileIndex() const { return where_.source_file_index; }
+    std::uint32_t bp_lineNumber() const { return where_.line_number; }
     // Null unless the request held a condition.
     const char* bp_exp_condition() const {
-        return f_.expression.text ? f_.expression.text->c_str() : nullptr;
+        return expression().text ? expression().text->c_str() : nullptr;
     }
-    std::uint32_t bp_exp_du() const { return f_.expression.du; }
-    std::uint32_t bp_exp_entryID() const { return f_.expression.entryID; }
-    // Null when the break manager refused the three numbers.
-    const BreakFrequency* bp_clause() const { return clause_.get(); }
 
 private:
-    struct Fields {
-        std::uint16_t action = 0, type = 0, attr = 0;
-        std::uint32_t every = 0, to = 0, from = 0;
-        std::string info, exeName, srcName, incName, statement;  // info, statement: not used
-        std::uint32_t du = 0, id = 0, entryID = 0;               // du, entryID: not used
-        EStdView where;
-        e_breaks::ExpressionBlock expression;
-    };
-    Fields f_;
-    std::unique_ptr<BreakFrequency> clause_;
+    std::string info_, exeName_, srcName_, incName_, statement_;  // info, statement: not used
+    std::uint32_t du_ = 0, id_ = 0, entryID_ = 0;                 // du, entryID: not used
+    EStdView where_;
 };
 
 class E_SetBreakpointReplyPacket : public E_BreakpointIdReplyPacket<1> {};

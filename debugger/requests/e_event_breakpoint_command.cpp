@@ -16,60 +16,33 @@
 #include "requests/e_command_support.h"
 #include "requests/source_line.h"
 
-class E_SetEventBreakpointRequestPacket : public E_RequestPacket {
+class E_SetEventBreakpointRequestPacket : public E_BreakRequestPacket {
 public:
     explicit E_SetEventBreakpointRequestPacket(const ByteReverseVariableCommandString& s)
-        : E_RequestPacket(s) {
+        : E_BreakRequestPacket(s) {
         ByteReverseVariableCommandString& r = string();
-        r.skip_header();
-        f_.action = static_cast<std::uint16_t>(r.read_short());
-        f_.type = static_cast<std::uint16_t>(r.read_short());
-        f_.attr = static_cast<std::uint16_t>(r.read_short());
-        f_.every = r.read_unsigned();
-        f_.to = r.read_unsigned();
-        f_.from = r.read_unsigned();
         const std::uint32_t infoAt = r.read_unsigned();
         const std::uint32_t blockAt = r.read_unsigned();
-        f_.length = r.read_unsigned();
-        f_.where = read_std_view();
-        f_.du = r.read_unsigned();
-        f_.id = r.read_unsigned();
-        f_.info = e_commands::read_string_at(r, infoAt);
-        f_.expression = e_breaks::read_expression_block(*this, blockAt);
+        length_ = r.read_unsigned();
+        where_ = read_std_view();
+        du_ = r.read_unsigned();
+        id_ = r.read_unsigned();
+        info_ = e_commands::read_string_at(r, infoAt);
+        finish(blockAt);
         _default_location();
-        clause_ = e_breaks::frequency(f_.from, f_.every, f_.to);
     }
-    // A copy makes a frequency of its own.
-    E_SetEventBreakpointRequestPacket(const E_SetEventBreakpointRequestPacket& o)
-        : E_RequestPacket(o), f_(o.f_), clause_(e_breaks::frequency(f_.from, f_.every, f_.to)) {}
-    E_SetEventBreakpointRequestPacket& operator=(const E_SetEventBreakpointRequestPacket&) = delete;
 
-    std::uint16_t bp_action() const { return f_.action; }
-    std::uint16_t bp_type() const { return f_.type; }
-    std::uint16_t bp_attr() const { return f_.attr; }
-    const std::string& bp_info() const { return f_.info; }
-    std::uint16_t bp_partID() const { return f_.where.part_id; }
-    std::uint16_t bp_viewNumber() const { return f_.where.view_number; }
-    std::uint32_t bp_sourceFileIndex() const { return f_.where.source_file_index; }
-    std::uint32_t bp_lineNumber() const { return f_.where.line_number; }
-    std::uint32_t bp_id() const { return f_.id; }
-    std::uint32_t bp_du() const { return f_.du; }
+    const std::string& bp_info() const { return info_; }
+    std::uint16_t bp_partID() const { return where_.part_id; }
+    std::uint16_t bp_viewNumber() const { return where_.view_number; }
+    std::uint32_t bp_sourceFileIndex() const { return where_.source_file_index; }
+    std::uint32_t bp_lineNumber() const { return where_.line_number; }
+    std::uint32_t bp_id() const { return id_; }
+    std::uint32_t bp_du() const { return du_; }
     // The expression whose storage is watched; empty without one.
-    const char* bp_exp() const {
-        return f_.expression.text ? f_.expression.text->c_str() : "";
-    }
+    const char* bp_exp() const { return expression().text ? expression().text->c_str() : ""; }
     // The number of bytes to watch.
-    std::uint32_t bp_exp_length() const { return f_.length; }
-    std::uint16_t bp_exp_partID() const { return f_.expression.location.part_id; }
-    std::uint16_t bp_exp_viewNumber() const { return f_.expression.location.view_number; }
-    std::uint32_t bp_exp_sourceFileIndex() const {
-        return f_.expression.location.source_file_index;
-    }
-    std::uint32_t bp_exp_lineNumber() const { return f_.expression.location.line_number; }
-    std::uint32_t bp_exp_du() const { return f_.expression.du; }
-    std::uint32_t bp_exp_entryID() const { return f_.expression.entryID; }
-    // Null when the break manager refused the three numbers.
-    const BreakFrequency* bp_clause() const { return clause_.get(); }
+    std::uint32_t bp_exp_length() const { return length_; }
 
 private:
     // A part the job does not know: the location is where the thread stopped. Without a job or
@@ -77,7 +50,7 @@ private:
     void _default_location() {
         Machine* machine = e_commands::debugger().currentMachine();
         Process* job = machine ? machine->currentProcess() : nullptr;
-        if (!job || job->findMod(f_.where.part_id)) return;
+        if (!job || job->findMod(where_.part_id)) return;
         Thread* thread = job->currentThread();
         Frame* frame = thread ? thread->stoppedAt() : nullptr;
         ModView* view = frame ? frame->view() : nullptr;
@@ -85,23 +58,17 @@ private:
         if (!mod) return;
         const Position* current = view->currentPosition();
         File* file = current ? view->mapPositionToFile(current) : nullptr;
-        f_.where.part_id = static_cast<std::uint16_t>(mod->identifier());
-        f_.where.view_number = static_cast<std::uint16_t>(view->identifier());
-        f_.where.source_file_index = file ? static_cast<std::uint32_t>(file->viewIdentifier()) : 0;
-        f_.where.line_number = source_line_of(current);
-        f_.expression.location = f_.where;
+        where_.part_id = static_cast<std::uint16_t>(mod->identifier());
+        where_.view_number = static_cast<std::uint16_t>(view->identifier());
+        where_.source_file_index = file ? static_cast<std::uint32_t>(file->viewIdentifier()) : 0;
+        where_.line_number = source_line_of(current);
+        expression().location = where_;
     }
 
-    struct Fields {
-        std::uint16_t action = 0, type = 0, attr = 0;  // type: read, not tested
-        std::uint32_t every = 0, to = 0, from = 0, length = 0;
-        std::string info;  // not used
-        EStdView where;
-        std::uint32_t du = 0, id = 0;  // du: not used
-        e_breaks::ExpressionBlock expression;
-    };
-    Fields f_;
-    std::unique_ptr<BreakFrequency> clause_;
+    std::uint32_t length_ = 0;
+    std::string info_;  // not used
+    EStdView where_;
+    std::uint32_t du_ = 0, id_ = 0;  // du: not used
 };
 
 class E_SetEventBreakpointReplyPacket : public E_BreakpointIdReplyPacket<35> {};
