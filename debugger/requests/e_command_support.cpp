@@ -1,6 +1,7 @@
 #include "requests/e_command_support.h"
 
 #include "model/debugger.h"
+#include "model/thread.h"
 #include "requests/e_brenta_cooperative_debugger.h"
 
 namespace e_commands {
@@ -30,6 +31,12 @@ Process& current_process() {
     Process* p = current_machine().currentProcess();
     if (!p) throw OstrelProcessingException("Not active state", __FILE__, __LINE__);
     return *p;
+}
+
+Thread* current_thread() {
+    Machine* m = debugger().currentMachine();
+    Process* p = m ? m->currentProcess() : nullptr;
+    return p ? p->currentThread() : nullptr;
 }
 
 }  // namespace e_commands

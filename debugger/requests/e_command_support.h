@@ -19,6 +19,7 @@
 class Debugger;
 class Machine;
 class Process;
+class Thread;
 
 template <std::uint32_t Code>
 class E_TypedReplyPacket : public E_ReplyPacket {
@@ -54,4 +55,6 @@ Debugger& debugger();
 Machine& current_machine();
 // The debugged job, or OstrelProcessingException "Not active state".
 Process& current_process();
+// The thread of the debugged job; null when there is no machine, job or thread.
+Thread* current_thread();
 }  // namespace e_commands

@@ -467,7 +467,7 @@ TEST_F(FakeFixture, EndingTheJobAnnouncesEachProgramAndFreesEverything) {
     EventRecorder rec;
     job.addObserver(&rec);
     machine().undebugProcess(&job);
-    EXPECT_EQ(rec.events(), (std::vector<long>{Process::programRemoved}));
+    EXPECT_EQ(rec.events(), (std::vector<long>{Process::programRemoved, -1}));
     EXPECT_EQ(dbg->fakeBreakManager().count(), 0u);  // the program's breaks went with it
 }
 

@@ -4,7 +4,9 @@
 //
 // The engine stands on the in-memory model, with a job in debug whose program has parts, views,
 // files and entries, so that the bytes also reach the commands' work: each input is sent once
-// more under each command code of the engine's commands, the rest of its bytes unchanged.
+// more under each command code of the engine's commands, the rest of its bytes unchanged. The
+// job's program runs and stops as the model does without a script: a step stops at the next
+// line, a run ends the program (and the next input finds a fresh job).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "fake_model.h"
 #include "requests/e_brenta_cooperative_debugger.h"
+#include "platform/system/named_event.h"
 #include "requests/e_packet.h"
 #include "requests/remote.h"
 
@@ -80,7 +83,9 @@ void throughTheReads(const std::uint8_t* data, std::size_t size) {
 
 // The codes whose commands read request fields and work on the model.
 const std::uint32_t commandCodes[] = {29, 42, 215, 52, 53, 8,  36, 28, 24, 17, 10, 43, 50, 3,
-                                      4,  5,  6,   7,  9,  37, 38, 39, 40, 41, 209, 210};
+                                      4,  5,  6,   7,  9,  37, 38, 39, 40, 41, 209, 210,
+                                      13, 14, 15,  58, 218, 1,  32, 33, 34, 35, 30, 31,
+                                      2,  25};
 
 void setUpHost(fake::FakeMachine& m) {
     m.addJob("ABC", "USER", 1234);
@@ -100,11 +105,14 @@ void setUpHost(fake::FakeMachine& m) {
     m.catalogue("MYLIB", "OTHER") = fake::program({fake::module("MODC", {})});
 }
 
-// A connected back end with a job in debug, made again whenever a request ended it.
+// A connected back end with a job in debug, made again whenever a request ended it or its
+// program.
 void ensureJob() {
     Debugger* d = CooperativeDebugger->backend();
     Machine* m = d ? d->currentMachine() : nullptr;
-    if (m && m->currentProcess()) return;
+    Process* p = m ? m->currentProcess() : nullptr;
+    Thread* t = p ? p->currentThread() : nullptr;
+    if (t && t->state() != Thread::ended) return;
     const unsigned char init[] = {0, 0, 0, 29, 0, 0, 0, 26, 0, 0, 1, 46, 0, 0,
                                   0, 0, 0, 18, 0, 6, '/', 'e', 'S', 'Y', 'S', '1'};
     remote_send(init, sizeof init);
@@ -124,6 +132,8 @@ void throughTheCommands(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> b(data, data + size);
     for (std::uint32_t code : commandCodes) {
         ensureJob();
+        // Watches have no place to collide: without this they would pile up input after input.
+        CooperativeDebugger->backend()->breakManager()->removeAll();
         b[0] = static_cast<std::uint8_t>(code >> 24);
         b[1] = static_cast<std::uint8_t>(code >> 16);
         b[2] = static_cast<std::uint8_t>(code >> 8);
@@ -134,7 +144,11 @@ void throughTheCommands(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The launcher's event is there, so that preparing a program never waits on a message box.
+static platform::system::NamedEvent prepared;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    prepared = platform::system::NamedEvent::create("DBGSEM01");
     fake::setOnMachine(setUpHost);
     fake::setEvaluation("X", {[](ExpressionTree& t) { t.addScalarSubExpression("X", "int", "5"); }});
     fake::setEvaluation("P", {[](ExpressionTree& t) {

@@ -445,6 +445,8 @@ void FakeThread::resume(int mode, std::optional<long> runToLine) {
         stop.line = *runToLine;
     } else if (mode_ == 1) {
         stop.state = Thread::stoppedAtStepCompletion;
+    } else if (std::optional<Stop> atBreak = nextBreakStop()) {
+        stop = *atBreak;
     } else {
         stop.state = Thread::ended;
     }
@@ -487,6 +489,29 @@ void FakeThread::resume(int mode, std::optional<long> runToLine) {
     current_ = stopFrame_.get();
     if (view) view->moveTo(line);
     setState(stop.state);
+}
+
+std::optional<Stop> FakeThread::nextBreakStop() {
+    // The run goes on from the line after the stop, in the view of the stop (before the first
+    // stop: the current module's current view from its first line).
+    FakeView* view = stopView_;
+    long line = view ? stopLine_ + 1 : 1;
+    if (!view) {
+        Prog* p = process_->currentProg();
+        Mod* m = p ? (p->currentMod() ? p->currentMod() : p->findMain()) : nullptr;
+        view = m ? static_cast<FakeView*>(m->currentModView()) : nullptr;
+    }
+    if (!view) return std::nullopt;
+    FakeBreakManager& manager = process_->fakeMachine().fakeDebugger().fakeBreakManager();
+    for (; line <= view->numberOfLines(); ++line) {
+        SourcePosition at(view, line, 1);
+        auto* brk = static_cast<FakeBreak*>(manager.find(view, &at));
+        if (brk && brk->abled() && brk->hit()) {
+            Stop s = stopAt(Thread::stoppedAtBreak, line, view->fakeMod().name());
+            return s;
+        }
+    }
+    return std::nullopt;
 }
 
 void FakeThread::continu() {
@@ -568,6 +593,7 @@ FakeProcess::~FakeProcess() {
     ending_ = true;
     while (!progs_.empty()) removeProgram(progs_.front().get());
     thread_.reset();
+    notifyObservers(-1);
 }
 
 Machine* FakeProcess::mashine() const { return machine_; }
@@ -780,6 +806,7 @@ void FakeMachine::debugProcess(Process* process) {
     job_.reset();
     job_ = std::make_unique<FakeProcess>(this, process->name(), process->userName(),
                                          process->identifier(), true);
+    if (onDebug) onDebug(*job_);
     notifyObservers(Machine::processAdded);
 }
 

@@ -28,7 +28,8 @@
 // createLocal, evaluateList, localVarsString, Stack::getColumnHeadings, numberColumns) are given
 // here as weak definitions: a test program that links the real back end gets the real ones.
 // Without a script a step stops at the next line (the first stop of a new job: the start of the
-// main entry) and a run ends the program.
+// main entry) and a run stops at the next enabled breakpoint after the stop, in the stop's view,
+// whose hit frequency says stop; past the view's last line the program ends.
 //
 // Every failure is the model's own exception, with the texts the back end gives.
 #include <cstdint>
@@ -174,6 +175,19 @@ inline Stop stopAt(unsigned char state, long line, std::string module = {}) {
     s.state = state;
     s.line = line;
     s.module = std::move(module);
+    return s;
+}
+// The program ends at the next run or step.
+inline Stop programEnd() {
+    Stop s;
+    s.state = Thread::ended;
+    return s;
+}
+// The next run or step fails: raise throws the back end's exception (the thread stays running,
+// as after a lost stop report).
+inline Stop failing(std::function<void()> raise) {
+    Stop s;
+    s.raise = std::move(raise);
     return s;
 }
 
@@ -429,7 +443,8 @@ public:
     int executionMode() const override { return mode_; }
 
     // The next stops, taken one per run, step or runTo; with none scripted a step stops at the
-    // next line of the current view and a run ends the program.
+    // next line of the current view and a run at the next breakpoint that stops (else the
+    // program ends).
     void script(Stop stop) { stops_.push_back(std::move(stop)); }
     // Sets the state without running (as the back end's stop handling does), firing its event.
     void setState(unsigned char state, bool notify = true);
@@ -443,6 +458,9 @@ public:
 private:
     void refuseUnlessStopped();
     void resume(int mode, std::optional<long> runToLine);
+    // Where a run without a script stops: the next enabled breakpoint on its way whose
+    // frequency says stop; none: the program ends.
+    std::optional<Stop> nextBreakStop();
 
     FakeProcess* process_;
     long id_;
@@ -546,6 +564,9 @@ public:
     FakeProcess& debugJob(const std::string& name, const std::string& user, long number);
     FakeProcess* fakeProcess() const { return job_.get(); }
     void setSupportedServerFunctions(std::uint32_t f) { functions_ = f; }
+    // Called with every job that debugProcess puts into debug, before it is announced (to
+    // script its thread or set its time stamp).
+    std::function<void(FakeProcess&)> onDebug;
     // Set: connect() raises ConnectionEcp of this kind after firing startingConnect.
     std::optional<int> refuseConnect;
     // Drops the connection as a broken line does: fires connectionDropped.
