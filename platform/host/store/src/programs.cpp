@@ -3,6 +3,8 @@
 
 #include "host/convert.h"
 
+#include "platform/system/file_write.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -356,7 +358,7 @@ bool setFault(std::string_view server, std::string_view target, std::int32_t cod
     return false;
   std::string text = readWholeFile(faultPath(server)).value_or("");
   text += upper(target) + " " + std::to_string(code) + "\n";
-  return replaceFile(faultPath(server), text);
+  return platform::system::replaceFile(faultPath(server), text);
 }
 
 bool clearFaults(std::string_view server) {

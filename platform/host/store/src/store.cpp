@@ -1,6 +1,7 @@
 // The member store on disk.
 #include "host/store.h"
 
+#include "platform/system/file_write.h"
 #include "platform/system/paths.h"
 
 #include <fcntl.h>
@@ -229,7 +230,7 @@ bool saveServer(const ServerConfig& c) {
     << "\nreachable=" << (c.reachable ? 1 : 0) << "\n";
   for (const auto& [k, v] : c.systemValues) o << "sysval." << oneLine(k) << "=" << oneLine(v) << "\n";
   for (const auto& [k, v] : c.userProfiles) o << "usrprf." << oneLine(k) << "=" << oneLine(v) << "\n";
-  if (!replaceFile(dir + "/" + kServerFile, o.str())) return false;
+  if (!platform::system::replaceFile(dir + "/" + kServerFile, o.str())) return false;
   if (fresh) {
     for (const char* lib : {"QSYS", "QGPL", "QUSRSYS", "QVANT", "QKVD"}) createLibrary(c.name, lib);
   }
@@ -285,7 +286,7 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
   parts.push_back(part);
   std::string text;
   for (const auto& p : parts) text += p.name + "\t" + p.type + "\t" + p.hostName + "\t" + p.text + "\n";
-  return replaceFile(serverDirectory(server) + "/parts", text);
+  return platform::system::replaceFile(serverDirectory(server) + "/parts", text);
 }
 
 bool libraryExists(std::string_view server, std::string_view lib) {
@@ -296,7 +297,8 @@ bool createLibrary(std::string_view server, std::string_view lib, std::string_vi
   if (!validName(lib) || !loadServer(server)) return false;
   std::error_code ec;
   fs::create_directories(libDir(server, lib), ec);
-  return replaceFile(libDir(server, lib) + "/" + kLibraryMarker, "text=" + oneLine(text) + "\n");
+  return platform::system::replaceFile(libDir(server, lib) + "/" + kLibraryMarker,
+                                       "text=" + oneLine(text) + "\n");
 }
 
 std::vector<std::string> libraries(std::string_view server) {
@@ -331,7 +333,7 @@ bool createFile(std::string_view server, std::string_view lib, std::string_view 
         << fld.decimals << "\n";
     for (const auto& k : f.keys) o << "key=" << oneLine(k) << "\n";
   }
-  return replaceFile(fileDir(server, lib, file) + "/" + kFileMarker, o.str());
+  return platform::system::replaceFile(fileDir(server, lib, file) + "/" + kFileMarker, o.str());
 }
 
 std::optional<FileDescription> fileDescription(std::string_view server, std::string_view lib,
@@ -376,8 +378,8 @@ bool createObject(std::string_view server, std::string_view lib, const ObjectEnt
   std::string suffix = typeSuffix(o.type);
   if (!libraryExists(server, lib) || !validName(o.name) || !validName(suffix) || suffix == "FILE")
     return false;
-  return replaceFile(libDir(server, lib) + "/" + o.name + "." + suffix,
-                     "attribute=" + oneLine(o.attribute) + "\ntext=" + oneLine(o.text) + "\n");
+  return platform::system::replaceFile(libDir(server, lib) + "/" + o.name + "." + suffix,
+                                       "attribute=" + oneLine(o.attribute) + "\ntext=" + oneLine(o.text) + "\n");
 }
 
 std::optional<ObjectEntry> findObject(std::string_view server, std::string_view lib,
@@ -488,8 +490,8 @@ bool writeMember(std::string_view server, std::string_view lib, std::string_view
                  std::string_view member, const std::vector<SourceRecord>& records) {
   auto d = fileDescription(server, lib, file);
   if (!d || !validName(member)) return false;
-  if (!replaceFile(memberPath(server, lib, file, member, ".MBR"),
-                   encodeRecords(records, d->recordLength)))
+  if (!platform::system::replaceFile(memberPath(server, lib, file, member, ".MBR"),
+                                     encodeRecords(records, d->recordLength)))
     return false;
   MemberInfo info = memberInfo(server, lib, file, member).value_or(MemberInfo{});
   info.changed = newStamp();
@@ -506,10 +508,10 @@ std::optional<MemberInfo> memberInfo(std::string_view server, std::string_view l
 bool setMemberInfo(std::string_view server, std::string_view lib, std::string_view file,
                    std::string_view member, const MemberInfo& info) {
   if (!fileExists(server, lib, file) || !validName(member)) return false;
-  return replaceFile(memberPath(server, lib, file, member, ".INFO"),
-                     "srctype=" + oneLine(info.sourceType.substr(0, 10)) + "\ntext=" +
-                         oneLine(info.text.substr(0, 50)) + "\nchanged=" + oneLine(info.changed) +
-                         "\n");
+  return platform::system::replaceFile(
+      memberPath(server, lib, file, member, ".INFO"),
+      "srctype=" + oneLine(info.sourceType.substr(0, 10)) + "\ntext=" +
+          oneLine(info.text.substr(0, 50)) + "\nchanged=" + oneLine(info.changed) + "\n");
 }
 
 bool deleteMember(std::string_view server, std::string_view lib, std::string_view file,
@@ -562,7 +564,7 @@ LockResult lockMember(std::string_view server, std::string_view lib, std::string
   }
   stamp = newStamp();
   std::string text = std::to_string(::getpid()) + " " + std::to_string(::getuid()) + " " + stamp + "\n";
-  return replaceFile(path, text) ? LockResult::Locked : LockResult::Failed;
+  return platform::system::replaceFile(path, text) ? LockResult::Locked : LockResult::Failed;
 }
 
 LockResult unlockMember(std::string_view server, std::string_view lib, std::string_view file,
@@ -589,48 +591,6 @@ std::optional<LockHolder> lockHolder(std::string_view server, std::string_view l
   auto h = readLock(memberPath(server, lib, file, member, ".LOCK"));
   if (h && processAlive(h->pid)) return h;
   return std::nullopt;
-}
-
-namespace {
-bool writeAll(int fd, std::string_view content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-}  // namespace
-
-bool replaceFile(const std::string& target, std::string_view content) {
-  // A symbolic link is followed; a target that is not a regular file, or has other hard links,
-  // is written in place so that it stays what it is.
-  std::string path = target;
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
-  struct stat cur {};
-  if (::stat(path.c_str(), &cur) == 0 && (!S_ISREG(cur.st_mode) || cur.st_nlink > 1)) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, content);
-    return ::close(fd) == 0 && ok;
-  }
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
-  ::unlink(name.data());
-  return false;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

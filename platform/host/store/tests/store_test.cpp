@@ -4,6 +4,7 @@
 #include "host/testing.h"
 
 #include "platform/system/processes.h"
+#include "platform/system/file_write.h"
 #include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST(HostStore, LocksHonourLiveHolders) {
   EXPECT_FALSE(lockHolder("SYS1", "LIB", "QRPGSRC", "NEW"));
   // A lock of a live process (pid 1) blocks; one of an ended process does not.
   std::string lockFile = serverDirectory("SYS1") + "/LIB/QRPGSRC/NEW.LOCK";
-  ASSERT_TRUE(replaceFile(lockFile, "1 0 2026122600000000\n"));
+  ASSERT_TRUE(platform::system::replaceFile(lockFile, "1 0 2026122600000000\n"));
   EXPECT_EQ(lockMember("SYS1", "LIB", "QRPGSRC", "NEW", stamp), LockResult::HeldByOther);
   EXPECT_EQ(unlockMember("SYS1", "LIB", "QRPGSRC", "NEW", "2026122600000000"),
             LockResult::HeldByOther);
@@ -149,7 +150,8 @@ TEST(HostStore, LocksHonourLiveHolders) {
   ASSERT_TRUE(child.started());
   int dead = child.pid();
   child.wait(std::chrono::seconds(10));
-  ASSERT_TRUE(replaceFile(lockFile, std::to_string(dead) + " 0 2026122600000000\n"));
+  ASSERT_TRUE(
+      platform::system::replaceFile(lockFile, std::to_string(dead) + " 0 2026122600000000\n"));
   EXPECT_EQ(lockMember("SYS1", "LIB", "QRPGSRC", "NEW", stamp), LockResult::Locked);
   EXPECT_NE(stamp, "2026122600000000");
   EXPECT_EQ(lockHolder("SYS1", "LIB", "QRPGSRC", "NEW")->pid, getpid());
@@ -309,15 +311,15 @@ TEST(HostStore, ReplacingFollowsLinksAndKeepsModes) {
   std::string dir = vant::testing::homeDir() + "/replace";
   std::filesystem::create_directories(dir);
   std::string real = dir + "/real", link = dir + "/link";
-  ASSERT_TRUE(replaceFile(real, "one"));
+  ASSERT_TRUE(platform::system::replaceFile(real, "one"));
   std::filesystem::permissions(real, std::filesystem::perms(0640));
   std::filesystem::create_symlink(real, link);
-  ASSERT_TRUE(replaceFile(link, "two"));
+  ASSERT_TRUE(platform::system::replaceFile(link, "two"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(*readWholeFile(real), "two");
   EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
   std::filesystem::create_hard_link(real, dir + "/hard");
-  ASSERT_TRUE(replaceFile(real, "three"));
+  ASSERT_TRUE(platform::system::replaceFile(real, "three"));
   EXPECT_EQ(*readWholeFile(dir + "/hard"), "three");
-  EXPECT_FALSE(replaceFile(dir + "/no/such/dir/file", "x"));
+  EXPECT_FALSE(platform::system::replaceFile(dir + "/no/such/dir/file", "x"));
 }
