@@ -254,8 +254,9 @@ bool partField(std::string_view s, std::size_t most) {
 
 std::vector<LibraryPart> libraryParts(std::string_view server) {
   std::vector<LibraryPart> out;
+  if (!loadServer(server)) return out;
   auto text = readWholeFile(serverDirectory(server) + "/parts");
-  if (!text || !loadServer(server)) return out;
+  if (!text) return out;
   std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line)) {
@@ -290,7 +291,8 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
 }
 
 bool libraryExists(std::string_view server, std::string_view lib) {
-  return validName(lib) && fs::exists(libDir(server, lib) + "/" + kLibraryMarker);
+  return validServerName(server) && validName(lib) &&
+         fs::exists(libDir(server, lib) + "/" + kLibraryMarker);
 }
 
 bool createLibrary(std::string_view server, std::string_view lib, std::string_view text) {
@@ -303,6 +305,7 @@ bool createLibrary(std::string_view server, std::string_view lib, std::string_vi
 
 std::vector<std::string> libraries(std::string_view server) {
   std::vector<std::string> out;
+  if (!validServerName(server)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(serverDirectory(server), ec)) {
     std::string n = e.path().filename().string();
@@ -313,7 +316,7 @@ std::vector<std::string> libraries(std::string_view server) {
 }
 
 bool fileExists(std::string_view server, std::string_view lib, std::string_view file) {
-  return validName(lib) && validName(file) &&
+  return validServerName(server) && validName(lib) && validName(file) &&
          fs::exists(fileDir(server, lib, file) + "/" + kFileMarker);
 }
 
@@ -365,6 +368,7 @@ std::optional<FileDescription> fileDescription(std::string_view server, std::str
 
 std::vector<std::string> files(std::string_view server, std::string_view lib) {
   std::vector<std::string> out;
+  if (!libraryExists(server, lib)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(libDir(server, lib), ec)) {
     std::string n = e.path().filename().string();
@@ -400,6 +404,7 @@ std::optional<ObjectEntry> findObject(std::string_view server, std::string_view 
 
 std::vector<ObjectEntry> objects(std::string_view server, std::string_view lib) {
   std::vector<ObjectEntry> out;
+  if (!libraryExists(server, lib)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(libDir(server, lib), ec)) {
     std::string n = e.path().filename().string();
@@ -466,6 +471,7 @@ bool memberExists(std::string_view server, std::string_view lib, std::string_vie
 std::vector<std::string> members(std::string_view server, std::string_view lib,
                                  std::string_view file) {
   std::vector<std::string> out;
+  if (!fileExists(server, lib, file)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fileDir(server, lib, file), ec)) {
     std::string n = e.path().filename().string();
