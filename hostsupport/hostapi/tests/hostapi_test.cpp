@@ -105,10 +105,18 @@ TEST(HostApiCodes, HostMessages) {
                          "CPF2113", "CPF2114", "CPF2143", "CPF3C51", "CPF3C52", "CPF3C53",
                          "CPF3C54", "CPF3C55", "CPF3C58"})
     cases.push_back({id, 10});
-  for (const auto& c : cases) EXPECT_EQ(hostapi::hostMessageToRC(c.id), c.result) << c.id;
-  // An id outside the table sounds twice when sounds are on.
+  // Each id sounds its result alone (success is silent); an id outside the table sounds twice.
   Tones tones;
   soundsOn(true);
+  for (const auto& c : cases) {
+    tones.played.clear();
+    EXPECT_EQ(hostapi::hostMessageToRC(c.id), c.result) << c.id;
+    auto expect = c.result == 12   ? concat({10, 12})
+                  : c.result == 0 ? std::vector<std::pair<int, int>>{}
+                                  : concat({c.result});
+    EXPECT_EQ(tones.played, expect) << c.id;
+  }
+  tones.played.clear();
   hostapi::hostMessageToRC("CPF0000");
   EXPECT_EQ(tones.played, concat({10, 12}));
   soundsOn(false);

@@ -7,6 +7,8 @@
 #include "host/programs.h"
 #include "host/store.h"
 
+#include "platform/system/file_write.h"
+
 #include <strings.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -178,7 +180,7 @@ int AdeGetFile(const char* server, const char* hostName, const char* localFile,
     return rc;
   };
   std::string body = recordsToText(*records, t.job->ccsid(), true);
-  if (!replaceFile(localFile, body)) return failed(ADE_RC_WRITE_FAILED);
+  if (!platform::system::replaceFile(localFile, body)) return failed(ADE_RC_WRITE_FAILED);
   std::string where = text(t.name), lrecl = std::to_string(t.recordLength);
   std::string when = stamp;
   when.resize(16, '0');

@@ -12,6 +12,8 @@
 #include "host/programs.h"
 #include "host/store.h"
 
+#include "platform/system/file_write.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
     if (a.options.count("-unreachable")) c.reachable = false;
     if (!saveServer(c)) return fail("the server name " + name + " is not valid");
     if (!c.initialLibraryList.current.empty()) createLibrary(name, c.initialLibraryList.current);
-    if (a.options.count("-default") && !replaceFile(storeRoot() + "/default", name + "\n"))
+    if (a.options.count("-default") &&
+        !platform::system::replaceFile(storeRoot() + "/default", name + "\n"))
       return fail("the default server cannot be set");
     return 0;
   }

@@ -3,6 +3,8 @@
 
 #include "host/convert.h"
 
+#include "platform/system/file_write.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -303,6 +305,7 @@ CallResult runCommand(std::string_view server, std::string_view command) {
 void logCall(std::string_view server, const CallLogEntry& e) {
   std::string line = field(e.kind) + "\t" + field(e.name) + "\t" + field(e.descriptor) + "\t" +
                      field(e.input) + "\t" + std::to_string(e.code) + "\t" + field(e.status) + "\n";
+  if (!validServerName(server)) return;
   int fd = ::open(logPath(server).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
   // One write: lines of concurrent writers do not interleave.
@@ -334,6 +337,7 @@ std::optional<CallLogEntry> parseCallLogLine(std::string_view line) {
 
 std::vector<CallLogEntry> callLog(std::string_view server) {
   std::vector<CallLogEntry> out;
+  if (!validServerName(server)) return out;
   auto text = readWholeFile(logPath(server));
   if (!text) return out;
   std::istringstream in(*text);
@@ -349,24 +353,28 @@ std::size_t callCount(std::string_view server, std::string_view kind) {
       std::count_if(log.begin(), log.end(), [&](const CallLogEntry& e) { return e.kind == kind; }));
 }
 
-void clearCallLog(std::string_view server) { ::unlink(logPath(server).c_str()); }
+void clearCallLog(std::string_view server) {
+  if (validServerName(server)) ::unlink(logPath(server).c_str());
+}
 
 bool setFault(std::string_view server, std::string_view target, std::int32_t code) {
   if (!loadServer(server) || target.empty() || target.find_first_of(" \t\n") != std::string_view::npos)
     return false;
   std::string text = readWholeFile(faultPath(server)).value_or("");
   text += upper(target) + " " + std::to_string(code) + "\n";
-  return replaceFile(faultPath(server), text);
+  return platform::system::replaceFile(faultPath(server), text);
 }
 
 bool clearFaults(std::string_view server) {
+  if (!validServerName(server)) return false;
   ::unlink(faultPath(server).c_str());
   return true;
 }
 
 std::optional<std::int32_t> fault(std::string_view server, std::string_view target) {
+  if (!validServerName(server) || target.empty()) return std::nullopt;
   auto text = readWholeFile(faultPath(server));
-  if (!text || target.empty()) return std::nullopt;
+  if (!text) return std::nullopt;
   std::istringstream in(*text);
   std::string t;
   long long code;

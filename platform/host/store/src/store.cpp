@@ -1,6 +1,7 @@
 // The member store on disk.
 #include "host/store.h"
 
+#include "platform/system/file_write.h"
 #include "platform/system/paths.h"
 
 #include <fcntl.h>
@@ -229,7 +230,7 @@ bool saveServer(const ServerConfig& c) {
     << "\nreachable=" << (c.reachable ? 1 : 0) << "\n";
   for (const auto& [k, v] : c.systemValues) o << "sysval." << oneLine(k) << "=" << oneLine(v) << "\n";
   for (const auto& [k, v] : c.userProfiles) o << "usrprf." << oneLine(k) << "=" << oneLine(v) << "\n";
-  if (!replaceFile(dir + "/" + kServerFile, o.str())) return false;
+  if (!platform::system::replaceFile(dir + "/" + kServerFile, o.str())) return false;
   if (fresh) {
     for (const char* lib : {"QSYS", "QGPL", "QUSRSYS", "QVANT", "QKVD"}) createLibrary(c.name, lib);
   }
@@ -253,8 +254,9 @@ bool partField(std::string_view s, std::size_t most) {
 
 std::vector<LibraryPart> libraryParts(std::string_view server) {
   std::vector<LibraryPart> out;
+  if (!loadServer(server)) return out;
   auto text = readWholeFile(serverDirectory(server) + "/parts");
-  if (!text || !loadServer(server)) return out;
+  if (!text) return out;
   std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line)) {
@@ -285,22 +287,25 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
   parts.push_back(part);
   std::string text;
   for (const auto& p : parts) text += p.name + "\t" + p.type + "\t" + p.hostName + "\t" + p.text + "\n";
-  return replaceFile(serverDirectory(server) + "/parts", text);
+  return platform::system::replaceFile(serverDirectory(server) + "/parts", text);
 }
 
 bool libraryExists(std::string_view server, std::string_view lib) {
-  return validName(lib) && fs::exists(libDir(server, lib) + "/" + kLibraryMarker);
+  return validServerName(server) && validName(lib) &&
+         fs::exists(libDir(server, lib) + "/" + kLibraryMarker);
 }
 
 bool createLibrary(std::string_view server, std::string_view lib, std::string_view text) {
   if (!validName(lib) || !loadServer(server)) return false;
   std::error_code ec;
   fs::create_directories(libDir(server, lib), ec);
-  return replaceFile(libDir(server, lib) + "/" + kLibraryMarker, "text=" + oneLine(text) + "\n");
+  return platform::system::replaceFile(libDir(server, lib) + "/" + kLibraryMarker,
+                                       "text=" + oneLine(text) + "\n");
 }
 
 std::vector<std::string> libraries(std::string_view server) {
   std::vector<std::string> out;
+  if (!validServerName(server)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(serverDirectory(server), ec)) {
     std::string n = e.path().filename().string();
@@ -311,7 +316,7 @@ std::vector<std::string> libraries(std::string_view server) {
 }
 
 bool fileExists(std::string_view server, std::string_view lib, std::string_view file) {
-  return validName(lib) && validName(file) &&
+  return validServerName(server) && validName(lib) && validName(file) &&
          fs::exists(fileDir(server, lib, file) + "/" + kFileMarker);
 }
 
@@ -331,7 +336,7 @@ bool createFile(std::string_view server, std::string_view lib, std::string_view 
         << fld.decimals << "\n";
     for (const auto& k : f.keys) o << "key=" << oneLine(k) << "\n";
   }
-  return replaceFile(fileDir(server, lib, file) + "/" + kFileMarker, o.str());
+  return platform::system::replaceFile(fileDir(server, lib, file) + "/" + kFileMarker, o.str());
 }
 
 std::optional<FileDescription> fileDescription(std::string_view server, std::string_view lib,
@@ -363,6 +368,7 @@ std::optional<FileDescription> fileDescription(std::string_view server, std::str
 
 std::vector<std::string> files(std::string_view server, std::string_view lib) {
   std::vector<std::string> out;
+  if (!libraryExists(server, lib)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(libDir(server, lib), ec)) {
     std::string n = e.path().filename().string();
@@ -376,8 +382,8 @@ bool createObject(std::string_view server, std::string_view lib, const ObjectEnt
   std::string suffix = typeSuffix(o.type);
   if (!libraryExists(server, lib) || !validName(o.name) || !validName(suffix) || suffix == "FILE")
     return false;
-  return replaceFile(libDir(server, lib) + "/" + o.name + "." + suffix,
-                     "attribute=" + oneLine(o.attribute) + "\ntext=" + oneLine(o.text) + "\n");
+  return platform::system::replaceFile(libDir(server, lib) + "/" + o.name + "." + suffix,
+                                       "attribute=" + oneLine(o.attribute) + "\ntext=" + oneLine(o.text) + "\n");
 }
 
 std::optional<ObjectEntry> findObject(std::string_view server, std::string_view lib,
@@ -398,6 +404,7 @@ std::optional<ObjectEntry> findObject(std::string_view server, std::string_view 
 
 std::vector<ObjectEntry> objects(std::string_view server, std::string_view lib) {
   std::vector<ObjectEntry> out;
+  if (!libraryExists(server, lib)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(libDir(server, lib), ec)) {
     std::string n = e.path().filename().string();
@@ -464,6 +471,7 @@ bool memberExists(std::string_view server, std::string_view lib, std::string_vie
 std::vector<std::string> members(std::string_view server, std::string_view lib,
                                  std::string_view file) {
   std::vector<std::string> out;
+  if (!fileExists(server, lib, file)) return out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fileDir(server, lib, file), ec)) {
     std::string n = e.path().filename().string();
@@ -488,8 +496,8 @@ bool writeMember(std::string_view server, std::string_view lib, std::string_view
                  std::string_view member, const std::vector<SourceRecord>& records) {
   auto d = fileDescription(server, lib, file);
   if (!d || !validName(member)) return false;
-  if (!replaceFile(memberPath(server, lib, file, member, ".MBR"),
-                   encodeRecords(records, d->recordLength)))
+  if (!platform::system::replaceFile(memberPath(server, lib, file, member, ".MBR"),
+                                     encodeRecords(records, d->recordLength)))
     return false;
   MemberInfo info = memberInfo(server, lib, file, member).value_or(MemberInfo{});
   info.changed = newStamp();
@@ -506,10 +514,10 @@ std::optional<MemberInfo> memberInfo(std::string_view server, std::string_view l
 bool setMemberInfo(std::string_view server, std::string_view lib, std::string_view file,
                    std::string_view member, const MemberInfo& info) {
   if (!fileExists(server, lib, file) || !validName(member)) return false;
-  return replaceFile(memberPath(server, lib, file, member, ".INFO"),
-                     "srctype=" + oneLine(info.sourceType.substr(0, 10)) + "\ntext=" +
-                         oneLine(info.text.substr(0, 50)) + "\nchanged=" + oneLine(info.changed) +
-                         "\n");
+  return platform::system::replaceFile(
+      memberPath(server, lib, file, member, ".INFO"),
+      "srctype=" + oneLine(info.sourceType.substr(0, 10)) + "\ntext=" +
+          oneLine(info.text.substr(0, 50)) + "\nchanged=" + oneLine(info.changed) + "\n");
 }
 
 bool deleteMember(std::string_view server, std::string_view lib, std::string_view file,
@@ -562,7 +570,7 @@ LockResult lockMember(std::string_view server, std::string_view lib, std::string
   }
   stamp = newStamp();
   std::string text = std::to_string(::getpid()) + " " + std::to_string(::getuid()) + " " + stamp + "\n";
-  return replaceFile(path, text) ? LockResult::Locked : LockResult::Failed;
+  return platform::system::replaceFile(path, text) ? LockResult::Locked : LockResult::Failed;
 }
 
 LockResult unlockMember(std::string_view server, std::string_view lib, std::string_view file,
@@ -589,48 +597,6 @@ std::optional<LockHolder> lockHolder(std::string_view server, std::string_view l
   auto h = readLock(memberPath(server, lib, file, member, ".LOCK"));
   if (h && processAlive(h->pid)) return h;
   return std::nullopt;
-}
-
-namespace {
-bool writeAll(int fd, std::string_view content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-}  // namespace
-
-bool replaceFile(const std::string& target, std::string_view content) {
-  // A symbolic link is followed; a target that is not a regular file, or has other hard links,
-  // is written in place so that it stays what it is.
-  std::string path = target;
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
-  struct stat cur {};
-  if (::stat(path.c_str(), &cur) == 0 && (!S_ISREG(cur.st_mode) || cur.st_nlink > 1)) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, content);
-    return ::close(fd) == 0 && ok;
-  }
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
-  ::unlink(name.data());
-  return false;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

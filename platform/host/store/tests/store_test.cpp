@@ -4,6 +4,7 @@
 #include "host/testing.h"
 
 #include "platform/system/processes.h"
+#include "platform/system/file_write.h"
 #include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST(HostStore, LocksHonourLiveHolders) {
   EXPECT_FALSE(lockHolder("SYS1", "LIB", "QRPGSRC", "NEW"));
   // A lock of a live process (pid 1) blocks; one of an ended process does not.
   std::string lockFile = serverDirectory("SYS1") + "/LIB/QRPGSRC/NEW.LOCK";
-  ASSERT_TRUE(replaceFile(lockFile, "1 0 2026122600000000\n"));
+  ASSERT_TRUE(platform::system::replaceFile(lockFile, "1 0 2026122600000000\n"));
   EXPECT_EQ(lockMember("SYS1", "LIB", "QRPGSRC", "NEW", stamp), LockResult::HeldByOther);
   EXPECT_EQ(unlockMember("SYS1", "LIB", "QRPGSRC", "NEW", "2026122600000000"),
             LockResult::HeldByOther);
@@ -149,7 +150,8 @@ TEST(HostStore, LocksHonourLiveHolders) {
   ASSERT_TRUE(child.started());
   int dead = child.pid();
   child.wait(std::chrono::seconds(10));
-  ASSERT_TRUE(replaceFile(lockFile, std::to_string(dead) + " 0 2026122600000000\n"));
+  ASSERT_TRUE(
+      platform::system::replaceFile(lockFile, std::to_string(dead) + " 0 2026122600000000\n"));
   EXPECT_EQ(lockMember("SYS1", "LIB", "QRPGSRC", "NEW", stamp), LockResult::Locked);
   EXPECT_NE(stamp, "2026122600000000");
   EXPECT_EQ(lockHolder("SYS1", "LIB", "QRPGSRC", "NEW")->pid, getpid());
@@ -309,15 +311,60 @@ TEST(HostStore, ReplacingFollowsLinksAndKeepsModes) {
   std::string dir = vant::testing::homeDir() + "/replace";
   std::filesystem::create_directories(dir);
   std::string real = dir + "/real", link = dir + "/link";
-  ASSERT_TRUE(replaceFile(real, "one"));
+  ASSERT_TRUE(platform::system::replaceFile(real, "one"));
   std::filesystem::permissions(real, std::filesystem::perms(0640));
   std::filesystem::create_symlink(real, link);
-  ASSERT_TRUE(replaceFile(link, "two"));
+  ASSERT_TRUE(platform::system::replaceFile(link, "two"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(*readWholeFile(real), "two");
   EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
   std::filesystem::create_hard_link(real, dir + "/hard");
-  ASSERT_TRUE(replaceFile(real, "three"));
+  ASSERT_TRUE(platform::system::replaceFile(real, "three"));
   EXPECT_EQ(*readWholeFile(dir + "/hard"), "three");
-  EXPECT_FALSE(replaceFile(dir + "/no/such/dir/file", "x"));
+  EXPECT_FALSE(platform::system::replaceFile(dir + "/no/such/dir/file", "x"));
+}
+
+TEST(HostStore, NamesNeverReachOutsideTheStore) {
+  makeServer("SYS1");
+  // A tree beside the store that looks like a server: no name may lead the store into it.
+  std::string out = storeRoot() + "/../OUTSIDE";
+  std::filesystem::create_directories(out + "/LIB/SRC");
+  std::ofstream(out + "/server.cfg") << "ccsid=37\n";
+  std::ofstream(out + "/LIB/.LIB") << "text=\n";
+  std::ofstream(out + "/LIB/SRC/.FILE") << "attribute=SRC\nrcdlen=13\n";
+  std::ofstream(out + "/LIB/SRC/M.MBR") << "\xF0\xF0\xF0\xF1\xF0\xF0\xF0\xF0\xF0\xF0\xF0\xF0\x40";
+  std::ofstream(out + "/LIB/PGM.PGM") << "attribute=ECHO\n";
+  std::ofstream(out + "/calls.log") << "PGM\tLIB/PGM\t\t\t0\tNORMAL\n";
+  std::ofstream(out + "/faults") << "GET 10\n";
+  std::ofstream(out + "/parts") << "P\tRPG\tLIB/SRC(M)\tt\n";
+  for (std::string server : {"../OUTSIDE", "SYS1/../../OUTSIDE", "/", ""}) {
+    SCOPED_TRACE(server);
+    std::string stamp;
+    EXPECT_TRUE(libraries(server).empty());
+    EXPECT_TRUE(files(server, "LIB").empty());
+    EXPECT_TRUE(objects(server, "LIB").empty());
+    EXPECT_TRUE(members(server, "LIB", "SRC").empty());
+    EXPECT_FALSE(libraryExists(server, "LIB"));
+    EXPECT_FALSE(fileExists(server, "LIB", "SRC"));
+    EXPECT_FALSE(memberExists(server, "LIB", "SRC", "M"));
+    EXPECT_FALSE(readMember(server, "LIB", "SRC", "M"));
+    EXPECT_FALSE(findObject(server, "LIB", "PGM", "*PGM"));
+    EXPECT_FALSE(createFile(server, "LIB", "NEW", {}));
+    EXPECT_FALSE(createObject(server, "LIB", {"NEW", "*PGM", "ECHO", ""}));
+    EXPECT_FALSE(writeMember(server, "LIB", "SRC", "NEW", {}));
+    EXPECT_FALSE(setMemberInfo(server, "LIB", "SRC", "M", {}));
+    EXPECT_FALSE(deleteMember(server, "LIB", "SRC", "M"));
+    EXPECT_EQ(lockMember(server, "LIB", "SRC", "M", stamp), LockResult::Failed);
+    EXPECT_TRUE(callLog(server).empty());
+    EXPECT_FALSE(fault(server, "GET"));
+    EXPECT_TRUE(libraryParts(server).empty());
+    clearCallLog(server);
+    clearFaults(server);
+    logCall(server, {"PGM", "X/Y", "", "", 0, "NORMAL"});
+  }
+  for (const char* name : {"/calls.log", "/faults", "/parts", "/LIB/SRC/M.MBR"})
+    EXPECT_TRUE(std::filesystem::exists(out + name)) << name;
+  EXPECT_EQ(*readWholeFile(out + "/calls.log"), "PGM\tLIB/PGM\t\t\t0\tNORMAL\n");
+  for (const char* name : {"/LIB/SRC/NEW.MBR", "/LIB/NEW", "/LIB/NEW.PGM", "/.guard"})
+    EXPECT_FALSE(std::filesystem::exists(out + name)) << name;
 }

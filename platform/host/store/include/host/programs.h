@@ -106,12 +106,13 @@ CallResult runCommand(std::string_view server, std::string_view command);
 
 // ---- Test hooks -------------------------------------------------------------------------------
 struct CallLogEntry {
-  std::string kind;        // "PGM", "CMD" or an operation ("CCSID", "CONVERT", "GET", ...)
-  std::string name;        // the program, command or member
+  std::string kind;        // "PGM" or "CMD"
+  std::string name;        // the program or command
   std::string descriptor;  // "total,count;offset*length*type;..." for programs
   std::string input;       // the input bytes in hex
   std::int32_t code = 0;
-  std::string status;      // "NORMAL", "ESCAPE CPF9898", "DIAG CPF9897", "FAULT", ...
+  std::string status;      // "NORMAL", "ESCAPE CPF9898", "DIAG CPF9897", "REFUSED" (a fault or
+                           // a name that does not resolve), "NO HANDLER", "CALL"
 };
 void logCall(std::string_view server, const CallLogEntry& entry);
 std::vector<CallLogEntry> callLog(std::string_view server);

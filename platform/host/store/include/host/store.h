@@ -176,8 +176,6 @@ std::optional<LockHolder> lockHolder(std::string_view server, std::string_view l
 std::string todayDate();
 
 // ---- Small shared helpers ---------------------------------------------------------------------
-// Writes a file through a unique temporary file in the same directory, renamed over the target.
-bool replaceFile(const std::string& path, std::string_view content);
 std::optional<std::string> readWholeFile(const std::string& path);
 
 }  // namespace platform::host
