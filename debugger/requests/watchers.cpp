@@ -22,14 +22,14 @@ signed char lowByte(long event) { return static_cast<signed char>(event & 0xFF);
 // A watcher is told from inside the object it follows, which may be in its destructor (a job
 // announces its programs' removal as it goes): what the watcher fails at cannot travel back
 // through the notifier. It becomes the answer of the request in flight, as at the request
-// boundary, and the notifier carries on.
+// boundary (outside a request it is dropped, as the news is), and the notifier carries on.
 template <class Work>
 void guarded(Work&& work) {
     try {
         work();
     } catch (...) {
         try {
-            if (CooperativeDebugger) CooperativeDebugger->answer_current_exception();
+            if (replyInFlight()) CooperativeDebugger->answer_current_exception();
         } catch (...) {
         }
     }
