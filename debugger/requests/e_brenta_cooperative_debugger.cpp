@@ -133,6 +133,15 @@ int E_BrentaCooperativeDebugger::request(const void* data, std::uint32_t length)
             ~Working() { flag = false; }
         } working(working_);
         transactor_->command().work();
+    } catch (...) {
+        answer_current_exception();
+    }
+    return 0;
+}
+
+void E_BrentaCooperativeDebugger::answer_current_exception() {
+    try {
+        throw;
     } catch (const OstrelException& e) {
         std::string insert = e.messageText();
         answer_failure(returnCodeFor(e.exceptionID(), e.return_code()), e.exceptionID(),
@@ -144,7 +153,6 @@ int E_BrentaCooperativeDebugger::request(const void* data, std::uint32_t length)
     } catch (...) {
         answer_failure(1, 301, "9999");
     }
-    return 0;
 }
 
 int E_BrentaCooperativeDebugger::reply(void** buffer, std::uint32_t* size, std::uint32_t* count) {

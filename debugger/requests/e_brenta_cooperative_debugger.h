@@ -74,6 +74,10 @@ public:
     // The job the process watcher follows (null when none, or once it is gone).
     Process* watched_process() const { return watcher_.watched(); }
 
+    // Called inside a catch block: the exception being handled becomes the return data of the
+    // reply in flight, as every failure of a request does.
+    void answer_current_exception();
+
 private:
     void answer_failure(std::uint32_t returnCode, unsigned message, const char* insert);
     void end_backend();

@@ -88,7 +88,9 @@ public:
             unsigned char executable = 0;
             std::optional<std::string> text = file->line(p.get(), length, executable);
             if (!text) continue;
-            total += static_cast<std::uint32_t>(text->size()) + 7;
+            // What the line costs in the reply: its 9-byte record, its slot in the offset
+            // table and its counted text behind the records.
+            total += static_cast<std::uint32_t>(text->size()) + line_cost;
             if (!probably_enough_room(total)) break;
             _gotta_line(executable == 1 ? 0x80 : 0, std::move(*text));
         }
@@ -98,6 +100,7 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t line_cost = 9 + 4 + 2;
     struct Line {
         unsigned char flag;
         std::string text;

@@ -160,6 +160,20 @@ TEST_F(ExpressionCommands, TerminateTakesTheExpressionsWithTheBackEnd) {
     EXPECT_EQ(removed.reply.messageOffset(), 0u);
 }
 
+// A job that goes while a request is worked announces its programs' removal from its own
+// destructor. The watchers' reports then fail (no machine is left to give the removed
+// expressions' thread), yet nothing is thrown back into the dying job: the removal goes on, the
+// reply tells that the expressions went, and the engine lives on.
+TEST_F(ExpressionCommands, ADyingJobTakesItsExpressionsWithinARequest) {
+    monitor("X");
+    monitor("X");
+    Exchange again = exchange(initialize());  // the host is made anew: the old job goes
+    EXPECT_EQ(again.reply.type(), 29u);
+    EXPECT_EQ(again.reply.message(), text(109));
+    EXPECT_EQ(CooperativeDebugger->expressionManager().general().count(), 0u);  // both went
+    EXPECT_EQ(exchange(request(42)).reply.rc(), 0u);
+}
+
 TEST_F(ExpressionCommands, ANodeTheHostCannotChangeAnswersNone) {
     std::uint16_t id = monitor("X");
     Exchange e = exchange(Fields().u16(id).u32(1).offsetOf("9").build(7));

@@ -123,6 +123,26 @@ TEST_F(ViewsAndParts, SeveralLinesComeWithATableAndTheirFlags) {
     }
 }
 
+// Each line costs its record, its table slot and its counted text: a file too big for one
+// reply gives the lines that fit, never a reply cut to an out-of-memory answer.
+TEST_F(ViewsAndParts, AFileTooBigForOneReplyGivesTheLinesThatFit) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2500; ++i) lines.push_back(std::to_string(i) + std::string(500, 'x'));
+    made->fakeMachine().catalogue("MYLIB", "BIG") = programOf({"BIGMOD"}, lines);
+    unsigned char existed = 0;
+    job->addProgram("MYLIB", "BIG", Process::program, existed);
+    fake::FakeMod& big = job->fakeProg(2).fakeMod(0);
+    big.fakeView(0).fakeFile(0).verify();
+    Exchange e = exchange(viewText(idOf(&big), 1, 1, 1, 2500));
+    ASSERT_EQ(e.reply.rc(), 0u) << e.reply.message();
+    const Bytes& b = e.reply.bytes;
+    std::uint32_t n = u32(b, 24);
+    EXPECT_GT(n, 1900u);
+    EXPECT_LT(n, 2500u);
+    EXPECT_LE(b.size(), 1048576u);
+    EXPECT_EQ(str(b, u32(b, u32(b, 28 + 4 * (n - 1)) + 1)), lines[n - 1]);
+}
+
 TEST_F(ViewsAndParts, NoLinesGiveNothing) {
     Exchange unverified = exchange(viewText(idOf(modA), 1, 1, 1, 10));
     EXPECT_EQ(unverified.reply.rc(), 0u);
