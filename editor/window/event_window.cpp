@@ -85,6 +85,10 @@ void runPosted(PostedCommand* p) {
 // Set on the window thread when the window is made and gone; read by every thread that hands
 // work over.
 std::atomic<std::thread::id> windowThread;
+// What a caller prepared for a call it hands over (the call, its arguments, the place for its
+// answer) is visible to the window thread through this word, whatever the event queue below
+// guarantees.
+std::atomic<unsigned> handOver{0};
 
 // The records posted to the event window (commands and log texts) that it has not taken yet, in
 // the order posted: a ring of at most QUIL_POSTED_LIMIT. A post queues its record and its event
@@ -149,6 +153,7 @@ class EventWindow : public corvel::IHandler {
   bool dispatchHandlerEvent(corvel::IEvent& e) override {
     switch (e.eventId()) {
       case kEventCall:
+        handOver.load(std::memory_order_acquire);
         (*reinterpret_cast<const std::function<void()>*>(e.parameter1()))();
         e.setResult(1);
         return true;
@@ -178,6 +183,7 @@ bool onWindowThread(void* w, const std::function<void()>& fn) {
     fn();
     return true;
   }
+  handOver.fetch_add(1, std::memory_order_release);
   corvel::IEventResult result = 0;
   return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
                                     reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
