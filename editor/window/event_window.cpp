@@ -44,7 +44,11 @@ struct PostedCommand {
 // The view a cross-thread call was made for, when it still exists.
 DocView* living(DocView* view) { return view && lexviewalive(view) ? view : nullptr; }
 
-int runCommand(DocView** view, const char* word, const char* parms) {
+// `caller` is the thread that waits for the command (0 for a posted one): when it holds the
+// view's document for writing, the read-only state its lock put on the view is lifted for its
+// own command, so that a job holding the document can still change it. A view of a read-only
+// file stays read-only.
+int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller) {
   DocView* v = living(view ? *view : nullptr);
   std::string line;
   try {
@@ -52,7 +56,11 @@ int runCommand(DocView** view, const char* word, const char* parms) {
   } catch (const std::bad_alloc&) {
     return -8;
   }
+  const bool lift = v && caller != 0 && lexlockowner(v->document) == caller &&
+                    (v->viewFlags & VIEW_READONLY) && !(v->viewFlags & VIEW_READONLYFILE);
+  if (lift) v->viewFlags &= ~VIEW_READONLY;
   int rc = qlqlr(v, line.c_str());
+  if (lift && lexviewalive(v)) v->viewFlags |= VIEW_READONLY;
   if (view) *view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
   return rc;
 }
@@ -76,7 +84,7 @@ char* runQuery(DocView* view, Element* element, const char* name, char* buffer) 
 
 void runPosted(PostedCommand* p) {
   DocView* v = p->view;
-  runCommand(&v, p->word, p->parms);
+  runCommand(&v, p->word, p->parms, 0);
   std::free(p->parms);
   std::free(p);
 }
@@ -243,7 +251,8 @@ extern "C" void closeeventwindow(int force) {
 extern "C" int uicommand(void* w, DocView** view, const char* word, const char* parms) {
   if (!w) return -8;
   int rc = -8;
-  if (!onWindowThread(w, [&] { rc = runCommand(view, word, parms); })) return -8;
+  const uint32_t caller = lexthreadid();
+  if (!onWindowThread(w, [&] { rc = runCommand(view, word, parms, caller); })) return -8;
   return rc;
 }
 

@@ -96,6 +96,45 @@ TEST_F(ThreadHandoverTest, ALockAndItsReleaseFromAnotherThreadDoTheirEditorWorkO
   EXPECT_EQ(lexlockowner(v->document), 0u);
 }
 
+TEST_F(ThreadHandoverTest, TheWriterGetsItsOwnCommandsThroughTheReadOnlyItsLockSet) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  std::atomic<bool> done{false};
+  int locked = -1, own = -1, posted = -1;
+  std::thread job([&] {
+    locked = EditLockEdit(&h, 0);
+    EditHandle call = h;
+    own = EditInvokeCommand(&call, "INSERT", "by the writer");
+    // A posted command has nobody waiting for it: it runs before the unlock's work, which
+    // queues behind it, and meets the read-only view.
+    posted = EditPostCommand(&h, "INSERT", "posted");
+    EditUnlockEdit(&h, 0);
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  job.join();
+  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(own, 0);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a", "by the writer"}));
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
+
+  // Another thread's command meets the read-only view while the document is held.
+  ASSERT_EQ(EditLockEdit(&h, 0), 0);
+  int other = -1;
+  done = false;
+  std::thread stranger([&] {
+    EditHandle call = h;
+    other = EditInvokeCommand(&call, "INSERT", "stranger");
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  stranger.join();
+  EXPECT_EQ(other, -5);
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(EditUnlockEdit(&h, 0), 0);
+}
+
 TEST_F(ThreadHandoverTest, AnUnlockWithoutALockLeavesTheWritersDocumentAsItIs) {
   DocView* v = make({"a"});
   EditHandle h = handleFor(v);
