@@ -289,7 +289,8 @@ int EditSetText(EditHandle* h, Element* e, uint16_t length, const char* text) {
   // The text is cut at `length` in a copy: the caller's buffer is never written.
   size_t n = text ? strnlen(text, length) : 0;
   Document* d = v->document;
-  int force = d->lockOwnerThread != 0 && d->lockOwnerThread == lexthreadid();
+  uint32_t owner = lexlockowner(d);
+  int force = owner != 0 && owner == lexthreadid();
   int rc = lexputtextn(text ? text : "", n, v, e, force, 0);
   lexraise(v, REFRESH_VIEW);
   return rc;

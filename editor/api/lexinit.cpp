@@ -12,6 +12,9 @@ void fillHooks() {
   ModelHooks h = {};
   h.freeRows = lexfreerows;
   h.closeEventWindow = closeeventwindow;
+  h.onWindowThread = [](void (*work)(void*), void* context) {
+    return lexrunonwindow(work, context) == 0;
+  };
   h.extensionCommand = loxecmd2;
   h.extensionsEnd = loxecmdterm;
   h.removeMessages = [](DocView* view, Element* element) {

@@ -5,6 +5,7 @@
 #include "hooks.h"
 #include "quiledit/parse_queue.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -53,17 +54,46 @@ void setReadOnly(Document* d, bool on) {
   }
 }
 
-// The elements a parse left to delete go now that nobody holds the document.
-void flushPendingDeletes(Document* d) {
-  DocView* view = d->views;
-  if (!view) return;
-  lexpendingdeleteflush(view);
+// The lock words are shared by every thread that locks; the record keeps them as plain words
+// for its layout, so each access goes through an atomic view of the word.
+std::atomic_ref<int32_t> stateOf(Document* d) { return std::atomic_ref<int32_t>(d->lockState); }
+std::atomic_ref<uint32_t> ownerOf(Document* d) {
+  return std::atomic_ref<uint32_t>(d->lockOwnerThread);
 }
 
-bool ownedByCaller(const Document* d) { return d->lockOwnerThread == lexthreadid(); }
+bool ownedByCaller(Document* d) { return ownerOf(d).load() == lexthreadid(); }
+
+// The views and the undo store belong to the window thread: a lock that another thread takes or
+// gives back hands that part of its work over and waits for it, so that no command is half done
+// on the document when the lock is granted, and none sees it half released.
+void markLocked(void* context) { setReadOnly(static_cast<Document*>(context), true); }
+
+// The last lock is gone: the views are writable again, the elements a parse left to delete go,
+// and a checkpoint closes what the holder changed.
+void releaseViews(void* context) {
+  auto* d = static_cast<Document*>(context);
+  setReadOnly(d, false);
+  if (DocView* view = d->views) {
+    lexpendingdeleteflush(view);
+    if (modelhooks.checkpoint) modelhooks.checkpoint(view);
+  }
+}
+
+// Under the chain lock: the last count of a deleted document takes its workspace with it.
+void dropWorkspaceIfDeleted(Document* d) {
+  if (d->lockCount == 0 && stateOf(d).load() == -1 && d->workspace) {
+    MemDeleteWorkSpace(d->workspace);
+    d->workspace = nullptr;
+    d->extensionSlots = nullptr;
+  }
+}
 }  // namespace
 
 extern "C" uint32_t lexthreadid() { return static_cast<uint32_t>(gettid()); }
+
+extern "C" uint32_t lexlockowner(const Document* d) {
+  return d ? ownerOf(const_cast<Document*>(d)).load() : 0;
+}
 
 extern "C" int lexlockdoc(int flags, Document* d) {
   if (!d || !rp) return 5;
@@ -82,7 +112,7 @@ extern "C" int lexlockdoc(int flags, Document* d) {
     return 3;
   }
   if (flags & LOCK_LINK) {
-    setReadOnly(d, true);
+    lexhookonwindow(markLocked, d);
     return 0;
   }
 
@@ -103,20 +133,22 @@ extern "C" int lexlockdoc(int flags, Document* d) {
   }
   if (rc == 3) errorBox("EditLockEdit: request document access semaphore");
   if (held) {
-    d->lockOwnerThread = lexthreadid();
-    if (d->lockState == -1) {
+    ownerOf(d).store(lexthreadid());
+    auto state = stateOf(d);
+    int32_t now = state.load();
+    if (now == -1) {
       rc = 5;
     } else if (flags & LOCK_SHARED) {
-      d->lockState++;
+      state.fetch_add(1);
       rc = 0;
-    } else if (d->lockState == 0) {
-      if (flags & LOCK_DELETE) d->lockState = -2;
+    } else if (now == 0) {
+      if (flags & LOCK_DELETE) state.store(-2);
       rc = 0;  // the writer keeps the semaphore until it unlocks
     } else {
       rc = 6;
     }
     if ((flags & LOCK_SHARED) || rc != 0) {
-      d->lockOwnerThread = 0;
+      ownerOf(d).store(0);
       d->accessSemaphore->unlock();
     }
   }
@@ -124,53 +156,50 @@ extern "C" int lexlockdoc(int flags, Document* d) {
     try {
       std::lock_guard<std::mutex> chain(lexchainlock());
       d->lockCount--;
-      if (d->lockCount == 0 && d->lockState == -1 && d->workspace) {
-        MemDeleteWorkSpace(d->workspace);
-        d->workspace = nullptr;
-        d->extensionSlots = nullptr;
-      }
+      dropWorkspaceIfDeleted(d);
     } catch (const std::system_error&) {
       errorBox("EditLockEdit: request document chain semaphore");
       return 4;
     }
     return rc;
   }
-  setReadOnly(d, true);
+  // A reader has given the semaphore back already; the views it marks can only be released by
+  // an unlock, which comes after this call has returned.
+  lexhookonwindow(markLocked, d);
   return 0;
 }
 
 extern "C" int lexunlockdoc(int flags, Document* d) {
   if (!d || !rp) return 1;
   if (!(flags & LOCK_CHAIN_ONLY)) {
+    auto state = stateOf(d);
     bool holding = d->accessSemaphore && ownedByCaller(d);
     if (!(flags & LOCK_DELETE)) {
-      if (d->lockState == -2 && holding) {
-        d->lockState = 0;
-      } else if (d->lockState > 0 && !holding && d->accessSemaphore) {
+      if (state.load() == -2 && holding) {
+        state.store(0);
+      } else if (state.load() > 0 && !holding && d->accessSemaphore) {
         try {
           d->accessSemaphore->lock();
         } catch (const std::system_error&) {
           errorBox("EditUnlockEdit: request document access semaphore");
           return 4;
         }
-        d->lockOwnerThread = lexthreadid();
+        ownerOf(d).store(lexthreadid());
         holding = true;
-        d->lockState--;
+        // Counted again under the semaphore: an unlock too many never makes the count negative
+        // (that would read as a deleted document).
+        if (state.load() > 0) state.fetch_sub(1);
       }
     } else {
-      d->lockState = -1;
+      state.store(-1);
     }
-    if (d->lockState == 0) {
-      setReadOnly(d, false);
-      if (d->views) {
-        flushPendingDeletes(d);
-        if (modelhooks.checkpoint) modelhooks.checkpoint(d->views);
-      }
-    }
+    // Only the holder releases the views: an unlock without a lock leaves a writer's document
+    // read-only. The work runs before the semaphore goes, so that the next holder finds it done.
+    if (holding && state.load() == 0) lexhookonwindow(releaseViews, d);
     // Only the thread that holds the semaphore may give it back; an unlock without a lock
     // releases nothing.
     if (holding) {
-      d->lockOwnerThread = 0;
+      ownerOf(d).store(0);
       d->accessSemaphore->unlock();
     }
   }
@@ -200,11 +229,7 @@ extern "C" int lexunlockdoc(int flags, Document* d) {
       d->next = nullptr;
     }
     if (!(flags & LOCK_CHAIN_ONLY) && d->lockCount > 0) d->lockCount--;
-    if (d->lockCount == 0 && d->lockState == -1 && d->workspace) {
-      MemDeleteWorkSpace(d->workspace);
-      d->workspace = nullptr;
-      d->extensionSlots = nullptr;
-    }
+    dropWorkspaceIfDeleted(d);
   } catch (const std::system_error&) {
     errorBox("EditUnlockEdit: request document chain semaphore");
     return 4;

@@ -41,6 +41,9 @@ struct ModelHooks {
   // empty until the editor window fills them.
   void (*soundAlarm)(int tone, int duration);
   void (*closeSession)();
+  // Runs the work on the window thread and returns after it has run (lexrunonwindow); false
+  // when it could not run there.
+  bool (*onWindowThread)(void (*work)(void*), void* context);
 
   // ---- the extension binding ----------------------------------------------------------------
   int (*extensionCommand)(const char* word, const char* parameters, DocView* view,
@@ -72,6 +75,13 @@ inline int lexhookextension(const char* word, const char* parameters, DocView* v
 }
 inline void lexhookextensionsend(Document* document) {
   if (modelhooks.extensionsEnd) modelhooks.extensionsEnd(document);
+}
+// The model's work on the editor's records that another thread starts (the end of a document
+// lock): on the window thread when the window layer is linked, else at once.
+inline bool lexhookonwindow(void (*work)(void*), void* context) {
+  if (modelhooks.onWindowThread) return modelhooks.onWindowThread(work, context);
+  work(context);
+  return true;
 }
 inline int lexhookbox(const char* title, const char* text) {
   return modelhooks.showBox ? modelhooks.showBox(title, text) : 0;

@@ -17,14 +17,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 extern "C" {
 int32_t qulstandalone = 0;
@@ -45,7 +44,11 @@ struct PostedCommand {
 // The view a cross-thread call was made for, when it still exists.
 DocView* living(DocView* view) { return view && lexviewalive(view) ? view : nullptr; }
 
-int runCommand(DocView** view, const char* word, const char* parms) {
+// `caller` is the thread that waits for the command (0 for a posted one): when it holds the
+// view's document for writing, the read-only state its lock put on the view is lifted for its
+// own command, so that a job holding the document can still change it. A view of a read-only
+// file stays read-only.
+int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller) {
   DocView* v = living(view ? *view : nullptr);
   std::string line;
   try {
@@ -53,7 +56,11 @@ int runCommand(DocView** view, const char* word, const char* parms) {
   } catch (const std::bad_alloc&) {
     return -8;
   }
+  const bool lift = v && caller != 0 && lexlockowner(v->document) == caller &&
+                    (v->viewFlags & VIEW_READONLY) && !(v->viewFlags & VIEW_READONLYFILE);
+  if (lift) v->viewFlags &= ~VIEW_READONLY;
   int rc = qlqlr(v, line.c_str());
+  if (lift && lexviewalive(v)) v->viewFlags |= VIEW_READONLY;
   if (view) *view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
   return rc;
 }
@@ -77,56 +84,72 @@ char* runQuery(DocView* view, Element* element, const char* name, char* buffer) 
 
 void runPosted(PostedCommand* p) {
   DocView* v = p->view;
-  runCommand(&v, p->word, p->parms);
+  runCommand(&v, p->word, p->parms, 0);
   std::free(p->parms);
   std::free(p);
 }
 
 #ifdef QUL_EVENT_WINDOW
-std::thread::id windowThread;
+// Set on the window thread when the window is made and gone; read by every thread that hands
+// work over.
+std::atomic<std::thread::id> windowThread;
+// What a caller prepared for a call it hands over (the call, its arguments, the place for its
+// answer) is visible to the window thread through this word, whatever the event queue below
+// guarantees.
+std::atomic<unsigned> handOver{0};
 
-// The records posted to the event window (commands and log texts) that it has not taken yet.
-// When the window goes, its queue drops their events, and with them the only other reference to
-// the records: they are freed here.
+// The records posted to the event window (commands and log texts) that it has not taken yet, in
+// the order posted: a ring of at most QUIL_POSTED_LIMIT. A post queues its record and its event
+// under one lock, so the events come in the order of the records and each one handled takes the
+// oldest record: constant time, whatever the number waiting. When the window goes, its queue
+// drops the events, and with them the only other reference to the records: they are freed here.
+struct Queued {
+  unsigned long id;
+  void* record;
+};
 std::mutex queuedLock;
-std::vector<std::pair<unsigned long, void*>> queuedRecords;
+Queued queued[QUIL_POSTED_LIMIT];
+size_t queuedFirst = 0;
+size_t queuedCount = 0;
 
 void freeRecord(unsigned long id, void* record) {
   if (id == kEventPosted) std::free(static_cast<PostedCommand*>(record)->parms);
   std::free(record);
 }
 
-void enqueue(unsigned long id, void* record) {
+// Posts a record: false when the queue is full or the window is gone; the record stays the
+// caller's then.
+bool postRecord(corvel::IWindow::Handle window, unsigned long id, void* record) {
   std::lock_guard<std::mutex> guard(queuedLock);
-  queuedRecords.emplace_back(id, record);
-}
-
-// Takes a record off the list: false when it is no longer there (freed with its window).
-bool dequeue(void* record) {
-  std::lock_guard<std::mutex> guard(queuedLock);
-  auto it = std::find_if(queuedRecords.begin(), queuedRecords.end(),
-                         [&](const auto& q) { return q.second == record; });
-  if (it == queuedRecords.end()) return false;
-  queuedRecords.erase(it);
+  if (queuedCount == QUIL_POSTED_LIMIT) return false;
+  if (!corvel::IWindow::postEvent(window, id, 0, 0)) return false;
+  queued[(queuedFirst + queuedCount) % QUIL_POSTED_LIMIT] = Queued{id, record};
+  ++queuedCount;
   return true;
 }
 
-// Posts a record; on failure it stays the caller's, unless the window went meanwhile and freed it.
-bool postRecord(corvel::IWindow::Handle window, unsigned long id, void* record) {
-  enqueue(id, record);
-  if (corvel::IWindow::postEvent(window, id, reinterpret_cast<corvel::IEventParameter>(record), 0))
-    return true;
-  if (dequeue(record)) freeRecord(id, record);
-  return false;
+// The oldest record, taken off the queue; none when the window that queued it went meanwhile.
+Queued takeOldest() {
+  std::lock_guard<std::mutex> guard(queuedLock);
+  if (queuedCount == 0) return Queued{0, nullptr};
+  Queued q = queued[queuedFirst];
+  queuedFirst = (queuedFirst + 1) % QUIL_POSTED_LIMIT;
+  --queuedCount;
+  return q;
 }
 
 void freeQueued() {
-  std::vector<std::pair<unsigned long, void*>> left;
-  {
-    std::lock_guard<std::mutex> guard(queuedLock);
-    left.swap(queuedRecords);
+  for (Queued q = takeOldest(); q.record; q = takeOldest()) freeRecord(q.id, q.record);
+}
+
+// Runs a record the window thread took (events 4099 and 4103 both take the oldest).
+void runRecord(Queued q) {
+  if (q.id == kEventPosted) {
+    runPosted(static_cast<PostedCommand*>(q.record));
+  } else if (q.id == kEventLog) {
+    qullogmsg(static_cast<char*>(q.record));
+    std::free(q.record);
   }
-  for (auto& [id, record] : left) freeRecord(id, record);
 }
 
 class EventWindow : public corvel::IHandler {
@@ -138,22 +161,14 @@ class EventWindow : public corvel::IHandler {
   bool dispatchHandlerEvent(corvel::IEvent& e) override {
     switch (e.eventId()) {
       case kEventCall:
+        handOver.load(std::memory_order_acquire);
         (*reinterpret_cast<const std::function<void()>*>(e.parameter1()))();
         e.setResult(1);
         return true;
-      case kEventPosted: {
-        auto* posted = reinterpret_cast<PostedCommand*>(e.parameter1());
-        if (dequeue(posted)) runPosted(posted);
+      case kEventPosted:
+      case kEventLog:
+        if (Queued q = takeOldest(); q.record) runRecord(q);
         return true;
-      }
-      case kEventLog: {
-        char* text = reinterpret_cast<char*>(e.parameter1());
-        if (dequeue(text)) {
-          qullogmsg(text);
-          std::free(text);
-        }
-        return true;
-      }
       default:
         return false;
     }
@@ -163,7 +178,7 @@ class EventWindow : public corvel::IHandler {
   corvel::IObjectWindow window_;
 };
 
-EventWindow* eventWindow = nullptr;
+std::atomic<EventWindow*> eventWindow{nullptr};
 
 corvel::IWindow::Handle handleOf(void* w) {
   return static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(w));
@@ -176,6 +191,7 @@ bool onWindowThread(void* w, const std::function<void()>& fn) {
     fn();
     return true;
   }
+  handOver.fetch_add(1, std::memory_order_release);
   corvel::IEventResult result = 0;
   return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
                                     reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
@@ -191,7 +207,7 @@ bool onWindowThread(void*, const std::function<void()>& fn) {
 
 extern "C" int lexonwindowthread() {
 #ifdef QUL_EVENT_WINDOW
-  return !eventWindow || std::this_thread::get_id() == windowThread;
+  return !eventWindow.load() || std::this_thread::get_id() == windowThread.load();
 #else
   return 1;
 #endif
@@ -199,16 +215,18 @@ extern "C" int lexonwindowthread() {
 
 extern "C" int lexcreateeventwindow() {
 #ifdef QUL_EVENT_WINDOW
-  if (eventWindow) return 0;
+  if (eventWindow.load()) return 0;
+  EventWindow* made = nullptr;
   try {
     if (!corvel::IApplication::isInitialized()) corvel::IApplication::init();
     if (!corvel::IApplication::isWindowThread()) return -1;
-    eventWindow = new EventWindow;
+    made = new EventWindow;
   } catch (const std::exception&) {
     return -1;
   }
-  windowThread = std::this_thread::get_id();
-  hwndQuilObject = reinterpret_cast<void*>(static_cast<uintptr_t>(eventWindow->handle()));
+  windowThread.store(std::this_thread::get_id());
+  eventWindow.store(made);
+  hwndQuilObject = reinterpret_cast<void*>(static_cast<uintptr_t>(made->handle()));
   return 0;
 #else
   return -1;
@@ -217,13 +235,12 @@ extern "C" int lexcreateeventwindow() {
 
 extern "C" void closeeventwindow(int force) {
 #ifdef QUL_EVENT_WINDOW
-  if (!eventWindow || !lexonwindowthread()) return;
+  if (!eventWindow.load() || !lexonwindowthread()) return;
   // While documents are open, or when a host program runs the editor inside it, the window
   // stays: it is the host's message loop that ends.
   if (!force && (!qulstandalone || (rp && rp->currentDocument))) return;
   hwndQuilObject = nullptr;
-  delete eventWindow;
-  eventWindow = nullptr;
+  delete eventWindow.exchange(nullptr);
   freeQueued();
   if (qulstandalone) corvel::IApplication::exit(0);
 #else
@@ -234,7 +251,8 @@ extern "C" void closeeventwindow(int force) {
 extern "C" int uicommand(void* w, DocView** view, const char* word, const char* parms) {
   if (!w) return -8;
   int rc = -8;
-  if (!onWindowThread(w, [&] { rc = runCommand(view, word, parms); })) return -8;
+  const uint32_t caller = lexthreadid();
+  if (!onWindowThread(w, [&] { rc = runCommand(view, word, parms, caller); })) return -8;
   return rc;
 }
 
@@ -255,11 +273,23 @@ extern "C" int postcommand(void* w, DocView* view, const char* word, const char*
   }
   *p = PostedCommand{view, word, copy};
 #ifdef QUL_EVENT_WINDOW
-  if (!postRecord(handleOf(w), kEventPosted, p)) return -8;
+  if (!postRecord(handleOf(w), kEventPosted, p)) {
+    freeRecord(kEventPosted, p);
+    return -8;
+  }
 #else
   runPosted(p);
 #endif
   return 0;
+}
+
+extern "C" int lexrunonwindow(void (*work)(void*), void* context) {
+  void* w = hwndQuilObject;
+  if (!w || lexonwindowthread()) {
+    work(context);
+    return 0;
+  }
+  return onWindowThread(w, [&] { work(context); }) ? 0 : -8;
 }
 
 extern "C" int lexlogfromthread(const char* text) {
@@ -271,7 +301,10 @@ extern "C" int lexlogfromthread(const char* text) {
 #ifdef QUL_EVENT_WINDOW
   char* copy = lexstrdup(text);
   if (!copy) return -8;
-  if (!postRecord(handleOf(hwndQuilObject), kEventLog, copy)) return -8;
+  if (!postRecord(handleOf(hwndQuilObject), kEventLog, copy)) {
+    std::free(copy);
+    return -8;
+  }
 #endif
   return 0;
 }

@@ -26,6 +26,8 @@ int lexlockdoc(int flags, Document* document);
 int lexunlockdoc(int flags, Document* document);
 // The calling thread's id as the locks record it.
 uint32_t lexthreadid();
+// The thread that holds the document exclusively, 0 when none (read from any thread).
+uint32_t lexlockowner(const Document* document);
 
 // ---- the end of a document and of the editor --------------------------------------------
 int qlqquit(DocView* view, char* parms);  // QQUIT
@@ -47,6 +49,10 @@ int postcommand(void* eventWindow, DocView* view, const char* word, const char* 
 int lexlogfromthread(const char* text);
 // 1 on the editor's window thread (also when there is no event window).
 int lexonwindowthread();
+// Runs `work(context)` on the window thread and returns once it has run: at once there or when
+// there is no event window, else handed over as the commands of other threads are. 0, or -8
+// when the event window went before the work could run.
+int lexrunonwindow(void (*work)(void*), void* context);
 // Set by the start-up when the editor runs as its own program.
 extern int32_t qulstandalone;
 

@@ -53,6 +53,10 @@ enum : int {
 constexpr size_t QUIL_QUERY_ANSWER = 2536;
 // The buffer of QuilQueryRawText.
 constexpr size_t QUIL_RAWTEXT_BUFFER = 2501;
+// At most this many posted commands and log texts wait for the window thread at a time; past it
+// EditPostCommand answers -8 and posts nothing, so that posting threads cannot bury the window
+// thread (and every EditInvokeCommand caller behind it) under work.
+constexpr size_t QUIL_POSTED_LIMIT = 1024;
 
 // A label: an editor mark over a range of elements kept for an extension.
 struct EditLabel {
@@ -95,7 +99,8 @@ int EditRedrawDoc(EditHandle* handle);
 int EditCloseSession(EditHandle* handle);
 int EditQueryCloseRequest();
 
-// Safe from any thread.
+// Safe from any thread. Posted commands run in the order posted; EditPostCommand answers -8
+// when QUIL_POSTED_LIMIT of them are still waiting.
 int EditInvokeCommand(EditHandle* handle, const char* word, const char* parms);
 int EditPostCommand(EditHandle* handle, const char* word, const char* parms);
 // `buffer` holds QUIL_QUERY_ANSWER bytes; returns the value inside it, or none.

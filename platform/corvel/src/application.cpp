@@ -71,8 +71,24 @@ class CallReceiver : public QObject {
 };
 CallReceiver* g_receiver = nullptr;
 
+// Set and not empty.
+bool hasValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// With no display to reach, Qt would end the process; the layer runs on the offscreen platform
+// instead, so that a message of a library never kills the program that loaded it.
+void headlessFallback(std::vector<std::string>& args) {
+  if (hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM")) return;
+  for (const std::string& a : args)
+    if (a == "-platform" || a == "--platform") return;
+  args.insert(args.begin() + (args.empty() ? 0 : 1), {"-platform", "offscreen"});
+}
+
 void makeApp() {
   AppState& s = state();
+  headlessFallback(s.args);
   s.argv.clear();
   for (auto& a : s.args) s.argv.push_back(a.data());
   s.argv.push_back(nullptr);

@@ -1,10 +1,12 @@
 // User events across threads, nested loops, timers and the order of handlers.
 #include "support.h"
 
+#include <QGuiApplication>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -234,6 +236,20 @@ TEST(CorvelNoApplication, MessageBoxFromAThreadOfItsOwnGetsAWindowThread) {
   EXPECT_EQ(res, 0u);
   IApplication::runOnWindowThread([&] { delete IWindow::windowWithHandle(h); });
   IApplication::shutdown();
+}
+
+// With no display named anywhere, the layer comes up on the offscreen platform instead of
+// letting the window system end the process.
+TEST(CorvelNoApplication, NoDisplayFallsBackToTheOffscreenPlatform) {
+  if (IApplication::isInitialized()) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  IApplication::init();
+  ASSERT_TRUE(IApplication::isInitialized());
+  EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+  IObjectWindow window(7);
+  IEventResult res = 1;
+  EXPECT_TRUE(IWindow::sendEvent(window.handle(), 4096, 0, 0, &res));
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 // A timer's function may start the timer again with another function (the autosave timer

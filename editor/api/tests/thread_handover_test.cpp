@@ -1,0 +1,187 @@
+// What plug-in threads hand to the window thread: the editor's part of a document lock and of
+// its release, and posted commands, which run in the order posted and wait in a bounded queue.
+#include "editor_fixture.h"
+
+#include "quiledit/binding.h"
+#include "model/hooks.h"
+#include "model/internal.h"
+
+#include <corvel/application.h>
+#include <corvel/test_responder.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using editortest::EditorTest;
+using editortest::lines;
+
+namespace {
+
+std::thread::id checkpointThread;
+int checkpoints = 0;
+void (*realCheckpoint)(DocView*) = nullptr;
+
+class ThreadHandoverTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    root->flags &= ~ROOT_MSGON;
+    corvel::testkit::ensureApplication();
+    ASSERT_EQ(lexcreateeventwindow(), 0);
+    // The CHECK of an unlock tells on which thread it runs.
+    realCheckpoint = modelhooks.checkpoint;
+    modelhooks.checkpoint = [](DocView* view) {
+      checkpointThread = std::this_thread::get_id();
+      ++checkpoints;
+      realCheckpoint(view);
+    };
+    checkpoints = 0;
+  }
+  void TearDown() override {
+    modelhooks.checkpoint = realCheckpoint;
+    closeeventwindow(1);
+    EditorTest::TearDown();
+  }
+  static EditHandle handleFor(DocView* v) {
+    return EditHandle{rp, v, v->document, v->document->workspace, 0, 0, 0};
+  }
+  // Runs the window thread's events until `done` holds, at most five seconds.
+  template <class F>
+  static bool pumpUntil(F done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      corvel::IApplication::processEvents(10);
+    return done();
+  }
+};
+
+TEST_F(ThreadHandoverTest, ALockAndItsReleaseFromAnotherThreadDoTheirEditorWorkOnTheWindowThread) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  std::atomic<int> step{0};
+  std::atomic<bool> release{false};
+  int locked = -1, unlocked = -1;
+  std::thread plugin([&] {
+    locked = EditLockEdit(&h, 0);
+    step = 1;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    unlocked = EditUnlockEdit(&h, 0);
+    step = 2;
+  });
+  // The lock is not granted before the window thread has made the views read-only.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(step, 0);
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
+  ASSERT_TRUE(pumpUntil([&] { return step == 1; }));
+  EXPECT_EQ(locked, 0);
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
+
+  // The release waits for the window thread too, and the checkpoint runs there.
+  release = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(step, 1);
+  EXPECT_EQ(checkpoints, 0);
+  ASSERT_TRUE(pumpUntil([&] { return step == 2; }));
+  plugin.join();
+  EXPECT_EQ(unlocked, 0);
+  EXPECT_EQ(checkpoints, 1);
+  EXPECT_EQ(checkpointThread, std::this_thread::get_id());
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(v->document->lockState, 0);
+  EXPECT_EQ(lexlockowner(v->document), 0u);
+}
+
+TEST_F(ThreadHandoverTest, TheWriterGetsItsOwnCommandsThroughTheReadOnlyItsLockSet) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  std::atomic<bool> done{false};
+  int locked = -1, own = -1, posted = -1;
+  std::thread job([&] {
+    locked = EditLockEdit(&h, 0);
+    EditHandle call = h;
+    own = EditInvokeCommand(&call, "INSERT", "by the writer");
+    // A posted command has nobody waiting for it: it runs before the unlock's work, which
+    // queues behind it, and meets the read-only view.
+    posted = EditPostCommand(&h, "INSERT", "posted");
+    EditUnlockEdit(&h, 0);
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  job.join();
+  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(own, 0);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a", "by the writer"}));
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
+
+  // Another thread's command meets the read-only view while the document is held.
+  ASSERT_EQ(EditLockEdit(&h, 0), 0);
+  int other = -1;
+  done = false;
+  std::thread stranger([&] {
+    EditHandle call = h;
+    other = EditInvokeCommand(&call, "INSERT", "stranger");
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  stranger.join();
+  EXPECT_EQ(other, -5);
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(EditUnlockEdit(&h, 0), 0);
+}
+
+TEST_F(ThreadHandoverTest, AnUnlockWithoutALockLeavesTheWritersDocumentAsItIs) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  ASSERT_EQ(EditLockEdit(&h, 0), 0);
+  int stray = -1;
+  std::thread other([&] { stray = EditUnlockEdit(&h, LOCK_SHARED); });
+  other.join();
+  EXPECT_EQ(stray, 0);
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(checkpoints, 0);
+  EXPECT_EQ(lexlockowner(v->document), lexthreadid());
+  // A reader's unlock too many keeps the count at 0: the document does not read as deleted.
+  EXPECT_EQ(EditUnlockEdit(&h, 0), 0);
+  ASSERT_EQ(EditLockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_EQ(EditUnlockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_EQ(EditUnlockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_EQ(v->document->lockState, 0);
+  EXPECT_EQ(EditLockEdit(&h, 0), 0);
+  EXPECT_EQ(EditUnlockEdit(&h, 0), 0);
+}
+
+TEST_F(ThreadHandoverTest, PostedCommandsRunInTheOrderPostedAndTheQueueHasABound) {
+  DocView* v = make({"top"});
+  EditHandle h = handleFor(v);
+  std::vector<int> answers;
+  std::thread poster([&] {
+    for (size_t i = 1; i <= QUIL_POSTED_LIMIT + 1; ++i)
+      answers.push_back(EditPostCommand(&h, "INSERT", std::to_string(i).c_str()));
+  });
+  poster.join();
+  ASSERT_EQ(answers.size(), QUIL_POSTED_LIMIT + 1);
+  for (size_t i = 0; i < QUIL_POSTED_LIMIT; ++i) ASSERT_EQ(answers[i], 0) << "post " << i + 1;
+  EXPECT_EQ(answers.back(), -8) << "a post past the bound fails as out of storage does";
+  EXPECT_EQ(lines(v->document).size(), 1u) << "nothing ran before the window thread took it";
+
+  ASSERT_TRUE(pumpUntil([&] { return lines(v->document).size() == QUIL_POSTED_LIMIT + 1; }));
+  std::vector<std::string> want{"top"};
+  for (size_t i = 1; i <= QUIL_POSTED_LIMIT; ++i) want.push_back(std::to_string(i));
+  EXPECT_EQ(lines(v->document), want);
+
+  // Once taken, the queue has room again.
+  int again = -1;
+  std::thread later([&] { again = EditPostCommand(&h, "INSERT", "again"); });
+  later.join();
+  EXPECT_EQ(again, 0);
+  ASSERT_TRUE(pumpUntil([&] { return lines(v->document).size() == QUIL_POSTED_LIMIT + 2; }));
+  EXPECT_EQ(lines(v->document).back(), "again");
+}
+
+}  // namespace

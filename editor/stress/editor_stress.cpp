@@ -1,0 +1,291 @@
+// Drives one editor from ten plug-in threads, as the plug-ins of a real editor would: four
+// invoke INSERT and wait for it, three post INSERT, two query, one takes shared and exclusive
+// locks and reads the text while it holds them. The main thread is the window thread.
+//
+// It ends with 0 when nothing crashed or stood still and the document holds exactly what the
+// answers promised: every INSERT invoked with 0 once, every one that failed never, every posted
+// one at most once (a posted INSERT that finds the document locked fails, with nobody to tell),
+// and nothing twice. A document that changed while the reader held it is a failure too.
+//
+//   editor_stress [--seconds N]      (default 60)
+#include "quiledit/binding.h"
+#include "quiledit/model.h"
+
+#include <corvel/application.h>
+#include <corvel/test_responder.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0";
+}
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> stop{false};
+std::atomic<bool> finished{false};  // the threads are all back: the watchdog ends
+std::atomic<uint64_t> progress{0};   // calls the threads got answered
+std::atomic<int> failures{0};
+
+void fail(const std::string& what) {
+  if (failures++ < 20) std::fprintf(stderr, "editor_stress: %s\n", what.c_str());
+}
+
+// A HOME and XDG tree of the run's own, removed at the end.
+std::string makeHome() {
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = std::string(base && *base ? base : "/tmp") + "/vant-stress-XXXXXX";
+  if (!::mkdtemp(dir.data())) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  ::setenv("HOME", dir.c_str(), 1);
+  for (auto [var, sub] : {std::pair{"XDG_CONFIG_HOME", "/config"}, {"XDG_STATE_HOME", "/state"},
+                          {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
+                          {"XDG_RUNTIME_DIR", "/run"}}) {
+    std::string d = dir + sub;
+    std::filesystem::create_directory(d);
+    std::filesystem::permissions(d, std::filesystem::perms::owner_all);
+    ::setenv(var, d.c_str(), 1);
+  }
+  ::setenv("VANT_IPC_NAMESPACE", ("s" + std::to_string(::getpid())).c_str(), 1);
+  return dir;
+}
+
+// What the threads were told, kept by each thread and gathered at the end.
+struct Record {
+  std::vector<std::string> invokedOk, invokedFailed, postedOk;
+  std::unordered_map<int, uint64_t> answers;  // answer -> count
+  uint64_t operations = 0;
+};
+
+EditHandle handleFor(DocView* v) { return EditHandle{rp, v, v->document, v->document->workspace, 0, 0, 0}; }
+
+void invoker(DocView* v, int id, Record& r) {
+  EditHandle h = handleFor(v);
+  for (uint64_t n = 0; !stop; ++n) {
+    std::string text = "I" + std::to_string(id) + "." + std::to_string(n);
+    EditHandle call = h;
+    int rc = EditInvokeCommand(&call, "INSERT", text.c_str());
+    (rc == 0 ? r.invokedOk : r.invokedFailed).push_back(text);
+    if (rc != 0 && rc != -5) fail("INSERT invoked answered " + std::to_string(rc));
+    r.answers[rc]++;
+    r.operations++;
+    progress++;
+  }
+}
+
+void poster(DocView* v, int id, Record& r) {
+  EditHandle h = handleFor(v);
+  for (uint64_t n = 0; !stop; ++n) {
+    std::string text = "P" + std::to_string(id) + "." + std::to_string(n);
+    int rc = EditPostCommand(&h, "INSERT", text.c_str());
+    if (rc == 0) r.postedOk.push_back(text);
+    else if (rc == -8) std::this_thread::yield();  // the queue is full: the window thread is behind
+    else fail("INSERT posted answered " + std::to_string(rc));
+    r.answers[rc]++;
+    r.operations++;
+    progress++;
+  }
+}
+
+void querier(DocView* v, Record& r) {
+  EditHandle h = handleFor(v);
+  const std::string number = std::to_string(v->document->docNum);
+  char answer[QUIL_QUERY_ANSWER];
+  while (!stop) {
+    char* value = EditQueryParameter(&h, nullptr, "DOCNUM", answer);
+    if (!value) fail("QUERY DOCNUM answered nothing");
+    else if (value != number) fail("QUERY DOCNUM answered \"" + std::string(value) + "\"");
+    r.answers[value ? 0 : -1]++;
+    r.operations++;
+    progress++;
+  }
+}
+
+// The elements as a plug-in reads them under a lock: all of them counted, the texts of the
+// first few thousand summed (the document grows all run long).
+std::pair<uint64_t, uint64_t> readText(EditHandle& h) {
+  uint64_t count = 0, sum = 0;
+  for (Element* e = h.document->top ? h.document->top->next : nullptr; e; e = e->next) {
+    if (++count > 4000) continue;
+    uint16_t length = 0;
+    const char* text = nullptr;
+    if (EditQueryText(&h, e, &length, &text) != 0 || !text) continue;
+    for (uint16_t i = 0; i < length; ++i) sum = sum * 31 + static_cast<unsigned char>(text[i]);
+  }
+  return {count, sum};
+}
+
+void locker(DocView* v, Record& r) {
+  EditHandle h = handleFor(v);
+  for (uint64_t n = 0; !stop; ++n) {
+    int flags = n % 2 ? LOCK_SHARED : 0;
+    int rc = EditLockEdit(&h, flags);
+    r.answers[rc]++;
+    r.operations++;
+    progress++;
+    if (rc == LOCK_BUSY) continue;
+    if (rc != 0) {
+      fail("EditLockEdit answered " + std::to_string(rc));
+      continue;
+    }
+    auto first = readText(h);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (readText(h) != first) fail("the document changed while it was locked");
+    rc = EditUnlockEdit(&h, flags);
+    if (rc != 0) fail("EditUnlockEdit answered " + std::to_string(rc));
+    // Unlocked most of the time, so that the INSERTs get through as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void report(const char* kind, const std::vector<Record>& records, double seconds) {
+  uint64_t ops = 0;
+  std::unordered_map<int, uint64_t> answers;
+  for (const Record& r : records) {
+    ops += r.operations;
+    for (auto [rc, n] : r.answers) answers[rc] += n;
+  }
+  std::printf("%-8s %9llu calls (%8.0f/s), answers:", kind, static_cast<unsigned long long>(ops),
+              ops / seconds);
+  for (auto [rc, n] : answers) std::printf(" %d x%llu", rc, static_cast<unsigned long long>(n));
+  std::printf("\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 60;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
+      seconds = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: editor_stress [--seconds N]\n");
+      return 2;
+    }
+  }
+  if (seconds <= 0) seconds = 1;
+  const std::string home = makeHome();
+
+  if (lexinit("STRESS", (home + "/macro.log").c_str(), 1) != 0 || lexcreateeventwindow() != 0) {
+    std::fprintf(stderr, "editor_stress: the editor did not start\n");
+    return 2;
+  }
+  rp->flags &= ~ROOT_MSGON;  // no message boxes for the refused INSERTs
+  corvel::testkit::TestResponder answers;
+  if (lexnewdoc("stress", 0, nullptr, 0) != 1) {
+    std::fprintf(stderr, "editor_stress: no document\n");
+    return 2;
+  }
+  DocView* view = rp->currentDocument->views;
+  view->includeMask = 0xFFFFFFFFu;
+
+  // No progress for this long is a deadlock (or the window thread stands still).
+  std::thread watchdog([] {
+    uint64_t last = progress;
+    auto since = Clock::now();
+    while (!finished) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (progress != last) {
+        last = progress;
+        since = Clock::now();
+      } else if (Clock::now() - since > std::chrono::seconds(30)) {
+        std::fprintf(stderr, "editor_stress: no call answered for 30 s: deadlock\n");
+        std::_Exit(3);
+      }
+    }
+  });
+
+  std::vector<Record> invokers(4), posters(3), queriers(2), lockers(1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back(invoker, view, i, std::ref(invokers[i]));
+  for (int i = 0; i < 3; ++i) threads.emplace_back(poster, view, i, std::ref(posters[i]));
+  for (int i = 0; i < 2; ++i) threads.emplace_back(querier, view, std::ref(queriers[i]));
+  threads.emplace_back(locker, view, std::ref(lockers[0]));
+
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::seconds(seconds);
+  while (Clock::now() < end) corvel::IApplication::processEvents(20);
+  stop = true;
+  // The threads end once their last call has been answered, which needs the window thread.
+  std::atomic<int> running{static_cast<int>(threads.size())};
+  std::vector<std::thread> joiners;
+  for (auto& t : threads) joiners.emplace_back([&t, &running] { t.join(); running--; });
+  while (running > 0) corvel::IApplication::processEvents(20);
+  for (auto& j : joiners) j.join();
+  finished = true;
+  watchdog.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+  // A last posted command marks the end of the queue: everything posted before it has run.
+  static const char* const kMark = "END-OF-POSTS";
+  EditHandle last = handleFor(view);
+  while (EditPostCommand(&last, "INSERT", kMark) != 0) corvel::IApplication::processEvents(20);
+  std::unordered_map<std::string, int> seen;
+  auto gather = [&] {
+    seen.clear();
+    Document* d = view->document;
+    for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next)
+      seen[std::string(lexstrc(e->text), e->text.length)]++;
+    return seen.count(kMark) != 0;
+  };
+  for (int i = 0; i < 300 && !gather(); ++i) corvel::IApplication::processEvents(100);
+  if (!seen.count(kMark)) fail("the posted commands were not all run");
+  const size_t lineCount = seen.size();
+
+  std::unordered_set<std::string> promised;
+  uint64_t postedRan = 0, postedCount = 0;
+  for (const Record& r : invokers) {
+    for (const std::string& t : r.invokedOk) {
+      promised.insert(t);
+      auto it = seen.find(t);
+      int n = it == seen.end() ? 0 : it->second;
+      if (n != 1) fail(t + " answered 0 and is in the document " + std::to_string(n) + " times");
+    }
+    for (const std::string& t : r.invokedFailed)
+      if (seen.count(t)) fail(t + " failed and is in the document");
+  }
+  for (const Record& r : posters) {
+    for (const std::string& t : r.postedOk) {
+      promised.insert(t);
+      postedCount++;
+      auto it = seen.find(t);
+      if (it == seen.end()) continue;
+      if (it->second > 1) fail(t + " was posted once and is in the document twice");
+      postedRan++;
+    }
+  }
+  for (const auto& [t, n] : seen)
+    if (t != kMark && !promised.count(t)) fail("\"" + t + "\" is in the document unasked");
+
+  std::printf("editor_stress: %.1f s, %zu lines\n", elapsed, lineCount);
+  report("invoke", invokers, elapsed);
+  report("post", posters, elapsed);
+  report("query", queriers, elapsed);
+  report("lock", lockers, elapsed);
+  std::printf("posted   %llu accepted, %llu inserted (the others found the document locked)\n",
+              static_cast<unsigned long long>(postedCount), static_cast<unsigned long long>(postedRan));
+
+  closeeventwindow(1);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  if (failures) {
+    std::printf("editor_stress: FAILED (%d faults)\n", failures.load());
+    return 1;
+  }
+  std::printf("editor_stress: passed\n");
+  return 0;
+}
