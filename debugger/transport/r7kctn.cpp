@@ -148,7 +148,7 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
 // Replaces the terminus by a fresh socket bound to the same local address.
 int replace_terminus(ctn* self, const void* marker, const char* method) {
   ctn_pd* p = self->pdata();
-  int fresh = socket(AF_INET, SOCK_STREAM, 0);
+  int fresh = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fresh < 0) {
     describe("socket error - can't create replacement stream socket - %s");
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
@@ -199,7 +199,8 @@ void ctn_passive_open(ctn* self) {
   socklen_t len = sizeof p->foreign_addr;
   int fd;
   do {
-    fd = accept(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->foreign_addr), &len);
+    fd = accept4(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->foreign_addr), &len,
+                 SOCK_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     describe("accept error - %s");
@@ -547,7 +548,8 @@ int ctn_initobj(ctn* self) {
   ctn_pd* p = self->pdata();
   sock_init();
   p->terminus_socket = p->connection_socket = -1;
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  // Programs the engine starts must not inherit a line.
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     seed_log("ctn_initobj: can't create stream socket - %s\n", std::strerror(errno));
     errno = 2;
