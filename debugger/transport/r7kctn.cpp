@@ -76,6 +76,14 @@ uint16_t port_of(const char* terminus_id) {
 
 bool is_empty(const char* s) { return !s || !*s; }
 
+bool is_loopback(in_addr a) { return (ntohl(a.s_addr) >> 24) == 127; }
+
+bool bound_to_loopback(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && is_loopback(a.sin_addr);
+}
+
 void describe(const char* format) {
   std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf, format, std::strerror(errno));
 }
@@ -145,9 +153,11 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
   return 0;
 }
 
-// Replaces the terminus by a fresh socket bound to the same local address.
-int replace_terminus(ctn* self, const void* marker, const char* method) {
+// Replaces the terminus by a fresh socket bound to the local address (or to `where`).
+int replace_terminus(ctn* self, const void* marker, const char* method,
+                     const sockaddr_in* where = nullptr) {
   ctn_pd* p = self->pdata();
+  if (!where) where = &p->local_addr;
   int fresh = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fresh < 0) {
     describe("socket error - can't create replacement stream socket - %s");
@@ -168,7 +178,7 @@ int replace_terminus(ctn* self, const void* marker, const char* method) {
     return -1;
   }
   p->terminus_socket = p->connection_socket = fresh;
-  if (bind(fresh, reinterpret_cast<sockaddr*>(&p->local_addr), sizeof p->local_addr) != 0) {
+  if (bind(fresh, reinterpret_cast<const sockaddr*>(where), sizeof *where) != 0) {
     describe("bind error - can't bind local address to replacement stream - %s");
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
     return -1;
@@ -189,6 +199,10 @@ void ctn_passive_open(ctn* self) {
   }
   p->nowait_mark = 0;
   if (p->connection_socket == p->terminus_socket) {
+    // A line made with no host that tried a peer elsewhere still listens on loopback only.
+    if (p->loopback_default && !bound_to_loopback(p->terminus_socket) &&
+        replace_terminus(self, &seed_marker_, "passive_open") != 0)
+      return;
     if (listen(p->terminus_socket, 5) != 0) {
       describe("listen error - %s");
       SEED_RAISE(self, "passive_open", 2, seed_exc_descrip_buf);
@@ -237,6 +251,13 @@ void ctn_active_open(ctn* self, const char*, const char* foreign_processor_id,
     return;
   }
   p->foreign_addr = foreign;
+  // A socket on loopback reaches no other machine: for a peer elsewhere the line made with no
+  // host speaks from any address, on the same port. Closing binds it to loopback again.
+  if (p->loopback_default && !is_loopback(foreign.sin_addr)) {
+    sockaddr_in any = p->local_addr;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (replace_terminus(self, &seed_marker_, "active_open", &any) != 0) return;
+  }
   int rc;
   do {
     rc = connect(p->terminus_socket, reinterpret_cast<sockaddr*>(&foreign), sizeof foreign);
@@ -568,6 +589,7 @@ int ctn_initobj(ctn* self) {
   p->sndbuf_len = p->sndbuf_free = 0;
   p->perms = 0;
   p->nowait_mark = 0;
+  p->loopback_default = 0;
   return 0;
 }
 
@@ -617,20 +639,17 @@ ctn* ctn_create(const char* processor_id, const char* terminus_id) {
     return static_cast<ctn*>(nullptr);
   };
   if (is_empty(processor_id)) {
-    p->local_addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    // No host named: the terminus listens where only this machine reaches it, and the address
+    // its location gives a peer is that one.
+    p->local_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->local_addr),
              sizeof p->local_addr) != 0) {
       seed_log("ctn_create: can't bind local address - %s\n", std::strerror(errno));
       return fail(2);
     }
-    char name[256] = {0};
-    in_addr own{};
-    if (gethostname(name, sizeof name - 1) != 0 || !resolve(name, &own)) {
-      seed_log("ctn_create: host name error - %s %s\n", name, lookup_error_text(g_lookup_error));
-      return fail(2);
-    }
-    p->host_entry = own;
-    p->local_machine_addr = own.s_addr;
+    p->host_entry = p->local_addr.sin_addr;
+    p->local_machine_addr = p->local_addr.sin_addr.s_addr;
+    p->loopback_default = 1;
   } else {
     in_addr addr{};
     if (!resolve(processor_id, &addr)) {

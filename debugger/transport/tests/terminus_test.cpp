@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -32,6 +33,53 @@ wire::Peer accept_one(ctn* line) {
   dialer.join();
   return peer;
 }
+
+sockaddr_in local_of(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return a;
+}
+
+std::string address_of(int fd) {
+  char text[INET_ADDRSTRLEN] = "";
+  sockaddr_in a = local_of(fd);
+  inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+  return text;
+}
+
+// An IPv4 address of this machine that is not loopback, or "" when it has none.
+std::string own_outside_address() {
+  std::string found;
+  ifaddrs* all = nullptr;
+  if (getifaddrs(&all) != 0) return found;
+  for (ifaddrs* i = all; i && found.empty(); i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    in_addr a = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+    if ((ntohl(a.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    found = text;
+  }
+  freeifaddrs(all);
+  return found;
+}
+
+// A listening socket on the given address and a port of the system's choice.
+struct OutsideListener {
+  int fd = -1;
+  uint16_t port = 0;
+  explicit OutsideListener(const std::string& address, bool listening = true) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (listening) listen(fd, 5);
+    port = ntohs(local_of(fd).sin_port);
+  }
+  ~OutsideListener() { ::close(fd); }
+};
 
 bool close_on_exec(int fd) {
   int flags = fcntl(fd, F_GETFD);
@@ -70,6 +118,51 @@ TEST(Terminus, EverySocketOfALineIsCloseOnExec) {
   EXPECT_TRUE(close_on_exec(active->pdata()->terminus_socket)) << "replacement";
   passive->go_->destroy(passive);
   active->go_->destroy(active);
+}
+
+TEST(Terminus, ALineMadeWithNoHostListensOnLoopbackOnly) {
+  LogCapture log;
+  for (const char* host : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(host ? "empty host" : "no host");
+    ctn* line = ctn_create(host, "");
+    ASSERT_NE(line, nullptr) << log.text();
+    EXPECT_EQ(address_of(line->pdata()->terminus_socket), "127.0.0.1");
+    const char* address = nullptr;
+    line->go()->terminus_ids(line, nullptr, &address, nullptr);
+    EXPECT_STREQ(address, "127.0.0.1");  // the location a peer is told to reach
+    wire::Peer dialer = accept_one(line);
+    ASSERT_TRUE(dialer.ok());
+    EXPECT_EQ(address_of(line->pdata()->terminus_socket), "127.0.0.1");  // the listening socket
+    line->go_->destroy(line);
+  }
+}
+
+TEST(Terminus, ALineMadeWithNoHostReachesAPeerElsewhereAndThenListensOnLoopbackAgain) {
+  const std::string outside = own_outside_address();
+  if (outside.empty()) GTEST_SKIP() << "this machine has no IPv4 address but loopback";
+  LogCapture log;
+  ctn* line = ctn_create(nullptr, "");
+  ASSERT_NE(line, nullptr);
+  const uint16_t port = ntohs(local_of(line->pdata()->terminus_socket).sin_port);
+  {
+    OutsideListener far(outside);
+    line->go()->active_open(line, "TCP", outside.c_str(), std::to_string(far.port).c_str());
+    ASSERT_EQ(line->go()->perms_granted(line), 1) << log.text();
+    EXPECT_NE(address_of(line->pdata()->connection_socket), "127.0.0.1");
+    EXPECT_EQ(ntohs(local_of(line->pdata()->connection_socket).sin_port), port);
+    line->go()->close(line, CTN_R | CTN_W);
+  }
+  EXPECT_EQ(address_of(line->pdata()->terminus_socket), "127.0.0.1");
+  // A refused peer elsewhere leaves the terminus on the outside address; listening moves it
+  // back to loopback.
+  OutsideListener closed(outside, false);
+  SEED_TRAPPED({ line->go()->active_open(line, "TCP", outside.c_str(),
+                                         std::to_string(closed.port).c_str()); });
+  EXPECT_EQ(last_number(line), 103) << last_text(line);
+  wire::Peer dialer = accept_one(line);
+  ASSERT_TRUE(dialer.ok());
+  EXPECT_EQ(address_of(line->pdata()->terminus_socket), "127.0.0.1");
+  line->go_->destroy(line);
 }
 
 }  // namespace
