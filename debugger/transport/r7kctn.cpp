@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 ctn_go ctn_table;
@@ -112,8 +113,54 @@ void drop_accepted(ctn* self) {
   }
 }
 
+// The user id that owns this machine's socket whose end is `theirs` and whose peer is `ours`,
+// read from the kernel's tables of TCP sockets (a peer that speaks IPv6 stands in the second
+// one under its IPv4-mapped address); -1 when no socket of this machine has that end.
+long local_owner(const sockaddr_in& theirs, const sockaddr_in& ours) {
+  char v4[40], v6[100];
+  std::snprintf(v4, sizeof v4, "%08X:%04X %08X:%04X", theirs.sin_addr.s_addr,
+                ntohs(theirs.sin_port), ours.sin_addr.s_addr, ntohs(ours.sin_port));
+  std::snprintf(v6, sizeof v6, "0000000000000000FFFF0000%08X:%04X 0000000000000000FFFF0000%08X:%04X",
+                theirs.sin_addr.s_addr, ntohs(theirs.sin_port), ours.sin_addr.s_addr,
+                ntohs(ours.sin_port));
+  const struct {
+    const char* table;
+    const char* ends;
+  } tables[] = {{"/proc/net/tcp", v4}, {"/proc/net/tcp6", v6}};
+  for (const auto& t : tables) {
+    std::FILE* f = std::fopen(t.table, "re");
+    if (!f) continue;
+    char line[512];
+    long owner = -1;
+    const size_t width = std::strlen(t.ends);
+    while (owner < 0 && std::fgets(line, sizeof line, f)) {
+      // "sl: local rem st tx:rx tr:when retrnsmt uid ..."
+      const char* colon = std::strchr(line, ':');
+      if (!colon) continue;
+      const char* ends = colon + 1;
+      while (*ends == ' ') ++ends;
+      if (strncasecmp(ends, t.ends, width) != 0) continue;
+      unsigned long uid = 0;
+      if (std::sscanf(ends + width, "%*x %*x:%*x %*x:%*x %*x %lu", &uid) == 1)
+        owner = static_cast<long>(uid);
+    }
+    std::fclose(f);
+    if (owner >= 0) return owner;
+  }
+  return -1;
+}
+
+// A peer on this machine is let in only when it is our own user; a peer on loopback that has no
+// socket to be found is not let in either. A peer elsewhere is left to the host's logon.
+bool peer_allowed(const sockaddr_in& theirs, const sockaddr_in& ours, long* owner) {
+  *owner = local_owner(theirs, ours);
+  if (*owner >= 0) return *owner == static_cast<long>(::geteuid());
+  return !is_loopback(theirs.sin_addr);
+}
+
 // Sizes and allocates the send buffer and grants both directions (the common end of both opens).
-// Returns 0, or raises and returns -1.
+// Returns 0; or raises and returns -1; or, for an accepted peer that may not come in, closes
+// its connection and returns 1.
 int finish_open(ctn* self, const void* marker, const char* method, const char* malloc_text) {
   ctn_pd* p = self->pdata();
   socklen_t len = sizeof p->foreign_addr;
@@ -122,6 +169,20 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
     drop_accepted(self);
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
     return -1;
+  }
+  if (p->connection_socket != p->terminus_socket) {
+    sockaddr_in ours{};
+    len = sizeof ours;
+    long owner = -1;
+    if (getsockname(p->connection_socket, reinterpret_cast<sockaddr*>(&ours), &len) != 0 ||
+        !peer_allowed(p->foreign_addr, ours, &owner)) {
+      char from[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &p->foreign_addr.sin_addr, from, sizeof from);
+      seed_log("%s: peer %s:%u of user %ld refused\n", method, from,
+               static_cast<unsigned>(ntohs(p->foreign_addr.sin_port)), owner);
+      drop_accepted(self);
+      return 1;
+    }
   }
   int size = 0;
   len = sizeof size;
@@ -210,19 +271,22 @@ void ctn_passive_open(ctn* self) {
     }
     p->connection_socket = -1;
   }
-  socklen_t len = sizeof p->foreign_addr;
-  int fd;
-  do {
-    fd = accept4(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->foreign_addr), &len,
-                 SOCK_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    describe("accept error - %s");
-    SEED_RAISE(self, "passive_open", 2, seed_exc_descrip_buf);
-    return;
+  // A refused peer is closed at once and the terminus waits for the next one.
+  for (;;) {
+    socklen_t len = sizeof p->foreign_addr;
+    int fd;
+    do {
+      fd = accept4(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->foreign_addr), &len,
+                   SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      describe("accept error - %s");
+      SEED_RAISE(self, "passive_open", 2, seed_exc_descrip_buf);
+      return;
+    }
+    p->connection_socket = fd;
+    if (finish_open(self, &seed_marker_, "passive_open", "malloc error - %s") != 1) return;
   }
-  p->connection_socket = fd;
-  finish_open(self, &seed_marker_, "passive_open", "malloc error - %s");
 }
 
 void ctn_active_open(ctn* self, const char*, const char* foreign_processor_id,

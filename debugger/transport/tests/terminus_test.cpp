@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -162,6 +163,76 @@ TEST(Terminus, ALineMadeWithNoHostReachesAPeerElsewhereAndThenListensOnLoopbackA
   wire::Peer dialer = accept_one(line);
   ASSERT_TRUE(dialer.ok());
   EXPECT_EQ(address_of(line->pdata()->terminus_socket), "127.0.0.1");
+  line->go_->destroy(line);
+}
+
+TEST(Terminus, APeerOfOurOwnUserSpeakingIPv6IsLetIn) {
+  LogCapture log;
+  ctn* line = ctn_create("127.0.0.1", "");
+  ASSERT_NE(line, nullptr);
+  const uint16_t port = port_of(line);
+  ASSERT_EQ(listen(line->pdata()->terminus_socket, 5), 0);
+  int six = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (six < 0) GTEST_SKIP() << "no IPv6 sockets here";
+  sockaddr_in6 to{};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(port);
+  inet_pton(AF_INET6, "::ffff:127.0.0.1", &to.sin6_addr);
+  ASSERT_EQ(connect(six, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  sockaddr_in6 from{};
+  socklen_t len = sizeof from;
+  getsockname(six, reinterpret_cast<sockaddr*>(&from), &len);
+  wire::Peer fallback = wire::Peer::connect_to(port);  // served instead if the first is refused
+  line->go()->passive_open(line);
+  EXPECT_EQ(line->pdata()->foreign_addr.sin_port, from.sin6_port) << log.text();
+  ::close(six);
+  line->go_->destroy(line);
+}
+
+TEST(Terminus, APeerOfAnotherUserIsRefusedAndTheNextPeerIsServed) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  LogCapture log;
+  ctn* line = ctn_create("127.0.0.1", "");
+  ASSERT_NE(line, nullptr);
+  const uint16_t port = port_of(line);
+  ASSERT_EQ(listen(line->pdata()->terminus_socket, 5), 0);  // so both peers queue in order
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another user connects, then waits (bounded) to see its connection closed on it.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) _exit(4);
+    if (write(ready[1], "c", 1) != 1) _exit(5);
+    pollfd pf{fd, POLLIN, 0};
+    char b;
+    _exit(poll(&pf, 1, wire::kWaitMs) == 1 && read(fd, &b, 1) <= 0 ? 0 : 6);
+  }
+  ::close(ready[1]);
+  pollfd pf{ready[0], POLLIN, 0};
+  char b = 0;
+  ASSERT_EQ(poll(&pf, 1, wire::kWaitMs), 1);
+  ASSERT_EQ(read(ready[0], &b, 1), 1);
+  ::close(ready[0]);
+  wire::Peer own = wire::Peer::connect_to(port);
+  ASSERT_TRUE(own.ok());
+
+  line->go()->passive_open(line);
+  ASSERT_EQ(line->go()->perms_granted(line), 1) << log.text();
+  EXPECT_EQ(ntohs(line->pdata()->foreign_addr.sin_port), ntohs(local_of(own.fd()).sin_port));
+  EXPECT_NE(log.text().find("of user 65534 refused"), std::string::npos) << log.text();
+  int status = -1;
+  for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(own.send({7}));
+  EXPECT_EQ(line->go()->read(line, 0, &b, 1), 1);
+  EXPECT_EQ(b, 7);
   line->go_->destroy(line);
 }
 
