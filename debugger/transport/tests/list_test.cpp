@@ -221,6 +221,17 @@ TEST_F(Lists, DuplicateCopiesFromTheCursorAndFailsWithoutLeavingTheCopy) {
 struct Trees : ::testing::Test {
   LogCapture log;
   void TearDown() override { EXPECT_EQ(seed_exc_trap_stack.top, 0); }
+  // A tree whose elements are the given new tree nodes, in order.
+  template <size_t N>
+  static tree* with_children(tree* (&kids)[N]) {
+    tree* root = tree_new();
+    for (tree*& k : kids) {
+      k = tree_new();
+      root->go()->moveto(root, root->go()->count(root) + 1);
+      root->go()->insert_element_left(root, k);
+    }
+    return root;
+  }
 };
 
 TEST_F(Trees, TreeNodesGetTheTreeAsParentWhereverInserted) {
@@ -277,13 +288,8 @@ TEST_F(Trees, DetachTransplantAndFinalizeKeepTheLinks) {
 }
 
 TEST_F(Trees, ChangeChildReplacesTheNodeAtTheCursor) {
-  tree* root = tree_new();
   tree* kids[3];
-  for (tree*& k : kids) {
-    k = tree_new();
-    root->go()->moveto(root, root->go()->count(root) + 1);
-    root->go()->insert_element_left(root, k);
-  }
+  tree* root = with_children(kids);
   tree* fresh = tree_new();
   root->go()->moveto(root, 2);
   root->go()->change_child(root, fresh);  // kids[1] goes with the change
@@ -343,14 +349,9 @@ TEST_F(Trees, TakingANodeOutLeftOfTheCursorKeepsTheCursorOnItsElement) {
   for (const auto& c : calls) {
     for (int at : {5, 4}) {  // off right, on the last element
       SCOPED_TRACE(std::string(c.call) + (at == 5 ? ", cursor off right" : ", cursor on the last"));
-      tree* from = tree_new();
-      tree* to = tree_new();
       tree* kids[4];
-      for (tree*& k : kids) {
-        k = tree_new();
-        from->go()->moveto(from, from->go()->count(from) + 1);
-        from->go()->insert_element_left(from, k);
-      }
+      tree* from = with_children(kids);
+      tree* to = tree_new();
       from->go()->moveto(from, at);
       list* was = from->go()->active(from);
       c.run(from, to, kids[1]);  // not a neighbour of the cursor

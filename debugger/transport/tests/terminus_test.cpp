@@ -7,33 +7,10 @@
 #include <ifaddrs.h>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-uint16_t port_of(ctn* line) {
-  const char* port = nullptr;
-  line->go()->terminus_ids(line, nullptr, nullptr, &port);
-  return static_cast<uint16_t>(std::atoi(port));
-}
-
-// Opens the line passively while a dialer connects to it (the terminus listens only from the
-// passive open on, so the dialer keeps trying, at most three seconds).
-wire::Peer accept_one(ctn* line) {
-  wire::Peer peer;
-  const uint16_t port = port_of(line);
-  std::thread dialer([&] {
-    for (int i = 0; i < 300 && !peer.ok(); ++i) {
-      peer = wire::Peer::connect_to(port);
-      if (!peer.ok()) usleep(10000);
-    }
-  });
-  line->go()->passive_open(line);
-  dialer.join();
-  return peer;
-}
 
 sockaddr_in local_of(int fd) {
   sockaddr_in a{};
