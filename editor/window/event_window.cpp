@@ -292,6 +292,16 @@ extern "C" int lexrunonwindow(void (*work)(void*), void* context) {
   return onWindowThread(w, [&] { work(context); }) ? 0 : -8;
 }
 
+extern "C" int lexservewindow() {
+#ifdef QUL_EVENT_WINDOW
+  if (!eventWindow.load() || std::this_thread::get_id() != windowThread.load()) return 0;
+  corvel::IApplication::processEvents(5);
+  return 1;
+#else
+  return 0;
+#endif
+}
+
 extern "C" int lexlogfromthread(const char* text) {
   if (!text) return 0;
   if (lexonwindowthread() || !hwndQuilObject) {

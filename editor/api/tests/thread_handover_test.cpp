@@ -13,6 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +137,60 @@ TEST_F(ThreadHandoverTest, TheWriterGetsItsOwnCommandsThroughTheReadOnlyItsLockS
   EXPECT_EQ(other, -5);
   EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
   EXPECT_EQ(EditUnlockEdit(&h, 0), 0);
+}
+
+// The window thread asks to read a document that a plug-in thread holds for writing: while it
+// waits it still runs what the writer hands it (the writer's own command, its unlock's work),
+// or neither thread could ever go on.
+TEST_F(ThreadHandoverTest, TheWindowThreadWaitingForAWritersDocumentStillServesTheWriter) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  std::atomic<int> step{0};
+  int own = -1, unlocked = -1;
+  std::thread writer([&] {
+    if (EditLockEdit(&h, 0) != 0) {
+      step = -1;
+      return;
+    }
+    step = 1;
+    // By now the window thread waits for the document.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EditHandle call = h;
+    own = EditInvokeCommand(&call, "INSERT", "by the writer");
+    unlocked = EditUnlockEdit(&h, 0);
+    step = 2;
+  });
+  const bool locked = pumpUntil([&] { return step != 0; });
+  // A window thread that waits without serving never comes back: end the program with a
+  // message rather than leave the test standing.
+  std::mutex m;
+  std::condition_variable cv;
+  bool back = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> l(m);
+    if (!cv.wait_for(l, std::chrono::seconds(20), [&] { return back; })) {
+      std::fprintf(stderr, "the window thread waits for ever on the writer's document\n");
+      std::_Exit(1);
+    }
+  });
+  int shared = locked && step == 1 ? EditLockEdit(&h, LOCK_SHARED) : -1;
+  {
+    std::lock_guard<std::mutex> l(m);
+    back = true;
+  }
+  cv.notify_all();
+  guard.join();
+  writer.join();
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(own, 0);
+  EXPECT_EQ(unlocked, 0);
+  EXPECT_EQ(shared, 0);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a", "by the writer"}));
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY) << "the window thread reads it now";
+  EXPECT_EQ(EditUnlockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(v->document->lockState, 0);
 }
 
 TEST_F(ThreadHandoverTest, AnUnlockWithoutALockLeavesTheWritersDocumentAsItIs) {

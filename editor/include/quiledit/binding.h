@@ -53,6 +53,9 @@ int lexonwindowthread();
 // there is no event window, else handed over as the commands of other threads are. 0, or -8
 // when the event window went before the work could run.
 int lexrunonwindow(void (*work)(void*), void* context);
+// On the window thread with an event window: handles the events waiting (at most a moment) and
+// answers 1; else 0. For a wait there that other threads' handed-over work must not stand behind.
+int lexservewindow();
 // Set by the start-up when the editor runs as its own program.
 extern int32_t qulstandalone;
 
