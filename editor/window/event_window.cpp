@@ -226,7 +226,8 @@ extern "C" int lexcreateeventwindow() {
   }
   windowThread.store(std::this_thread::get_id());
   eventWindow.store(made);
-  hwndQuilObject = reinterpret_cast<void*>(static_cast<uintptr_t>(made->handle()));
+  std::atomic_ref<void*>(hwndQuilObject)
+      .store(reinterpret_cast<void*>(static_cast<uintptr_t>(made->handle())));
   return 0;
 #else
   return -1;
@@ -239,7 +240,7 @@ extern "C" void closeeventwindow(int force) {
   // While documents are open, or when a host program runs the editor inside it, the window
   // stays: it is the host's message loop that ends.
   if (!force && (!qulstandalone || (rp && rp->currentDocument))) return;
-  hwndQuilObject = nullptr;
+  std::atomic_ref<void*>(hwndQuilObject).store(nullptr);
   delete eventWindow.exchange(nullptr);
   freeQueued();
   if (qulstandalone) corvel::IApplication::exit(0);
@@ -283,8 +284,10 @@ extern "C" int postcommand(void* w, DocView* view, const char* word, const char*
   return 0;
 }
 
+extern "C" void* lexeventhandle() { return std::atomic_ref<void*>(hwndQuilObject).load(); }
+
 extern "C" int lexrunonwindow(void (*work)(void*), void* context) {
-  void* w = hwndQuilObject;
+  void* w = lexeventhandle();
   if (!w || lexonwindowthread()) {
     work(context);
     return 0;
@@ -304,14 +307,15 @@ extern "C" int lexservewindow() {
 
 extern "C" int lexlogfromthread(const char* text) {
   if (!text) return 0;
-  if (lexonwindowthread() || !hwndQuilObject) {
+  void* w = lexeventhandle();
+  if (lexonwindowthread() || !w) {
     qullogmsg(text);
     return 0;
   }
 #ifdef QUL_EVENT_WINDOW
   char* copy = lexstrdup(text);
   if (!copy) return -8;
-  if (!postRecord(handleOf(hwndQuilObject), kEventLog, copy)) {
+  if (!postRecord(handleOf(w), kEventLog, copy)) {
     std::free(copy);
     return -8;
   }

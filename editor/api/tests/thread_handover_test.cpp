@@ -193,6 +193,43 @@ TEST_F(ThreadHandoverTest, TheWindowThreadWaitingForAWritersDocumentStillServesT
   EXPECT_EQ(v->document->lockState, 0);
 }
 
+// The event window goes while plug-in threads wait for it and posted commands wait in its queue:
+// the waiting calls come back with -8, the queued commands are freed without running, and the
+// calls made afterwards answer -8 at once.
+TEST_F(ThreadHandoverTest, CallersWaitingWhenTheEventWindowGoesComeBackWithMinusEight) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  ASSERT_EQ(EditPostCommand(&h, "INSERT", "queued"), 0);
+  std::atomic<int> back{0};
+  int invoked = 0;
+  char buffer[QUIL_QUERY_ANSWER];
+  char* answer = buffer;
+  std::thread invoker([&] {
+    EditHandle call = h;
+    invoked = EditInvokeCommand(&call, "INSERT", "never");
+    ++back;
+  });
+  std::thread querier([&] {
+    answer = EditQueryParameter(&h, nullptr, "DOCNUM", buffer);
+    ++back;
+  });
+  // Both calls are on their way to the window thread, which does not take them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(back, 0);
+  closeeventwindow(1);
+  for (int i = 0; i < 500 && back < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(back, 2) << "a caller still waits for a window that is gone";
+  if (back < 2) std::_Exit(1);  // the threads cannot be joined
+  invoker.join();
+  querier.join();
+  EXPECT_EQ(invoked, -8);
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(EditPostCommand(&h, "INSERT", "late"), -8);
+  EditHandle call = h;
+  EXPECT_EQ(EditInvokeCommand(&call, "INSERT", "late"), -8);
+}
+
 TEST_F(ThreadHandoverTest, AnUnlockWithoutALockLeavesTheWritersDocumentAsItIs) {
   DocView* v = make({"a"});
   EditHandle h = handleFor(v);

@@ -41,6 +41,8 @@ void lexdie();
 int lexcreateeventwindow();
 // Destroys the event window when no document is left (or at once with `force`).
 void closeeventwindow(int force);
+// hwndQuilObject as any thread reads it while the window thread makes or destroys the window.
+void* lexeventhandle();
 // Commands and queries from any thread (on the window thread they run at once).
 int uicommand(void* eventWindow, DocView** view, const char* word, const char* parms);
 char* uiquery(void* eventWindow, DocView* view, Element* element, const char* name, char* buffer);
