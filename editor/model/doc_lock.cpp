@@ -130,7 +130,10 @@ extern "C" int lexlockdoc(int flags, Document* d) {
 
   int rc = 3;
   bool held = false;
-  if (d->accessSemaphore) {
+  if (d->accessSemaphore && ownedByCaller(d)) {
+    // The caller holds the document for writing already: waiting would be for itself.
+    rc = 6;
+  } else if (d->accessSemaphore) {
     try {
       if (flags & LOCK_SHARED) {
         waitForAccess(d);
