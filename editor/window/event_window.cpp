@@ -49,7 +49,9 @@ DocView* living(DocView* view) { return view && lexviewalive(view) ? view : null
 // own command, so that a job holding the document can still change it. A view of a read-only
 // file stays read-only.
 int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller) {
-  DocView* v = living(view ? *view : nullptr);
+  // A view that went before the command came to run gets nothing run for it.
+  if (view && *view && !lexviewalive(*view)) return -12;
+  DocView* v = view ? *view : nullptr;
   std::string line;
   try {
     line = std::string(word ? word : "") + " " + (parms ? parms : "");
@@ -68,6 +70,8 @@ int runCommand(DocView** view, const char* word, const char* parms, uint32_t cal
 char* runQuery(DocView* view, Element* element, const char* name, char* buffer) {
   buffer[0] = 0;
   DocView* v = living(view);
+  // An element of another document, or one freed meanwhile, is never made current.
+  if (element && !CheckElement(v, element)) return buffer;
   std::string word = name;
   UpStrNls(word.data());
   char answer[QUIL_QUERY_ANSWER];

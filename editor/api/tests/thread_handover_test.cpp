@@ -230,6 +230,39 @@ TEST_F(ThreadHandoverTest, CallersWaitingWhenTheEventWindowGoesComeBackWithMinus
   EXPECT_EQ(EditInvokeCommand(&call, "INSERT", "late"), -8);
 }
 
+// A call handed over for a view that is gone, or with an element of another document, runs
+// nothing: not on the view that happens to be current instead.
+TEST_F(ThreadHandoverTest, CallsForAViewThatIsGoneOrAForeignElementRunNothing) {
+  DocView* other = make({"x"}, "other");
+  DocView* v = make({"a"});
+  DocView gone = *v;  // a view record no document holds
+  EditHandle stale = handleFor(v);
+  stale.view = &gone;
+  EditHandle current = handleFor(v);
+  Element* foreign = other->document->top->next;
+  int invoked = 0, posted = -1;
+  std::string staleAnswer = "none", foreignAnswer = "none";
+  std::atomic<bool> done{false};
+  std::thread plugin([&] {
+    EditHandle call = stale;
+    invoked = EditInvokeCommand(&call, "INSERT", "invoked");
+    posted = EditPostCommand(&stale, "INSERT", "posted");
+    char buffer[QUIL_QUERY_ANSWER];
+    if (char* a = EditQueryParameter(&stale, nullptr, "DOCNUM", buffer)) staleAnswer = a;
+    if (char* a = EditQueryParameter(&current, foreign, "DOCNUM", buffer)) foreignAnswer = a;
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  plugin.join();
+  for (int i = 0; i < 10; ++i) corvel::IApplication::processEvents(5);  // the posted one
+  EXPECT_EQ(invoked, -12);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(staleAnswer, "");
+  EXPECT_EQ(foreignAnswer, "");
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(lines(other->document), (std::vector<std::string>{"x"}));
+}
+
 TEST_F(ThreadHandoverTest, AnUnlockWithoutALockLeavesTheWritersDocumentAsItIs) {
   DocView* v = make({"a"});
   EditHandle h = handleFor(v);
