@@ -5,6 +5,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "commands/interpreter.h"
+#include "commands/seams.h"
 #include "commands/setquery.h"
 #include "model/internal.h"
 
@@ -15,6 +16,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -44,6 +46,22 @@ struct PostedCommand {
 // The view a cross-thread call was made for, when it still exists.
 DocView* living(DocView* view) { return view && lexviewalive(view) ? view : nullptr; }
 
+}  // namespace
+
+extern "C" void lexmakeviewcurrent(DocView* view) {
+  if (!view || !view->document || !rp) return;
+  char command[48];
+  if (rp->currentDocument != view->document) {
+    std::snprintf(command, sizeof command, "DOCNUM %u", view->document->docNum);
+    lexgodoc(nullptr, command, 1);
+  }
+  if (view->document->views != view) {
+    std::snprintf(command, sizeof command, "NOACT VIEWNUM %u", view->viewNum);
+    lexgoview(view, command);
+  }
+}
+
+namespace {
 // `caller` is the thread that waits for the command (0 for a posted one): when it holds the
 // view's document for writing, the read-only state its lock put on the view is lifted for its
 // own command, so that a job holding the document can still change it. A view of a read-only
@@ -52,6 +70,8 @@ int runCommand(DocView** view, const char* word, const char* parms, uint32_t cal
   // A view that went before the command came to run gets nothing run for it.
   if (view && *view && !lexviewalive(*view)) return -12;
   DocView* v = view ? *view : nullptr;
+  // The command runs with its view current, and the handle follows what it leaves current.
+  lexmakeviewcurrent(v);
   std::string line;
   try {
     line = std::string(word ? word : "") + " " + (parms ? parms : "");
@@ -72,6 +92,7 @@ char* runQuery(DocView* view, Element* element, const char* name, char* buffer) 
   DocView* v = living(view);
   // An element of another document, or one freed meanwhile, is never made current.
   if (element && !CheckElement(v, element)) return buffer;
+  lexmakeviewcurrent(v);
   std::string word = name;
   UpStrNls(word.data());
   char answer[QUIL_QUERY_ANSWER];

@@ -263,6 +263,28 @@ TEST_F(ThreadHandoverTest, CallsForAViewThatIsGoneOrAForeignElementRunNothing) {
   EXPECT_EQ(lines(other->document), (std::vector<std::string>{"x"}));
 }
 
+// A command for a view of a document that is not current runs there, and the handle follows
+// the view the command left current: the plug-in's next call goes to the same document.
+TEST_F(ThreadHandoverTest, ACommandForAnotherDocumentLeavesTheHandleOnIt) {
+  DocView* other = make({"x"}, "other");
+  DocView* v = make({"a"});
+  ASSERT_NE(rp->currentDocument, other->document);
+  EditHandle h = handleFor(other);
+  int rc = -1;
+  std::atomic<bool> done{false};
+  std::thread plugin([&] {
+    rc = EditInvokeCommand(&h, "INSERT", "into other");
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  plugin.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(lines(other->document), (std::vector<std::string>{"x", "into other"}));
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(h.document, other->document);
+  EXPECT_EQ(h.view, other);
+}
+
 TEST_F(ThreadHandoverTest, AnUnlockWithoutALockLeavesTheWritersDocumentAsItIs) {
   DocView* v = make({"a"});
   EditHandle h = handleFor(v);

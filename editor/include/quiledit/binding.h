@@ -43,6 +43,8 @@ int lexcreateeventwindow();
 void closeeventwindow(int force);
 // hwndQuilObject as any thread reads it while the window thread makes or destroys the window.
 void* lexeventhandle();
+// Makes the view's document the current document and the view its current view.
+void lexmakeviewcurrent(DocView* view);
 // Commands and queries from any thread (on the window thread they run at once).
 int uicommand(void* eventWindow, DocView** view, const char* word, const char* parms);
 char* uiquery(void* eventWindow, DocView* view, Element* element, const char* name, char* buffer);
