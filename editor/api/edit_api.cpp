@@ -177,9 +177,10 @@ int EditQueryCloseRequest() { return 0; }
 
 // ---- commands and queries ---------------------------------------------------------------------
 int EditInvokeCommand(EditHandle* h, const char* word, const char* parms) {
-  if (!hwndQuilObject) return -8;
+  void* w = lexeventhandle();
+  if (!w) return -8;
   DocView* view = viewOf(h);
-  int rc = uicommand(hwndQuilObject, &view, word, parms);
+  int rc = uicommand(w, &view, word, parms);
   if (h) {
     h->view = view;
     h->document = view ? view->document : nullptr;
@@ -188,13 +189,15 @@ int EditInvokeCommand(EditHandle* h, const char* word, const char* parms) {
 }
 
 int EditPostCommand(EditHandle* h, const char* word, const char* parms) {
-  if (!hwndQuilObject) return -8;
-  return postcommand(hwndQuilObject, viewOf(h), word, parms);
+  void* w = lexeventhandle();
+  if (!w) return -8;
+  return postcommand(w, viewOf(h), word, parms);
 }
 
 char* EditQueryParameter(EditHandle* h, Element* element, const char* name, char* buffer) {
-  if (!name || !buffer || !hwndQuilObject) return nullptr;
-  if (!uiquery(hwndQuilObject, viewOf(h), element, name, buffer)) return nullptr;
+  void* w = lexeventhandle();
+  if (!name || !buffer || !w) return nullptr;
+  if (!uiquery(w, viewOf(h), element, name, buffer)) return nullptr;
   const char* value = SkipLeadingBlanks(SkipToNextBlank(SkipLeadingBlanks(buffer)));
   return buffer + (value - buffer);
 }
