@@ -81,11 +81,11 @@ Element* firstElement(Document* d) { return d->top ? d->top->next : nullptr; }
 // ---- columns and blocks ---------------------------------------------------------------------
 Element* findblockstart(const FindCall& c, Document* d, Element* e, bool up, bool nowrap) {
   if (!c.inBlock || !e) return e;
-  number_elements(d);
   Element* first = rp->blockFirst;
   Element* last = rp->blockLast;
-  if (e->number < first->number) return up && nowrap ? nullptr : first;
-  if (e->number > last->number) return !up && nowrap ? nullptr : last;
+  int32_t n = lexelementnumber(d, e);
+  if (n < lexelementnumber(d, first)) return up && nowrap ? nullptr : first;
+  if (n > lexelementnumber(d, last)) return !up && nowrap ? nullptr : last;
   return e;
 }
 
@@ -554,7 +554,6 @@ int notVisible(DocView* view, uint32_t flags, long n) {
 
 int findelement(DocView* view, long n, uint32_t flags, int& length) {
   Document* d = view->document;
-  number_elements(d);
   if (n > d->elementCount) n = d->elementCount;
   Element* e = lexGetElement(d, static_cast<int32_t>(n));
   if (!e || (e->flags & ELEM_TOP)) return 1;
