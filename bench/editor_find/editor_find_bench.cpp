@@ -106,7 +106,8 @@ int main() {
       ok = editor.back() >= 0 && reference.back() >= 0 && startup.back() >= 0;
     }
     if (!ok) {
-      std::printf("%-12s failed\n", r.name);
+      std::printf("%-12s failed (%s)\n", r.name,
+                  editor.back() < 0 ? "FIND missed the line" : "grep failed");
       ++failed;
       continue;
     }

@@ -178,11 +178,13 @@ extern "C" int32_t lexelementnumber(Document* d, Element* e) {
   if (!d || !e || (e->flags & ELEM_TOP)) return 0;
   if (!indexed(d)) rebuild(d);
   ElementRun* run = runOf(e);
-  if (!run) {  // not in this document's list
+  ElementRuns* r = d->elementRuns;
+  const auto at = run ? static_cast<size_t>(run->index) : r->runs.size();
+  if (at >= r->runs.size() || r->runs[at] != run) {
+    // Not in this document's list (unlinked, or another document's): what numbering gives it.
     number_elements(d);
     return e->number;
   }
-  ElementRuns* r = d->elementRuns;
   sumStarts(r, static_cast<size_t>(run->index) + 1);
   e->number = r->starts[static_cast<size_t>(run->index)] + offsetInRun(run, e) + 1;
   return e->number;

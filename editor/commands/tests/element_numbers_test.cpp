@@ -130,4 +130,20 @@ TEST_F(ElementNumbersTest, DeletingEveryElementAndInsertingAgainKeepsTheNumbers)
   EXPECT_EQ(text(lexGetElement(d, 2)), "x");
 }
 
+// An element that is not in the document's list (another document's, or one the undo store
+// keeps) gets the number the numbering left it, without reading another document's runs.
+TEST_F(ElementNumbersTest, AnElementOutsideTheDocumentKeepsItsLastNumber) {
+  DocView* other = make({});
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(lexinsert("o", other, other->document->bottom), 0);
+  Element* far = editortest::elementAt(other->document, 1900);
+  ASSERT_EQ(lexelementnumber(other->document, far), 1900);
+  doc({"a", "b"});
+  EXPECT_EQ(lexelementnumber(d, far), 1900);
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  Element* gone = el(2);
+  ASSERT_GE(lexscra(v, gone, 0), 0);  // kept by the undo store
+  EXPECT_EQ(lexelementnumber(d, gone), 2);
+  checkAll("after");
+}
+
 }  // namespace
