@@ -15,6 +15,7 @@
 #include <regex.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -133,12 +134,13 @@ int findinelement(const char* text, const std::string& what, int first, int last
 }
 
 // The plain text searcher of single-byte text, ASIS or without regard to case (the text then
-// upper case, each element byte compared through the upper-case table), straight on the element
+// upper case, each element byte compared through an upper-case table), straight on the element
 // text. Sixteen places at a time it keeps those whose byte could begin a hit and whose byte at
 // the hit's last place could end it, and compares only those in full.
 class TextSearcher {
  public:
-  TextSearcher(const std::string& what, bool anyCase) : what_(what), any_(anyCase) {
+  // `fold`: the upper-case table for a search without regard to case, none for ASIS.
+  TextSearcher(const std::string& what, const uint8_t* fold) : what_(what), fold_(fold) {
     const auto* w = reinterpret_cast<const unsigned char*>(what_.data());
     bool a = setOf(w[0], firstSet_, firstOk_);
     bool b = setOf(w[what_.size() - 1], lastSet_, lastOk_);
@@ -190,7 +192,7 @@ class TextSearcher {
   bool setOf(unsigned char c, ByteSet& set, bool* ok) {
     bool fits = true;
     for (int b = 0; b < 256; ++b) {
-      if (any_ ? lexuppertab[b] != c : b != c) continue;
+      if (fold_ ? fold_[b] != c : b != c) continue;
       ok[b] = true;
       if (set.count == 4) {
         fits = false;
@@ -208,14 +210,14 @@ class TextSearcher {
   bool matchesAt(const unsigned char* p) const {
     const auto* w = reinterpret_cast<const unsigned char*>(what_.data());
     const size_t n = what_.size();
-    if (!any_) return std::memcmp(p, w, n) == 0;
+    if (!fold_) return std::memcmp(p, w, n) == 0;
     for (size_t k = 0; k < n; ++k)
-      if (lexuppertab[p[k]] != w[k]) return false;
+      if (fold_[p[k]] != w[k]) return false;
     return true;
   }
 
   std::string what_;
-  bool any_;
+  const uint8_t* fold_;
   bool vector_;
   ByteSet firstSet_, lastSet_;
   bool firstOk_[256] = {}, lastOk_[256] = {};  // the same sets as tables
@@ -373,25 +375,25 @@ struct Pattern {
   bool caret = false, dollar = false;
   bool icase = false;
   std::string literal;  // upper case when icase
+  std::optional<TextSearcher> literalSearcher;  // none when there is no literal
 };
 
+// The C library's upper case, as REG_ICASE folds: the literal of such an expression is upper
+// case by it.
+const uint8_t* cUpperTable() {
+  static const auto table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = static_cast<uint8_t>(std::toupper(b));
+    return t;
+  }();
+  return table.data();
+}
+
+// Whether the text holds the pattern's literal: the elements that cannot match are passed over
+// before regexec.
 bool containsLiteral(const Pattern& p, const char* text, int length) {
-  if (p.literal.empty()) return true;
-  const size_t n = p.literal.size();
-  if (static_cast<size_t>(length) < n) return false;
-  if (!p.icase) return memmem(text, static_cast<size_t>(length), p.literal.data(), n) != nullptr;
-  const unsigned char first = static_cast<unsigned char>(p.literal[0]);
-  const unsigned char lower = static_cast<unsigned char>(std::tolower(first));
-  for (int i = 0; i + static_cast<int>(n) <= length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c != first && c != lower) continue;
-    size_t k = 1;
-    while (k < n && std::toupper(static_cast<unsigned char>(text[i + k])) ==
-                        static_cast<unsigned char>(p.literal[k]))
-      ++k;
-    if (k == n) return true;
-  }
-  return false;
+  if (!p.literalSearcher) return true;
+  return p.literalSearcher->find(text, 0, length - 1, false) >= 0;
 }
 
 int matchinelement(const Element* e, const Pattern& p, int first, int last, bool up, int& length) {
@@ -546,7 +548,7 @@ int findstring(FindCall& c, DocView*& view, const char* what, uint32_t flags, in
   }
   std::optional<TextSearcher> searcher;
   if (!(flags & FIND_MATCH) && !lexisdbcs()) {
-    searcher.emplace(s.text, !(flags & FIND_ASIS));
+    searcher.emplace(s.text, (flags & FIND_ASIS) ? nullptr : lexuppertab);
     s.searcher = &*searcher;
   }
   Pattern pattern;
@@ -558,6 +560,8 @@ int findstring(FindCall& c, DocView*& view, const char* what, uint32_t flags, in
     pattern.caret = s.text[0] == '^';
     pattern.dollar = s.text.back() == '$';
     pattern.literal = requiredLiteral(s.text, pattern.icase);
+    if (!pattern.literal.empty())
+      pattern.literalSearcher.emplace(pattern.literal, pattern.icase ? cUpperTable() : nullptr);
     s.pattern = &pattern;
   }
   struct Free {
