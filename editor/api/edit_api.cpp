@@ -274,8 +274,7 @@ int EditIsShowLine(Element* e) { return e && (e->flags2 & ELEM2_SHOWKIND) ? 1 : 
 int32_t EditQueryLineNumber(EditHandle* h, Element* e) {
   Document* d = docOf(h);
   if (!d || !e) return 0;
-  number_elements(d);
-  return e->number;
+  return lexelementnumber(d, e);
 }
 
 int EditQueryText(EditHandle* h, Element* e, uint16_t* length, const char** text) {
@@ -320,8 +319,7 @@ int EditSetTextLimit(EditHandle* h, uint16_t limit, int apply, int32_t* firstLon
     int n = static_cast<int>(e->text.length);
     if (d->textMode == 2) n = hostlinelength(lexstrc(e->text), n);
     if (n > limit) {
-      number_elements(d);
-      *firstLonger = e->number;
+      *firstLonger = lexelementnumber(d, e);
       return 0;
     }
   }
@@ -472,8 +470,7 @@ int EditSetTextSelection(EditHandle* h, uint16_t type, Element* first, uint16_t 
   }
   // The block's ends are kept in document order: an extension may give them bottom up.
   if (first != last) {
-    number_elements(d);
-    if (last->number < first->number) {
+    if (lexelementnumber(d, last) < lexelementnumber(d, first)) {
       std::swap(first, last);
       std::swap(firstColumn, lastColumn);
     }
