@@ -31,6 +31,7 @@ constexpr std::size_t kEventsFlushSize = 64 * 1024;
 
 enum : int {
   kCannotOpen = 1207,
+  kCannotWriteEvents = 1208,
   kFileHeading = 1210,
   kLineLabel = 1211,
   kSpecHeading = 1212,
@@ -212,15 +213,29 @@ void FindString::flushEvents() {
     ssize_t n = ::write(eventFd_, eventBuf_.data() + done, eventBuf_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      // A full disk or a lost file: the events output ends here, the search goes on.
-      ::close(eventFd_);
-      eventFd_ = -1;
-      eventF_ = 0;
+      failEvents(done, n < 0 ? errno : ENOSPC);
       break;
     }
     done += static_cast<std::size_t>(n);
   }
+  eventsWritten_ += static_cast<long long>(done);
   eventBuf_.clear();
+}
+
+// A full disk or a lost file: the events file is cut back to its last whole record, so that a
+// reader never takes a torn one, the failure is told once, and the search goes on without it.
+void FindString::failEvents(std::size_t done, int error) {
+  std::size_t whole = std::string_view(eventBuf_).substr(0, done).rfind('\n');
+  const off_t keep = static_cast<off_t>(eventsWritten_) +
+                     static_cast<off_t>(whole == std::string_view::npos ? 0 : whole + 1);
+  struct stat st {};
+  if (::fstat(eventFd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > keep) {
+    (void)!::ftruncate(eventFd_, keep);
+  }
+  ::close(eventFd_);
+  eventFd_ = -1;
+  eventF_ = 0;
+  issueMessage(kCannotWriteEvents, eventFileName_, std::strerror(error));
 }
 
 int FindString::doSearch(const int startHits) {
