@@ -369,10 +369,16 @@ bool FindString::nextItem(Item& item) {
         item.kind = Item::Heading;
         item.text = f.spec;
         item.checkStop = f.depth > 0;
-        fileSpec_ = fullPath(f.spec);
-        std::size_t slash = fileSpec_.rfind('/');
-        f.directory = slash == std::string::npos ? std::string() : fileSpec_.substr(0, slash + 1);
-        f.namePart = slash == std::string::npos ? fileSpec_ : fileSpec_.substr(slash + 1);
+        if (f.depth == 0) {
+          fileSpec_ = fullPath(f.spec);
+          std::size_t slash = fileSpec_.rfind('/');
+          f.directory = slash == std::string::npos ? std::string() : fileSpec_.substr(0, slash + 1);
+          f.namePart = slash == std::string::npos ? fileSpec_ : fileSpec_.substr(slash + 1);
+        } else {
+          // A subdirectory keeps its name as listed: a "\" in it is part of the name, not a
+          // separator as in a name the user gives.
+          fileSpec_ = f.spec;
+        }
         f.stage = Frame::Files;
         return true;
       }
@@ -432,7 +438,9 @@ bool FindString::nextItem(Item& item) {
           const std::string& entry = f.names[f.next++];
           Frame child;
           child.depth = f.depth + 1;
-          child.spec = f.directory + entry + "/" + f.namePart;
+          child.directory = f.directory + entry + "/";
+          child.namePart = f.namePart;
+          child.spec = child.directory + f.namePart;
           child.shown = f.shown + entry + "/";
           frames_.push_back(std::move(child));  // f is not used after this
           continue;

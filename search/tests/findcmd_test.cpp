@@ -440,3 +440,24 @@ TEST(Findcmd, AFailedEventsWriteKeepsWholeRecordsAndTheSearchGoesOn) {
     EXPECT_TRUE(contains(out, "\n15 occurrences of \"IF\" found in 3 of 3 files searched.\n")) << out;
   }
 }
+
+TEST(Findcmd, SubdirectoriesAreSearchedByTheNamesTheyAreListedBy) {
+  std::string dir = home() + "/bs";
+  std::filesystem::remove_all(dir);
+  // A "\" in a listed name is part of it; a directory a/b beside a\b must not stand in for it.
+  writeFile("bs/a\\b/x.txt", "IF in a-b\n");
+  writeFile("bs/a\\b/c\\d/y.txt", "IF deeper\n");
+  writeFile("bs/a/b/z.txt", "IF plain\n");
+  std::string evt = home() + "/bs.evt";
+  std::string out = findcmd({"-S", "-EF", evt, "IF", "*.txt"}, dir);
+  for (const char* want : {"\n File 1: a/b/z.txt\n  IF plain\n", "\n File 2: a\\b/x.txt\n  IF in a-b\n",
+                           "\n File 3: a\\b/c\\d/y.txt\n  IF deeper\n",
+                           "\n3 occurrences of \"IF\" found in 3 of 3 files searched.\n"}) {
+    EXPECT_TRUE(contains(out, want)) << want << "\n" << out;
+  }
+  EXPECT_FALSE(contains(out, "Cannot open")) << out;
+  auto lines = readLines(evt);
+  ASSERT_EQ(lines.size(), 2u + 3u * 3u);
+  std::string deeper = dir + "/a\\b/c\\d/y.txt";
+  EXPECT_EQ(lines[8], "FILEID  0 3 0 " + std::to_string(deeper.size()) + " " + deeper);
+}
