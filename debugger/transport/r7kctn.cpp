@@ -25,19 +25,27 @@ enum { LOOKUP_NOT_FOUND = 11001, LOOKUP_TRY_AGAIN = 11002, LOOKUP_NO_RECOVERY = 
 
 int g_lookup_error = 0;
 
+// What each lookup error reads as in a connection error's description.
+struct LookupErrorText {
+  int code;
+  const char* text;
+};
+constexpr LookupErrorText kLookupErrorTexts[] = {
+    {0, ""},
+    {LOOKUP_NOT_FOUND, "(no such host entry is known)"},
+    {LOOKUP_TRY_AGAIN,
+     "(try again - local server did not receive a response from an authoritative server)"},
+    {LOOKUP_NO_RECOVERY, "(an unexpected server failure was encountered)"},
+    {LOOKUP_NO_DATA, "(the requested name is valid but does not have an IP address)"},
+};
+
 const char* lookup_error_text(int code) {
-  static char other[48];
-  switch (code) {
-    case 0: return "";
-    case LOOKUP_NOT_FOUND: return "(no such host entry is known)";
-    case LOOKUP_TRY_AGAIN:
-      return "(try again - local server did not receive a response from an authoritative server)";
-    case LOOKUP_NO_RECOVERY: return "(an unexpected server failure was encountered)";
-    case LOOKUP_NO_DATA: return "(the requested name is valid but does not have an IP address)";
-    default:
-      std::snprintf(other, sizeof other, "(h_errno = %d)", code);
-      return other;
+  for (const auto& row : kLookupErrorTexts) {
+    if (row.code == code) return row.text;
   }
+  static char other[48];
+  std::snprintf(other, sizeof other, "(h_errno = %d)", code);
+  return other;
 }
 
 // A dotted address is taken as it stands; any other text is looked up (first IPv4 address).
