@@ -86,6 +86,22 @@ TEST_F(RootTest, SecondInitChangesNothing) {
   root->timeout = 5;
 }
 
+TEST_F(RootTest, AnOldMacroLogGoesButANameThatIsNoLogFileStays) {
+  std::string home = vant::testing::homeDir();
+  std::string log = home + "/old.log", fifo = home + "/log.fifo";
+  std::ofstream(log) << "earlier run\n";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {log, fifo}) {
+    int rc = inFreshChild([&] { return lexinit("Editor", name.c_str(), 1) != 0 ? 50 : 0; });
+    EXPECT_EQ(rc, 0) << name;
+  }
+  struct stat st;
+  EXPECT_NE(::lstat(log.c_str(), &st), 0);  // the earlier run's log went
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);  // the pipe is still a pipe
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ::unlink(fifo.c_str());
+}
+
 TEST_F(RootTest, OnlyTheExactInstanceNameVantSetsTheToolsetFlags) {
   struct Case {
     const char* name;

@@ -11,7 +11,7 @@
 namespace {
 DocView* view() {
   static DocView* v = [] {
-    lexinit("Editor", "/dev/null", 0);
+    lexinit("Editor", "", 0);  // no macro log
     rp->flags &= ~ROOT_MSGON;  // messages go to the log only: no box waits for an answer
     lexnewdoc("fuzz", 0, nullptr, 0);
     DocView* v = rp->currentDocument->views;

@@ -1,6 +1,7 @@
 // The editor's global set-up: the old macro log, the editor path, the macro-log directory and
 // the settings kept in the store. The window's parts of it (fonts, the resource library, the
 // event window, key display texts) are the editor window's, which does them when it starts.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,8 +41,13 @@ bool editorPath(std::string& out) {
 
 extern "C" int lexsetup() {
   if (!rp) return -1;
-  // The macro log of an earlier run goes.
-  if (rp->macroLogName && *rp->macroLogName) ::unlink(rp->macroLogName);
+  // The macro log of an earlier run goes; a name that is no log file (a device such as
+  // /dev/null, a pipe, a directory) is left alone, since removing it would break its other users.
+  if (rp->macroLogName && *rp->macroLogName) {
+    struct stat st;
+    if (::lstat(rp->macroLogName, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+      ::unlink(rp->macroLogName);
+  }
   // REXX is bound by the macro module when it is there; until then it is not available.
   rp->flags &= ~ROOT_REXXBOUND;
 
