@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
@@ -81,6 +83,28 @@ TEST_F(BindingTest, NamesThatAreNoModuleLoadNothing) {
   EXPECT_EQ(loxecmd2("tlist.dll", "X", v, v->currentElement), 0);
   EXPECT_NE(probeTake().find("QXTLIST entry X"), std::string::npos);
   EXPECT_EQ(linked(), " TLIST.DLL");
+}
+
+TEST_F(BindingTest, AWordThatNamesALibraryOfTheSystemLoadsNothing) {
+  // lib<word>.so of each lies in the system's library directories.
+  DocView* v = make({"a"});
+  for (const char* word : {"BENCHMARK", "EXPAT", "CRYPTO", "REGINA"})
+    EXPECT_EQ(loxecmd2(word, "", v, v->currentElement), -10) << word;
+  EXPECT_EQ(linked(), "");
+
+  // Typed, the word ends as an unknown command, as any other word that names no module.
+  v->viewFlags |= VIEW_IMPMACRO;
+  editortest::takeMacroLog();
+  EXPECT_EQ(qlqlr(v, "BENCHMARK"), -1);
+  char expected[600];
+  const char* ins[] = {"BENCHMARK"};
+  qulgetm(151, expected, 1, ins);
+  std::string log = editortest::takeMacroLog();
+  EXPECT_NE(log.find(expected), std::string::npos) << "message 151 for the word: " << log;
+  EXPECT_EQ(linked(), "");
+  EXPECT_EQ(::dlopen("libbenchmark.so", RTLD_NOW | RTLD_NOLOAD), nullptr)
+      << "the system's library was loaded";
+  EXPECT_EQ(probeTake(), "");
 }
 
 TEST_F(BindingTest, ALibraryWithBothEntryPointsIsKindOneAndQueryListsNewestFirst) {

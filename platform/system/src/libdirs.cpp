@@ -38,9 +38,15 @@ std::vector<std::string> findLibraryDirs() {
   if (n > 0) {
     exe[n] = '\0';
     std::string bin = parentOf(exe);
+    // Only a directory that holds the toolset's own libraries: a program in /usr/bin must not
+    // make /usr/lib, a directory of the system's libraries, one of ours.
     if (!bin.empty()) {
       std::error_code ec;
-      if (std::filesystem::is_directory(bin + "/../lib", ec)) add(bin + "/../lib");
+      for (const char* lib : {"/../lib/vant", "/../lib"})
+        if (std::filesystem::exists(bin + lib + "/libvant_system.so", ec)) {
+          add(bin + lib);
+          break;
+        }
     }
   }
   return dirs;

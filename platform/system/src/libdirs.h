@@ -5,7 +5,8 @@
 #include <vector>
 
 namespace platform::system::detail {
-// The directory of libvant_system.so, then the program's ../lib, without duplicates.
+// The directory of libvant_system.so, then the program's ../lib/vant or ../lib when it holds
+// libvant_system.so, without duplicates.
 const std::vector<std::string>& libraryDirs();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,6 +79,89 @@ TEST(Library, NeverLooksInTheCurrentDirectoryWhateverTheLibraryPathSays) {
     EXPECT_TRUE(s.exited()) << path;
     EXPECT_EQ(s.code, 0) << path;
   }
+}
+
+namespace {
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// A copy of the sample library under another name in `dir`.
+void plantSample(const fs::path& dir, const std::string& file) {
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / file,
+                fs::copy_options::overwrite_existing);
+}
+}  // namespace
+
+TEST(Library, NeverLoadsALibraryOfTheSystemsLibraryPath) {
+  // Each of these is lib<name>.so in the system's library directories; a command word spelt so
+  // must load nothing (and run no initialiser), whatever the library path says.
+  ScopedEnv plugins("VANT_PLUGIN_PATH", "/usr/lib/x86_64-linux-gnu/nonexistent");
+  for (const char* name : {"BENCHMARK", "benchmark.dll", "EXPAT", "SSL", "Z", "REGINA"}) {
+    auto lib = Library::load(name);
+    EXPECT_FALSE(lib.loaded()) << name << " loaded as " << lib.path();
+    EXPECT_FALSE(lib.error().empty()) << name;
+  }
+  EXPECT_EQ(::dlopen("libbenchmark.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
+  const fs::path home = vant::testing::homeDir();
+  const fs::path first = home / "plugins-a", second = home / "plugins-b";
+  const fs::path users = fs::path(std::getenv("XDG_DATA_HOME")) / "vant" / "plugins";
+  plantSample(second, "libqxonlyb.so");
+  plantSample(first, "libqxboth.so");
+  plantSample(second, "libqxboth.so");
+  plantSample(users, "libqxboth.so");
+  plantSample(users, "qxusers.so");
+  plantSample(second, "libqxsample.so");  // the library directory's own comes first
+  // Relative and empty entries name the current directory: they are passed over.
+  plantSample(home / "rel", "libqxrelative.so");
+  auto old = fs::current_path();
+  fs::current_path(home);
+  ScopedEnv plugins("VANT_PLUGIN_PATH", "rel::./rel:/nonexistent:" + first.string() + ":" +
+                                            second.string());
+  struct Case {
+    const char* name;
+    fs::path expected;  // empty: nothing loads
+  } cases[] = {
+      {"QXONLYB", second / "libqxonlyb.so"},
+      {"QXBOTH.DLL", first / "libqxboth.so"},
+      {"qxusers", users / "qxusers.so"},
+      {"QXSAMPLE", fs::canonical(VANT_LIB_DIR) / "libqxsample.so"},
+      {"QXRELATIVE", {}},
+  };
+  for (const auto& c : cases) {
+    auto lib = Library::load(c.name);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(lib.loaded()) << c.name << " loaded as " << lib.path();
+    } else {
+      ASSERT_TRUE(lib.loaded()) << c.name << ": " << lib.error();
+      EXPECT_EQ(fs::path(lib.path()), c.expected) << c.name;
+      EXPECT_NE(lib.entry("QxSampleEntry"), nullptr) << c.name;
+    }
+  }
+  fs::current_path(old);
+  auto dirs = platform::system::pluginSearchDirs();
+  ASSERT_GE(dirs.size(), 3u);
+  EXPECT_EQ(dirs[dirs.size() - 3], first.string());
+  EXPECT_EQ(dirs[dirs.size() - 2], second.string());
+  EXPECT_EQ(dirs.back(), users.string());
 }
 
 TEST(Library, MovesAndReleasesOwnership) {
