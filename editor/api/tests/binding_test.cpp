@@ -107,6 +107,29 @@ TEST_F(BindingTest, AWordThatNamesALibraryOfTheSystemLoadsNothing) {
   EXPECT_EQ(probeTake(), "");
 }
 
+TEST_F(BindingTest, APlugInWrittenInCIsBoundByItsCommandWord) {
+  DocView* a = make({"first", "second"});
+  DocView* b = make({"other"});
+  struct Case {
+    DocView* view;
+    const char* line;
+    int rc;
+    const char* text;  // the current element's text afterwards
+  } cases[] = {
+      {a, "TCPLUG hello", 0, "hello first"},
+      {a, "TCPLUG again", 0, "again hello first"},
+      {b, "tcplug x", 0, "x other"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qlqli(c.view, c.line), c.rc) << c.line;
+    EXPECT_STREQ(c.view->currentElement->text.data, c.text) << c.line;
+  }
+  EXPECT_EQ(linked(), " TCPLUG");
+  EXPECT_EQ(root->extensionSlotBytes, 4);
+  EXPECT_EQ(slotWord(a->document, 0), 1u) << "the word the C module keeps";
+  EXPECT_EQ(slotWord(b->document, 0), 1u);
+}
+
 TEST_F(BindingTest, ALibraryWithBothEntryPointsIsKindOneAndQueryListsNewestFirst) {
   DocView* v = make({"a"});
   EXPECT_EQ(loxecmd2("TLIST", "", v, v->currentElement), 0);
