@@ -13,7 +13,8 @@ function(vant_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANT_BUILD_DIR="${CMAKE_BINARY_DIR}"
-    VANT_LIB_DIR="${VANT_LIB_DIR}" VANT_BIN_DIR="${VANT_BIN_DIR}")
+    VANT_LIB_DIR="${VANT_LIB_DIR}" VANT_BIN_DIR="${VANT_BIN_DIR}"
+    VANT_TEST_PLUGIN_DIR="${VANT_TEST_PLUGIN_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES

@@ -20,7 +20,7 @@ TEST(Library, LoadsTheBuildsLibraryByItsDllName) {
   for (const char* name : {"QXSAMPLE.DLL", "qxsample", "QxSample.Dll", "QXSAMPLE"}) {
     auto lib = Library::load(name);
     ASSERT_TRUE(lib.loaded()) << name << ": " << lib.error();
-    EXPECT_EQ(fs::path(lib.path()), fs::canonical(VANT_LIB_DIR) / "libqxsample.so");
+    EXPECT_EQ(fs::path(lib.path()), fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so");
     auto* fn = lib.entryAs<int(int)>("QxSampleEntry");
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(41), 42);
@@ -40,7 +40,7 @@ TEST(Library, TriesTheNameWithoutPrefixToo) {
 
 TEST(Library, RefusedAndMissingNamesAreOrdinaryFailures) {
   for (const char* name : {"", ".dll", "lib/qxsample", "./qxsample", "..\\qxsample",
-                           VANT_LIB_DIR "/libqxsample.so", "qxnosuchlibrary", "QX"}) {
+                           VANT_TEST_PLUGIN_DIR "/libqxsample.so", "qxnosuchlibrary", "QX"}) {
     auto lib = Library::load(name);
     EXPECT_FALSE(lib.loaded()) << name;
     EXPECT_FALSE(lib.error().empty()) << name;
@@ -53,8 +53,8 @@ TEST(Library, RefusedAndMissingNamesAreOrdinaryFailures) {
 TEST(Library, NeverLooksInTheCurrentDirectory) {
   fs::path dir = fs::path(vant::testing::homeDir()) / "cwd";
   fs::create_directories(dir);
-  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / "libqxcwdonly.so");
-  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / "qxcwdonly.so");
+  fs::copy_file(fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so", dir / "libqxcwdonly.so");
+  fs::copy_file(fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so", dir / "qxcwdonly.so");
   auto old = fs::current_path();
   fs::current_path(dir);
   auto lib = Library::load("QXCWDONLY");
@@ -103,7 +103,7 @@ class ScopedEnv {
 // A copy of the sample library under another name in `dir`.
 void plantSample(const fs::path& dir, const std::string& file) {
   fs::create_directories(dir);
-  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / file,
+  fs::copy_file(fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so", dir / file,
                 fs::copy_options::overwrite_existing);
 }
 }  // namespace
@@ -129,7 +129,7 @@ TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
   plantSample(second, "libqxboth.so");
   plantSample(users, "libqxboth.so");
   plantSample(users, "qxusers.so");
-  plantSample(second, "libqxsample.so");  // the library directory's own comes first
+  plantSample(second, "libvant_system.so");  // the library directory's own comes first
   // Relative and empty entries name the current directory: they are passed over.
   plantSample(home / "rel", "libqxrelative.so");
   auto old = fs::current_path();
@@ -143,7 +143,7 @@ TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
       {"QXONLYB", second / "libqxonlyb.so"},
       {"QXBOTH.DLL", first / "libqxboth.so"},
       {"qxusers", users / "qxusers.so"},
-      {"QXSAMPLE", fs::canonical(VANT_LIB_DIR) / "libqxsample.so"},
+      {"VANT_SYSTEM", fs::canonical(VANT_LIB_DIR) / "libvant_system.so"},
       {"QXRELATIVE", {}},
   };
   for (const auto& c : cases) {
@@ -153,7 +153,8 @@ TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
     } else {
       ASSERT_TRUE(lib.loaded()) << c.name << ": " << lib.error();
       EXPECT_EQ(fs::path(lib.path()), c.expected) << c.name;
-      EXPECT_NE(lib.entry("QxSampleEntry"), nullptr) << c.name;
+      if (c.expected.parent_path() != fs::canonical(VANT_LIB_DIR))
+        EXPECT_NE(lib.entry("QxSampleEntry"), nullptr) << c.name;
     }
   }
   fs::current_path(old);
@@ -162,6 +163,16 @@ TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
   EXPECT_EQ(dirs[dirs.size() - 3], first.string());
   EXPECT_EQ(dirs[dirs.size() - 2], second.string());
   EXPECT_EQ(dirs.back(), users.string());
+}
+
+TEST(Library, NoTestLibraryCanBeBoundFromTheProductsDirectories) {
+  // Without the test programs' plug-in path, the libraries built only for tests are not found.
+  ScopedEnv plugins("VANT_PLUGIN_PATH", "");
+  for (const char* name : {"QXSAMPLE", "QXPLAIN.DLL", "QXTLIST", "TLIST", "QXTKTWO", "QXTCPLUG",
+                           "EXTBIND_PROBE"}) {
+    auto lib = Library::load(name);
+    EXPECT_FALSE(lib.loaded()) << name << " loaded as " << lib.path();
+  }
 }
 
 TEST(Library, MovesAndReleasesOwnership) {
