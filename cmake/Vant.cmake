@@ -10,7 +10,8 @@ function(vant_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vant_test_main GTest::gtest ${T_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                           VANT_TEST ON)
   target_compile_definitions(${name} PRIVATE
     VANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANT_BUILD_DIR="${CMAKE_BINARY_DIR}"
     VANT_LIB_DIR="${VANT_LIB_DIR}" VANT_BIN_DIR="${VANT_BIN_DIR}"
@@ -25,13 +26,17 @@ endfunction()
 
 # vant_data_files(TARGET file...)
 # Copies a module's data files (message files, tables) beside the libraries in build/lib, again
-# whenever a file changes.
+# whenever a file changes; an install puts those of the product (not a test's) in share/vant.
 function(vant_data_files target)
   if(NOT TARGET ${target})
     return()
   endif()
   set(outputs)
+  get_target_property(for_test ${target} VANT_TEST)
   foreach(f IN LISTS ARGN)
+    if(NOT for_test)
+      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${f} DESTINATION ${VANT_INSTALL_DATA})
+    endif()
     get_filename_component(n ${f} NAME)
     add_custom_command(OUTPUT ${VANT_LIB_DIR}/${n}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${VANT_LIB_DIR}/${n}
@@ -68,4 +73,44 @@ function(vant_add_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# ---- Installing ----------------------------------------------------------------------------
+# `cmake --install build --prefix P`: programs in P/bin, libraries and plug-ins in P/lib/vant,
+# message and data files in P/share/vant, public headers in P/include/vant.
+set(VANT_INSTALL_LIB lib/vant)
+set(VANT_INSTALL_DATA share/vant)
+
+# vant_install_libraries(target...)
+# Libraries that programs and plug-ins link against: a version and soname (libquiledit.so.2),
+# and found beside each other at run time.
+function(vant_install_libraries)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                                            INSTALL_RPATH "$ORIGIN")
+      install(TARGETS ${t} LIBRARY DESTINATION ${VANT_INSTALL_LIB})
+    endif()
+  endforeach()
+endfunction()
+
+# vant_install_plugins(target...)
+# Modules loaded by their DLL name keep their plain names.
+function(vant_install_plugins)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      install(TARGETS ${t} LIBRARY DESTINATION ${VANT_INSTALL_LIB})
+    endif()
+  endforeach()
+endfunction()
+
+# vant_install_programs(target...)
+function(vant_install_programs)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${VANT_INSTALL_LIB}")
+      install(TARGETS ${t} RUNTIME DESTINATION bin)
+    endif()
+  endforeach()
 endfunction()

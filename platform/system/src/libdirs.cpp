@@ -57,6 +57,22 @@ const std::vector<std::string>& libraryDirs() {
   static const std::vector<std::string> dirs = findLibraryDirs();
   return dirs;
 }
+
+const std::vector<std::string>& dataDirs() {
+  static const std::vector<std::string> dirs = [] {
+    std::vector<std::string> d = libraryDirs();
+    const std::string lib = "/lib/vant";
+    for (const auto& l : libraryDirs()) {
+      if (l.size() <= lib.size() || l.compare(l.size() - lib.size(), lib.size(), lib) != 0)
+        continue;
+      std::string share = l.substr(0, l.size() - lib.size()) + "/share/vant";
+      std::error_code ec;
+      if (std::filesystem::is_directory(share, ec)) d.push_back(share);
+    }
+    return d;
+  }();
+  return dirs;
+}
 }  // namespace platform::system::detail
 
 #include <dirent.h>

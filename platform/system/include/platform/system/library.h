@@ -51,9 +51,9 @@ class Library {
 // empty when the name is refused (empty, or holding a path separator).
 std::vector<std::string> libraryFileNames(std::string_view dllName);
 
-// Where load() looks, in order: the program's library directories (see paths.h:
-// libraryDirectories), the absolute entries of $VANT_PLUGIN_PATH (':'-separated), then
-// $XDG_DATA_HOME/vant/plugins.
+// Where load() looks, in order: the toolset's library directories (build/lib, or lib/vant of an
+// install; paths.h: libraryDirectories without share/vant), the absolute entries of
+// $VANT_PLUGIN_PATH (':'-separated), then $XDG_DATA_HOME/vant/plugins.
 std::vector<std::string> pluginSearchDirs();
 
 }  // namespace platform::system
