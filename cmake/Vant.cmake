@@ -75,6 +75,18 @@ function(vant_add_fuzz name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
 
+# vant_export_test(TARGET kept-list)
+# A test that the shared library exports exactly the names of its kept list (one a line,
+# demangled; "#" begins a comment), so that an accidental export fails.
+function(vant_export_test target kept)
+  if(TARGET ${target})
+    add_test(NAME Exports.${target}
+      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DKEPT=${CMAKE_SOURCE_DIR}/${kept}
+              -P ${CMAKE_SOURCE_DIR}/cmake/tests/exports_test.cmake)
+    set_tests_properties(Exports.${target} PROPERTIES TIMEOUT 60)
+  endif()
+endfunction()
+
 # ---- Installing ----------------------------------------------------------------------------
 # `cmake --install build --prefix P`: programs in P/bin, libraries and plug-ins in P/lib/vant,
 # message and data files in P/share/vant, public headers in P/include/vant.
