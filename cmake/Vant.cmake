@@ -10,6 +10,10 @@ function(vant_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vant_test_main GTest::gtest ${T_LIBS})
+  # Tests of windows answer dialogs through the window layer's test kit.
+  if(TARGET vant_corvel_testkit)
+    target_link_libraries(${name} PRIVATE vant_corvel_testkit)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                            VANT_TEST ON)
   target_compile_definitions(${name} PRIVATE

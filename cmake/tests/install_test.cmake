@@ -34,7 +34,7 @@ foreach(f bin/findcmd bin/vistel lib/vant/libquiledit.so.2 lib/vant/libquiledit.
     fail("the install lacks ${f}")
   endif()
 endforeach()
-foreach(pattern lib/vant/*qxsample* lib/vant/*qxt* lib/vant/*tlist* lib/vant/*probe*
+foreach(pattern lib/vant/*qxsample* lib/vant/*qxt* lib/vant/*tlist* lib/vant/*probe* lib/vant/*testkit*
                 lib/vant/libbindprompt.so.* share/vant/Systest.msg share/vant/CORVTEST.STR)
   file(GLOB found ${prefix}/${pattern})
   if(found)
@@ -51,6 +51,15 @@ run(readelf -d ${prefix}/lib/vant/libquiledit.so.2)
 if(NOT out MATCHES "SONAME[^\n]*\\[libquiledit\\.so\\.2\\]" OR NOT out MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN\\]")
   fail("libquiledit.so.2 lacks its soname or RUNPATH:\n${out}")
 endif()
+
+# Nothing installed needs the Qt test library: the test kit is not part of the product.
+file(GLOB installed ${prefix}/bin/* ${prefix}/lib/vant/*.so*)
+foreach(f IN LISTS installed)
+  run(readelf -d ${f})
+  if(out MATCHES "NEEDED[^\n]*libQt6Test")
+    fail("${f} needs the Qt test library:\n${out}")
+  endif()
+endforeach()
 
 # A plug-in author's build: the installed header and pkg-config file, the C test plug-in.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
