@@ -97,24 +97,17 @@ endfunction()
 set(VANT_INSTALL_LIB lib/vant)
 set(VANT_INSTALL_DATA share/vant)
 
-# vant_install_libraries(target...)
-# Libraries that programs and plug-ins link against: a version and soname (libquiledit.so.2),
-# and found beside each other at run time.
+# vant_install_libraries(VERSIONED target... PLAIN target...)
+# Libraries and plug-ins, found beside each other at run time. VERSIONED ones, which programs and
+# plug-ins link against, get a version and soname (libquiledit.so.2); PLAIN ones, modules loaded
+# by their DLL name, keep their plain names.
 function(vant_install_libraries)
-  foreach(t IN LISTS ARGN)
+  cmake_parse_arguments(L "" "" "VERSIONED;PLAIN" ${ARGN})
+  foreach(t IN LISTS L_VERSIONED L_PLAIN)
     if(TARGET ${t})
-      set_target_properties(${t} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-                                            INSTALL_RPATH "$ORIGIN")
-      install(TARGETS ${t} LIBRARY DESTINATION ${VANT_INSTALL_LIB})
-    endif()
-  endforeach()
-endfunction()
-
-# vant_install_plugins(target...)
-# Modules loaded by their DLL name keep their plain names.
-function(vant_install_plugins)
-  foreach(t IN LISTS ARGN)
-    if(TARGET ${t})
+      if(t IN_LIST L_VERSIONED)
+        set_target_properties(${t} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+      endif()
       set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN")
       install(TARGETS ${t} LIBRARY DESTINATION ${VANT_INSTALL_LIB})
     endif()
