@@ -165,6 +165,29 @@ TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
   EXPECT_EQ(dirs.back(), users.string());
 }
 
+TEST(Library, AProgramsLibDirectoryIsOursOnlyWhenItHoldsTheToolsetsLibraries) {
+  // A program in <dir>/bin takes <dir>/lib for its own only when the toolset's libraries lie
+  // there: for a program in /usr/bin, /usr/lib is the system's.
+  const fs::path prefix = fs::path(vant::testing::homeDir()) / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(SYSTEM_TEST_HELPER, prefix / "bin" / "helper", fs::copy_options::overwrite_existing);
+  plantSample(prefix / "lib", "libqxsys.so");
+  auto load = [&] {
+    platform::system::ProcessOptions o;
+    o.unsetEnvironment = {"VANT_PLUGIN_PATH"};
+    return platform::system::runProgram((prefix / "bin" / "helper").string(), {"load", "QXSYS"},
+                                        std::chrono::seconds(30), o);
+  };
+  auto s = load();
+  ASSERT_TRUE(s.exited());
+  EXPECT_EQ(s.code, 1) << "loaded from a directory that is not the toolset's";
+  fs::copy_file(fs::canonical(fs::path(VANT_LIB_DIR) / "libvant_system.so"),
+                prefix / "lib" / "libvant_system.so");
+  s = load();
+  ASSERT_TRUE(s.exited());
+  EXPECT_EQ(s.code, 0) << "not loaded from the toolset's own directory";
+}
+
 TEST(Library, NoTestLibraryCanBeBoundFromTheProductsDirectories) {
   // Without the test programs' plug-in path, the libraries built only for tests are not found.
   ScopedEnv plugins("VANT_PLUGIN_PATH", "");
