@@ -3,8 +3,11 @@
 // The editor's interface for extension plug-ins, in C (C11) or C++.
 //
 // A plug-in is a shared library that the editor binds by name the first time a command word it
-// does not know is used: the word "LIST" loads "QXLIST" (libqxlist.so in the editor's library
-// directory) and, when there is none, "LIST" itself. It exports one of two entry points:
+// does not know is used: the word "LIST" loads "QXLIST" and, when there is none, "LIST" itself,
+// as libqxlist.so or qxlist.so in the editor's library directory, then in the absolute
+// directories of $VANT_PLUGIN_PATH (':'-separated), then in $XDG_DATA_HOME/vant/plugins; never
+// from the system's library path. Build one with `pkg-config --cflags --libs vant-quiledit`.
+// It exports one of two entry points:
 //
 //   extern "C" int QuilEntry(char* parms);          // kind 1: drives the editor with Quil*
 //   extern "C" int LScompCall2(EditHandle* handle, uint16_t reason, Element* element,
