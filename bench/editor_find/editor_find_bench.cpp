@@ -1,14 +1,13 @@
 // FIND of a text that occurs only in the last of 1,000,000 elements, plain (ASIS and ANY) and as
 // a regular expression, from the top of the document; `grep -n` (and `grep -nE`) over the same
-// text in a file is the reference. Each time is the best of three runs.
+// text in a file is the reference. The editor and grep run in turn, seven times each, and the
+// medians are compared; grep's start-up (the same call on a file of one line) is measured apart
+// and shown beside it, with the ratio against grep less its start-up.
 #include "../common/editor_bench.h"
 #include "quiledit/find.h"
 #include "quiledit/model.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,19 +17,18 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 using bench::Clock;
 
-double bestOf3(const std::function<bool()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = Clock::now();
-    if (!run()) return -1;
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
+double timed(const std::function<bool()>& run) {
+  auto t0 = Clock::now();
+  if (!run()) return -1;
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 std::string line(int i) {
@@ -47,21 +45,6 @@ std::string line(int i) {
   return s;
 }
 
-bool grep(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "grep", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 }  // namespace
 
 int main() {
@@ -84,6 +67,11 @@ int main() {
     after = after->next;
   }
   out.close();
+  std::string one = dir + "/editor_find_bench_one.txt";
+  {
+    std::ofstream small(one);
+    small << line(N) << "needle42\n";
+  }
 
   auto find = [&](const char* parameters) {
     return [&, parameters] {
@@ -103,19 +91,32 @@ int main() {
       {"regex, ASIS", "NOWRAP MATCH ASIS ne+dle[0-9]+", {"grep", "-nE", "ne+dle[0-9]+", file}},
       {"regex, ANY", "NOWRAP MATCH NE+DLE[0-9]+", {"grep", "-niE", "NE+DLE[0-9]+", file}},
   };
-  std::printf("%-12s %12s %12s %8s\n", "FIND", "editor ms", "grep ms", "ratio");
+  std::printf("%-12s %10s %10s %8s %14s %10s\n", "FIND", "editor ms", "grep ms", "ratio",
+              "grep start ms", "ratio less");
   int failed = 0;
   for (const Row& r : rows) {
-    double editor = bestOf3(find(r.find));
-    double reference = bestOf3([&] { return grep(r.grep); });
-    if (editor < 0 || reference < 0) {
-      std::printf("%-12s failed\n", r.name);
+    std::vector<double> editor, reference, startup;
+    bool ok = true;
+    for (int k = 0; k < 7 && ok; ++k) {
+      editor.push_back(timed(find(r.find)));
+      reference.push_back(timed([&] { return bench::runTool(r.grep); }));
+      std::vector<std::string> small = r.grep;
+      small.back() = one;
+      startup.push_back(timed([&] { return bench::runTool(small); }));
+      ok = editor.back() >= 0 && reference.back() >= 0 && startup.back() >= 0;
+    }
+    if (!ok) {
+      std::printf("%-12s failed (%s)\n", r.name,
+                  editor.back() < 0 ? "FIND missed the line" : "grep failed");
       ++failed;
       continue;
     }
-    std::printf("%-12s %12.1f %12.1f %8.2f\n", r.name, editor, reference, editor / reference);
+    double e = median(editor), g = median(reference), up = median(startup);
+    std::printf("%-12s %10.1f %10.1f %8.2f %14.2f %10.2f\n", r.name, e, g, e / g, up,
+                e / std::max(g - up, 1e-6));
   }
   std::remove(file.c_str());
+  std::remove(one.c_str());
   std::remove(bench::logPath("editor_find_bench").c_str());
   return failed ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 ctn_go ctn_table;
@@ -76,6 +77,14 @@ uint16_t port_of(const char* terminus_id) {
 
 bool is_empty(const char* s) { return !s || !*s; }
 
+bool is_loopback(in_addr a) { return (ntohl(a.s_addr) >> 24) == 127; }
+
+bool bound_to_loopback(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && is_loopback(a.sin_addr);
+}
+
 void describe(const char* format) {
   std::snprintf(seed_exc_descrip_buf, sizeof seed_exc_descrip_buf, format, std::strerror(errno));
 }
@@ -104,8 +113,54 @@ void drop_accepted(ctn* self) {
   }
 }
 
+// The user id that owns this machine's socket whose end is `theirs` and whose peer is `ours`,
+// read from the kernel's tables of TCP sockets (a peer that speaks IPv6 stands in the second
+// one under its IPv4-mapped address); -1 when no socket of this machine has that end.
+long local_owner(const sockaddr_in& theirs, const sockaddr_in& ours) {
+  char v4[40], v6[100];
+  std::snprintf(v4, sizeof v4, "%08X:%04X %08X:%04X", theirs.sin_addr.s_addr,
+                ntohs(theirs.sin_port), ours.sin_addr.s_addr, ntohs(ours.sin_port));
+  std::snprintf(v6, sizeof v6, "0000000000000000FFFF0000%08X:%04X 0000000000000000FFFF0000%08X:%04X",
+                theirs.sin_addr.s_addr, ntohs(theirs.sin_port), ours.sin_addr.s_addr,
+                ntohs(ours.sin_port));
+  const struct {
+    const char* table;
+    const char* ends;
+  } tables[] = {{"/proc/net/tcp", v4}, {"/proc/net/tcp6", v6}};
+  for (const auto& t : tables) {
+    std::FILE* f = std::fopen(t.table, "re");
+    if (!f) continue;
+    char line[512];
+    long owner = -1;
+    const size_t width = std::strlen(t.ends);
+    while (owner < 0 && std::fgets(line, sizeof line, f)) {
+      // "sl: local rem st tx:rx tr:when retrnsmt uid ..."
+      const char* colon = std::strchr(line, ':');
+      if (!colon) continue;
+      const char* ends = colon + 1;
+      while (*ends == ' ') ++ends;
+      if (strncasecmp(ends, t.ends, width) != 0) continue;
+      unsigned long uid = 0;
+      if (std::sscanf(ends + width, "%*x %*x:%*x %*x:%*x %*x %lu", &uid) == 1)
+        owner = static_cast<long>(uid);
+    }
+    std::fclose(f);
+    if (owner >= 0) return owner;
+  }
+  return -1;
+}
+
+// A peer on this machine is let in only when it is our own user; a peer on loopback that has no
+// socket to be found is not let in either. A peer elsewhere is left to the host's logon.
+bool peer_allowed(const sockaddr_in& theirs, const sockaddr_in& ours, long* owner) {
+  *owner = local_owner(theirs, ours);
+  if (*owner >= 0) return *owner == static_cast<long>(::geteuid());
+  return !is_loopback(theirs.sin_addr);
+}
+
 // Sizes and allocates the send buffer and grants both directions (the common end of both opens).
-// Returns 0, or raises and returns -1.
+// Returns 0; or raises and returns -1; or, for an accepted peer that may not come in, closes
+// its connection and returns 1.
 int finish_open(ctn* self, const void* marker, const char* method, const char* malloc_text) {
   ctn_pd* p = self->pdata();
   socklen_t len = sizeof p->foreign_addr;
@@ -114,6 +169,20 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
     drop_accepted(self);
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
     return -1;
+  }
+  if (p->connection_socket != p->terminus_socket) {
+    sockaddr_in ours{};
+    len = sizeof ours;
+    long owner = -1;
+    if (getsockname(p->connection_socket, reinterpret_cast<sockaddr*>(&ours), &len) != 0 ||
+        !peer_allowed(p->foreign_addr, ours, &owner)) {
+      char from[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &p->foreign_addr.sin_addr, from, sizeof from);
+      seed_log("%s: peer %s:%u of user %ld refused\n", method, from,
+               static_cast<unsigned>(ntohs(p->foreign_addr.sin_port)), owner);
+      drop_accepted(self);
+      return 1;
+    }
   }
   int size = 0;
   len = sizeof size;
@@ -145,10 +214,12 @@ int finish_open(ctn* self, const void* marker, const char* method, const char* m
   return 0;
 }
 
-// Replaces the terminus by a fresh socket bound to the same local address.
-int replace_terminus(ctn* self, const void* marker, const char* method) {
+// Replaces the terminus by a fresh socket bound to the local address (or to `where`).
+int replace_terminus(ctn* self, const void* marker, const char* method,
+                     const sockaddr_in* where = nullptr) {
   ctn_pd* p = self->pdata();
-  int fresh = socket(AF_INET, SOCK_STREAM, 0);
+  if (!where) where = &p->local_addr;
+  int fresh = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fresh < 0) {
     describe("socket error - can't create replacement stream socket - %s");
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
@@ -168,7 +239,7 @@ int replace_terminus(ctn* self, const void* marker, const char* method) {
     return -1;
   }
   p->terminus_socket = p->connection_socket = fresh;
-  if (bind(fresh, reinterpret_cast<sockaddr*>(&p->local_addr), sizeof p->local_addr) != 0) {
+  if (bind(fresh, reinterpret_cast<const sockaddr*>(where), sizeof *where) != 0) {
     describe("bind error - can't bind local address to replacement stream - %s");
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2, seed_exc_descrip_buf);
     return -1;
@@ -189,6 +260,10 @@ void ctn_passive_open(ctn* self) {
   }
   p->nowait_mark = 0;
   if (p->connection_socket == p->terminus_socket) {
+    // A line made with no host that tried a peer elsewhere still listens on loopback only.
+    if (p->loopback_default && !bound_to_loopback(p->terminus_socket) &&
+        replace_terminus(self, &seed_marker_, "passive_open") != 0)
+      return;
     if (listen(p->terminus_socket, 5) != 0) {
       describe("listen error - %s");
       SEED_RAISE(self, "passive_open", 2, seed_exc_descrip_buf);
@@ -196,18 +271,22 @@ void ctn_passive_open(ctn* self) {
     }
     p->connection_socket = -1;
   }
-  socklen_t len = sizeof p->foreign_addr;
-  int fd;
-  do {
-    fd = accept(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->foreign_addr), &len);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    describe("accept error - %s");
-    SEED_RAISE(self, "passive_open", 2, seed_exc_descrip_buf);
-    return;
+  // A refused peer is closed at once and the terminus waits for the next one.
+  for (;;) {
+    socklen_t len = sizeof p->foreign_addr;
+    int fd;
+    do {
+      fd = accept4(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->foreign_addr), &len,
+                   SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      describe("accept error - %s");
+      SEED_RAISE(self, "passive_open", 2, seed_exc_descrip_buf);
+      return;
+    }
+    p->connection_socket = fd;
+    if (finish_open(self, &seed_marker_, "passive_open", "malloc error - %s") != 1) return;
   }
-  p->connection_socket = fd;
-  finish_open(self, &seed_marker_, "passive_open", "malloc error - %s");
 }
 
 void ctn_active_open(ctn* self, const char*, const char* foreign_processor_id,
@@ -236,6 +315,13 @@ void ctn_active_open(ctn* self, const char*, const char* foreign_processor_id,
     return;
   }
   p->foreign_addr = foreign;
+  // A socket on loopback reaches no other machine: for a peer elsewhere the line made with no
+  // host speaks from any address, on the same port. Closing binds it to loopback again.
+  if (p->loopback_default && !is_loopback(foreign.sin_addr)) {
+    sockaddr_in any = p->local_addr;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (replace_terminus(self, &seed_marker_, "active_open", &any) != 0) return;
+  }
   int rc;
   do {
     rc = connect(p->terminus_socket, reinterpret_cast<sockaddr*>(&foreign), sizeof foreign);
@@ -547,7 +633,8 @@ int ctn_initobj(ctn* self) {
   ctn_pd* p = self->pdata();
   sock_init();
   p->terminus_socket = p->connection_socket = -1;
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  // Programs the engine starts must not inherit a line.
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     seed_log("ctn_initobj: can't create stream socket - %s\n", std::strerror(errno));
     errno = 2;
@@ -566,6 +653,7 @@ int ctn_initobj(ctn* self) {
   p->sndbuf_len = p->sndbuf_free = 0;
   p->perms = 0;
   p->nowait_mark = 0;
+  p->loopback_default = 0;
   return 0;
 }
 
@@ -615,20 +703,17 @@ ctn* ctn_create(const char* processor_id, const char* terminus_id) {
     return static_cast<ctn*>(nullptr);
   };
   if (is_empty(processor_id)) {
-    p->local_addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    // No host named: the terminus listens where only this machine reaches it, and the address
+    // its location gives a peer is that one.
+    p->local_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(p->terminus_socket, reinterpret_cast<sockaddr*>(&p->local_addr),
              sizeof p->local_addr) != 0) {
       seed_log("ctn_create: can't bind local address - %s\n", std::strerror(errno));
       return fail(2);
     }
-    char name[256] = {0};
-    in_addr own{};
-    if (gethostname(name, sizeof name - 1) != 0 || !resolve(name, &own)) {
-      seed_log("ctn_create: host name error - %s %s\n", name, lookup_error_text(g_lookup_error));
-      return fail(2);
-    }
-    p->host_entry = own;
-    p->local_machine_addr = own.s_addr;
+    p->host_entry = p->local_addr.sin_addr;
+    p->local_machine_addr = p->local_addr.sin_addr.s_addr;
+    p->loopback_default = 1;
   } else {
     in_addr addr{};
     if (!resolve(processor_id, &addr)) {

@@ -25,6 +25,7 @@ struct ctn_pd : seed_pd {
   char* sndbuf_pos;
   uint16_t perms;
   int nowait_mark;
+  int loopback_default;  // made with no host: the terminus stands on loopback (see active_open)
 };
 
 struct ctn_go : seed_go {

@@ -138,10 +138,18 @@ int l_islast(list* self) {
   return PD(self)->nb_elements && PD(self)->index == PD(self)->nb_elements ? 1 : 0;
 }
 
+// The cursor is on an element; a cursor that claims one but holds none is an internal fault,
+// raised rather than followed.
 bool on_element(list* self, const char* method, const void* marker) {
   if (OFFLEFT(self) || OFFRIGHT(self)) {
     self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 1,
                      PRE "!OFFLEFT(self) && !OFFRIGHT(self)");
+    return false;
+  }
+  if (!PD(self)->active) {
+    self->go_->raise(self, marker, SEED_FILE, __LINE__, method, 2,
+                     "detected failure to satisfy the internal condition self->pdata->active != "
+                     "NULL");
     return false;
   }
   return true;
@@ -614,10 +622,7 @@ void unlink_left(list* self, bool destroy) {
 
 void l_delete_at(list* self) {
   SEED_ROUTINE;
-  if (OFFLEFT(self) || OFFRIGHT(self)) {
-    SEED_RAISE(self, "delete_at", 1, PRE "!OFFLEFT(self) && !OFFRIGHT(self)");
-    return;
-  }
+  if (!on_element(self, "delete_at", &seed_marker_)) return;
   SEED_TRY {
     unlink_active(self, true);
     SEED_POP;
@@ -712,6 +717,10 @@ void l_detach_element(list* self, list* element) {
       }
       unlink_left(self, false);
     } else if (element) {
+      // An element left of the cursor takes one off the cursor's position with it.
+      bool left_of_cursor = OFFRIGHT(self) && !EMPTY(self);
+      for (list* e = PD(element)->next; e && !left_of_cursor && p->active; e = PD(e)->next)
+        left_of_cursor = e == p->active;
       list* prev = PD(element)->previous;
       list* next = PD(element)->next;
       if (prev) PD(prev)->next = next;
@@ -725,6 +734,7 @@ void l_detach_element(list* self, list* element) {
       } else {
         if (!prev) p->first = next;
         if (!next) p->last = prev;
+        if (left_of_cursor) p->index--;
       }
     }
     SEED_POP;

@@ -33,9 +33,8 @@ void t_update_after_insertion(list* self, list* element, int32_t position) {
   SEED_ROUTINE;
   SEED_TRY {
     list_methods()->update_after_insertion(self, element, position);
-    if (position == 1) {
-      if (tree* node = tree_of(element)) node->pdata()->parent = static_cast<tree*>(self);
-    }
+    // Wherever it lands, even between plain elements, which pass on no parent.
+    if (tree* node = tree_of(element)) node->pdata()->parent = static_cast<tree*>(self);
     SEED_POP;
     return;
   }
@@ -59,6 +58,34 @@ void t_detach_child(list* s, list* child_element) {
     return;
   }
   CONVERT("detach_child")
+}
+
+// A node that still belongs to a tree leaves it first, as in a transplant, so that no two trees
+// link it; a node the insertion would refuse stays where it is.
+void leave_parent_for(list* self, list* element, bool to_left) {
+  SEED_ROUTINE;
+  tree* node = tree_of(element);
+  if (!node || !node->pdata()->parent) return;
+  const bool refused = !self->go()->is_leaf(self) &&
+                       (to_left ? self->go()->offleft(self) : self->go()->offright(self));
+  if (refused) return;
+  SEED_TRY {
+    tree* old = node->pdata()->parent;
+    old->go()->detach_element(old, node);
+    SEED_POP;
+    return;
+  }
+  CONVERT(to_left ? "insert_element_left" : "insert_element_right")
+}
+
+void t_insert_element_left(list* self, list* element) {
+  leave_parent_for(self, element, true);
+  list_methods()->insert_element_left(self, element);
+}
+
+void t_insert_element_right(list* self, list* element) {
+  leave_parent_for(self, element, false);
+  list_methods()->insert_element_right(self, element);
 }
 
 tree* t_parent(tree* self) { return self->pdata()->parent; }
@@ -126,6 +153,8 @@ int tree_initclass() {
   t.put_between = t_put_between;
   t.update_after_insertion = t_update_after_insertion;
   t.detach_element = t_detach_child;
+  t.insert_element_left = t_insert_element_left;
+  t.insert_element_right = t_insert_element_right;
   t.parent = t_parent;
   t.change_child = t_change_child;
   t.is_root = t_is_root;

@@ -64,18 +64,7 @@ uint32_t* slotOf(Document* d, const LinkedExtension* m) {
 }
 
 // Makes the view's document and view current as a kind-1 module expects them.
-void makeCurrent(DocView* view) {
-  if (!view || !view->document || !rp) return;
-  char command[48];
-  if (rp->currentDocument != view->document) {
-    std::snprintf(command, sizeof command, "DOCNUM %u", view->document->docNum);
-    lexgodoc(nullptr, command, 1);
-  }
-  if (view->document->views != view) {
-    std::snprintf(command, sizeof command, "NOACT VIEWNUM %u", view->viewNum);
-    lexgoview(view, command);
-  }
-}
+void makeCurrent(DocView* view) { lexmakeviewcurrent(view); }
 
 bool elementOf(Document* d, Element* e) {
   if (!d || !e) return false;

@@ -177,9 +177,10 @@ int EditQueryCloseRequest() { return 0; }
 
 // ---- commands and queries ---------------------------------------------------------------------
 int EditInvokeCommand(EditHandle* h, const char* word, const char* parms) {
-  if (!hwndQuilObject) return -8;
+  void* w = lexeventhandle();
+  if (!w) return -8;
   DocView* view = viewOf(h);
-  int rc = uicommand(hwndQuilObject, &view, word, parms);
+  int rc = uicommand(w, &view, word, parms);
   if (h) {
     h->view = view;
     h->document = view ? view->document : nullptr;
@@ -188,13 +189,15 @@ int EditInvokeCommand(EditHandle* h, const char* word, const char* parms) {
 }
 
 int EditPostCommand(EditHandle* h, const char* word, const char* parms) {
-  if (!hwndQuilObject) return -8;
-  return postcommand(hwndQuilObject, viewOf(h), word, parms);
+  void* w = lexeventhandle();
+  if (!w) return -8;
+  return postcommand(w, viewOf(h), word, parms);
 }
 
 char* EditQueryParameter(EditHandle* h, Element* element, const char* name, char* buffer) {
-  if (!name || !buffer || !hwndQuilObject) return nullptr;
-  if (!uiquery(hwndQuilObject, viewOf(h), element, name, buffer)) return nullptr;
+  void* w = lexeventhandle();
+  if (!name || !buffer || !w) return nullptr;
+  if (!uiquery(w, viewOf(h), element, name, buffer)) return nullptr;
   const char* value = SkipLeadingBlanks(SkipToNextBlank(SkipLeadingBlanks(buffer)));
   return buffer + (value - buffer);
 }
@@ -271,8 +274,7 @@ int EditIsShowLine(Element* e) { return e && (e->flags2 & ELEM2_SHOWKIND) ? 1 : 
 int32_t EditQueryLineNumber(EditHandle* h, Element* e) {
   Document* d = docOf(h);
   if (!d || !e) return 0;
-  number_elements(d);
-  return e->number;
+  return lexelementnumber(d, e);
 }
 
 int EditQueryText(EditHandle* h, Element* e, uint16_t* length, const char** text) {
@@ -317,8 +319,7 @@ int EditSetTextLimit(EditHandle* h, uint16_t limit, int apply, int32_t* firstLon
     int n = static_cast<int>(e->text.length);
     if (d->textMode == 2) n = hostlinelength(lexstrc(e->text), n);
     if (n > limit) {
-      number_elements(d);
-      *firstLonger = e->number;
+      *firstLonger = lexelementnumber(d, e);
       return 0;
     }
   }
@@ -469,8 +470,7 @@ int EditSetTextSelection(EditHandle* h, uint16_t type, Element* first, uint16_t 
   }
   // The block's ends are kept in document order: an extension may give them bottom up.
   if (first != last) {
-    number_elements(d);
-    if (last->number < first->number) {
+    if (lexelementnumber(d, last) < lexelementnumber(d, first)) {
       std::swap(first, last);
       std::swap(firstColumn, lastColumn);
     }

@@ -15,6 +15,7 @@ void fillHooks() {
   h.onWindowThread = [](void (*work)(void*), void* context) {
     return lexrunonwindow(work, context) == 0;
   };
+  h.serveWindow = [] { return lexservewindow() != 0; };
   h.extensionCommand = loxecmd2;
   h.extensionsEnd = loxecmdterm;
   h.removeMessages = [](DocView* view, Element* element) {

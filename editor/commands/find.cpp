@@ -11,13 +11,16 @@
 #include "quiledit/prefix.h"
 #include "quiledit/textutil.h"
 
+#include <emmintrin.h>
 #include <regex.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,11 +84,11 @@ Element* firstElement(Document* d) { return d->top ? d->top->next : nullptr; }
 // ---- columns and blocks ---------------------------------------------------------------------
 Element* findblockstart(const FindCall& c, Document* d, Element* e, bool up, bool nowrap) {
   if (!c.inBlock || !e) return e;
-  number_elements(d);
   Element* first = rp->blockFirst;
   Element* last = rp->blockLast;
-  if (e->number < first->number) return up && nowrap ? nullptr : first;
-  if (e->number > last->number) return !up && nowrap ? nullptr : last;
+  int32_t n = lexelementnumber(d, e);
+  if (n < lexelementnumber(d, first)) return up && nowrap ? nullptr : first;
+  if (n > lexelementnumber(d, last)) return !up && nowrap ? nullptr : last;
   return e;
 }
 
@@ -114,24 +117,14 @@ bool findcolumns(const FindCall& c, const Element* e, int start, bool up, int& f
 }
 
 // ---- plain text -----------------------------------------------------------------------------
+// Double-byte text: every column from the first on, stepping over double-byte characters whole,
+// so that no hit starts on a second byte; bytes compared exactly. Forward: the first hit; UP:
+// the last hit in the range.
 int findinelement(const char* text, const std::string& what, int first, int last, bool up,
                   const Element* e) {
   const int n = static_cast<int>(what.size());
   const int end = last + 1;  // the hit must end at or before this
-  if (end - first < n) return -1;
   int found = -1;
-  if (!lexisdbcs()) {
-    const char* p = text + first;
-    const char* stop = text + end;
-    while (p + n <= stop) {
-      const void* hit = memmem(p, static_cast<size_t>(stop - p), what.data(), what.size());
-      if (!hit) break;
-      found = static_cast<int>(static_cast<const char*>(hit) - text);
-      if (!up) return found;
-      p = static_cast<const char*>(hit) + 1;
-    }
-    return found;
-  }
   for (int i = first; i + n <= end; i += isLead(e, i) ? 2 : 1)
     if (std::memcmp(text + i, what.data(), n) == 0) {
       if (!up) return i;
@@ -140,27 +133,95 @@ int findinelement(const char* text, const std::string& what, int first, int last
   return found;
 }
 
-// A text search without regard to case straight on the element text, without an upper-case
-// copy of it: each byte goes through the upper-case table once. `what` is upper case.
-int findanycase(const char* text, const std::string& what, int first, int last, bool up) {
-  const int n = static_cast<int>(what.size());
-  const int end = last + 1;
-  if (end - first < n) return -1;
-  const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* w = reinterpret_cast<const unsigned char*>(what.data());
-  const unsigned char lead = w[0];
-  int found = -1;
-  for (int i = first, stop = end - n; i <= stop; ++i) {
-    if (lexuppertab[t[i]] != lead) continue;
-    int k = 1;
-    while (k < n && lexuppertab[t[i + k]] == w[k]) ++k;
-    if (k == n) {
-      if (!up) return i;
-      found = i;
-    }
+// The plain text searcher of single-byte text, ASIS or without regard to case (the text then
+// upper case, each element byte compared through an upper-case table), straight on the element
+// text. Sixteen places at a time it keeps those whose byte could begin a hit and whose byte at
+// the hit's last place could end it, and compares only those in full.
+class TextSearcher {
+ public:
+  // `fold`: the upper-case table for a search without regard to case, none for ASIS.
+  TextSearcher(const std::string& what, const uint8_t* fold) : what_(what), fold_(fold) {
+    const auto* w = reinterpret_cast<const unsigned char*>(what_.data());
+    bool a = setOf(w[0], firstSet_, firstOk_);
+    bool b = setOf(w[what_.size() - 1], lastSet_, lastOk_);
+    vector_ = a && b;
   }
-  return found;
-}
+
+  // The 0-based column of a hit that lies within [first, last], or -1.
+  int find(const char* text, int first, int last, bool up) const {
+    const int n = static_cast<int>(what_.size());
+    const int stop = last + 1 - n;  // the last place a hit can start
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    int found = -1;
+    if (vector_ && stop - first + 1 >= 16) {
+      // Both loads stay within the range: at + 15 <= stop, so at + n - 1 + 15 <= last. The
+      // last sixteen places overlap those before them; the places seen already are left out.
+      for (int i = first;; i += 16) {
+        const int at = std::min(i, stop - 15);
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + n - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(inSet(a, firstSet_), inSet(b, lastSet_))));
+        mask &= 0xFFFFu << (i - at);
+        while (mask) {
+          int p = at + __builtin_ctz(mask);
+          if (matchesAt(t + p)) {
+            if (!up) return p;
+            found = p;
+          }
+          mask &= mask - 1;
+        }
+        if (at + 15 >= stop) return found;
+      }
+    }
+    for (int i = first; i <= stop; ++i)
+      if (firstOk_[t[i]] && lastOk_[t[i + n - 1]] && matchesAt(t + i)) {
+        if (!up) return i;
+        found = i;
+      }
+    return found;
+  }
+
+ private:
+  // The bytes that compare equal to `c`: `c` itself ASIS, every byte the table folds to `c`
+  // otherwise. False when there are too many to test side by side.
+  struct ByteSet {
+    __m128i bytes[4];
+    int count = 0;
+  };
+  bool setOf(unsigned char c, ByteSet& set, bool* ok) {
+    bool fits = true;
+    for (int b = 0; b < 256; ++b) {
+      if (fold_ ? fold_[b] != c : b != c) continue;
+      ok[b] = true;
+      if (set.count == 4) {
+        fits = false;
+        continue;
+      }
+      set.bytes[set.count++] = _mm_set1_epi8(static_cast<char>(b));
+    }
+    return fits;
+  }
+  static __m128i inSet(__m128i v, const ByteSet& set) {
+    __m128i m = _mm_setzero_si128();
+    for (int k = 0; k < set.count; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, set.bytes[k]));
+    return m;
+  }
+  bool matchesAt(const unsigned char* p) const {
+    const auto* w = reinterpret_cast<const unsigned char*>(what_.data());
+    const size_t n = what_.size();
+    if (!fold_) return std::memcmp(p, w, n) == 0;
+    for (size_t k = 0; k < n; ++k)
+      if (fold_[p[k]] != w[k]) return false;
+    return true;
+  }
+
+  std::string what_;
+  const uint8_t* fold_;
+  bool vector_;
+  ByteSet firstSet_, lastSet_;
+  bool firstOk_[256] = {}, lastOk_[256] = {};  // the same sets as tables
+};
 
 // ---- regular expressions --------------------------------------------------------------------
 // A literal that every match must contain, to pass over elements before running regexec; empty
@@ -314,25 +375,25 @@ struct Pattern {
   bool caret = false, dollar = false;
   bool icase = false;
   std::string literal;  // upper case when icase
+  std::optional<TextSearcher> literalSearcher;  // none when there is no literal
 };
 
+// The C library's upper case, as REG_ICASE folds: the literal of such an expression is upper
+// case by it.
+const uint8_t* cUpperTable() {
+  static const auto table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = static_cast<uint8_t>(std::toupper(b));
+    return t;
+  }();
+  return table.data();
+}
+
+// Whether the text holds the pattern's literal: the elements that cannot match are passed over
+// before regexec.
 bool containsLiteral(const Pattern& p, const char* text, int length) {
-  if (p.literal.empty()) return true;
-  const size_t n = p.literal.size();
-  if (static_cast<size_t>(length) < n) return false;
-  if (!p.icase) return memmem(text, static_cast<size_t>(length), p.literal.data(), n) != nullptr;
-  const unsigned char first = static_cast<unsigned char>(p.literal[0]);
-  const unsigned char lower = static_cast<unsigned char>(std::tolower(first));
-  for (int i = 0; i + static_cast<int>(n) <= length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c != first && c != lower) continue;
-    size_t k = 1;
-    while (k < n && std::toupper(static_cast<unsigned char>(text[i + k])) ==
-                        static_cast<unsigned char>(p.literal[k]))
-      ++k;
-    if (k == n) return true;
-  }
-  return false;
+  if (!p.literalSearcher) return true;
+  return p.literalSearcher->find(text, 0, length - 1, false) >= 0;
 }
 
 int matchinelement(const Element* e, const Pattern& p, int first, int last, bool up, int& length) {
@@ -377,16 +438,43 @@ struct Search {
   std::string text;  // upper case unless ASIS or MATCH
   uint32_t flags;
   Pattern* pattern;
+  const TextSearcher* searcher;  // plain text on a single-byte system
 };
+
+// Whole texts from `e` on (backwards with UP) with the plain text searcher, until `stop`
+// (inclusive) or the end: the elements after the first of a search without columns, block or
+// VISIBLE, kept lean. Answers the element of the hit with its column in `hit`, or none.
+Element* findwhole(Element* e, Element* stop, bool up, const TextSearcher& t, uint32_t n,
+                   int& hit) {
+  for (; e && elementText(e); e = up ? e->prev : e->next) {
+    if (Element* next = up ? e->prev : e->next) __builtin_prefetch(next->text.data);
+    if (e->text.length >= n) {
+      hit = t.find(e->text.data, 0, static_cast<int>(e->text.length) - 1, up);
+      if (hit >= 0) return e;
+    }
+    if (e == stop) break;
+  }
+  return nullptr;
+}
 
 // Walks from `from` (backwards with UP) until `stop` (inclusive) or the end; 1 on a hit.
 int findindocument(const FindCall& c, DocView* view, Element* from, Element* stop, const Search& s,
                    int& length) {
   const bool up = s.flags & FIND_UP;
   const bool any = !(s.flags & (FIND_ASIS | FIND_MATCH));
+  const bool whole = s.searcher && !(s.flags & FIND_VISIBLE) && !c.inBlock &&
+                     c.columnFrom == 1 && c.columnTo >= LEX_TEXTMAX;
   std::string upper;
   int start = c.startColumn;
   for (Element* e = from; e && elementText(e); e = up ? e->prev : e->next, start = 0) {
+    if (whole && e != from) {
+      int hit = -1;
+      Element* h = findwhole(e, stop, up, *s.searcher, static_cast<uint32_t>(s.text.size()), hit);
+      if (!h) return 0;
+      setCursor(view, h, hit + 1);
+      length = static_cast<int>(s.text.size());
+      return 1;
+    }
     bool last = e == stop || (c.inBlock && e == (up ? rp->blockFirst : rp->blockLast));
     if (!(s.flags & FIND_VISIBLE) || isvis(view, e)) {
       int first, lastCol;
@@ -402,8 +490,8 @@ int findindocument(const FindCall& c, DocView* view, Element* from, Element* sto
           hit = matchinelement(e, *s.pattern, first, lastCol, up, found);
         } else {
           const char* text = lexstrc(e->text);
-          if (any && !lexisdbcs()) {
-            hit = findanycase(text, s.text, first, lastCol, up);
+          if (s.searcher) {
+            hit = s.searcher->find(text, first, lastCol, up);
           } else {
             if (any) {
               upper.assign(text, e->text.length);
@@ -446,7 +534,7 @@ int findstring(FindCall& c, DocView*& view, const char* what, uint32_t flags, in
     c.columnTo = std::min(c.columnTo, rp->blockLastColumn);
   }
 
-  Search s{what, flags, nullptr};
+  Search s{what, flags, nullptr, nullptr};
   if (!(flags & (FIND_ASIS | FIND_MATCH))) UpStrNls(s.text.data());
   if (d->textMode == 1) {
     std::vector<char> buffer(s.text.begin(), s.text.end());
@@ -458,6 +546,11 @@ int findstring(FindCall& c, DocView*& view, const char* what, uint32_t flags, in
     length = 0;
     return 0;
   }
+  std::optional<TextSearcher> searcher;
+  if (!(flags & FIND_MATCH) && !lexisdbcs()) {
+    searcher.emplace(s.text, (flags & FIND_ASIS) ? nullptr : lexuppertab);
+    s.searcher = &*searcher;
+  }
   Pattern pattern;
   if (flags & FIND_MATCH) {
     pattern.icase = !(flags & FIND_ASIS);
@@ -467,6 +560,8 @@ int findstring(FindCall& c, DocView*& view, const char* what, uint32_t flags, in
     pattern.caret = s.text[0] == '^';
     pattern.dollar = s.text.back() == '$';
     pattern.literal = requiredLiteral(s.text, pattern.icase);
+    if (!pattern.literal.empty())
+      pattern.literalSearcher.emplace(pattern.literal, pattern.icase ? cUpperTable() : nullptr);
     s.pattern = &pattern;
   }
   struct Free {
@@ -554,7 +649,6 @@ int notVisible(DocView* view, uint32_t flags, long n) {
 
 int findelement(DocView* view, long n, uint32_t flags, int& length) {
   Document* d = view->document;
-  number_elements(d);
   if (n > d->elementCount) n = d->elementCount;
   Element* e = lexGetElement(d, static_cast<int32_t>(n));
   if (!e || (e->flags & ELEM_TOP)) return 1;

@@ -79,6 +79,18 @@ void releaseViews(void* context) {
   }
 }
 
+// Waits as long as needed for the document's access lock. The window thread does not just
+// block: a writer that holds the lock hands its own commands and the work of its unlock to the
+// window thread, so there the wait goes on handling events until the lock is free.
+void waitForAccess(Document* d) {
+  while (!d->accessSemaphore->try_lock()) {
+    if (!modelhooks.serveWindow || !modelhooks.serveWindow()) {
+      d->accessSemaphore->lock();
+      return;
+    }
+  }
+}
+
 // Under the chain lock: the last count of a deleted document takes its workspace with it.
 void dropWorkspaceIfDeleted(Document* d) {
   if (d->lockCount == 0 && stateOf(d).load() == -1 && d->workspace) {
@@ -118,10 +130,13 @@ extern "C" int lexlockdoc(int flags, Document* d) {
 
   int rc = 3;
   bool held = false;
-  if (d->accessSemaphore) {
+  if (d->accessSemaphore && ownedByCaller(d)) {
+    // The caller holds the document for writing already: waiting would be for itself.
+    rc = 6;
+  } else if (d->accessSemaphore) {
     try {
       if (flags & LOCK_SHARED) {
-        d->accessSemaphore->lock();
+        waitForAccess(d);
         held = true;
       } else {
         held = d->accessSemaphore->try_lock();
@@ -179,7 +194,7 @@ extern "C" int lexunlockdoc(int flags, Document* d) {
         state.store(0);
       } else if (state.load() > 0 && !holding && d->accessSemaphore) {
         try {
-          d->accessSemaphore->lock();
+          waitForAccess(d);
         } catch (const std::system_error&) {
           errorBox("EditUnlockEdit: request document access semaphore");
           return 4;

@@ -91,6 +91,7 @@ static void discardDocument(Document* d) {
     lexdestroyelem(e);
     e = next;
   }
+  lexrunsfree(d);
   MemDeleteWorkSpace(d->workspace);
   delete d->accessSemaphore;
   std::free(d->name);

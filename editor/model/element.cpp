@@ -30,22 +30,38 @@ ElemNewList::Block* ElemNewList::createBlock() {
     b->nodes[i].node.next = i + 1 < N ? &b->nodes[i + 1].node : nullptr;
   }
   b->freeHead = &b->nodes[0].node;
-  if (!first_) {
+  if (!first_)
     first_ = b;
-  } else {
-    Block* last = first_;
-    while (last->next) last = last->next;
-    last->next = b;
-  }
+  else
+    last_->next = b;
+  last_ = b;
+  openBlock(b);
   return b;
 }
 
+void ElemNewList::openBlock(Block* b) {
+  if (b->open) return;
+  b->open = true;
+  b->prevOpen = nullptr;
+  b->nextOpen = open_;
+  if (open_) open_->prevOpen = b;
+  open_ = b;
+}
+
+void ElemNewList::closeBlock(Block* b) {
+  if (!b->open) return;
+  b->open = false;
+  if (b->prevOpen)
+    b->prevOpen->nextOpen = b->nextOpen;
+  else
+    open_ = b->nextOpen;
+  if (b->nextOpen) b->nextOpen->prevOpen = b->prevOpen;
+  b->nextOpen = b->prevOpen = nullptr;
+}
+
+// Any block with a free node will do: which one is never seen outside the pool.
 void ElemNewList::findBlock() {
-  if (!first_) first_ = createBlock();
-  Block* b = first_;
-  while (!b->freeHead && b->next) b = b->next;
-  if (!b->freeHead) b = createBlock();
-  current_ = b;
+  current_ = open_ ? open_ : createBlock();
 }
 
 Element* ElemNewList::get() {
@@ -58,29 +74,21 @@ Element* ElemNewList::get() {
   current_->freeHead = e->next;
   e->next = nullptr;
   current_->used++;
+  if (!current_->freeHead) closeBlock(current_);
   return e;
-}
-
-static ElemNewList::Slot* slotOf(Element* node) {
-  return reinterpret_cast<ElemNewList::Slot*>(reinterpret_cast<char*>(node) -
-                                              offsetof(ElemNewList::Slot, node));
 }
 
 void ElemNewList::free(Element* node) {
   if (!node) return;
-  Block* b = slotOf(node)->block;
-  bool wasFull = b->freeHead == nullptr;
+  Slot* slot = slotOf(node);
+  Block* b = slot->block;
   std::memset(static_cast<void*>(node), 0, sizeof(Element));
+  slot->run = nullptr;
   node->next = b->freeHead;
   b->freeHead = node;
   b->used--;
-  if (wasFull) {
-    try {
-      findBlock();
-    } catch (const NoMemoryLeft&) {
-      current_ = b;
-    }
-  }
+  openBlock(b);
+  if (!current_ || !current_->freeHead) current_ = b;
 }
 
 void ElemNewList::compact() {
@@ -91,7 +99,9 @@ void ElemNewList::compact() {
     Block* next = b->next;
     if (b->used == 0) {
       prev->next = next;
+      if (last_ == b) last_ = prev;
       if (current_ == b) current_ = nullptr;
+      closeBlock(b);
       std::free(b->nodes);
       std::free(b);
     } else {
@@ -224,6 +234,7 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     if (after->next) after->next->prev = e;
     after->next = e;
     d->elementCount++;
+    lexrunslinked(d, e);
     if (d->docOptions & DOC_NOELEMENTS) {
       wasEmpty = true;
       for (DocView* v = d->views; v; v = v->next) {
@@ -267,6 +278,7 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
 
   if (rc < 0) {
     if (!isTop) {
+      lexrunsunlinking(d, e);
       if (e->prev) e->prev->next = e->next;
       if (e->next) e->next->prev = e->prev;
       d->elementCount--;
@@ -491,7 +503,10 @@ extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
     d->top = nullptr;
     d->docOptions |= DOC_NOELEMENTS;
   }
-  if (!(element->flags & ELEM_TOP)) d->elementCount--;
+  if (!(element->flags & ELEM_TOP)) {
+    lexrunsunlinking(d, element);
+    d->elementCount--;
+  }
   if (element->prev) element->prev->next = element->next;
   if (element->next)
     element->next->prev = element->prev;
@@ -605,18 +620,6 @@ extern "C" void number_visible_elements(DocView* view) {
   }
   for (DocView* v = d->views; v; v = v->next)
     if (v != view) v->displayFlags &= ~0x04;
-}
-
-extern "C" Element* lexGetElement(Document* d, int32_t n) {
-  if (!d || !d->top) return nullptr;
-  number_elements(d);
-  Element* e = d->views && d->views->currentElement ? d->views->currentElement : d->top;
-  if (n > e->number) {
-    while (e->number != n && e->next) e = e->next;
-  } else {
-    while (e->number != n && e->prev) e = e->prev;
-  }
-  return e;
 }
 
 extern "C" int isvisible(DocView* view, Element* e) {

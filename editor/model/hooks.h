@@ -44,6 +44,9 @@ struct ModelHooks {
   // Runs the work on the window thread and returns after it has run (lexrunonwindow); false
   // when it could not run there.
   bool (*onWindowThread)(void (*work)(void*), void* context);
+  // On the window thread: runs for a moment what other threads handed to it and answers true;
+  // false elsewhere (that thread may simply block).
+  bool (*serveWindow)();
 
   // ---- the extension binding ----------------------------------------------------------------
   int (*extensionCommand)(const char* word, const char* parameters, DocView* view,

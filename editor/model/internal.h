@@ -45,6 +45,12 @@ inline void lexraise(DocView* v, RefreshLevel level) {
 }
 // Marks every numbering of the document stale.
 void lexnumberstale(Document* document);
+// The counted runs behind element numbers: an element joins them once it is linked into the
+// document's list (after the sentinel), leaves them before it is unlinked; the runs go with the
+// document.
+void lexrunslinked(Document* document, Element* element);
+void lexrunsunlinking(Document* document, Element* element);
+void lexrunsfree(Document* document);
 // Cursor column for an element that becomes current: 2 for a shift-out start in MAINTAIN mode.
 int lexstartcolumn(Document* document, Element* element);
 // Sets the first view's pending checkpoint off, taking a checkpoint when AUTOCHECK is on.

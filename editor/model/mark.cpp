@@ -157,8 +157,7 @@ extern "C" int lexSetMark(DocView* view, Mark* m, Element* first, int firstColum
   Document* d = view->document;
   if (m->firstElement) lexclearmark(m);
   if (first && last) {
-    number_elements(d);
-    if (last->number < first->number) {
+    if (lexelementnumber(d, last) < lexelementnumber(d, first)) {
       std::swap(first, last);
       std::swap(firstColumn, lastColumn);
     } else if (first == last && lastColumn < firstColumn) {

@@ -37,7 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> stop{false};
 std::atomic<bool> finished{false};  // the threads are all back: the watchdog ends
-std::atomic<uint64_t> progress{0};   // calls the threads got answered
 std::atomic<int> failures{0};
 
 void fail(const std::string& what) {
@@ -70,6 +69,8 @@ struct Record {
   std::vector<std::string> invokedOk, invokedFailed, postedOk;
   std::unordered_map<int, uint64_t> answers;  // answer -> count
   uint64_t operations = 0;
+  std::atomic<uint64_t> answered{0};  // read by the watchdog while the thread runs
+  std::atomic<bool> done{false};      // the thread is back
 };
 
 EditHandle handleFor(DocView* v) { return EditHandle{rp, v, v->document, v->document->workspace, 0, 0, 0}; }
@@ -84,7 +85,7 @@ void invoker(DocView* v, int id, Record& r) {
     if (rc != 0 && rc != -5) fail("INSERT invoked answered " + std::to_string(rc));
     r.answers[rc]++;
     r.operations++;
-    progress++;
+    r.answered++;
   }
 }
 
@@ -98,7 +99,7 @@ void poster(DocView* v, int id, Record& r) {
     else fail("INSERT posted answered " + std::to_string(rc));
     r.answers[rc]++;
     r.operations++;
-    progress++;
+    r.answered++;
   }
 }
 
@@ -112,7 +113,7 @@ void querier(DocView* v, Record& r) {
     else if (value != number) fail("QUERY DOCNUM answered \"" + std::string(value) + "\"");
     r.answers[value ? 0 : -1]++;
     r.operations++;
-    progress++;
+    r.answered++;
   }
 }
 
@@ -137,7 +138,7 @@ void locker(DocView* v, Record& r) {
     int rc = EditLockEdit(&h, flags);
     r.answers[rc]++;
     r.operations++;
-    progress++;
+    r.answered++;
     if (rc == LOCK_BUSY) continue;
     if (rc != 0) {
       fail("EditLockEdit answered " + std::to_string(rc));
@@ -193,28 +194,42 @@ int main(int argc, char** argv) {
   DocView* view = rp->currentDocument->views;
   view->includeMask = 0xFFFFFFFFu;
 
-  // No progress for this long is a deadlock (or the window thread stands still).
-  std::thread watchdog([] {
-    uint64_t last = progress;
-    auto since = Clock::now();
+  std::vector<Record> invokers(4), posters(3), queriers(2), lockers(1);
+  std::vector<std::thread> threads;
+  auto launch = [&threads](auto run, Record& r) {
+    threads.emplace_back([run, &r] {
+      run(r);
+      r.done = true;
+    });
+  };
+  for (int i = 0; i < 4; ++i) launch([view, i](Record& r) { invoker(view, i, r); }, invokers[i]);
+  for (int i = 0; i < 3; ++i) launch([view, i](Record& r) { poster(view, i, r); }, posters[i]);
+  for (int i = 0; i < 2; ++i) launch([view](Record& r) { querier(view, r); }, queriers[i]);
+  launch([view](Record& r) { locker(view, r); }, lockers[0]);
+
+  // A thread with no call answered for this long is stuck: a deadlock, or the window thread
+  // stands still. Each thread is watched on its own: posts refused by a full queue answer at
+  // once, and would hide a window thread that no longer runs anything.
+  std::vector<Record*> watched;
+  for (auto* group : {&invokers, &posters, &queriers, &lockers})
+    for (Record& r : *group) watched.push_back(&r);
+  std::thread watchdog([&watched] {
+    std::vector<uint64_t> last(watched.size(), 0);
+    std::vector<Clock::time_point> since(watched.size(), Clock::now());
     while (!finished) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (progress != last) {
-        last = progress;
-        since = Clock::now();
-      } else if (Clock::now() - since > std::chrono::seconds(30)) {
-        std::fprintf(stderr, "editor_stress: no call answered for 30 s: deadlock\n");
-        std::_Exit(3);
+      for (size_t i = 0; i < watched.size(); ++i) {
+        uint64_t now = watched[i]->answered;
+        if (now != last[i]) {
+          last[i] = now;
+          since[i] = Clock::now();
+        } else if (!watched[i]->done && Clock::now() - since[i] > std::chrono::seconds(30)) {
+          std::fprintf(stderr, "editor_stress: thread %zu got no answer for 30 s: deadlock\n", i);
+          std::_Exit(3);
+        }
       }
     }
   });
-
-  std::vector<Record> invokers(4), posters(3), queriers(2), lockers(1);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back(invoker, view, i, std::ref(invokers[i]));
-  for (int i = 0; i < 3; ++i) threads.emplace_back(poster, view, i, std::ref(posters[i]));
-  for (int i = 0; i < 2; ++i) threads.emplace_back(querier, view, std::ref(queriers[i]));
-  threads.emplace_back(locker, view, std::ref(lockers[0]));
 
   const auto start = Clock::now();
   const auto end = start + std::chrono::seconds(seconds);
@@ -245,6 +260,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 300 && !gather(); ++i) corvel::IApplication::processEvents(100);
   if (!seen.count(kMark)) fail("the posted commands were not all run");
   const size_t lineCount = seen.size();
+
+  // Each INSERT goes after the line the one before it made current, so the document holds the
+  // lines in the order they ran: those of one thread, invoked or posted, in the order given.
+  std::unordered_map<std::string, long long> lastOf;
+  for (Element* e = view->document->top ? view->document->top->next : nullptr; e; e = e->next) {
+    const std::string t(lexstrc(e->text), e->text.length);
+    const size_t dot = t.find('.');
+    if (dot == std::string::npos) continue;
+    const long long n = std::atoll(t.c_str() + dot + 1);
+    auto [it, fresh] = lastOf.try_emplace(t.substr(0, dot), n);
+    if (fresh) continue;
+    if (n <= it->second)
+      fail(t + " ran after " + it->first + "." + std::to_string(it->second));
+    it->second = n;
+  }
 
   std::unordered_set<std::string> promised;
   uint64_t postedRan = 0, postedCount = 0;

@@ -5,6 +5,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "commands/interpreter.h"
+#include "commands/seams.h"
 #include "commands/setquery.h"
 #include "model/internal.h"
 
@@ -15,6 +16,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -44,12 +46,32 @@ struct PostedCommand {
 // The view a cross-thread call was made for, when it still exists.
 DocView* living(DocView* view) { return view && lexviewalive(view) ? view : nullptr; }
 
+}  // namespace
+
+extern "C" void lexmakeviewcurrent(DocView* view) {
+  if (!view || !view->document || !rp) return;
+  char command[48];
+  if (rp->currentDocument != view->document) {
+    std::snprintf(command, sizeof command, "DOCNUM %u", view->document->docNum);
+    lexgodoc(nullptr, command, 1);
+  }
+  if (view->document->views != view) {
+    std::snprintf(command, sizeof command, "NOACT VIEWNUM %u", view->viewNum);
+    lexgoview(view, command);
+  }
+}
+
+namespace {
 // `caller` is the thread that waits for the command (0 for a posted one): when it holds the
 // view's document for writing, the read-only state its lock put on the view is lifted for its
 // own command, so that a job holding the document can still change it. A view of a read-only
 // file stays read-only.
 int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller) {
-  DocView* v = living(view ? *view : nullptr);
+  // A view that went before the command came to run gets nothing run for it.
+  if (view && *view && !lexviewalive(*view)) return -12;
+  DocView* v = view ? *view : nullptr;
+  // The command runs with its view current, and the handle follows what it leaves current.
+  lexmakeviewcurrent(v);
   std::string line;
   try {
     line = std::string(word ? word : "") + " " + (parms ? parms : "");
@@ -68,6 +90,9 @@ int runCommand(DocView** view, const char* word, const char* parms, uint32_t cal
 char* runQuery(DocView* view, Element* element, const char* name, char* buffer) {
   buffer[0] = 0;
   DocView* v = living(view);
+  // An element of another document, or one freed meanwhile, is never made current.
+  if (element && !CheckElement(v, element)) return buffer;
+  lexmakeviewcurrent(v);
   std::string word = name;
   UpStrNls(word.data());
   char answer[QUIL_QUERY_ANSWER];
@@ -226,7 +251,8 @@ extern "C" int lexcreateeventwindow() {
   }
   windowThread.store(std::this_thread::get_id());
   eventWindow.store(made);
-  hwndQuilObject = reinterpret_cast<void*>(static_cast<uintptr_t>(made->handle()));
+  std::atomic_ref<void*>(hwndQuilObject)
+      .store(reinterpret_cast<void*>(static_cast<uintptr_t>(made->handle())));
   return 0;
 #else
   return -1;
@@ -239,7 +265,7 @@ extern "C" void closeeventwindow(int force) {
   // While documents are open, or when a host program runs the editor inside it, the window
   // stays: it is the host's message loop that ends.
   if (!force && (!qulstandalone || (rp && rp->currentDocument))) return;
-  hwndQuilObject = nullptr;
+  std::atomic_ref<void*>(hwndQuilObject).store(nullptr);
   delete eventWindow.exchange(nullptr);
   freeQueued();
   if (qulstandalone) corvel::IApplication::exit(0);
@@ -283,8 +309,10 @@ extern "C" int postcommand(void* w, DocView* view, const char* word, const char*
   return 0;
 }
 
+extern "C" void* lexeventhandle() { return std::atomic_ref<void*>(hwndQuilObject).load(); }
+
 extern "C" int lexrunonwindow(void (*work)(void*), void* context) {
-  void* w = hwndQuilObject;
+  void* w = lexeventhandle();
   if (!w || lexonwindowthread()) {
     work(context);
     return 0;
@@ -292,16 +320,27 @@ extern "C" int lexrunonwindow(void (*work)(void*), void* context) {
   return onWindowThread(w, [&] { work(context); }) ? 0 : -8;
 }
 
+extern "C" int lexservewindow() {
+#ifdef QUL_EVENT_WINDOW
+  if (!eventWindow.load() || std::this_thread::get_id() != windowThread.load()) return 0;
+  corvel::IApplication::processEvents(5);
+  return 1;
+#else
+  return 0;
+#endif
+}
+
 extern "C" int lexlogfromthread(const char* text) {
   if (!text) return 0;
-  if (lexonwindowthread() || !hwndQuilObject) {
+  void* w = lexeventhandle();
+  if (lexonwindowthread() || !w) {
     qullogmsg(text);
     return 0;
   }
 #ifdef QUL_EVENT_WINDOW
   char* copy = lexstrdup(text);
   if (!copy) return -8;
-  if (!postRecord(handleOf(hwndQuilObject), kEventLog, copy)) {
+  if (!postRecord(handleOf(w), kEventLog, copy)) {
     std::free(copy);
     return -8;
   }

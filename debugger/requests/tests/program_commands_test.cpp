@@ -75,9 +75,15 @@ TEST_F(Programs, AFilterThatMatchesTwoJobsAttachesNothing) {
 TEST_F(Programs, PreparingSignalsTheLauncherAndWaitsForTheFirstStop) {
     platform::system::NamedEvent prepared = platform::system::NamedEvent::create("DBGSEM01");
     ASSERT_TRUE(prepared.valid());
+    // The launcher starts the program on the host: it must have been told before the wait.
+    bool setAtTheWait = false;
+    fake::Stop first = fake::stopAt(Thread::stoppedAtStepCompletion, 2);
+    first.raise = [&] { setAtTheWait = prepared.isSet(); };  // returns: the stop is taken
+    firstStops = {first};
     Exchange e = exchange(prepare("MYLIB/PGM", "QPADEV0001/DEV/*"));
     EXPECT_EQ(e.reply.rc(), 0u) << e.reply.message();
     EXPECT_EQ(e.reply.messageOffset(), 0u);
+    EXPECT_TRUE(setAtTheWait);
     EXPECT_TRUE(prepared.isSet());
     const Bytes& b = e.reply.bytes;
     const std::uint16_t sent[] = {6, 5, 4, 2, 1, 3};
@@ -105,8 +111,13 @@ TEST_F(Programs, PreparingSignalsTheLauncherAndWaitsForTheFirstStop) {
 TEST_F(Programs, WithoutTheLauncherMessage101IsShownAndThePreparationCompletes) {
     corvel::testkit::ensureApplication();
     corvel::testkit::TestResponder answers;
+    std::size_t shownAtTheWait = 0;
+    fake::Stop first = fake::stopAt(Thread::stoppedAtStepCompletion, 2);
+    first.raise = [&] { shownAtTheWait = answers.shown().size(); };  // returns: the stop is taken
+    firstStops = {first};
     Exchange e = exchange(prepare("PGM", "*/*/123456"));
     EXPECT_EQ(e.reply.rc(), 0u) << e.reply.message();
+    EXPECT_EQ(shownAtTheWait, 1u);
     ASSERT_EQ(answers.shown().size(), 1u);
     EXPECT_EQ(answers.shown()[0].text,
               std::string(E_BrentaCooperativeDebugger::message_handler().get(

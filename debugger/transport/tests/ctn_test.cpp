@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 using wire::Bytes;
@@ -174,20 +173,9 @@ TEST(LineOpen, EmptyTerminusIdBindsAnEphemeralPort) {
 TEST(LineOpen, PassiveLineAcceptsAgainWithoutListening) {
   LogCapture log;
   ctn* line = ctn_create("127.0.0.1", "");
-  const char* port_text;
-  line->go()->terminus_ids(line, nullptr, nullptr, &port_text);
-  uint16_t port = uint16_t(std::atoi(port_text));
+  uint16_t port = port_of(line);
   int terminus = line->pdata()->terminus_socket;
-  // The terminus listens only from the first passive open on, so the peer keeps trying.
-  wire::Peer first;
-  std::thread dialer([&] {
-    for (int i = 0; i < 300 && !first.ok(); ++i) {
-      first = wire::Peer::connect_to(port);
-      if (!first.ok()) usleep(10000);
-    }
-  });
-  line->go()->passive_open(line);
-  dialer.join();
+  wire::Peer first = accept_one(line);
   ASSERT_TRUE(first.ok());
   ASSERT_EQ(line->go()->perms_granted(line), 1);
   line->go()->write(line, 0, "a", 1);
@@ -211,18 +199,8 @@ TEST(LineOpen, PassiveLineAcceptsAgainWithoutListening) {
 TEST(LineOpen, PeerResettingBeforeTheAcceptLeavesNoSocketBehind) {
   LogCapture log;
   ctn* line = ctn_create("127.0.0.1", "");
-  const char* port_text;
-  line->go()->terminus_ids(line, nullptr, nullptr, &port_text);
-  uint16_t port = uint16_t(std::atoi(port_text));
-  wire::Peer first;
-  std::thread dialer([&] {
-    for (int i = 0; i < 300 && !first.ok(); ++i) {
-      first = wire::Peer::connect_to(port);
-      if (!first.ok()) usleep(10000);
-    }
-  });
-  line->go()->passive_open(line);
-  dialer.join();
+  uint16_t port = port_of(line);
+  wire::Peer first = accept_one(line);
   ASSERT_TRUE(first.ok());
   line->go()->close(line, CTN_R | CTN_W);  // listening for the next peer
   first.close();

@@ -7,6 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+inline uint16_t port_of(ctn* line) {
+  const char* port = nullptr;
+  line->go()->terminus_ids(line, nullptr, nullptr, &port);
+  return static_cast<uint16_t>(std::atoi(port));
+}
+
+// Opens the line passively while a dialer connects to it (the terminus listens only from the
+// passive open on, so the dialer keeps trying, at most three seconds).
+inline wire::Peer accept_one(ctn* line) {
+  wire::Peer peer;
+  const uint16_t port = port_of(line);
+  std::thread dialer([&] {
+    for (int i = 0; i < 300 && !peer.ok(); ++i) {
+      peer = wire::Peer::connect_to(port);
+      if (!peer.ok()) usleep(10000);
+    }
+  });
+  line->go()->passive_open(line);
+  dialer.join();
+  return peer;
+}
+
 struct ConnectedLine : ::testing::Test {
   LogCapture log;
   wire::Listener listener;

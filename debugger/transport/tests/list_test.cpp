@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,17 @@ TEST_F(Lists, DuplicateCopiesFromTheCursorAndFailsWithoutLeavingTheCopy) {
 struct Trees : ::testing::Test {
   LogCapture log;
   void TearDown() override { EXPECT_EQ(seed_exc_trap_stack.top, 0); }
+  // A tree whose elements are the given new tree nodes, in order.
+  template <size_t N>
+  static tree* with_children(tree* (&kids)[N]) {
+    tree* root = tree_new();
+    for (tree*& k : kids) {
+      k = tree_new();
+      root->go()->moveto(root, root->go()->count(root) + 1);
+      root->go()->insert_element_left(root, k);
+    }
+    return root;
+  }
 };
 
 TEST_F(Trees, TreeNodesGetTheTreeAsParentWhereverInserted) {
@@ -276,13 +288,8 @@ TEST_F(Trees, DetachTransplantAndFinalizeKeepTheLinks) {
 }
 
 TEST_F(Trees, ChangeChildReplacesTheNodeAtTheCursor) {
-  tree* root = tree_new();
   tree* kids[3];
-  for (tree*& k : kids) {
-    k = tree_new();
-    root->go()->moveto(root, root->go()->count(root) + 1);
-    root->go()->insert_element_left(root, k);
-  }
+  tree* root = with_children(kids);
   tree* fresh = tree_new();
   root->go()->moveto(root, 2);
   root->go()->change_child(root, fresh);  // kids[1] goes with the change
@@ -298,6 +305,101 @@ TEST_F(Trees, ChangeChildReplacesTheNodeAtTheCursor) {
   EXPECT_EQ(last_number(root), 1);
   EXPECT_EQ(root->go()->count(root), 3);
   other->go_->destroy(other);
+  root->go_->destroy(root);
+}
+
+// Where the cursor stands, checked against the elements themselves: "" when the index, the
+// active element and both neighbours agree with the chain, else what disagrees.
+std::string cursor_fault(list* l) {
+  list_pd* p = l->pdata();
+  std::vector<list*> chain;
+  for (list* e = p->nb_elements ? p->first : nullptr; e && chain.size() <= 100; e = e->pdata()->next)
+    chain.push_back(e);
+  const int nb = p->nb_elements, i = p->index;
+  if (int(chain.size()) != nb) return "the chain holds " + std::to_string(chain.size());
+  if (nb == 0) return i == 0 && !p->active ? "" : "an empty list off its place";
+  if (i < 0 || i > nb + 1) return "index " + std::to_string(i) + " of " + std::to_string(nb);
+  list* active = i >= 1 && i <= nb ? chain[i - 1] : nullptr;
+  list* left = i >= 2 ? chain[i - 2] : nullptr;
+  list* right = i < nb ? chain[i] : nullptr;
+  if (p->active != active) return p->active ? "another active element" : "no active element";
+  if (p->left != left || p->right != right) return "stale neighbours";
+  return "";
+}
+
+// Each call that takes a node out of a tree (or moves it to another) while the cursor stands
+// right of it, off right or on the last element.
+TEST_F(Trees, TakingANodeOutLeftOfTheCursorKeepsTheCursorOnItsElement) {
+  using Call = std::function<void(tree* from, tree* to, tree* node)>;
+  const struct {
+    const char* call;
+    Call run;
+  } calls[] = {
+      {"list detach_element", [](tree* from, tree*, tree* node) {
+         list_methods()->detach_element(from, node);
+         node->pdata()->parent = nullptr;
+       }},
+      {"detach_child", [](tree* from, tree*, tree* node) { from->go()->detach_element(from, node); }},
+      {"transplant", [](tree*, tree* to, tree* node) { node->go()->transplant(node, to); }},
+      {"destroy", [](tree*, tree*, tree* node) { node->go_->destroy(node); }},
+      {"insert_element_left", [](tree*, tree* to, tree* node) { to->go()->insert_element_left(to, node); }},
+      {"insert_element_right",
+       [](tree*, tree* to, tree* node) { to->go()->insert_element_right(to, node); }},
+  };
+  for (const auto& c : calls) {
+    for (int at : {5, 4}) {  // off right, on the last element
+      SCOPED_TRACE(std::string(c.call) + (at == 5 ? ", cursor off right" : ", cursor on the last"));
+      tree* kids[4];
+      tree* from = with_children(kids);
+      tree* to = tree_new();
+      from->go()->moveto(from, at);
+      list* was = from->go()->active(from);
+      c.run(from, to, kids[1]);  // not a neighbour of the cursor
+      EXPECT_EQ(cursor_fault(from), "");
+      EXPECT_EQ(cursor_fault(to), "");
+      EXPECT_EQ(from->go()->count(from), 3);
+      EXPECT_EQ(from->go()->active(from), was);
+      EXPECT_EQ(from->go()->index(from), at - 1);
+      // The cursor goes on from where it stands: back to the first element, then all off.
+      while (!from->go()->offleft(from)) from->go()->back(from);
+      from->go()->forth(from);
+      EXPECT_EQ(from->go()->active(from), kids[0]);
+      while (from->go()->count(from)) {
+        from->go()->start(from);
+        from->go()->delete_at(from);
+      }
+      for (tree* t : {from, to}) t->go_->destroy(t);
+      if (std::string(c.call) == "list detach_element" || std::string(c.call) == "detach_child")
+        kids[1]->go_->destroy(kids[1]);
+    }
+  }
+}
+
+TEST_F(Lists, DeleteAtOnACursorHoldingNoElementRaisesInsteadOfFollowingIt) {
+  append({"a", "b", "c"});
+  go()->moveto(l, 2);
+  list_pd* p = l->pdata();
+  list* saved = p->active;
+  p->active = nullptr;  // a cursor on no element that is neither off left nor off right
+  EXPECT_EQ(raised([&] { go()->delete_at(l); }), 2);
+  EXPECT_NE(log.text().find("self->pdata->active != NULL"), std::string::npos);
+  EXPECT_EQ(raised([&] { go()->title(l); }), 2);
+  EXPECT_EQ(go()->count(l), 3);
+  p->active = saved;
+  EXPECT_EQ(cursor_fault(l), "");
+}
+
+TEST_F(Trees, ATreeNodeAmongPlainElementsHasTheTreeAsParent) {
+  tree* root = tree_new();
+  root->go()->insert_left(root, nullptr, "plain", nullptr);
+  root->go()->insert_left(root, nullptr, "plain", nullptr);
+  tree* node = tree_new();
+  root->go()->moveto(root, 2);
+  root->go()->insert_element_left(root, node);  // between two plain elements
+  EXPECT_EQ(node->go()->parent(node), root);
+  node->go_->destroy(node);  // leaves its parent, which keeps no link to it
+  EXPECT_EQ(root->go()->count(root), 2);
+  EXPECT_EQ(cursor_fault(root), "");
   root->go_->destroy(root);
 }
 

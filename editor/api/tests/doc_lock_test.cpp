@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using editortest::EditorTest;
@@ -101,6 +103,38 @@ TEST_F(DocLockTest, AReaderWaitsForTheWriterAndViewsAreReadOnlyMeanwhile) {
   EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
   EXPECT_TRUE(second->viewFlags & VIEW_READONLY);
   EXPECT_EQ(qlqli(v, "INSERT x"), 0);
+}
+
+// A thread that holds a document for writing and asks for it again, to read or to write, is
+// answered busy at once: it never waits for the lock it holds itself.
+TEST_F(DocLockTest, TheWriterAskingForItsDocumentAgainIsBusyAtOnce) {
+  DocView* v = make({"a"});
+  Document* d = v->document;
+  EditHandle h{root, v, d, d->workspace, 0, 0, 0};
+  std::atomic<bool> done{false};
+  int first = -1, shared = -1, exclusive = -1, unlocked = -1;
+  std::thread writer([&] {
+    first = EditLockEdit(&h, 0);
+    if (first == 0) {
+      shared = EditLockEdit(&h, LOCK_SHARED);
+      exclusive = EditLockEdit(&h, 0);
+      unlocked = EditUnlockEdit(&h, 0);
+    }
+    done = true;
+  });
+  if (!waitFor(done)) {
+    std::fprintf(stderr, "the writer waits for itself\n");
+    std::_Exit(1);  // the thread cannot be joined
+  }
+  writer.join();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(shared, LOCK_BUSY);
+  EXPECT_EQ(exclusive, LOCK_BUSY);
+  EXPECT_EQ(unlocked, 0);
+  EXPECT_EQ(d->lockState, 0);
+  EXPECT_EQ(d->lockCount, 0);
+  EXPECT_EQ(d->lockOwnerThread, 0u);
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
 }
 
 TEST_F(DocLockTest, DeleteLockNeedsTheDocumentFreeAndADocumentOutsideTheChainIsRefused) {

@@ -13,6 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +137,152 @@ TEST_F(ThreadHandoverTest, TheWriterGetsItsOwnCommandsThroughTheReadOnlyItsLockS
   EXPECT_EQ(other, -5);
   EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
   EXPECT_EQ(EditUnlockEdit(&h, 0), 0);
+}
+
+// The window thread asks to read a document that a plug-in thread holds for writing: while it
+// waits it still runs what the writer hands it (the writer's own command, its unlock's work),
+// or neither thread could ever go on.
+TEST_F(ThreadHandoverTest, TheWindowThreadWaitingForAWritersDocumentStillServesTheWriter) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  std::atomic<int> step{0};
+  int own = -1, unlocked = -1;
+  std::thread writer([&] {
+    if (EditLockEdit(&h, 0) != 0) {
+      step = -1;
+      return;
+    }
+    step = 1;
+    // By now the window thread waits for the document.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EditHandle call = h;
+    own = EditInvokeCommand(&call, "INSERT", "by the writer");
+    unlocked = EditUnlockEdit(&h, 0);
+    step = 2;
+  });
+  const bool locked = pumpUntil([&] { return step != 0; });
+  // A window thread that waits without serving never comes back: end the program with a
+  // message rather than leave the test standing.
+  std::mutex m;
+  std::condition_variable cv;
+  bool back = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> l(m);
+    if (!cv.wait_for(l, std::chrono::seconds(20), [&] { return back; })) {
+      std::fprintf(stderr, "the window thread waits for ever on the writer's document\n");
+      std::_Exit(1);
+    }
+  });
+  int shared = locked && step == 1 ? EditLockEdit(&h, LOCK_SHARED) : -1;
+  {
+    std::lock_guard<std::mutex> l(m);
+    back = true;
+  }
+  cv.notify_all();
+  guard.join();
+  writer.join();
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(own, 0);
+  EXPECT_EQ(unlocked, 0);
+  EXPECT_EQ(shared, 0);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a", "by the writer"}));
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY) << "the window thread reads it now";
+  EXPECT_EQ(EditUnlockEdit(&h, LOCK_SHARED), 0);
+  EXPECT_FALSE(v->viewFlags & VIEW_READONLY);
+  EXPECT_EQ(v->document->lockState, 0);
+}
+
+// The event window goes while plug-in threads wait for it and posted commands wait in its queue:
+// the waiting calls come back with -8, the queued commands are freed without running, and the
+// calls made afterwards answer -8 at once.
+TEST_F(ThreadHandoverTest, CallersWaitingWhenTheEventWindowGoesComeBackWithMinusEight) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  ASSERT_EQ(EditPostCommand(&h, "INSERT", "queued"), 0);
+  std::atomic<int> back{0};
+  int invoked = 0;
+  char buffer[QUIL_QUERY_ANSWER];
+  char* answer = buffer;
+  std::thread invoker([&] {
+    EditHandle call = h;
+    invoked = EditInvokeCommand(&call, "INSERT", "never");
+    ++back;
+  });
+  std::thread querier([&] {
+    answer = EditQueryParameter(&h, nullptr, "DOCNUM", buffer);
+    ++back;
+  });
+  // Both calls are on their way to the window thread, which does not take them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(back, 0);
+  closeeventwindow(1);
+  for (int i = 0; i < 500 && back < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(back, 2) << "a caller still waits for a window that is gone";
+  if (back < 2) std::_Exit(1);  // the threads cannot be joined
+  invoker.join();
+  querier.join();
+  EXPECT_EQ(invoked, -8);
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(EditPostCommand(&h, "INSERT", "late"), -8);
+  EditHandle call = h;
+  EXPECT_EQ(EditInvokeCommand(&call, "INSERT", "late"), -8);
+}
+
+// A call handed over for a view that is gone, or with an element of another document, runs
+// nothing: not on the view that happens to be current instead.
+TEST_F(ThreadHandoverTest, CallsForAViewThatIsGoneOrAForeignElementRunNothing) {
+  DocView* other = make({"x"}, "other");
+  DocView* v = make({"a"});
+  DocView gone = *v;  // a view record no document holds
+  EditHandle stale = handleFor(v);
+  stale.view = &gone;
+  EditHandle current = handleFor(v);
+  Element* foreign = other->document->top->next;
+  int invoked = 0, posted = -1;
+  std::string staleAnswer = "none", foreignAnswer = "none";
+  std::atomic<bool> done{false};
+  std::thread plugin([&] {
+    EditHandle call = stale;
+    invoked = EditInvokeCommand(&call, "INSERT", "invoked");
+    posted = EditPostCommand(&stale, "INSERT", "posted");
+    char buffer[QUIL_QUERY_ANSWER];
+    if (char* a = EditQueryParameter(&stale, nullptr, "DOCNUM", buffer)) staleAnswer = a;
+    if (char* a = EditQueryParameter(&current, foreign, "DOCNUM", buffer)) foreignAnswer = a;
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  plugin.join();
+  for (int i = 0; i < 10; ++i) corvel::IApplication::processEvents(5);  // the posted one
+  EXPECT_EQ(invoked, -12);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(staleAnswer, "");
+  EXPECT_EQ(foreignAnswer, "");
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(lines(other->document), (std::vector<std::string>{"x"}));
+}
+
+// A command for a view of a document that is not current runs there, and the handle follows
+// the view the command left current: the plug-in's next call goes to the same document.
+TEST_F(ThreadHandoverTest, ACommandForAnotherDocumentLeavesTheHandleOnIt) {
+  DocView* other = make({"x"}, "other");
+  DocView* v = make({"a"});
+  ASSERT_NE(rp->currentDocument, other->document);
+  EditHandle h = handleFor(other);
+  int rc = -1;
+  std::atomic<bool> done{false};
+  std::thread plugin([&] {
+    rc = EditInvokeCommand(&h, "INSERT", "into other");
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  plugin.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(lines(other->document), (std::vector<std::string>{"x", "into other"}));
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(h.document, other->document);
+  EXPECT_EQ(h.view, other);
 }
 
 TEST_F(ThreadHandoverTest, AnUnlockWithoutALockLeavesTheWritersDocumentAsItIs) {

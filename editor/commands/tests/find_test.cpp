@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -394,6 +395,76 @@ TEST_F(FindTest, MatchFindsTheLinesGrepFinds) {
       EXPECT_EQ(rc, 1);
       EXPECT_EQ(hits, grepLines(file, pattern, !asis));
     }
+  }
+}
+
+// Every hit of a plain text, in order and without regard to case through the upper-case table,
+// against a plain scan of the same lines: texts of every length about the searcher's sixteen
+// places, texts that fill them exactly, hits that overlap, accented letters in code page 1252.
+TEST_F(FindTest, PlainTextHitsAreThoseOfAPlainScanBothWays) {
+  std::mt19937 rng(1227);
+  const std::string alphabet = "aAbB\xE9\xC9x ";
+  auto pickText = [&](int length) {
+    std::string t;
+    for (int i = 0; i < length; ++i) t += alphabet[rng() % alphabet.size()];
+    return t;
+  };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 120; ++i) texts.push_back(pickText(static_cast<int>(rng() % 70)));
+  v = make({});
+  d = v->document;
+  for (const auto& t : texts) editortest::insertLine(v, t);
+
+  auto fold = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+    return t;
+  };
+  for (int round = 0; round < 24; ++round) {
+    bool asis = round % 2 == 0;
+    std::string what = pickText(1 + static_cast<int>(rng() % 5));
+    if (what.back() == ' ' || what.front() == ' ') continue;  // the command line would trim it
+    std::vector<std::pair<int, int>> expected;  // element, 1-based column
+    for (size_t i = 0; i < texts.size(); ++i)
+      for (size_t p = 0; p + what.size() <= texts[i].size(); ++p) {
+        std::string at = texts[i].substr(p, what.size());
+        if (asis ? at == what : fold(at) == fold(what))
+          expected.push_back({static_cast<int>(i + 1), static_cast<int>(p + 1)});
+      }
+    for (bool up : {false, true}) {
+      SCOPED_TRACE((asis ? "ASIS " : "ANY ") + what + (up ? " UP" : ""));
+      std::vector<std::pair<int, int>> hits;
+      if (up) {
+        v->currentElement = d->bottom;
+        v->cursorColumn = v->cursorPosition = static_cast<int>(d->bottom->text.length) + 1;
+      } else {
+        at(0, 1);
+      }
+      std::string line = std::string("FIND NOWRAP QUIET ") + (up ? "UP " : "") +
+                         (asis ? "ASIS " : "ANY ") + what;
+      int rc = run(v, line);
+      for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
+        hits.push_back({element(), v->cursorColumn});
+      EXPECT_EQ(rc, 1);
+      if (up) std::reverse(hits.begin(), hits.end());
+      EXPECT_EQ(hits, expected);
+    }
+  }
+}
+
+// On a double-byte system a hit never starts on the second byte of a double-byte character.
+TEST_F(FindTest, PlainTextSkipsSecondBytesOfDoubleByteCharacters) {
+  useDbcs();
+  doc({"\x81" "A\x81" "AxA", "\x82" "a" "a"});
+  struct Case {
+    const char* find;
+    int element, column;
+  } cases[] = {{"FIND NOWRAP ASIS A", 1, 6}, {"FIND NOWRAP ANY a", 1, 6}, {"FIND NOWRAP ASIS a", 2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    at(0, 1);
+    ASSERT_EQ(run(v, c.find), 0);
+    EXPECT_EQ(element(), c.element);
+    EXPECT_EQ(v->cursorColumn, c.column);
   }
 }
 

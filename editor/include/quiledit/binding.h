@@ -41,6 +41,10 @@ void lexdie();
 int lexcreateeventwindow();
 // Destroys the event window when no document is left (or at once with `force`).
 void closeeventwindow(int force);
+// hwndQuilObject as any thread reads it while the window thread makes or destroys the window.
+void* lexeventhandle();
+// Makes the view's document the current document and the view its current view.
+void lexmakeviewcurrent(DocView* view);
 // Commands and queries from any thread (on the window thread they run at once).
 int uicommand(void* eventWindow, DocView** view, const char* word, const char* parms);
 char* uiquery(void* eventWindow, DocView* view, Element* element, const char* name, char* buffer);
@@ -53,6 +57,9 @@ int lexonwindowthread();
 // there is no event window, else handed over as the commands of other threads are. 0, or -8
 // when the event window went before the work could run.
 int lexrunonwindow(void (*work)(void*), void* context);
+// On the window thread with an event window: handles the events waiting (at most a moment) and
+// answers 1; else 0. For a wait there that other threads' handed-over work must not stand behind.
+int lexservewindow();
 // Set by the start-up when the editor runs as its own program.
 extern int32_t qulstandalone;
 

@@ -50,6 +50,9 @@ void number_elements(Document* document);
 void number_text_elements(Document* document);
 void number_visible_elements(DocView* view);
 Element* lexGetElement(Document* document, int32_t number);
+// The number of an element of the document (0 for the sentinel), without renumbering the
+// document; the element's `number` is set to it.
+int32_t lexelementnumber(Document* document, Element* element);
 int isvisible(DocView* view, Element* element);
 int isvis(DocView* view, Element* element);
 void lexPrefixInsert(DocView* view, Element* element);
@@ -110,7 +113,9 @@ bool lexstrassign(LexString& s, const char* data, size_t length);
 void lexstrfree(LexString& s);
 inline const char* lexstrc(const LexString& s) { return s.data ? s.data : ""; }
 
-// The element pool: blocks of 500 element nodes.
+// The element pool: blocks of 500 element nodes. Blocks with a free node are chained apart, so
+// that taking a node never walks the blocks that are full.
+struct ElementRun;
 class ElemNewList {
  public:
   struct NoMemoryLeft {};
@@ -118,6 +123,7 @@ class ElemNewList {
   struct Block;
   struct Slot {
     Block* block;
+    ElementRun* run;  // the run of its document's list that holds the node; none while unlinked
     Element node;
   };
   struct Block {
@@ -125,6 +131,9 @@ class ElemNewList {
     int32_t used;
     Block* next;
     Slot* nodes;
+    Block* nextOpen;  // chain of the blocks that have a free node
+    Block* prevOpen;
+    bool open;
   };
 
   Element* get();
@@ -135,10 +144,17 @@ class ElemNewList {
   int usedCount() const;
 
   static ElemNewList& pool();
+  static Slot* slotOf(Element* node) {
+    return reinterpret_cast<Slot*>(reinterpret_cast<char*>(node) - offsetof(Slot, node));
+  }
 
  private:
   Block* first_ = nullptr;
+  Block* last_ = nullptr;
   Block* current_ = nullptr;
+  Block* open_ = nullptr;
   void findBlock();
   Block* createBlock();
+  void openBlock(Block* b);
+  void closeBlock(Block* b);
 };

@@ -32,6 +32,7 @@ struct RowSegmentPool;     // node pool of row segments
 struct ToolBarList;        // tool bars of a view
 struct FontText;           // quoted FONT. value of a document
 struct MemWorkSpace;       // extension workspace of a document
+struct ElementRuns;        // counted runs of a document's elements (element numbers)
 
 // Window objects of a view: the editor window module defines them; a view without a window
 // holds none of them.
@@ -484,6 +485,9 @@ struct Document {
   char padCharacter;
   uint16_t fontSnapshot[256];
   int16_t prefixKeyActions[LEX_KEYS];
+  // The element list cut into counted runs, so that a number and its element are found
+  // without walking the list; kept by every insertion and deletion.
+  ElementRuns* elementRuns;
 };
 
 // ---------------------------------------------------------------------------------------------

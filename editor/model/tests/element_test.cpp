@@ -152,7 +152,7 @@ TEST_F(ElementTest, GetElementFindsByNumberAndClampsToTheEnds) {
   }
 }
 
-TEST_F(ElementTest, NumbersRenumberLazilyAfterChangesInTheMiddleOfALargeDocument) {
+TEST_F(ElementTest, NumbersFollowChangesInTheMiddleOfALargeDocument) {
   DocView* v = make();
   Document* d = v->document;
   std::vector<Element*> elems;
@@ -163,6 +163,7 @@ TEST_F(ElementTest, NumbersRenumberLazilyAfterChangesInTheMiddleOfALargeDocument
     elems.push_back(after);
   }
   EXPECT_EQ(text(lexGetElement(d, 99999)), "99999");
+  number_elements(d);
   EXPECT_TRUE(d->docOptions2 & DOC2_NUMBERED);
   // Insert after 50000, delete 70000: numbers after them move, numbers before stay.
   ASSERT_EQ(lexinsert("new", v, elems[49999]), 0);
@@ -175,8 +176,14 @@ TEST_F(ElementTest, NumbersRenumberLazilyAfterChangesInTheMiddleOfALargeDocument
   EXPECT_EQ(text(lexGetElement(d, 70001)), "70001");
   EXPECT_EQ(text(lexGetElement(d, 100000)), "100000");
   EXPECT_EQ(d->elementCount, 100000);
+  // A lookup by number leaves the numbering stale; renumbering agrees with every lookup.
+  EXPECT_FALSE(d->docOptions2 & DOC2_NUMBERED);
+  number_elements(d);
   int n = 0;
-  for (Element* e = d->top->next; e; e = e->next) ASSERT_EQ(e->number, ++n);
+  for (Element* e = d->top->next; e; e = e->next) {
+    ASSERT_EQ(e->number, ++n);
+    ASSERT_EQ(lexelementnumber(d, e), n);
+  }
 }
 
 TEST_F(ElementTest, TextAndVisibleNumbersSkipShowElementsAndHiddenClasses) {
@@ -240,6 +247,18 @@ TEST_F(ElementTest, PoolGrowsByBlocksAndCompactionGivesEmptyBlocksBack) {
   EXPECT_EQ(pool.blockCount(), blocks);
   ASSERT_EQ(lexinsert("z", v, d->bottom), 0);
   EXPECT_EQ(text(d->bottom), "z");
+
+  // A node freed in a full block is taken again before any new block is made.
+  for (int i = 0; i < ElemNewList::N; ++i) ASSERT_EQ(lexinsert("y", v, d->bottom), 0);
+  blocks = pool.blockCount();
+  used = pool.usedCount();
+  room = blocks * ElemNewList::N - used;
+  for (int i = 0; i < room; ++i) ASSERT_EQ(lexinsert("w", v, d->bottom), 0);
+  ASSERT_EQ(pool.usedCount(), blocks * ElemNewList::N);
+  ASSERT_GE(qlEleScrap(v, elementAt(d, 3), 0), 0);
+  ASSERT_EQ(lexinsert("again", v, d->top), 0);
+  EXPECT_EQ(pool.blockCount(), blocks);
+  EXPECT_EQ(pool.usedCount(), blocks * ElemNewList::N);
 }
 
 TEST_F(ElementTest, AnInsertRefusedByTheTextLimitLeavesTheDocumentAsItWas) {

@@ -1,0 +1,149 @@
+// Element numbers after edits of every kind: random inserts, deletes, splits, joins, deleted
+// ranges, UNDO and redo, each checked against a plain count of the list.
+#include "state_fixture.h"
+
+#include <random>
+
+using statetest::StateTest;
+
+namespace {
+
+class ElementNumbersTest : public StateTest {
+ protected:
+  std::mt19937 rng{20261227};
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+  Element* randomElement() { return el(pick(1, d->elementCount)); }
+
+  // Every element's number and every number's element, against a count of the list.
+  void checkAll(const char* step) {
+    std::vector<Element*> list;
+    for (Element* e = d->top->next; e; e = e->next) list.push_back(e);
+    ASSERT_EQ(d->elementCount, static_cast<int>(list.size())) << step;
+    for (size_t i = 0; i < list.size(); ++i) {
+      ASSERT_EQ(lexelementnumber(d, list[i]), static_cast<int>(i + 1)) << step;
+      ASSERT_EQ(lexGetElement(d, static_cast<int>(i + 1)), list[i]) << step;
+    }
+    checkEnds(step);
+  }
+  // A few elements at random, and the ends of the list.
+  void checkSome(const char* step) {
+    for (int k = 0; k < 8 && d->elementCount; ++k) {
+      int n = pick(1, d->elementCount);
+      Element* e = lexGetElement(d, n);
+      ASSERT_EQ(number(d, e), n) << step;
+      ASSERT_EQ(lexelementnumber(d, e), n) << step;
+    }
+    checkEnds(step);
+  }
+  void checkEnds(const char* step) {
+    EXPECT_EQ(lexGetElement(d, 0), d->top) << step;
+    EXPECT_EQ(lexelementnumber(d, d->top), 0) << step;
+    Element* last = d->top;
+    while (last->next) last = last->next;
+    EXPECT_EQ(lexGetElement(d, d->elementCount), last) << step;
+    EXPECT_EQ(lexGetElement(d, d->elementCount + 7), last) << step;
+  }
+};
+
+TEST_F(ElementNumbersTest, NumbersMatchAPlainCountAfterRandomEditsAndUndo) {
+  doc({});
+  Element* after = d->top;
+  for (int i = 0; i < 1500; ++i) {  // several runs of elements
+    ASSERT_EQ(lexinsert(("line " + std::to_string(i)).c_str(), v, after), 0);
+    after = after->next;
+  }
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  checkAll("built");
+
+  enum Op { Insert, Delete, Split, Join, DeleteRange, InsertRange, Undo, Redo, Ops };
+  const char* names[] = {"insert", "delete", "split", "join", "delete range", "insert range",
+                         "undo", "redo"};
+  for (int step = 0; step < 400; ++step) {
+    Op op = static_cast<Op>(pick(0, Ops - 1));
+    switch (op) {
+      case Insert:
+        ASSERT_EQ(lexinsert("new", v, pick(0, 9) ? randomElement() : d->top), 0);
+        break;
+      case Delete:
+        if (d->elementCount > 1) ASSERT_GE(lexscra(v, randomElement(), 0), 0);
+        break;
+      case Split: {  // the tail of an element's text becomes the element after it
+        Element* e = randomElement();
+        std::string t = text(e);
+        size_t at = t.size() / 2;
+        ASSERT_GE(lexputtextn(t.data(), at, v, e, 0, 0), 0);
+        ASSERT_EQ(lexinsert(t.substr(at).c_str(), v, e), 0);
+        break;
+      }
+      case Join: {  // the next element's text is appended and the next element goes
+        Element* e = randomElement();
+        if (!e->next) break;
+        std::string t = text(e) + text(e->next);
+        ASSERT_GE(lexputtextn(t.data(), t.size(), v, e, 0, 0), 0);
+        ASSERT_GE(lexscra(v, e->next, 0), 0);
+        break;
+      }
+      case DeleteRange: {  // enough to empty a run, so that runs join
+        Element* e = randomElement();
+        for (int k = 0; k < 300 && e && d->elementCount > 1; ++k) {
+          Element* next = e->next;
+          ASSERT_GE(lexscra(v, e, 0), 0);
+          e = next;
+        }
+        break;
+      }
+      case InsertRange: {  // enough to split a run
+        Element* e = randomElement();
+        for (int k = 0; k < 600; ++k) ASSERT_EQ(lexinsert("more", v, e), 0);
+        break;
+      }
+      case Undo:
+        run(v, "UNDO");
+        break;
+      case Redo:
+        run(v, "UNDO -1");
+        break;
+      case Ops:
+        break;
+    }
+    if (op != Undo && op != Redo && pick(0, 2) == 0) ASSERT_EQ(run(v, "CHECK"), 0);
+    if (step % 40 == 0)
+      checkAll(names[op]);
+    else
+      checkSome(names[op]);
+  }
+  checkAll("end");
+  // The document's own numbering agrees.
+  number_elements(d);
+  int n = 0;
+  for (Element* e = d->top->next; e; e = e->next) ASSERT_EQ(e->number, ++n);
+}
+
+TEST_F(ElementNumbersTest, DeletingEveryElementAndInsertingAgainKeepsTheNumbers) {
+  doc({"a", "b", "c"});
+  while (d->elementCount > 0) ASSERT_GE(lexscra(v, el(1), 0), 0);
+  EXPECT_EQ(lexGetElement(d, 1), d->top);
+  ASSERT_EQ(lexinsert("x", v, d->top), 0);
+  ASSERT_EQ(lexinsert("w", v, d->top), 0);
+  checkAll("again");
+  EXPECT_EQ(text(lexGetElement(d, 1)), "w");
+  EXPECT_EQ(text(lexGetElement(d, 2)), "x");
+}
+
+// An element that is not in the document's list (another document's, or one the undo store
+// keeps) gets the number the numbering left it, without reading another document's runs.
+TEST_F(ElementNumbersTest, AnElementOutsideTheDocumentKeepsItsLastNumber) {
+  DocView* other = make({});
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(lexinsert("o", other, other->document->bottom), 0);
+  Element* far = editortest::elementAt(other->document, 1900);
+  ASSERT_EQ(lexelementnumber(other->document, far), 1900);
+  doc({"a", "b"});
+  EXPECT_EQ(lexelementnumber(d, far), 1900);
+  ASSERT_EQ(run(v, "CHECK"), 0);
+  Element* gone = el(2);
+  ASSERT_GE(lexscra(v, gone, 0), 0);  // kept by the undo store
+  EXPECT_EQ(lexelementnumber(d, gone), 2);
+  checkAll("after");
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Element numbers that survive edits: a document's elements after the sentinel are cut into
+// runs of consecutive elements, each with its count, and every pool slot names its run. An
+// insertion or deletion changes one count; the numbers of the runs' first elements are summed
+// again lazily from the first run whose count changed. A number is then a binary search and a
+// walk within one run, whatever the size of the document.
+#include "internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+struct ElementRun {
+  Element* first;
+  int32_t count;
+  int32_t index;  // place in the document's runs
+};
+
+struct ElementRuns {
+  std::vector<ElementRun*> runs;
+  std::vector<int32_t> starts;  // elements before runs[i]; right for i < valid
+  size_t valid = 0;
+  int32_t total = 0;
+};
+
+namespace {
+// A run that grows past kMaxRun is cut in two; one that shrinks below kMinRun joins a neighbour
+// when the two fit in kMaxRun. The walk within a run stays short, the runs few.
+constexpr int32_t kMaxRun = 512;
+constexpr int32_t kMinRun = 64;
+
+ElementRun*& runOf(Element* e) { return ElemNewList::slotOf(e)->run; }
+
+void touched(ElementRuns* r, size_t index) { r->valid = std::min(r->valid, index + 1); }
+
+void reindex(ElementRuns* r, size_t from) {
+  for (size_t i = from; i < r->runs.size(); ++i) r->runs[i]->index = static_cast<int32_t>(i);
+  r->valid = std::min(r->valid, from);
+}
+
+void sumStarts(ElementRuns* r, size_t upTo) {
+  if (r->starts.size() < r->runs.size()) r->starts.resize(r->runs.size());
+  upTo = std::min(upTo, r->runs.size());
+  if (r->valid == 0 && upTo > 0) {
+    r->starts[0] = 0;
+    r->valid = 1;
+  }
+  for (size_t i = r->valid; i < upTo; ++i)
+    r->starts[i] = r->starts[i - 1] + r->runs[i - 1]->count;
+  r->valid = std::max(r->valid, upTo);
+}
+
+// Cuts a run that grew too long in two halves.
+void split(ElementRuns* r, ElementRun* run) {
+  auto* tail = new ElementRun;
+  Element* e = run->first;
+  for (int32_t i = 0; i < run->count / 2; ++i) e = e->next;
+  tail->first = e;
+  tail->count = run->count - run->count / 2;
+  run->count /= 2;
+  for (int32_t i = 0; i < tail->count; ++i, e = e->next) runOf(e) = tail;
+  r->runs.insert(r->runs.begin() + run->index + 1, tail);
+  reindex(r, static_cast<size_t>(run->index) + 1);
+}
+
+void drop(ElementRuns* r, ElementRun* run) {
+  size_t i = static_cast<size_t>(run->index);
+  r->runs.erase(r->runs.begin() + static_cast<std::ptrdiff_t>(i));
+  delete run;
+  reindex(r, i);
+}
+
+// A short run joins the run before it (or takes in the run after it) when both fit. `gone` is
+// the element being unlinked: still in the list, no longer counted.
+void join(ElementRuns* r, ElementRun* run, Element* gone) {
+  size_t i = static_cast<size_t>(run->index);
+  ElementRun* into = nullptr;
+  ElementRun* from = nullptr;
+  if (i > 0 && r->runs[i - 1]->count + run->count <= kMaxRun) {
+    into = r->runs[i - 1];
+    from = run;
+  } else if (i + 1 < r->runs.size() && r->runs[i + 1]->count + run->count <= kMaxRun) {
+    into = run;
+    from = r->runs[i + 1];
+  }
+  if (!into) return;
+  Element* e = from->first;
+  for (int32_t k = 0; k < from->count; e = e->next)
+    if (e != gone) {
+      runOf(e) = into;
+      ++k;
+    }
+  into->count += from->count;
+  drop(r, from);
+}
+
+bool indexed(Document* d) {
+  return d->elementRuns && d->elementRuns->total == d->elementCount;
+}
+
+// Cuts the whole list into runs again: for a document whose runs went missing.
+void rebuild(Document* d) {
+  lexrunsfree(d);
+  auto* r = new ElementRuns;
+  d->elementRuns = r;
+  ElementRun* run = nullptr;
+  for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
+    if (!run || run->count == kMaxRun / 2) {
+      run = new ElementRun{e, 0, static_cast<int32_t>(r->runs.size())};
+      r->runs.push_back(run);
+    }
+    runOf(e) = run;
+    run->count++;
+    r->total++;
+  }
+}
+
+// The place of an element within its run, from 0.
+int32_t offsetInRun(ElementRun* run, Element* e) {
+  int32_t k = 0;
+  for (Element* p = run->first; p != e; p = p->next) ++k;
+  return k;
+}
+}  // namespace
+
+void lexrunslinked(Document* d, Element* e) {
+  if (!d->elementRuns) d->elementRuns = new ElementRuns;
+  ElementRuns* r = d->elementRuns;
+  if (r->total + 1 != d->elementCount) {
+    rebuild(d);
+    return;
+  }
+  ElementRun* run = nullptr;
+  if (e->prev && !(e->prev->flags & ELEM_TOP)) {
+    run = runOf(e->prev);
+  } else if (e->next) {
+    run = runOf(e->next);
+    if (run) run->first = e;
+  }
+  if (!run) {
+    // The first element of the document.
+    run = new ElementRun{e, 0, 0};
+    r->runs.insert(r->runs.begin(), run);
+    reindex(r, 0);
+  }
+  runOf(e) = run;
+  run->count++;
+  r->total++;
+  touched(r, static_cast<size_t>(run->index));
+  if (run->count > kMaxRun) split(r, run);
+}
+
+void lexrunsunlinking(Document* d, Element* e) {
+  ElementRun* run = runOf(e);
+  ElementRuns* r = d->elementRuns;
+  runOf(e) = nullptr;
+  if (!run || !r) return;
+  r->total--;
+  run->count--;
+  touched(r, static_cast<size_t>(run->index));
+  if (run->count == 0) {
+    drop(r, run);
+    return;
+  }
+  if (run->first == e) run->first = e->next;
+  if (run->count < kMinRun) join(r, run, e);
+}
+
+void lexrunsfree(Document* d) {
+  ElementRuns* r = d->elementRuns;
+  if (!r) return;
+  for (ElementRun* run : r->runs) delete run;
+  delete r;
+  d->elementRuns = nullptr;
+}
+
+extern "C" int32_t lexelementnumber(Document* d, Element* e) {
+  if (!d || !e || (e->flags & ELEM_TOP)) return 0;
+  if (!indexed(d)) rebuild(d);
+  ElementRun* run = runOf(e);
+  ElementRuns* r = d->elementRuns;
+  const auto at = run ? static_cast<size_t>(run->index) : r->runs.size();
+  if (at >= r->runs.size() || r->runs[at] != run) {
+    // Not in this document's list (unlinked, or another document's): what numbering gives it.
+    number_elements(d);
+    return e->number;
+  }
+  sumStarts(r, static_cast<size_t>(run->index) + 1);
+  e->number = r->starts[static_cast<size_t>(run->index)] + offsetInRun(run, e) + 1;
+  return e->number;
+}
+
+extern "C" Element* lexGetElement(Document* d, int32_t n) {
+  if (!d || !d->top) return nullptr;
+  if (n <= 0 || d->elementCount == 0) return d->top;
+  if (n >= d->elementCount) return d->bottom ? d->bottom : d->top;
+  if (!indexed(d)) rebuild(d);
+  ElementRuns* r = d->elementRuns;
+  sumStarts(r, r->runs.size());
+  // The last run whose first element is numbered n or lower.
+  auto it = std::upper_bound(r->starts.begin(), r->starts.begin() + static_cast<std::ptrdiff_t>(r->runs.size()), n - 1);
+  size_t i = static_cast<size_t>(it - r->starts.begin()) - 1;
+  Element* e = r->runs[i]->first;
+  for (int32_t k = r->starts[i] + 1; k < n; ++k) e = e->next;
+  e->number = n;
+  return e;
+}
