@@ -31,6 +31,7 @@ constexpr std::size_t kEventsFlushSize = 64 * 1024;
 
 enum : int {
   kCannotOpen = 1207,
+  kCannotWriteEvents = 1208,
   kFileHeading = 1210,
   kLineLabel = 1211,
   kSpecHeading = 1212,
@@ -212,15 +213,29 @@ void FindString::flushEvents() {
     ssize_t n = ::write(eventFd_, eventBuf_.data() + done, eventBuf_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      // A full disk or a lost file: the events output ends here, the search goes on.
-      ::close(eventFd_);
-      eventFd_ = -1;
-      eventF_ = 0;
+      failEvents(done, n < 0 ? errno : ENOSPC);
       break;
     }
     done += static_cast<std::size_t>(n);
   }
+  eventsWritten_ += static_cast<long long>(done);
   eventBuf_.clear();
+}
+
+// A full disk or a lost file: the events file is cut back to its last whole record, so that a
+// reader never takes a torn one, the failure is told once, and the search goes on without it.
+void FindString::failEvents(std::size_t done, int error) {
+  std::size_t whole = std::string_view(eventBuf_).substr(0, done).rfind('\n');
+  const off_t keep = static_cast<off_t>(eventsWritten_) +
+                     static_cast<off_t>(whole == std::string_view::npos ? 0 : whole + 1);
+  struct stat st {};
+  if (::fstat(eventFd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > keep) {
+    (void)!::ftruncate(eventFd_, keep);
+  }
+  ::close(eventFd_);
+  eventFd_ = -1;
+  eventF_ = 0;
+  issueMessage(kCannotWriteEvents, eventFileName_, std::strerror(error));
 }
 
 int FindString::doSearch(const int startHits) {
@@ -354,10 +369,16 @@ bool FindString::nextItem(Item& item) {
         item.kind = Item::Heading;
         item.text = f.spec;
         item.checkStop = f.depth > 0;
-        fileSpec_ = fullPath(f.spec);
-        std::size_t slash = fileSpec_.rfind('/');
-        f.directory = slash == std::string::npos ? std::string() : fileSpec_.substr(0, slash + 1);
-        f.namePart = slash == std::string::npos ? fileSpec_ : fileSpec_.substr(slash + 1);
+        if (f.depth == 0) {
+          fileSpec_ = fullPath(f.spec);
+          std::size_t slash = fileSpec_.rfind('/');
+          f.directory = slash == std::string::npos ? std::string() : fileSpec_.substr(0, slash + 1);
+          f.namePart = slash == std::string::npos ? fileSpec_ : fileSpec_.substr(slash + 1);
+        } else {
+          // A subdirectory keeps its name as listed: a "\" in it is part of the name, not a
+          // separator as in a name the user gives.
+          fileSpec_ = f.spec;
+        }
         f.stage = Frame::Files;
         return true;
       }
@@ -417,7 +438,9 @@ bool FindString::nextItem(Item& item) {
           const std::string& entry = f.names[f.next++];
           Frame child;
           child.depth = f.depth + 1;
-          child.spec = f.directory + entry + "/" + f.namePart;
+          child.directory = f.directory + entry + "/";
+          child.namePart = f.namePart;
+          child.spec = child.directory + f.namePart;
           child.shown = f.shown + entry + "/";
           frames_.push_back(std::move(child));  // f is not used after this
           continue;

@@ -7,6 +7,8 @@
 #include <map>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -367,4 +369,95 @@ TEST(Findcmd, UnreadableFilesAndDirectoriesAreReportedAndTheSearchGoesOn) {
   auto lines = readLines(evt);
   expectWellFormed(lines);
   EXPECT_EQ(lines.size(), 2u + 4u * 3u);
+}
+
+namespace {
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The events file with the digits of its time stamp blanked, so that two runs compare equal.
+std::string stampless(std::string events) {
+  const std::string head = "TIMESTAMP 0 ";
+  if (events.compare(0, head.size(), head) == 0) {
+    for (std::size_t i = head.size(); i < events.size() && events[i] >= '0' && events[i] <= '9'; ++i) events[i] = '0';
+  }
+  return events;
+}
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(Findcmd, AFailedEventsWriteKeepsWholeRecordsAndTheSearchGoesOn) {
+  std::string dir = home() + "/full";
+  std::filesystem::remove_all(dir);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    writeFile(std::string("full/") + name, "IF one\nno\nIF two\nIF three\nIF four\nIF five\n");
+  }
+  std::string evt = home() + "/full.evt";
+  const std::vector<std::string> args = {kFindcmd, "-L", "-EF", evt, "IF", "*.txt"};
+  int status = -1;
+  const std::string console = run(args, dir, &status);
+  ASSERT_EQ(status, 0);
+  const std::string all = stampless(fileBytes(evt));
+  ASSERT_GT(all.size(), 4000u);
+  const std::string told = "Cannot write the events file " + evt + ": File too large.";
+
+  // Limits in the time stamp, at the end of the header, inside a file's records, one byte short
+  // of the whole file, and the whole file (no failure).
+  const std::size_t header = all.find("\nFILEID") + 1;
+  for (std::size_t limit : {std::size_t{0}, std::size_t{10}, header, header + 200, std::size_t{2500},
+                            all.size() - 1, all.size()}) {
+    SCOPED_TRACE(limit);
+    std::string out = runWithFileSizeLimit(args, dir, limit, &status);
+    EXPECT_EQ(status, 0);
+    // The file is the longest run of whole records that fits.
+    std::size_t whole = limit == 0 ? 0 : all.rfind('\n', limit - 1) + 1;
+    if (limit == all.size()) whole = all.size();
+    EXPECT_EQ(stampless(fileBytes(evt)), all.substr(0, whole));
+    // Every hit still reaches the console; the failure is told once, where it happened.
+    std::size_t at = out.find(told);
+    if (limit == all.size()) {
+      EXPECT_EQ(out, console);
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(count(out, "Cannot write"), 1u) << out;
+    std::size_t end = out.find('\n', at);
+    EXPECT_EQ(out.substr(0, at) + out.substr(end + 1), console) << out;
+  }
+
+  // A device that is always full, opened by its name.
+  if (std::filesystem::exists("/dev/full")) {
+    std::string out = run({kFindcmd, "-L", "-EF", "/dev/full", "IF", "*.txt"}, dir, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(out, "Cannot write the events file /dev/full: No space left on device."), 1u) << out;
+    EXPECT_TRUE(contains(out, "\n15 occurrences of \"IF\" found in 3 of 3 files searched.\n")) << out;
+  }
+}
+
+TEST(Findcmd, SubdirectoriesAreSearchedByTheNamesTheyAreListedBy) {
+  std::string dir = home() + "/bs";
+  std::filesystem::remove_all(dir);
+  // A "\" in a listed name is part of it; a directory a/b beside a\b must not stand in for it.
+  writeFile("bs/a\\b/x.txt", "IF in a-b\n");
+  writeFile("bs/a\\b/c\\d/y.txt", "IF deeper\n");
+  writeFile("bs/a/b/z.txt", "IF plain\n");
+  std::string evt = home() + "/bs.evt";
+  std::string out = findcmd({"-S", "-EF", evt, "IF", "*.txt"}, dir);
+  for (const char* want : {"\n File 1: a/b/z.txt\n  IF plain\n", "\n File 2: a\\b/x.txt\n  IF in a-b\n",
+                           "\n File 3: a\\b/c\\d/y.txt\n  IF deeper\n",
+                           "\n3 occurrences of \"IF\" found in 3 of 3 files searched.\n"}) {
+    EXPECT_TRUE(contains(out, want)) << want << "\n" << out;
+  }
+  EXPECT_FALSE(contains(out, "Cannot open")) << out;
+  auto lines = readLines(evt);
+  ASSERT_EQ(lines.size(), 2u + 3u * 3u);
+  std::string deeper = dir + "/a\\b/c\\d/y.txt";
+  EXPECT_EQ(lines[8], "FILEID  0 3 0 " + std::to_string(deeper.size()) + " " + deeper);
 }

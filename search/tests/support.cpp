@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,8 +87,11 @@ std::string run(const std::vector<std::string>& argv, const std::string& cwd, in
   return collect(pid, fds[0], argv[0], status);
 }
 
-std::string runWithoutReadingEverything(const std::vector<std::string>& argv, const std::string& cwd,
-                                        int* status) {
+namespace {
+// As run(), with `beforeExec` called in the child just before the program starts; it may use
+// only calls that are safe after fork in a threaded process.
+std::string runPrepared(const std::vector<std::string>& argv, const std::string& cwd, int* status,
+                        const std::function<void()>& beforeExec) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   std::vector<char*> args;
@@ -93,16 +99,11 @@ std::string runWithoutReadingEverything(const std::vector<std::string>& argv, co
   args.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
-    // Only calls that are safe after fork in a threaded process, up to exec.
     ::dup2(fds[1], 1);
     ::close(fds[0]);
     ::close(fds[1]);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (::geteuid() == 0) {
-      // Out of the bounding set, root's program keeps neither after exec.
-      ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-      ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-    }
+    beforeExec();
     ::execve(args[0], args.data(), environ);
     ::_exit(127);
   }
@@ -113,6 +114,29 @@ std::string runWithoutReadingEverything(const std::vector<std::string>& argv, co
     return {};
   }
   return collect(pid, fds[0], argv[0], status);
+}
+}  // namespace
+
+std::string runWithoutReadingEverything(const std::vector<std::string>& argv, const std::string& cwd,
+                                        int* status) {
+  return runPrepared(argv, cwd, status, [] {
+    if (::geteuid() == 0) {
+      // Out of the bounding set, root's program keeps neither after exec.
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
+  });
+}
+
+std::string runWithFileSizeLimit(const std::vector<std::string>& argv, const std::string& cwd,
+                                 unsigned long bytes, int* status) {
+  return runPrepared(argv, cwd, status, [bytes] {
+    // Ignored, the signal stays ignored across exec: a write past the limit fails with EFBIG,
+    // as one on a full disk fails, instead of ending the program.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
 }
 
 void setSeqNum(const std::string& path, const std::string& value) {

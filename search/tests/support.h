@@ -15,6 +15,10 @@ std::string run(const std::vector<std::string>& argv, const std::string& cwd, in
 // tests run as root (which drops the capabilities that read past them); output and status only.
 std::string runWithoutReadingEverything(const std::vector<std::string>& argv, const std::string& cwd,
                                         int* status = nullptr);
+// As run(), with every regular file the program writes limited to `bytes`: a write past it
+// fails as on a full disk.
+std::string runWithFileSizeLimit(const std::vector<std::string>& argv, const std::string& cwd,
+                                 unsigned long bytes, int* status = nullptr);
 // Sets the ".SEQNUM" attribute of a file.
 void setSeqNum(const std::string& path, const std::string& value);
 }  // namespace searchtest

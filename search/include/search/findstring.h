@@ -46,7 +46,9 @@ class FindString {
   void setEventFile(const std::string& name);
 
   // Opens the events file when the events option is on and writes its two header records; when
-  // it has no name or cannot be created, the events option is switched off. Result 0.
+  // it has no name or cannot be created, the events option is switched off. Result 0. A write
+  // that fails later (a full disk) is told on the console, the file is cut back to its last
+  // whole record and the search goes on without it.
   int prepareToSearch();
   // Searches the current file specification (and its subdirectories with that option), hits
   // counting on from `startHits`. Result: the hits afterwards.
@@ -75,6 +77,7 @@ class FindString {
   int emitResult(findlib::FileResult& result, bool quietMissing);
   void writeEvents(const std::string& record);
   void flushEvents();
+  void failEvents(std::size_t done, int error);
 
   std::string searchString_;
   std::string fileSpec_;
@@ -93,8 +96,10 @@ class FindString {
   // The file being reported: whether its heading is out, and whether it gets events records.
   bool fileBegun_ = false, eventsForFile_ = false;
 
-  // Events output: the open file and what is not written yet.
+  // Events output: the open file, how much of it is written (whole records only), and what is
+  // not written yet.
   int eventFd_ = -1;
+  long long eventsWritten_ = 0;
   std::string eventBuf_;
 
   // The search under way: what every file is matched with, the directories still to walk, and
