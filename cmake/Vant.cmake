@@ -10,10 +10,16 @@ function(vant_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vant_test_main GTest::gtest ${T_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests of windows answer dialogs through the window layer's test kit.
+  if(TARGET vant_corvel_testkit)
+    target_link_libraries(${name} PRIVATE vant_corvel_testkit)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                           VANT_TEST ON)
   target_compile_definitions(${name} PRIVATE
     VANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANT_BUILD_DIR="${CMAKE_BINARY_DIR}"
-    VANT_LIB_DIR="${VANT_LIB_DIR}" VANT_BIN_DIR="${VANT_BIN_DIR}")
+    VANT_LIB_DIR="${VANT_LIB_DIR}" VANT_BIN_DIR="${VANT_BIN_DIR}"
+    VANT_TEST_PLUGIN_DIR="${VANT_TEST_PLUGIN_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
@@ -24,13 +30,17 @@ endfunction()
 
 # vant_data_files(TARGET file...)
 # Copies a module's data files (message files, tables) beside the libraries in build/lib, again
-# whenever a file changes.
+# whenever a file changes; an install puts those of the product (not a test's) in share/vant.
 function(vant_data_files target)
   if(NOT TARGET ${target})
     return()
   endif()
   set(outputs)
+  get_target_property(for_test ${target} VANT_TEST)
   foreach(f IN LISTS ARGN)
+    if(NOT for_test)
+      install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${f} DESTINATION ${VANT_INSTALL_DATA})
+    endif()
     get_filename_component(n ${f} NAME)
     add_custom_command(OUTPUT ${VANT_LIB_DIR}/${n}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${VANT_LIB_DIR}/${n}
@@ -67,4 +77,49 @@ function(vant_add_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# vant_export_test(TARGET kept-list)
+# A test that the shared library exports exactly the names of its kept list (one a line,
+# demangled; "#" begins a comment), so that an accidental export fails.
+function(vant_export_test target kept)
+  if(TARGET ${target})
+    add_test(NAME Exports.${target}
+      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DKEPT=${CMAKE_SOURCE_DIR}/${kept}
+              -P ${CMAKE_SOURCE_DIR}/cmake/tests/exports_test.cmake)
+    set_tests_properties(Exports.${target} PROPERTIES TIMEOUT 60)
+  endif()
+endfunction()
+
+# ---- Installing ----------------------------------------------------------------------------
+# `cmake --install build --prefix P`: programs in P/bin, libraries and plug-ins in P/lib/vant,
+# message and data files in P/share/vant, public headers in P/include/vant.
+set(VANT_INSTALL_LIB lib/vant)
+set(VANT_INSTALL_DATA share/vant)
+
+# vant_install_libraries(VERSIONED target... PLAIN target...)
+# Libraries and plug-ins, found beside each other at run time. VERSIONED ones, which programs and
+# plug-ins link against, get a version and soname (libquiledit.so.2); PLAIN ones, modules loaded
+# by their DLL name, keep their plain names.
+function(vant_install_libraries)
+  cmake_parse_arguments(L "" "" "VERSIONED;PLAIN" ${ARGN})
+  foreach(t IN LISTS L_VERSIONED L_PLAIN)
+    if(TARGET ${t})
+      if(t IN_LIST L_VERSIONED)
+        set_target_properties(${t} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+      endif()
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      install(TARGETS ${t} LIBRARY DESTINATION ${VANT_INSTALL_LIB})
+    endif()
+  endforeach()
+endfunction()
+
+# vant_install_programs(target...)
+function(vant_install_programs)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${VANT_INSTALL_LIB}")
+      install(TARGETS ${t} RUNTIME DESTINATION bin)
+    endif()
+  endforeach()
 endfunction()

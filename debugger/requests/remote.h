@@ -11,15 +11,18 @@
 // where a value is needed).
 #include <stdint.h>
 
+// The engine is built with hidden visibility: these four are all that libdbgengine.so exports.
+#define REMOTE_EXPORT __attribute__((visibility("default")))
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-int remote_connect(void);
-int remote_send(const void* request, uint32_t length);
-int remote_receive(void** buffer, uint32_t* size, uint32_t* count, uint32_t unused1,
-                   uint32_t unused2, unsigned char keep);
-int remote_disconnect(void);
+REMOTE_EXPORT int remote_connect(void);
+REMOTE_EXPORT int remote_send(const void* request, uint32_t length);
+REMOTE_EXPORT int remote_receive(void** buffer, uint32_t* size, uint32_t* count, uint32_t unused1,
+                                 uint32_t unused2, unsigned char keep);
+REMOTE_EXPORT int remote_disconnect(void);
 
 #ifdef __cplusplus
 }

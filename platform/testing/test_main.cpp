@@ -34,6 +34,8 @@ void setUpHome() {
     ::setenv(var, d.c_str(), 1);
   }
   ::setenv("VANT_IPC_NAMESPACE", ("t" + std::to_string(::getpid())).c_str(), 1);
+  // The test-only plug-ins, and never the user's own.
+  ::setenv("VANT_PLUGIN_PATH", VANT_TEST_PLUGIN_DIR, 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
@@ -81,6 +83,51 @@ TEST_F(BindingTest, NamesThatAreNoModuleLoadNothing) {
   EXPECT_EQ(loxecmd2("tlist.dll", "X", v, v->currentElement), 0);
   EXPECT_NE(probeTake().find("QXTLIST entry X"), std::string::npos);
   EXPECT_EQ(linked(), " TLIST.DLL");
+}
+
+TEST_F(BindingTest, AWordThatNamesALibraryOfTheSystemLoadsNothing) {
+  // lib<word>.so of each lies in the system's library directories.
+  DocView* v = make({"a"});
+  for (const char* word : {"BENCHMARK", "EXPAT", "CRYPTO", "REGINA"})
+    EXPECT_EQ(loxecmd2(word, "", v, v->currentElement), -10) << word;
+  EXPECT_EQ(linked(), "");
+
+  // Typed, the word ends as an unknown command, as any other word that names no module.
+  v->viewFlags |= VIEW_IMPMACRO;
+  editortest::takeMacroLog();
+  EXPECT_EQ(qlqlr(v, "BENCHMARK"), -1);
+  char expected[600];
+  const char* ins[] = {"BENCHMARK"};
+  qulgetm(151, expected, 1, ins);
+  std::string log = editortest::takeMacroLog();
+  EXPECT_NE(log.find(expected), std::string::npos) << "message 151 for the word: " << log;
+  EXPECT_EQ(linked(), "");
+  EXPECT_EQ(::dlopen("libbenchmark.so", RTLD_NOW | RTLD_NOLOAD), nullptr)
+      << "the system's library was loaded";
+  EXPECT_EQ(probeTake(), "");
+}
+
+TEST_F(BindingTest, APlugInWrittenInCIsBoundByItsCommandWord) {
+  DocView* a = make({"first", "second"});
+  DocView* b = make({"other"});
+  struct Case {
+    DocView* view;
+    const char* line;
+    int rc;
+    const char* text;  // the current element's text afterwards
+  } cases[] = {
+      {a, "TCPLUG hello", 0, "hello first"},
+      {a, "TCPLUG again", 0, "again hello first"},
+      {b, "tcplug x", 0, "x other"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qlqli(c.view, c.line), c.rc) << c.line;
+    EXPECT_STREQ(c.view->currentElement->text.data, c.text) << c.line;
+  }
+  EXPECT_EQ(linked(), " TCPLUG");
+  EXPECT_EQ(root->extensionSlotBytes, 4);
+  EXPECT_EQ(slotWord(a->document, 0), 1u) << "the word the C module keeps";
+  EXPECT_EQ(slotWord(b->document, 0), 1u);
 }
 
 TEST_F(BindingTest, ALibraryWithBothEntryPointsIsKindOneAndQueryListsNewestFirst) {

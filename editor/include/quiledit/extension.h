@@ -1,9 +1,13 @@
-#pragma once
-// The editor's interface for extension plug-ins.
+#ifndef QUILEDIT_EXTENSION_H
+#define QUILEDIT_EXTENSION_H
+// The editor's interface for extension plug-ins, in C (C11) or C++.
 //
 // A plug-in is a shared library that the editor binds by name the first time a command word it
-// does not know is used: the word "LIST" loads "QXLIST" (libqxlist.so in the editor's library
-// directory) and, when there is none, "LIST" itself. It exports one of two entry points:
+// does not know is used: the word "LIST" loads "QXLIST" and, when there is none, "LIST" itself,
+// as libqxlist.so or qxlist.so in the editor's library directory, then in the absolute
+// directories of $VANT_PLUGIN_PATH (':'-separated), then in $XDG_DATA_HOME/vant/plugins; never
+// from the system's library path. Build one with `pkg-config --cflags --libs vant-quiledit`.
+// It exports one of two entry points:
 //
 //   extern "C" int QuilEntry(char* parms);          // kind 1: drives the editor with Quil*
 //   extern "C" int LScompCall2(EditHandle* handle, uint16_t reason, Element* element,
@@ -24,41 +28,50 @@
 // Threads: everything runs on the editor's window thread. From a thread of its own a plug-in may
 // call EditInvokeCommand, EditQueryParameter and EditPostCommand, and the other functions only
 // while it holds the document with EditLockEdit.
+//
+// In C the editor's records (EditorRoot, Document, DocView, Element, Mark, MemWorkSpace) are
+// opaque: a C plug-in passes them back and reads them through the functions below; only
+// EditHandle and EditLabel are visible records. C++ sees the records whole (records.h).
+#ifdef __cplusplus
 #include "quiledit/records.h"
+#else
+#include "quiledit/edit_handle.h"
+#endif
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 // Reasons of an LScompCall2 call.
-enum : uint16_t {
+enum {
   LS_REASON_START = 1,    // first use of the module in the document
   LS_REASON_COMMAND = 2,  // a command
   LS_REASON_END = 3,      // the document ends or the module is unlinked
 };
-constexpr uint32_t LS_SLOT_NOT_STARTED = 0xFFFFFFFFu;
+#define LS_SLOT_NOT_STARTED UINT32_C(0xFFFFFFFF)
 
 // Flags of EditLockEdit and EditUnlockEdit (and of lexlockdoc and lexunlockdoc).
-enum : int {
+enum {
   LOCK_SHARED = 0x001,     // wait for the document and count a reader; without it: exclusive, no wait
   LOCK_CHAIN_ONLY = 0x020, // only the document chain, no access lock
   LOCK_LINK = 0x100,       // lock: put the document into the chain and make it current
   LOCK_DELETE = 0x200,     // lock exclusively for deletion; unlock: take it out of the chain
 };
 // Results of EditLockEdit.
-enum : int {
+enum {
   LOCK_DONE = 0, LOCK_CHAIN_DONE = 3, LOCK_NOT_IN_CHAIN = 5, LOCK_BUSY = 6,
 };
 
 // The answer buffer of EditQueryParameter and QuilQuery must hold a whole QUERY answer.
-constexpr size_t QUIL_QUERY_ANSWER = 2536;
+#define QUIL_QUERY_ANSWER ((size_t)2536)
 // The buffer of QuilQueryRawText.
-constexpr size_t QUIL_RAWTEXT_BUFFER = 2501;
+#define QUIL_RAWTEXT_BUFFER ((size_t)2501)
 // At most this many posted commands and log texts wait for the window thread at a time; past it
 // EditPostCommand answers -8 and posts nothing, so that posting threads cannot bury the window
 // thread (and every EditInvokeCommand caller behind it) under work.
-constexpr size_t QUIL_POSTED_LIMIT = 1024;
+#define QUIL_POSTED_LIMIT ((size_t)1024)
 
 // A label: an editor mark over a range of elements kept for an extension.
+typedef struct EditLabel EditLabel;
 struct EditLabel {
   Mark* mark;             // none before the first EditSetLabel
   Element* firstElement;
@@ -75,7 +88,9 @@ typedef int (*LScompCall2Fn)(EditHandle* handle, uint16_t reason, Element* eleme
 typedef void (*QuilDocExitFn)(uint32_t docNum);
 typedef int (*QuilExitFn)(char* parms);
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // ---- workspaces: blocks freed together (each document has one) ------------------------------
 MemWorkSpace* MemCreateWorkSpace(uint32_t initialSize, uint32_t growthSize);
@@ -85,7 +100,7 @@ void MemDeleteWorkSpace(MemWorkSpace* workspace);
 
 // ---- Edit API (kind 2): results 0 success, 1 a missing handle, view, element or address ----
 EditHandle* EditGetContext(Document* document);
-EditorRoot* EditQueryRockPtr();
+EditorRoot* EditQueryRockPtr(void);
 void* EditQueryCurrentView(EditHandle* handle);
 DocView* EditViewPointer(void* windowHandle);
 void* EditQueryClient(EditHandle* handle);
@@ -97,7 +112,7 @@ int EditQueryAutosaveExit(const char** command);
 void EditSetFilters(EditHandle* handle, int flag);
 int EditRedrawDoc(EditHandle* handle);
 int EditCloseSession(EditHandle* handle);
-int EditQueryCloseRequest();
+int EditQueryCloseRequest(void);
 
 // Safe from any thread. Posted commands run in the order posted; EditPostCommand answers -8
 // when QUIL_POSTED_LIMIT of them are still waiting.
@@ -156,10 +171,10 @@ int EditSetLabel(EditHandle* handle, EditLabel* label);
 int EditQueryLabel(EditHandle* handle, EditLabel* label);
 int EditDestroyLabel(EditHandle* handle, Mark* mark);
 
-int EditQueryHelp();
-int EditDisplayHelp();
+int EditQueryHelp(void);
+int EditDisplayHelp(void);
 int EditAddHelp(const char* library);
-int EditIsDBCSSystem();
+int EditIsDBCSSystem(void);
 int EditQueryDBCSRange(char* buffer);
 int EditIsCharDBCS(unsigned char byte);
 int EditLockEdit(EditHandle* handle, int flags);
@@ -188,10 +203,14 @@ int QuilSetUserLink(int type, uintptr_t value);
 int QuilQueryUserLink(int type, uintptr_t* value);
 int QuilFindUserLink(int type, uintptr_t value);
 void QuilDialogUp(int flag);
-EditorRoot* QuilRock();
+EditorRoot* QuilRock(void);
 void* QuilAlloc(size_t size);
 int QuilFree(void* block);
-void* QuilHab();
-const char* QuilProfile();
+void* QuilHab(void);
+const char* QuilProfile(void);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
+
+#endif

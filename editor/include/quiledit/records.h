@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "quiledit/edit_handle.h"
+
 struct EditorRoot;
 struct Document;
 struct DocView;
@@ -69,9 +71,6 @@ struct MarkViewNode {
   uint32_t viewFlags;
   uint8_t font;  // font letter of MARK SETFONT
 };
-
-struct EditHandle;
-typedef int (*MarkCallback)(EditHandle* handle, int reason, Mark* mark);
 
 struct Mark {
   Element* firstElement;
@@ -576,15 +575,4 @@ struct EditorRoot {
   void* ringWindow;
   KeyRecorder* keyRecorder;
   int32_t dialogUpCount;
-};
-
-// The call context of an extension of the second kind.
-struct EditHandle {
-  EditorRoot* root;
-  DocView* view;
-  Document* document;
-  MemWorkSpace* workspace;
-  uint32_t reserved1;
-  uint16_t reserved2;
-  uint16_t reserved3;
 };

@@ -107,7 +107,16 @@ struct UserEvent : QEvent {
   std::shared_ptr<SendState> send;
 };
 
-// Responder hooks (test_responder.cpp).
+// Responder hooks: the test kit (test_responder.cpp, a library of its own) sets them when it is
+// loaded; without it each answers that no responder is installed.
+struct ResponderHooks {
+  bool (*installed)();
+  bool (*messageBox)(const std::string& title, const std::string& text, unsigned style, int& response);
+  bool (*dialog)(IFrameWindow* frame);
+  bool (*fileDialog)(const std::string& title, bool& ok, std::vector<std::string>& chosen);
+  bool (*fontDialog)(const std::string& title, bool& ok, IFont& chosen);
+};
+void setResponderHooks(const ResponderHooks& hooks);
 bool responderInstalled();
 // Message box: answers true and sets response when a responder took it.
 bool responderMessageBox(const std::string& title, const std::string& text, unsigned style, int& response);

@@ -1,4 +1,5 @@
-// The answering machine for tests, pictures of windows, and keys and mouse sent with Qt Test.
+// The answering machine for tests, pictures of windows, and keys and mouse sent with Qt Test: the
+// test kit, a library of its own that only test programs link.
 #include "graphics_impl.h"
 #include "corvel/test_responder.h"
 
@@ -63,18 +64,15 @@ void setField(IFrameWindow* frame, unsigned long id, const std::string& v) {
 }
 }  // namespace
 
-namespace detail {
+// What the layer's hooks answer while a responder is installed (see responder_hooks.cpp).
+namespace {
 
-bool offscreenPlatform() {
-  return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
-
-bool responderInstalled() {
+bool hookInstalled() {
   std::lock_guard<std::mutex> l(g_currentMutex);
   return g_current != nullptr;
 }
 
-bool responderMessageBox(const std::string& title, const std::string& text, unsigned style, int& response) {
+bool hookMessageBox(const std::string& title, const std::string& text, unsigned style, int& response) {
   std::lock_guard<std::mutex> l(g_currentMutex);
   if (!g_current) return false;
   auto& i = *g_current->impl();
@@ -96,7 +94,7 @@ bool responderMessageBox(const std::string& title, const std::string& text, unsi
   return true;
 }
 
-bool responderDialog(IFrameWindow* frame) {
+bool hookDialog(IFrameWindow* frame) {
   for (int round = 0; round < 32; ++round) {
     if (!frame->isValid() || !frame->isModal()) return true;
     std::optional<TestResponder::Impl::Answer> a;
@@ -159,7 +157,7 @@ bool responderDialog(IFrameWindow* frame) {
   return true;
 }
 
-bool responderFileDialog(const std::string& title, bool& ok, std::vector<std::string>& chosen) {
+bool hookFileDialog(const std::string& title, bool& ok, std::vector<std::string>& chosen) {
   std::lock_guard<std::mutex> l(g_currentMutex);
   if (!g_current) return false;
   auto& i = *g_current->impl();
@@ -179,7 +177,7 @@ bool responderFileDialog(const std::string& title, bool& ok, std::vector<std::st
   return true;
 }
 
-bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen) {
+bool hookFontDialog(const std::string& title, bool& ok, IFont& chosen) {
   std::lock_guard<std::mutex> l(g_currentMutex);
   if (!g_current) return false;
   auto& i = *g_current->impl();
@@ -202,7 +200,14 @@ bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen) {
   return true;
 }
 
-}  // namespace detail
+// Loading the test kit hands the layer its answers; a program without it has none.
+const bool g_hooksSet = [] {
+  detail::setResponderHooks({&hookInstalled, &hookMessageBox, &hookDialog,
+                             &hookFileDialog, &hookFontDialog});
+  return true;
+}();
+
+}  // namespace
 
 namespace testkit {
 

@@ -38,9 +38,15 @@ std::vector<std::string> findLibraryDirs() {
   if (n > 0) {
     exe[n] = '\0';
     std::string bin = parentOf(exe);
+    // Only a directory that holds the toolset's own libraries: a program in /usr/bin must not
+    // make /usr/lib, a directory of the system's libraries, one of ours.
     if (!bin.empty()) {
       std::error_code ec;
-      if (std::filesystem::is_directory(bin + "/../lib", ec)) add(bin + "/../lib");
+      for (const char* lib : {"/../lib/vant", "/../lib"})
+        if (std::filesystem::exists(bin + lib + "/libvant_system.so", ec)) {
+          add(bin + lib);
+          break;
+        }
     }
   }
   return dirs;
@@ -49,6 +55,22 @@ std::vector<std::string> findLibraryDirs() {
 
 const std::vector<std::string>& libraryDirs() {
   static const std::vector<std::string> dirs = findLibraryDirs();
+  return dirs;
+}
+
+const std::vector<std::string>& dataDirs() {
+  static const std::vector<std::string> dirs = [] {
+    std::vector<std::string> d = libraryDirs();
+    const std::string lib = "/lib/vant";
+    for (const auto& l : libraryDirs()) {
+      if (l.size() <= lib.size() || l.compare(l.size() - lib.size(), lib.size(), lib) != 0)
+        continue;
+      std::string share = l.substr(0, l.size() - lib.size()) + "/share/vant";
+      std::error_code ec;
+      if (std::filesystem::is_directory(share, ec)) d.push_back(share);
+    }
+    return d;
+  }();
   return dirs;
 }
 }  // namespace platform::system::detail

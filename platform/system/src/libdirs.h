@@ -5,8 +5,12 @@
 #include <vector>
 
 namespace platform::system::detail {
-// The directory of libvant_system.so, then the program's ../lib, without duplicates.
+// The directory of libvant_system.so, then the program's ../lib/vant or ../lib when it holds
+// libvant_system.so, without duplicates.
 const std::vector<std::string>& libraryDirs();
+// The library directories, then, for one that is an install's <prefix>/lib/vant, the install's
+// <prefix>/share/vant, where its message and data files lie.
+const std::vector<std::string>& dataDirs();
 }
 
 namespace platform::system::detail {

@@ -23,6 +23,24 @@ std::string lastDlError() {
 }
 }  // namespace
 
+std::vector<std::string> pluginSearchDirs() {
+  std::vector<std::string> dirs = detail::libraryDirs();
+  // Read at each load, so that a program (or a test) may set it before it binds a plug-in.
+  // Relative and empty entries are passed over: they would name the current directory.
+  if (const char* env = std::getenv("VANT_PLUGIN_PATH")) {
+    std::string_view list = env;
+    for (std::size_t pos = 0; pos <= list.size();) {
+      std::size_t end = list.find(':', pos);
+      if (end == std::string_view::npos) end = list.size();
+      std::string_view item = list.substr(pos, end - pos);
+      if (!item.empty() && item.front() == '/') dirs.emplace_back(item);
+      pos = end + 1;
+    }
+  }
+  dirs.push_back(detail::xdgDir("XDG_DATA_HOME", ".local/share") + "/plugins");
+  return dirs;
+}
+
 std::vector<std::string> libraryFileNames(std::string_view dllName) {
   std::string n;
   for (char c : dllName) {
@@ -61,61 +79,26 @@ Library Library::load(std::string_view dllName) {
   }
   std::lock_guard<std::mutex> lock(dlMutex());
   std::string failures;
-  auto tryOpen = [&](const std::string& file) {
-    void* h = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (h) {
-      lib.handle_ = h;
-      lib.path_ = file;
-      return true;
-    }
-    if (!failures.empty()) failures += "; ";
-    failures += lastDlError();
-    return false;
-  };
-  for (const auto& dir : detail::libraryDirs()) {
+  // Only files of the toolset's own directories are opened, each by its full name: a name left
+  // to the system's search would reach its library path, where a command word such as
+  // BENCHMARK finds an unrelated library and runs its initialisers.
+  for (const auto& dir : pluginSearchDirs()) {
     for (const auto& n : names) {
       std::string file = dir + "/" + n;
       struct stat st;
-      if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && tryOpen(file)) return lib;
-    }
-  }
-  // The system's search. Its LD_LIBRARY_PATH part is walked here, so that an empty or relative
-  // entry, which the system would take from the current directory, is passed over; the rest
-  // (the run paths, the system's cache and directories) never looks there.
-  std::vector<std::string> libraryPath, relativeEntries;
-  if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
-    std::string_view list = env;
-    for (std::size_t pos = 0; pos <= list.size();) {
-      std::size_t end = list.find_first_of(":;", pos);  // the system takes either
-      if (end == std::string_view::npos) end = list.size();
-      std::string_view item = list.substr(pos, end - pos);
-      if (!item.empty() && item.front() == '/')
-        libraryPath.emplace_back(item);
-      else
-        relativeEntries.emplace_back(item.empty() ? std::string_view(".") : item);
-      pos = end + 1;
-    }
-  }
-  for (const auto& n : names) {
-    for (const auto& dir : libraryPath) {
-      std::string file = dir + "/" + n;
-      struct stat st;
-      if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && tryOpen(file)) return lib;
-    }
-    // The system would find this name through the current directory: it is not left to it.
-    bool nearCwd = false;
-    for (const auto& dir : relativeEntries) {
-      struct stat st;
-      if (::stat((dir + "/" + n).c_str(), &st) == 0) nearCwd = true;
-    }
-    if (nearCwd) {
+      if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      void* h = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (h) {
+        lib.handle_ = h;
+        lib.path_ = file;
+        return lib;
+      }
       if (!failures.empty()) failures += "; ";
-      failures += n + ": found only through the current directory";
-      continue;
+      failures += lastDlError();
     }
-    if (tryOpen(n)) return lib;
   }
-  lib.error_ = "cannot load '" + std::string(dllName) + "': " + failures;
+  lib.error_ = "cannot load '" + std::string(dllName) + "': " +
+               (failures.empty() ? std::string("not in the toolset's plug-in directories") : failures);
   return lib;
 }
 

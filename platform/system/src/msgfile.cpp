@@ -95,7 +95,7 @@ MessageFile MessageFile::openPath(const std::string& path) {
 MessageFile MessageFile::open(std::string_view name) {
   std::string n(name);
   if (n.empty() || n.find('/') != std::string::npos) return MessageFile();
-  for (const auto& dir : detail::libraryDirs()) {
+  for (const auto& dir : detail::dataDirs()) {
     std::string p = detail::findInDirNoCase(dir, n);
     if (!p.empty()) {
       MessageFile f = openPath(p);

@@ -44,7 +44,7 @@ std::optional<std::string> fileInDir(const std::string& dir, std::string_view na
 }
 }  // namespace
 
-const std::vector<std::string>& libraryDirectories() { return detail::libraryDirs(); }
+const std::vector<std::string>& libraryDirectories() { return detail::dataDirs(); }
 
 std::string programDirectory() {
   char exe[PATH_MAX];

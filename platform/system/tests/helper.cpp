@@ -1,5 +1,6 @@
 // The other process of the system layer's tests: holds locks, sets events, fills shared blocks.
 #include "platform/system/file_write.h"
+#include "platform/system/library.h"
 #include "platform/system/named_event.h"
 #include "platform/system/named_lock.h"
 #include "platform/system/shared_block.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
   if (cmd == "exit") return std::atoi(argv[2]);
+  if (cmd == "load") {  // load DLLNAME: 0 when it loads, 1 when not
+    auto lib = ps::Library::load(arg(2));
+    return lib.loaded() ? 0 : 1;
+  }
   if (cmd == "sleep") {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
     return 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,7 +20,7 @@ TEST(Library, LoadsTheBuildsLibraryByItsDllName) {
   for (const char* name : {"QXSAMPLE.DLL", "qxsample", "QxSample.Dll", "QXSAMPLE"}) {
     auto lib = Library::load(name);
     ASSERT_TRUE(lib.loaded()) << name << ": " << lib.error();
-    EXPECT_EQ(fs::path(lib.path()), fs::canonical(VANT_LIB_DIR) / "libqxsample.so");
+    EXPECT_EQ(fs::path(lib.path()), fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so");
     auto* fn = lib.entryAs<int(int)>("QxSampleEntry");
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(41), 42);
@@ -38,7 +40,7 @@ TEST(Library, TriesTheNameWithoutPrefixToo) {
 
 TEST(Library, RefusedAndMissingNamesAreOrdinaryFailures) {
   for (const char* name : {"", ".dll", "lib/qxsample", "./qxsample", "..\\qxsample",
-                           VANT_LIB_DIR "/libqxsample.so", "qxnosuchlibrary", "QX"}) {
+                           VANT_TEST_PLUGIN_DIR "/libqxsample.so", "qxnosuchlibrary", "QX"}) {
     auto lib = Library::load(name);
     EXPECT_FALSE(lib.loaded()) << name;
     EXPECT_FALSE(lib.error().empty()) << name;
@@ -51,8 +53,8 @@ TEST(Library, RefusedAndMissingNamesAreOrdinaryFailures) {
 TEST(Library, NeverLooksInTheCurrentDirectory) {
   fs::path dir = fs::path(vant::testing::homeDir()) / "cwd";
   fs::create_directories(dir);
-  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / "libqxcwdonly.so");
-  fs::copy_file(fs::path(VANT_LIB_DIR) / "libqxsample.so", dir / "qxcwdonly.so");
+  fs::copy_file(fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so", dir / "libqxcwdonly.so");
+  fs::copy_file(fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so", dir / "qxcwdonly.so");
   auto old = fs::current_path();
   fs::current_path(dir);
   auto lib = Library::load("QXCWDONLY");
@@ -76,6 +78,123 @@ TEST(Library, NeverLooksInTheCurrentDirectoryWhateverTheLibraryPathSays) {
         o);
     EXPECT_TRUE(s.exited()) << path;
     EXPECT_EQ(s.code, 0) << path;
+  }
+}
+
+namespace {
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// A copy of the sample library under another name in `dir`.
+void plantSample(const fs::path& dir, const std::string& file) {
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(VANT_TEST_PLUGIN_DIR) / "libqxsample.so", dir / file,
+                fs::copy_options::overwrite_existing);
+}
+}  // namespace
+
+TEST(Library, NeverLoadsALibraryOfTheSystemsLibraryPath) {
+  // Each of these is lib<name>.so in the system's library directories; a command word spelt so
+  // must load nothing (and run no initialiser), whatever the library path says.
+  ScopedEnv plugins("VANT_PLUGIN_PATH", "/usr/lib/x86_64-linux-gnu/nonexistent");
+  for (const char* name : {"BENCHMARK", "benchmark.dll", "EXPAT", "SSL", "Z", "REGINA"}) {
+    auto lib = Library::load(name);
+    EXPECT_FALSE(lib.loaded()) << name << " loaded as " << lib.path();
+    EXPECT_FALSE(lib.error().empty()) << name;
+  }
+  EXPECT_EQ(::dlopen("libbenchmark.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
+  const fs::path home = vant::testing::homeDir();
+  const fs::path first = home / "plugins-a", second = home / "plugins-b";
+  const fs::path users = fs::path(std::getenv("XDG_DATA_HOME")) / "vant" / "plugins";
+  plantSample(second, "libqxonlyb.so");
+  plantSample(first, "libqxboth.so");
+  plantSample(second, "libqxboth.so");
+  plantSample(users, "libqxboth.so");
+  plantSample(users, "qxusers.so");
+  plantSample(second, "libvant_system.so");  // the library directory's own comes first
+  // Relative and empty entries name the current directory: they are passed over.
+  plantSample(home / "rel", "libqxrelative.so");
+  auto old = fs::current_path();
+  fs::current_path(home);
+  ScopedEnv plugins("VANT_PLUGIN_PATH", "rel::./rel:/nonexistent:" + first.string() + ":" +
+                                            second.string());
+  struct Case {
+    const char* name;
+    fs::path expected;  // empty: nothing loads
+  } cases[] = {
+      {"QXONLYB", second / "libqxonlyb.so"},
+      {"QXBOTH.DLL", first / "libqxboth.so"},
+      {"qxusers", users / "qxusers.so"},
+      {"VANT_SYSTEM", fs::canonical(VANT_LIB_DIR) / "libvant_system.so"},
+      {"QXRELATIVE", {}},
+  };
+  for (const auto& c : cases) {
+    auto lib = Library::load(c.name);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(lib.loaded()) << c.name << " loaded as " << lib.path();
+    } else {
+      ASSERT_TRUE(lib.loaded()) << c.name << ": " << lib.error();
+      EXPECT_EQ(fs::path(lib.path()), c.expected) << c.name;
+      if (c.expected.parent_path() != fs::canonical(VANT_LIB_DIR))
+        EXPECT_NE(lib.entry("QxSampleEntry"), nullptr) << c.name;
+    }
+  }
+  fs::current_path(old);
+  auto dirs = platform::system::pluginSearchDirs();
+  ASSERT_GE(dirs.size(), 3u);
+  EXPECT_EQ(dirs[dirs.size() - 3], first.string());
+  EXPECT_EQ(dirs[dirs.size() - 2], second.string());
+  EXPECT_EQ(dirs.back(), users.string());
+}
+
+TEST(Library, AProgramsLibDirectoryIsOursOnlyWhenItHoldsTheToolsetsLibraries) {
+  // A program in <dir>/bin takes <dir>/lib for its own only when the toolset's libraries lie
+  // there: for a program in /usr/bin, /usr/lib is the system's.
+  const fs::path prefix = fs::path(vant::testing::homeDir()) / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(SYSTEM_TEST_HELPER, prefix / "bin" / "helper", fs::copy_options::overwrite_existing);
+  plantSample(prefix / "lib", "libqxsys.so");
+  auto load = [&] {
+    platform::system::ProcessOptions o;
+    o.unsetEnvironment = {"VANT_PLUGIN_PATH"};
+    return platform::system::runProgram((prefix / "bin" / "helper").string(), {"load", "QXSYS"},
+                                        std::chrono::seconds(30), o);
+  };
+  auto s = load();
+  ASSERT_TRUE(s.exited());
+  EXPECT_EQ(s.code, 1) << "loaded from a directory that is not the toolset's";
+  fs::copy_file(fs::canonical(fs::path(VANT_LIB_DIR) / "libvant_system.so"),
+                prefix / "lib" / "libvant_system.so");
+  s = load();
+  ASSERT_TRUE(s.exited());
+  EXPECT_EQ(s.code, 0) << "not loaded from the toolset's own directory";
+}
+
+TEST(Library, NoTestLibraryCanBeBoundFromTheProductsDirectories) {
+  // Without the test programs' plug-in path, the libraries built only for tests are not found.
+  ScopedEnv plugins("VANT_PLUGIN_PATH", "");
+  for (const char* name : {"QXSAMPLE", "QXPLAIN.DLL", "QXTLIST", "TLIST", "QXTKTWO", "QXTCPLUG",
+                           "EXTBIND_PROBE"}) {
+    auto lib = Library::load(name);
+    EXPECT_FALSE(lib.loaded()) << name << " loaded as " << lib.path();
   }
 }
 

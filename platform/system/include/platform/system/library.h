@@ -2,10 +2,11 @@
 // Loading a library by its DLL name and looking up its entry points.
 //
 // A DLL name ("QXLIST", "QXLIST.DLL", "hostreq") is lower-cased, a trailing ".dll" dropped, and
-// tried as lib<name>.so and <name>.so, first in the program's library directories (see
-// paths.h: libraryDirectories), then by the system's library search. The current directory is
-// never searched, and a name with a path separator ('/' or '\') loads nothing. A failed load or
-// lookup is an ordinary result with a reason in error(), never an exception.
+// tried as lib<name>.so and <name>.so in the directories of pluginSearchDirs(), in order. The
+// system's library path and the current directory are never searched, so that a command word
+// cannot load an unrelated library of the system, and a name with a path separator ('/' or '\')
+// loads nothing. A failed load or lookup is an ordinary result with a reason in error(), never
+// an exception.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +50,10 @@ class Library {
 // The file names tried for a DLL name, in order ("QXLIST.DLL" -> libqxlist.so, qxlist.so);
 // empty when the name is refused (empty, or holding a path separator).
 std::vector<std::string> libraryFileNames(std::string_view dllName);
+
+// Where load() looks, in order: the toolset's library directories (build/lib, or lib/vant of an
+// install; paths.h: libraryDirectories without share/vant), the absolute entries of
+// $VANT_PLUGIN_PATH (':'-separated), then $XDG_DATA_HOME/vant/plugins.
+std::vector<std::string> pluginSearchDirs();
 
 }  // namespace platform::system

@@ -10,8 +10,9 @@
 namespace platform::system {
 
 // ---- The toolset's directories -------------------------------------------------------------
-// The program's library directories: the one this library lies in (build/lib), then the
-// program's ../lib when it exists. Plug-ins, message files and data files are found there.
+// The program's library directories: the one this library lies in (build/lib, or lib/vant of an
+// install), then the program's ../lib/vant or ../lib when it holds the toolset's libraries,
+// then an install's share/vant. Message files and data files are found there.
 const std::vector<std::string>& libraryDirectories();
 // The directory of the running program; empty when unknown.
 std::string programDirectory();
