@@ -2,6 +2,7 @@
 #include "command_fixture.h"
 
 #include "vant_testing/home.h"
+#include "vant_testing/unprivileged.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -280,10 +281,13 @@ TEST_F(Saveset, AProfileThatCannotBeReplacedStaysAsItWas) {
   DocView* v = make();
   write("PROFILE.QL", "'SET TABS 1 5'\n");
   chmod(dir.c_str(), 0500);  // no work file can be made beside it
-  if (access((dir + "/x").c_str(), F_OK) == 0 || geteuid() == 0) GTEST_SKIP() << "running as root";
-  EXPECT_EQ(qlqli(v, "SAVESET TABS 1 9"), -1);
+  vant::testing::runUnprivileged([&] {
+    EXPECT_EQ(qlqli(v, "SAVESET TABS 1 9"), -1);
+    EXPECT_EQ(read(dir + "/PROFILE.QL"), "'SET TABS 1 5'\n");
+  });
   chmod(dir.c_str(), 0700);
   EXPECT_EQ(read(dir + "/PROFILE.QL"), "'SET TABS 1 5'\n");
+  EXPECT_EQ(othersInDir("PROFILE.QL"), std::vector<std::string>{});
 }
 
 }  // namespace
