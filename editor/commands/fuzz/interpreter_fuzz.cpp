@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -27,12 +28,14 @@ int noExtension(const char*, const char*, DocView*, Element*) { return -10; }
 int noBox(const char*, const char*) { return 0; }
 int noMessageBox(DocView*, int) { return 0; }
 
-std::string startDirectory;
+std::string startDirectory, fuzzHome;
 
 void setUp() {
   // The settings and files the editor keeps go to a home of its own, not the user's.
   char dir[] = "/tmp/interpreter-fuzz-XXXXXX";
   if (!::mkdtemp(dir)) std::abort();
+  fuzzHome = dir;
+  std::atexit([] { std::filesystem::remove_all(fuzzHome); });
   ::setenv("HOME", dir, 1);
   for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                         "XDG_RUNTIME_DIR", "TMPDIR", "EDITORTMPDIR"})
