@@ -110,6 +110,8 @@ const char* KeyRecorder::fileName() {
     } else {
       char buffer[4096];
       dir = qultmpdir(buffer, sizeof buffer);
+      // No temporary directory: no recording file (never one in "/").
+      if (dir.empty()) return "";
     }
     while (!dir.empty() && dir.back() == '/') dir.pop_back();
     fileNameText = dir + "/RECORD.QL";

@@ -5,9 +5,9 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include "platform/system/file_write.h"
 #include "platform/system/paths.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -47,12 +47,8 @@ bool isSettingOf(const std::string& line, const std::string& item, bool prefixMo
   return prefixMode || (at + item.size() < line.size() && line[at + item.size()] == ' ');
 }
 
-std::string workFileName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".TMP";
-  return path.substr(0, dot) + ".TMP";
-}
+// Whether a profile's type name would lead the profile's file name out of the editor path.
+bool holdsPathSeparator(const char* type) { return std::strpbrk(type, "/\\") != nullptr; }
 }  // namespace
 
 extern "C" int lexsavset(Document* document, const char* itemText, const char* value) {
@@ -66,11 +62,17 @@ extern "C" int lexsavset(Document* document, const char* itemText, const char* v
 
   std::string name = "PROFILE.QL";
   if (document) {
-    const char* type = document->profileName && !allblnk(document->profileName)
-                           ? document->profileName
-                           : document->docType;
+    const bool fromProfile = document->profileName && !allblnk(document->profileName);
+    const char* type = fromProfile ? document->profileName : document->docType;
     if (type && !allblnk(type)) {
       std::string t = SkipLeadingBlanks(type);
+      if (holdsPathSeparator(t.c_str())) {
+        const std::string expected = lexgetm(510);
+        const char* ins[] = {t.c_str(), fromProfile ? "PROFILE" : "DOCTYPE", expected.c_str()};
+        lexmsgn(document->views, 175, 3, ins);
+        if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
+        return 1;
+      }
       if (onEditorPath(t + ".QLU"))
         name = t + ".QLU";
       else if (onEditorPath(t + ".QLL"))
@@ -78,70 +80,57 @@ extern "C" int lexsavset(Document* document, const char* itemText, const char* v
     }
   }
   const std::string setting = value ? "'SET " + item + " " + value + "'" : std::string();
-  const std::string replacement = prefixMode ? (value ? std::string(value) : std::string()) : setting;
+  const std::string replacement =
+      prefixMode ? (value ? std::string(value) : std::string()) : setting;
 
   std::optional<std::string> found = onEditorPath(name);
   // A profile made here earlier is updated like one found along the path: making it afresh
   // would lose the settings it holds.
   if (!found && ::access(name.c_str(), F_OK) == 0) found = name;
   if (!found) {
-    std::FILE* out = std::fopen(name.c_str(), "w");
-    if (!out) return 1;
-    bool ok = std::fputs("/* QUIL profile */\n", out) >= 0;
-    if (value) ok = ok && std::fprintf(out, "%s\n", replacement.c_str()) >= 0;
-    ok = std::fclose(out) == 0 && ok;
-    return ok ? 0 : 1;
+    std::string text = "/* QUIL profile */\n";
+    if (value) text += replacement + "\n";
+    return ps::replaceFile(name, text) ? 0 : 1;
   }
 
-  const std::string work = workFileName(*found);
+  // The new profile is built whole and replaces the old one in one step, so that neither a
+  // crash nor a second editor saving at the same time leaves a torn profile.
   std::ifstream in(*found, std::ios::binary);
   if (!in) return 1;
-  std::FILE* out = std::fopen(work.c_str(), "w");
-  if (!out) return 1;
-  bool replaced = false, trigger = false, endsWithLineEnd = true, ok = true;
+  std::string out;
+  bool replaced = false, trigger = false, endsWithLineEnd = true;
   std::string line;
   while (std::getline(in, line)) {
     const bool hadEnd = !in.eof();
-    std::string probe = line;
-    size_t at = skipBlanks(probe, 0);
-    if (startsNoCase(probe, at, "'TRIGGER FULLPARSE'")) {
+    size_t at = skipBlanks(line, 0);
+    if (startsNoCase(line, at, "'TRIGGER FULLPARSE'")) {
       trigger = true;
       continue;
     }
-    if (isSettingOf(probe, item, prefixMode)) {
+    if (isSettingOf(line, item, prefixMode)) {
       replaced = true;
       if (!value) continue;
-      ok = ok && std::fprintf(out, "%s\n", replacement.c_str()) >= 0;
+      out += replacement + "\n";
       endsWithLineEnd = true;
       continue;
     }
-    ok = ok && std::fwrite(line.data(), 1, line.size(), out) == line.size();
-    if (hadEnd) ok = ok && std::fputc('\n', out) != EOF;
+    out += line;
+    if (hadEnd) out += '\n';
     endsWithLineEnd = hadEnd;
   }
-  const bool readToEnd = in.eof() && !in.bad();
+  // A read that stopped before the end leaves the profile as it was.
+  if (!in.eof() || in.bad()) return 1;
+  in.close();
   if (!replaced && value) {
-    if (!endsWithLineEnd) ok = ok && std::fputc('\n', out) != EOF;
-    ok = ok && std::fprintf(out, "%s\n", replacement.c_str()) >= 0;
+    if (!endsWithLineEnd) out += '\n';
+    out += replacement + "\n";
     endsWithLineEnd = true;
   }
   if (trigger) {
-    if (!endsWithLineEnd) ok = ok && std::fputc('\n', out) != EOF;
-    ok = ok && std::fputs("'TRIGGER FULLPARSE'\n", out) >= 0;
+    if (!endsWithLineEnd) out += '\n';
+    out += "'TRIGGER FULLPARSE'\n";
   }
-  ok = std::fclose(out) == 0 && ok;
-  in.close();
-  if (!readToEnd || !ok) {
-    // The profile stays as it was.
-    std::remove(work.c_str());
-    return 1;
-  }
-  // Renaming over the profile replaces it in one step.
-  if (std::rename(work.c_str(), found->c_str()) != 0) {
-    std::remove(work.c_str());
-    return 1;
-  }
-  return 0;
+  return ps::replaceFile(*found, out) ? 0 : 1;
 }
 
 extern "C" int qlsaveset(DocView* view, char* parameters) {

@@ -26,6 +26,8 @@ void lexmarktrig(DocView* view);
 void lexmarkshift(DocView* view, Element* element, int column, int count, int kind);
 int lextrig(const char* verb, DocView* view, Element* element);
 int lexdrop(Document* document, Element* element);
+// The editor's temporary directory, private to the user and ending in "/"; empty when none
+// can be had.
 char* qultmpdir(char* buffer, size_t size);
 }
 // Frees every block of the parse queue of a document.

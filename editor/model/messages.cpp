@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "hooks.h"
 
+#include "platform/system/file_write.h"
 #include "platform/system/local_time.h"
 #include "platform/system/msgfile.h"
 
@@ -23,15 +24,9 @@ void appendToMacroLog(const char* text) {
     return;
   }
   if (!rp->macroLogName || !*rp->macroLogName) return;
-  // Opened, written and closed for each text, so that the log survives a crash.
-  std::FILE* f = std::fopen(rp->macroLogName, "a");
-  if (!f) return;
-  rp->macroLogFile = f;
-  std::fputs(text, f);
-  std::fputc('\n', f);
-  std::fflush(f);
-  std::fclose(f);
-  rp->macroLogFile = nullptr;
+  // Appended in one write for each text, so that the log survives a crash; never through a
+  // symbolic link or into anything but a regular file.
+  platform::system::appendToLog(rp->macroLogName, std::string(text) + "\n");
 }
 
 void now(int& h, int& m, int& s) {

@@ -77,9 +77,10 @@ int lexrootinit(const char* instanceName, const char* macroLogName) {
   if (macroLogName) {
     r->macroLogName = lexstrdup(macroLogName);
   } else {
+    // Without a temporary directory there is no macro log (an empty name).
     char dir[PATH_MAX];
     qultmpdir(dir, sizeof dir);
-    r->macroLogName = lexstrdup((std::string(dir) + "MACRO.LOG").c_str());
+    r->macroLogName = lexstrdup(*dir ? (std::string(dir) + "MACRO.LOG").c_str() : "");
   }
   if (!r->macroLogName) r->macroLogName = lexstrdup("");
 

@@ -1,5 +1,7 @@
 // The editor's temporary directory: the instance's own TMPDIR variable, then TMPDIR, then the
-// per-user temporary directory, always with a "/" at its end.
+// per-user temporary directory, always with a "/" at its end. The directory is private to the
+// user: a directory the variable names that others can write (/tmp) gives its "vant-<uid>"
+// directory instead, so that the logs and work files made there cannot be planted or read.
 #include "internal.h"
 
 #include "platform/system/paths.h"
@@ -8,6 +10,17 @@
 #include <cstring>
 #include <string>
 
+namespace {
+namespace ps = platform::system;
+
+// The private directory for what the variable names: the directory itself when it is the
+// user's own (made when missing), else the user's directory inside it; empty when refused.
+std::string privateFor(const std::string& named) {
+  if (ps::makePrivateDirectory(named)) return named;
+  return ps::privateDirectoryIn(named);
+}
+}  // namespace
+
 extern "C" char* qultmpdir(char* buffer, size_t size) {
   if (!size) return buffer;
   std::string inst = std::string(rp && rp->instanceName ? rp->instanceName : "Editor") + "TMPDIR";
@@ -15,12 +28,15 @@ extern "C" char* qultmpdir(char* buffer, size_t size) {
   std::string dir;
   for (const char* n : {inst.c_str(), "TMPDIR"})
     if (const char* v = std::getenv(n); v && *v) {
-      dir = v;
+      std::string named = ps::localPath(v);
+      while (named.size() > 1 && named.back() == '/') named.pop_back();
+      dir = privateFor(named);
       break;
     }
-  if (dir.empty()) dir = platform::system::temporaryDirectory();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  std::strncpy(buffer, dir.c_str(), size - 1);
-  buffer[size - 1] = 0;
+  if (dir.empty()) dir = ps::temporaryDirectory();
+  // With no private directory to be had the answer is empty: never "/" or a shared directory.
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (dir.size() >= size) dir.clear();
+  std::memcpy(buffer, dir.c_str(), dir.size() + 1);
   return buffer;
 }

@@ -382,17 +382,11 @@ int setExpandTabs(SetCall& c) {
 
 // ---- CHANGES and autosave ------------------------------------------------------------------
 
+// The count is a signed 32-bit store: a value it would turn negative is refused, as is any
+// number too long for it, however many digits it has.
 int setChanges(SetCall& c) {
-  const std::string& w = c.upperWord;
-  long long v = 0;
-  bool ok = !w.empty() && w.size() <= 10 && !(w.size() == 10 && w[0] > '4');
-  for (char ch : w) {
-    if (ch < '0' || ch > '9') ok = false;
-    v = v * 10 + (ch - '0');
-  }
-  // The count is a signed 32-bit store: a value it would turn negative is refused.
-  if (!ok || v > INT32_MAX) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  long v;
+  if (int rc = numberSet(c, 0, INT32_MAX, v)) return rc;
   c.view->document->changeCount = static_cast<int32_t>(v);
   return 0;
 }

@@ -4,7 +4,13 @@
 #include "commands/keys.h"
 #include "commands/record.h"
 
+#include "vant_testing/home.h"
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +176,38 @@ TEST_F(RecordTest, TheRecordingDocumentGrowsAndItsOwnKeysAreNotRecorded) {
   EXPECT_TRUE(r->viewFlags & VIEW_READONLY);
   rec->stop();
   EXPECT_FALSE(r->viewFlags & VIEW_READONLY);
+  logLines();
+}
+
+// With no private temporary directory (the toolset's own is a planted link) and no macro log,
+// the recorder has no file, rather than one in "/".
+TEST_F(RecordTest, NoTemporaryDirectoryGivesNoRecordingFile) {
+  const std::string state = vant::testing::homeDir() + "/refused-state";
+  std::filesystem::remove_all(state);
+  std::filesystem::create_directories(state + "/vant");
+  std::filesystem::create_symlink("/", state + "/vant/tmp");
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* n : {"EDITORTMPDIR", "TMPDIR", "XDG_STATE_HOME"}) {
+    const char* v = std::getenv(n);
+    saved[n] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  ::unsetenv("EDITORTMPDIR");
+  ::unsetenv("TMPDIR");
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  char* logName = rp->macroLogName;
+  char* logDirectory = rp->macroLogDirectory;
+  rp->macroLogName = nullptr;
+  rp->macroLogDirectory = nullptr;
+
+  EXPECT_STREQ(lexkeyrecorder()->fileName(), "");
+
+  rp->macroLogName = logName;
+  rp->macroLogDirectory = logDirectory;
+  for (const auto& [n, v] : saved)
+    if (v)
+      ::setenv(n.c_str(), v->c_str(), 1);
+    else
+      ::unsetenv(n.c_str());
   logLines();
 }
 

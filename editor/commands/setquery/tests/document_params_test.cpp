@@ -253,6 +253,21 @@ TEST_F(ParamsTest, WordCharsTakeTheWholeValue) {
 }  // namespace
 
 namespace {
+// A change count of more digits than any number holds is refused with message 174, as a count
+// the store would turn negative is, and leaves the count as it was.
+TEST_F(ParamsTest, ChangeCountsOutOfRangeAreRefused) {
+  DocView* v = make({"a"});
+  run(v, {{"CHANGES 12", 0, "CHANGES", "CHANGES 12"},
+          {"CHANGES 99999999999999999999", -2, "CHANGES", "CHANGES 12"},
+          {"CHANGES 9223372036854775808", -2, "CHANGES", "CHANGES 12"},
+          {"CHANGES 4294967296", -2, "CHANGES", "CHANGES 12"},
+          {"CHANGES 0000000000012", -2, "CHANGES", "CHANGES 12"},
+          {"CHANGES 2147483647 1", -3, "CHANGES", "CHANGES 12"}});
+  EXPECT_TRUE(logged(msg(174, {"99999999999999999999", "CHANGES"})));
+}
+}  // namespace
+
+namespace {
 // A parent handle of more digits than a handle holds is refused with the usual message and
 // leaves the old handle, instead of ending SET with an exception.
 TEST_F(ParamsTest, ParentHandleOutOfRangeIsRefused) {
