@@ -401,6 +401,20 @@ TEST_F(FindTest, MatchFindsTheLinesGrepFinds) {
   }
 }
 
+// The hits (element, 1-based column, in document order) that repeated FINDs of a text of
+// `length` bytes reach, in the order they reach them: backwards a hit lies wholly before the
+// cursor, so of hits that overlap within an element only the later is found.
+std::vector<std::pair<int, int>> foundInTurn(const std::vector<std::pair<int, int>>& hits,
+                                             size_t length, bool up) {
+  if (!up) return hits;
+  std::vector<std::pair<int, int>> found;
+  for (auto h = hits.rbegin(); h != hits.rend(); ++h)
+    if (found.empty() || found.back().first != h->first ||
+        h->second + static_cast<int>(length) <= found.back().second)
+      found.push_back(*h);
+  return found;
+}
+
 // Every hit of a plain text, in order and without regard to case through the upper-case table,
 // against a plain scan of the same lines: texts of every length about the searcher's sixteen
 // places, texts that fill them exactly, hits that overlap, accented letters in code page 1252.
@@ -448,8 +462,7 @@ TEST_F(FindTest, PlainTextHitsAreThoseOfAPlainScanBothWays) {
       for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
         hits.push_back({element(), v->cursorColumn});
       EXPECT_EQ(rc, 1);
-      if (up) std::reverse(hits.begin(), hits.end());
-      EXPECT_EQ(hits, expected);
+      EXPECT_EQ(hits, foundInTurn(expected, what.size(), up));
     }
   }
 }
@@ -529,8 +542,7 @@ TEST_F(FindTest, PlainTextReadsNothingPastATextAndHitsWhatAByteScanHits) {
       for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
         hits.push_back({element(), v->cursorColumn});
       EXPECT_EQ(rc, 1);
-      if (up) std::reverse(hits.begin(), hits.end());
-      EXPECT_EQ(hits, expected);
+      EXPECT_EQ(hits, foundInTurn(expected, what.size(), up));
     }
   }
   i = 0;
