@@ -49,6 +49,23 @@ int testBlock(DocView* view, char* parameters) {
 class FindTest : public StateTest {
  protected:
   int element() { return number(d, v->currentElement); }
+  // The hits (element, 1-based column) of a plain FIND from the start of the document (the end,
+  // UP) and its repetitions until it finds no more, in the order found.
+  std::vector<std::pair<int, int>> findAll(const std::string& what, bool asis, bool up) {
+    if (up) {
+      v->currentElement = d->bottom;
+      v->cursorColumn = v->cursorPosition = static_cast<int>(d->bottom->text.length) + 1;
+    } else {
+      at(0, 1);
+    }
+    std::vector<std::pair<int, int>> hits;
+    int rc = run(v, std::string("FIND NOWRAP QUIET ") + (up ? "UP " : "") +
+                        (asis ? "ASIS " : "ANY ") + what);
+    for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
+      hits.push_back({element(), v->cursorColumn});
+    EXPECT_EQ(rc, 1);
+    return hits;
+  }
   void SetUp() override {
     StateTest::SetUp();
     rp->flags &= ~ROOT_ALARMPENDING;
@@ -449,20 +466,7 @@ TEST_F(FindTest, PlainTextHitsAreThoseOfAPlainScanBothWays) {
       }
     for (bool up : {false, true}) {
       SCOPED_TRACE((asis ? "ASIS " : "ANY ") + what + (up ? " UP" : ""));
-      std::vector<std::pair<int, int>> hits;
-      if (up) {
-        v->currentElement = d->bottom;
-        v->cursorColumn = v->cursorPosition = static_cast<int>(d->bottom->text.length) + 1;
-      } else {
-        at(0, 1);
-      }
-      std::string line = std::string("FIND NOWRAP QUIET ") + (up ? "UP " : "") +
-                         (asis ? "ASIS " : "ANY ") + what;
-      int rc = run(v, line);
-      for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
-        hits.push_back({element(), v->cursorColumn});
-      EXPECT_EQ(rc, 1);
-      EXPECT_EQ(hits, foundInTurn(expected, what.size(), up));
+      EXPECT_EQ(findAll(what, asis, up), foundInTurn(expected, what.size(), up));
     }
   }
 }
@@ -530,19 +534,7 @@ TEST_F(FindTest, PlainTextReadsNothingPastATextAndHitsWhatAByteScanHits) {
     for (bool up : {false, true}) {
       SCOPED_TRACE(std::string(asis ? "ASIS " : "ANY ") + std::to_string(what.size()) +
                    (up ? " UP" : ""));
-      if (up) {
-        v->currentElement = d->bottom;
-        v->cursorColumn = v->cursorPosition = static_cast<int>(d->bottom->text.length) + 1;
-      } else {
-        at(0, 1);
-      }
-      std::vector<std::pair<int, int>> hits;
-      int rc = run(v, std::string("FIND NOWRAP QUIET ") + (up ? "UP " : "") +
-                          (asis ? "ASIS " : "ANY ") + what);
-      for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
-        hits.push_back({element(), v->cursorColumn});
-      EXPECT_EQ(rc, 1);
-      EXPECT_EQ(hits, foundInTurn(expected, what.size(), up));
+      EXPECT_EQ(findAll(what, asis, up), foundInTurn(expected, what.size(), up));
     }
   }
   i = 0;
