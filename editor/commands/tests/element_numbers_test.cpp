@@ -130,6 +130,33 @@ TEST_F(ElementNumbersTest, DeletingEveryElementAndInsertingAgainKeepsTheNumbers)
   EXPECT_EQ(text(lexGetElement(d, 2)), "x");
 }
 
+// An insertion the text limit refuses takes its element out again: before the first element,
+// after the last, in a run about to be cut in two, and into a document with no elements.
+TEST_F(ElementNumbersTest, ARefusedInsertionLeavesTheNumbers) {
+  doc({});
+  Element* after = d->top;
+  for (int i = 0; i < 512; ++i) {  // one run, full
+    ASSERT_EQ(lexinsert(("line " + std::to_string(i)).c_str(), v, after), 0);
+    after = after->next;
+  }
+  checkAll("built");
+  d->textLimit = 8;
+  d->limitError = 0;
+  const std::string tooLong(20, 'x');
+  for (Element* at : {d->top, el(1), el(256), el(511), el(512)}) {
+    ASSERT_EQ(lexinsert(tooLong.c_str(), v, at), -6);
+    checkAll("refused");
+  }
+  ASSERT_EQ(lexinsert("short", v, el(100)), 0);  // the run is cut in two
+  checkAll("cut");
+  while (d->elementCount > 0) ASSERT_GE(lexscra(v, el(1), 0), 0);
+  ASSERT_EQ(lexinsert(tooLong.c_str(), v, d->top), -6);
+  EXPECT_EQ(d->elementCount, 0);
+  EXPECT_EQ(lexGetElement(d, 1), d->top);
+  ASSERT_EQ(lexinsert("a", v, d->top), 0);
+  checkAll("again");
+}
+
 // An element that is not in the document's list (another document's, or one the undo store
 // keeps) gets the number the numbering left it, without reading another document's runs.
 TEST_F(ElementNumbersTest, AnElementOutsideTheDocumentKeepsItsLastNumber) {

@@ -3,13 +3,16 @@
 #include "state_fixture.h"
 
 #include "commands/seams.h"
+#include "quiledit/textutil.h"
 #include "vant_testing/home.h"
 
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -46,6 +49,23 @@ int testBlock(DocView* view, char* parameters) {
 class FindTest : public StateTest {
  protected:
   int element() { return number(d, v->currentElement); }
+  // The hits (element, 1-based column) of a plain FIND from the start of the document (the end,
+  // UP) and its repetitions until it finds no more, in the order found.
+  std::vector<std::pair<int, int>> findAll(const std::string& what, bool asis, bool up) {
+    if (up) {
+      v->currentElement = d->bottom;
+      v->cursorColumn = v->cursorPosition = static_cast<int>(d->bottom->text.length) + 1;
+    } else {
+      at(0, 1);
+    }
+    std::vector<std::pair<int, int>> hits;
+    int rc = run(v, std::string("FIND NOWRAP QUIET ") + (up ? "UP " : "") +
+                        (asis ? "ASIS " : "ANY ") + what);
+    for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
+      hits.push_back({element(), v->cursorColumn});
+    EXPECT_EQ(rc, 1);
+    return hits;
+  }
   void SetUp() override {
     StateTest::SetUp();
     rp->flags &= ~ROOT_ALARMPENDING;
@@ -398,6 +418,20 @@ TEST_F(FindTest, MatchFindsTheLinesGrepFinds) {
   }
 }
 
+// The hits (element, 1-based column, in document order) that repeated FINDs of a text of
+// `length` bytes reach, in the order they reach them: backwards a hit lies wholly before the
+// cursor, so of hits that overlap within an element only the later is found.
+std::vector<std::pair<int, int>> foundInTurn(const std::vector<std::pair<int, int>>& hits,
+                                             size_t length, bool up) {
+  if (!up) return hits;
+  std::vector<std::pair<int, int>> found;
+  for (auto h = hits.rbegin(); h != hits.rend(); ++h)
+    if (found.empty() || found.back().first != h->first ||
+        h->second + static_cast<int>(length) <= found.back().second)
+      found.push_back(*h);
+  return found;
+}
+
 // Every hit of a plain text, in order and without regard to case through the upper-case table,
 // against a plain scan of the same lines: texts of every length about the searcher's sixteen
 // places, texts that fill them exactly, hits that overlap, accented letters in code page 1252.
@@ -432,23 +466,80 @@ TEST_F(FindTest, PlainTextHitsAreThoseOfAPlainScanBothWays) {
       }
     for (bool up : {false, true}) {
       SCOPED_TRACE((asis ? "ASIS " : "ANY ") + what + (up ? " UP" : ""));
-      std::vector<std::pair<int, int>> hits;
-      if (up) {
-        v->currentElement = d->bottom;
-        v->cursorColumn = v->cursorPosition = static_cast<int>(d->bottom->text.length) + 1;
-      } else {
-        at(0, 1);
-      }
-      std::string line = std::string("FIND NOWRAP QUIET ") + (up ? "UP " : "") +
-                         (asis ? "ASIS " : "ANY ") + what;
-      int rc = run(v, line);
-      for (int guard = 0; rc == 0 && guard < 5000; rc = run(v, up ? "FIND UP" : "FIND"), ++guard)
-        hits.push_back({element(), v->cursorColumn});
-      EXPECT_EQ(rc, 1);
-      if (up) std::reverse(hits.begin(), hits.end());
-      EXPECT_EQ(hits, expected);
+      EXPECT_EQ(findAll(what, asis, up), foundInTurn(expected, what.size(), up));
     }
   }
+}
+
+// Texts that end where an inaccessible page begins: the plain text searcher reads no byte past a
+// text, whatever the text's length, the search string's length (1, 2, the searcher's sixteen
+// places and about them, longer than the text) or the direction, and its hits are those of a
+// byte-by-byte scan through the upper-case table, the code page's letters above 127 included.
+TEST_F(FindTest, PlainTextReadsNothingPastATextAndHitsWhatAByteScanHits) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<int> lengths;
+  for (int n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (int n : {63, 64, 65, 200}) lengths.push_back(n);
+  const size_t pages = 2 * lengths.size();
+  void* map = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  auto* base = static_cast<char*>(map);
+  for (size_t i = 0; i < lengths.size(); ++i)
+    ASSERT_EQ(mprotect(base + (2 * i + 1) * page, page, PROT_NONE), 0);
+
+  std::mt19937 rng(20261227);
+  const std::string alphabet = "aAbB\xE9\xC9\x9A\x8A\xFF\x9F\xF7\xD7\xDF\x80";
+  std::vector<std::string> texts;
+  for (int n : lengths) {
+    std::string t;
+    for (int k = 0; k < n; ++k) t += alphabet[rng() % alphabet.size()];
+    texts.push_back(t);
+  }
+  v = make({});
+  d = v->document;
+  for (const auto& t : texts) editortest::insertLine(v, t);
+  // Each element's text moves to the end of its own page; the texts it had come back at the end.
+  std::vector<char*> own;
+  int i = 0;
+  for (Element* e = d->top->next; e; e = e->next, ++i) {
+    char* at = base + (2 * i + 1) * page - texts[i].size();
+    std::memcpy(at, texts[i].data(), texts[i].size());
+    own.push_back(e->text.data);
+    e->text.data = at;
+  }
+
+  auto fold = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+    return t;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const bool asis = round % 2 == 0;
+    const std::string& from = texts[rng() % texts.size()];
+    static const size_t sizes[] = {1, 2, 3, 15, 16, 17, 41};
+    size_t n = std::min(sizes[rng() % std::size(sizes)], from.size());
+    std::string what = from.substr(rng() % (from.size() - n + 1), n);
+    if (round % 5 == 4) what = texts.back().substr(0, 199) + "a";  // longer than all but one
+    if (!asis)  // another case of the same letters
+      for (char& c : what)
+        if (rng() % 2) c = static_cast<char>(lexlowertab[static_cast<unsigned char>(c)]);
+    std::string upper = what;
+    UpStrNls(upper.data());
+    std::vector<std::pair<int, int>> expected;  // element, 1-based column
+    for (size_t t = 0; t < texts.size(); ++t)
+      for (size_t p = 0; p + what.size() <= texts[t].size(); ++p) {
+        std::string here = texts[t].substr(p, what.size());
+        if (asis ? here == what : fold(here) == upper)
+          expected.push_back({static_cast<int>(t + 1), static_cast<int>(p + 1)});
+      }
+    for (bool up : {false, true}) {
+      SCOPED_TRACE(std::string(asis ? "ASIS " : "ANY ") + std::to_string(what.size()) +
+                   (up ? " UP" : ""));
+      EXPECT_EQ(findAll(what, asis, up), foundInTurn(expected, what.size(), up));
+    }
+  }
+  i = 0;
+  for (Element* e = d->top->next; e; e = e->next) e->text.data = own[i++];
+  munmap(map, pages * page);
 }
 
 // On a double-byte system a hit never starts on the second byte of a double-byte character.
