@@ -576,7 +576,10 @@ std::string prefixText(DocView* v, Element* e, int width) {
     out = e->prefixText;
   } else {
     const char* fmt = v->prefixDisplayFormat.text;
-    std::string number = std::to_string(e->prefixNumber ? e->prefixNumber : static_cast<uint32_t>(e->number));
+    // The element's number as it stands now: a stored number may be stale after edits.
+    std::string number = std::to_string(
+        e->prefixNumber ? e->prefixNumber
+                        : static_cast<uint32_t>(lexelementnumber(v->document, e)));
     if (fmt && *fmt) {
       int digits = 0;
       for (const char* p = fmt; *p; ++p)

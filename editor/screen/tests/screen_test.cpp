@@ -45,6 +45,31 @@ TEST_F(ScreenTest, RowsShowTheElementsAroundTheCurrentOne) {
   EXPECT_EQ(w.rowText(0), "line 17");
 }
 
+TEST_F(ScreenTest, PrefixNumbersFollowAnInsertAboveThem) {
+  RecordingTextWindow w;
+  DocView* v = shown(numbered(20), 5, 30, w);
+  v->prefixDisplayFormat.prefixWidth = 3;
+  v->currentElement = elementAt(v->document, 10);
+  lexsshow(v);
+  std::vector<std::string> before;
+  for (int r = 0; r < 5; ++r) before.push_back(w.rowText(r));
+  // Each row's prefix is the number of the line it shows.
+  for (const auto& row : before) {
+    ASSERT_GE(row.size(), 8u) << row;
+    EXPECT_EQ(std::stoi(row.substr(0, 3)), std::stoi(row.substr(8))) << row;
+  }
+  // A line inserted above them: the same lines show numbers one higher.
+  ASSERT_EQ(lexinsert("new", v, elementAt(v->document, 5)), 0);
+  v->currentElement = elementAt(v->document, 11);
+  v->refreshLevel = 3;
+  lexsshow(v);
+  for (int r = 0; r < 5; ++r) {
+    std::string row = w.rowText(r);
+    ASSERT_GE(row.size(), 8u) << row;
+    EXPECT_EQ(std::stoi(row.substr(0, 3)), std::stoi(row.substr(8)) + 1) << row;
+  }
+}
+
 TEST_F(ScreenTest, OnlyChangedRowsAreDrawn) {
   RecordingTextWindow w;
   DocView* v = shown(numbered(50), 10, 30, w);
