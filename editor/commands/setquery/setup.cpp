@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/macros.h"
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/settings_store.h"
 #include "platform/system/profile_store.h"
@@ -42,8 +43,8 @@ extern "C" int lexsetup() {
   if (!rp) return -1;
   // The macro log of an earlier run goes.
   if (rp->macroLogName && *rp->macroLogName) ::unlink(rp->macroLogName);
-  // REXX is bound by the macro module when it is there; until then it is not available.
   rp->flags &= ~ROOT_REXXBOUND;
+  rexxinit();
 
   std::string path;
   if (editorPath(path)) {
