@@ -3,14 +3,52 @@
 // element, its log in the temporary directory; and milliseconds from a steady clock.
 #include "quiledit/model.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace bench {
 using Clock = std::chrono::steady_clock;
 inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The best of three runs in milliseconds, or -1 when a run fails.
+inline double bestOf3(const std::function<bool()>& run) {
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    auto t0 = Clock::now();
+    if (!run()) return -1;
+    best = std::min(best, ms(Clock::now() - t0));
+  }
+  return best;
+}
+
+// Runs a reference tool (args[0], searched on PATH) with its output thrown away; true when it
+// ends with 0.
+inline bool runQuiet(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 inline std::string scratchDir() {
   const char* t = std::getenv("TMPDIR");

@@ -5,10 +5,6 @@
 #include "quiledit/find.h"
 #include "quiledit/model.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,20 +14,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-using bench::Clock;
-
-double bestOf3(const std::function<bool()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = Clock::now();
-    if (!run()) return -1;
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
-}
+using bench::bestOf3;
 
 std::string line(int i) {
   // Words of ordinary source text; "needle" appears nowhere but in the last line.
@@ -45,22 +29,6 @@ std::string line(int i) {
     x = x * 1103515245u + 12345u;
   }
   return s;
-}
-
-bool grep(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "grep", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }  // namespace
 
@@ -107,7 +75,7 @@ int main() {
   int failed = 0;
   for (const Row& r : rows) {
     double editor = bestOf3(find(r.find));
-    double reference = bestOf3([&] { return grep(r.grep); });
+    double reference = bestOf3([&] { return bench::runQuiet(r.grep); });
     if (editor < 0 || reference < 0) {
       std::printf("%-12s failed\n", r.name);
       ++failed;

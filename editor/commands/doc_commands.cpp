@@ -1,5 +1,5 @@
 // The small commands on the current document or view: EXTRACT, PRESERVE, RESTORE, RESET,
-// QUITVIEW, START and DELETE.
+// QUITVIEW, START, DELETE, DUP and DUMP.
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
@@ -279,6 +279,98 @@ extern "C" int qldelete(DocView* view, char* parameters) {
     }
     rc = lexscra(view, view->currentElement, 0);
     if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+namespace {
+// A count word: blank gives `blank`, else a number of at least `minimum`; -1 when it is neither.
+long countOf(const char* parameters, long blank, long minimum) {
+  std::vector<std::string> w = words(parameters);
+  if (w.empty()) return blank;
+  char* end = nullptr;
+  long n = std::strtol(w[0].c_str(), &end, 10);
+  if (w.size() != 1 || *end || end == w[0].c_str() || n < minimum) return -1;
+  return n;
+}
+
+void badCount(DocView* view, const char* command) {
+  const char* ins[] = {command, ""};
+  lexmsgn(view, 186, 2, ins);
+}
+}  // namespace
+
+extern "C" int qldup(DocView* view, char* parameters) {
+  Document* d = view->document;
+  if (!d->top || !d->top->next) return -1;
+  long count = countOf(parameters, 1, 0);
+  if (count < 0) {
+    badCount(view, "DUP");
+    return -1;
+  }
+  int best = 0;
+  for (long i = 0; i < count; ++i) {
+    Element* source = view->currentElement && view->currentElement != d->top
+                          ? view->currentElement
+                          : d->top->next;
+    std::string text(lexstrc(source->text), source->text.length);
+    int rc = lexinsert2(text.c_str(), view, source, 0, nullptr, 0);
+    if (rc < 0) return rc;
+    if (rc > best) best = rc;
+    Element* copy = source->next;
+    copy->classMask = source->classMask;
+    copy->defaultFont = source->defaultFont;
+    copy->flags2 = static_cast<uint8_t>((copy->flags2 & ~ELEM2_SHOWKIND) |
+                                        (source->flags2 & ELEM2_SHOWKIND));
+    copy->flags4 = source->flags4;
+    if (source->prefixText) lexstrset(&copy->prefixText, source->prefixText);
+    if (source->fonts.length) {
+      std::string fonts(lexstrc(source->fonts), source->fonts.length);
+      lexfont2(fonts.c_str(), view, copy);
+    }
+    view->currentElement = copy;
+  }
+  raise(view, 4);
+  return best;
+}
+
+extern "C" int qldump(DocView* view, char* parameters) {
+  if (!view) return -1;
+  long count = countOf(parameters, 20, 1);
+  if (count < 0) {
+    badCount(view, "DUMP");
+    return -2;
+  }
+  Document* d = view->document;
+  lexmsgn(view, 146, 0, nullptr);
+  // The flag letters by the bit of flags4 each stands for, in column order.
+  static const struct {
+    int bit;
+    char letter;
+  } kFlags[] = {{0, 'A'}, {2, 'B'}, {1, 'a'}, {5, 'P'}, {6, 'p'},
+                {3, 'B'}, {8, 'F'}, {4, 'f'}, {7, 's'}, {9, 'S'}};
+  Element* e = view->currentElement ? view->currentElement : (d->top ? d->top->next : nullptr);
+  for (long n = 0; e && n < count; ++n, e = e->next) {
+    std::string line(19, ' ');
+    for (int bit = 31; bit >= 0; --bit) {
+      if (!(e->classMask & (1u << bit))) continue;
+      int i = 31 - bit;
+      if (i < d->classCount && i < LEX_CLASSES && d->classNames[i]) {
+        std::string name(d->classNames[i]);
+        line.replace(0, std::min<size_t>(3, name.size()), name.substr(0, 3));
+      }
+      break;
+    }
+    line[4] = e->defaultFont ? e->defaultFont : ' ';
+    for (size_t i = 0; i < 10; ++i)
+      line[6 + i] = (e->flags4 & (1u << kFlags[i].bit)) ? kFlags[i].letter : '-';
+    std::string text(lexstrc(e->text), std::min<size_t>(e->text.length, 55));
+    line += "\"" + text + "\"";
+    lexmsg(view, line.c_str());
+    if (e->fonts.length) {
+      std::string fonts(lexstrc(e->fonts), std::min<size_t>(e->fonts.length, 55));
+      lexmsg(view, (std::string(19, ' ') + "\"" + fonts + "\"").c_str());
+    }
   }
   return 0;
 }

@@ -110,3 +110,30 @@ TEST_F(DocCommands, StartReplacesTheFirstNameAndQuotesItForTheShell) {
 
 }  // namespace
 }  // namespace commandtest
+
+namespace commandtest {
+namespace {
+
+TEST_F(DocCommands, DupCopiesTheCurrentElementAndDumpListsElements) {
+  DocView* v = make({"one", "two"});
+  Element* first = editortest::elementAt(v->document, 1);
+  first->classMask = 0x40000000u;
+  EXPECT_EQ(qlqli(v, "DUP 2"), 0);
+  EXPECT_EQ(editortest::lines(v->document), (std::vector<std::string>{"one", "one", "one", "two"}));
+  EXPECT_EQ(v->currentElement, editortest::elementAt(v->document, 3));
+  EXPECT_EQ(v->currentElement->classMask, 0x40000000u);
+  EXPECT_EQ(qlqli(v, "DUP x"), -1);
+
+  v->currentElement = editortest::elementAt(v->document, 4);
+  v->currentElement->flags4 = 0x1 | 0x200;
+  logLines();
+  EXPECT_EQ(qlqli(v, "DUMP"), 0);
+  auto log = logLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], msg(146));
+  EXPECT_EQ(log[1].substr(6), "A--------S   \"two\"");
+  EXPECT_EQ(qlqli(v, "DUMP 0"), -2);
+}
+
+}  // namespace
+}  // namespace commandtest

@@ -9,11 +9,10 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "ADD",      "ALL",       "BLOCK",     "CHANGE",  "CLIP",      "COMPARE",   "DUMP",
-      "DUP",      "FILE",      "GET",       "GML",     "GODOC",     "GORING",    "GOVIEW",
-      "LOAD",     "LOADFONTS", "LOCK",      "OPENCLOSE", "PRC",     "PRGML",     "PRINT",
-      "PRQL",     "PRREXX",    "QL",        "QUIT",    "REPEAT",    "SAVE",      "SAVEALL",
-      "SORT",     "SPLITJOIN"};
+      "ADD",    "ALL",   "BLOCK",     "CHANGE", "CLIP",      "COMPARE", "FILE",    "GET",
+      "GML",    "GODOC", "GORING",    "GOVIEW", "LOAD",      "LOADFONTS", "LOCK",  "OPENCLOSE",
+      "PRC",    "PRGML", "PRINT",     "PRQL",   "PRREXX",    "QL",      "QUIT",    "REPEAT",
+      "SAVE",   "SAVEALL", "SORT",    "SPLITJOIN"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
   std::set<std::string> answered;
