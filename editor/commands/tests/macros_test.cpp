@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "quiledit/model.h"
 
@@ -106,6 +107,28 @@ TEST_F(Macros, LineRunnerErrorsNameTheLineAndTheMacro) {
   EXPECT_NE(std::find(log.begin(), log.end(), msg(1, {"NOSUCHMACRO.QL"})), log.end());
   // The editor is still usable.
   EXPECT_EQ(qlqli(v, "INSERT z"), 0);
+}
+
+// A bare macro name is looked for along the editor path only: a file of that name in the
+// current directory is never run.
+TEST_F(Macros, ABareNameIsNotTakenFromTheCurrentDirectory) {
+  withoutRexx();
+  DocView* v = make({"a"});
+  std::string here = vant::testing::homeDir() + "/here";
+  std::string mk = "mkdir -p '" + here + "'";
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  std::ofstream(here + "/PLANTED.QL") << "'INSERT planted'\n";
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  int rc = qlqli(v, "MACRO PLANTED");
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(editortest::lines(v->document), std::vector<std::string>{"a"});
+  // Named with its directory, it runs.
+  std::string named = "MACRO " + here + "/PLANTED.QL";
+  EXPECT_EQ(qlqli(v, named.c_str()), 0);
+  EXPECT_EQ(editortest::lines(v->document), (std::vector<std::string>{"a", "planted"}));
 }
 
 TEST_F(Macros, WithNoRexxMacroLoadDoesNothingAndExtractIsRefused) {
