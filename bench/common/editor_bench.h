@@ -7,9 +7,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,17 @@ extern char** environ;
 namespace bench {
 using Clock = std::chrono::steady_clock;
 inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The best of three runs in milliseconds, or -1 when a run fails.
+inline double bestOf3(const std::function<bool()>& run) {
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    auto t0 = Clock::now();
+    if (!run()) return -1;
+    best = std::min(best, ms(Clock::now() - t0));
+  }
+  return best;
+}
 
 inline std::string scratchDir() {
   const char* t = std::getenv("TMPDIR");

@@ -2,6 +2,7 @@
 #include "commands/hooks.h"
 #include "commands/defaults.h"
 #include "commands/interpreter.h"
+#include "commands/macros.h"
 #include "commands/record.h"
 #include "commands/setquery/setquery.h"
 #include "quiledit/find.h"
@@ -39,12 +40,19 @@ void lexfillcommandhooks(ModelHooks& h) {
   h.forgetFoundElement = findhistoryforget;
   h.freeFindHistory = [](DocView* view) { setfindhistory(view, 0); };
   h.freeSettings = lexfreesetquery;
-  h.endSettings = lexterm;
+  h.endSettings = [] {
+    lexterm();
+    rexxterm();
+  };
   h.showBox = lexmsgbox;
   h.showMessageBox = [](DocView* view, int number) {
     return QulShowMsg(view, number, 0, nullptr, QUL_MB_OK, nullptr);
   };
-  h.freeRows = lexfreerows;
+  // A view that ends takes its rows and its PRESERVE stack with it.
+  h.freeRows = [](DocView* view) {
+    lexfreepreserved(view);
+    lexfreerows(view);
+  };
 }
 
 int lexcommandsinit(int runDefaults) {

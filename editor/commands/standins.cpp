@@ -32,10 +32,6 @@ PENDING(qlblock, "BLOCK")
 PENDING(qlchange, "CHANGE")
 PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
-PENDING(qldelete, "DELETE")
-PENDING(qldump, "DUMP")
-PENDING(qldup, "DUP")
-PENDING(qlextract, "EXTRACT")
 PENDING(qlfile, "FILE")
 PENDING(qlget, "GET")
 PENDING(qlgml, "GML")
@@ -47,45 +43,22 @@ PENDING(qlloadfonts, "LOADFONTS")
 PENDING(qllock, "LOCK")
 PENDING(qlopenclose, "OPENCLOSE")
 PENDING(qlprc, "PRC")
-PENDING(qlpreserve, "PRESERVE")
 PENDING(qlprgml, "PRGML")
 PENDING(qlprint, "PRINT")
 PENDING(qlprql, "PRQL")
 PENDING(qlprrexx, "PRREXX")
 PENDING(qlql, "QL")
 PENDING(qlquit, "QUIT")
-PENDING(qlquitview, "QUITVIEW")
 PENDING(qlrepeat, "REPEAT")
-PENDING(qlreset, "RESET")
-PENDING(qlrestore, "RESTORE")
 PENDING(qlsave, "SAVE")
 PENDING(qlsaveall, "SAVEALL")
 PENDING(qlsort, "SORT")
 PENDING(qlsplitjoin, "SPLITJOIN")
-PENDING(qlstart, "START")
-PENDING(qlstop, "STOP")
-PENDING(qlsubmit, "SUBMIT")
 
 
 
 // The double-byte simulation: refused without a message.
 extern "C" int dbcssim(DocView*, char*) { return -1; }
-
-// ---- macros: no word can be run as a macro yet, so the interpreter's last fallback finds none
-// (-10), and the MACRO commands say they are not available.
-extern "C" int lexrex(DocView*, const char*, const char*, int) {
-  return -10;
-}
-
-extern "C" int qlrex(DocView* view, char*) {
-  return lexnotavailable(view, "MACRO");
-}
-extern "C" int qlmacrodrop(DocView* view, char*) {
-  return lexnotavailable(view, "MACRODROP");
-}
-extern "C" int qlmacroload(DocView* view, char*) {
-  return lexnotavailable(view, "MACROLOAD");
-}
 
 // ---- the window's actions, dialogs and menus, and GODOC and GOVIEW by number only ----------
 extern "C" int actionid(const char*, int, int) { return 0; }

@@ -30,8 +30,9 @@ int inFreshChild(F check) {
 }  // namespace
 
 TEST_F(RootTest, InitialValuesAreThoseOfTheBlockTable) {
-  EXPECT_EQ(root->flags, ROOT_MSGON | ROOT_BEEPON);  // REXX is not bound, so bit 6 is clear
-  EXPECT_EQ(root->flags2, ROOT2_ACTIONS | ROOT2_RING);
+  // The test run has Regina: REXX is bound, macros run through it and "QUIL" is registered.
+  EXPECT_EQ(root->flags, ROOT_MSGON | ROOT_BEEPON | ROOT_USEREXX | ROOT_REXXBOUND);
+  EXPECT_EQ(root->flags2, ROOT2_ACTIONS | ROOT2_RING | ROOT2_REXXENV);
   EXPECT_EQ(root->windowFlags & 0x3FFF,
             0x0001 | 0x0002 | 0x0004 | 0x0008 | 0x0040 | 0x0200 | 0x0400 | 0x2000 | (1 << 4) |
                 (1 << 7));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/macros.h"
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/settings_store.h"
 #include "platform/system/profile_store.h"
@@ -48,8 +49,8 @@ extern "C" int lexsetup() {
     if (::lstat(rp->macroLogName, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
       ::unlink(rp->macroLogName);
   }
-  // REXX is bound by the macro module when it is there; until then it is not available.
   rp->flags &= ~ROOT_REXXBOUND;
+  rexxinit();
 
   std::string path;
   if (editorPath(path)) {

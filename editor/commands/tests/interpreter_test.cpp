@@ -104,9 +104,11 @@ TEST_F(Interpreter, UnknownWordWithoutViewReportsBothMessagesAndSoundsTheAlarm) 
   auto log = logLines();
   const std::string m151 = msg(151, {"XYZZY"});
   const std::string m150 = msg(150, {"XYZZY", "-1", msg(149)});
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], m151);
-  EXPECT_EQ(log[1], m150);
+  // Without a view the word is tried as a macro, which is not found.
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], msg(1, {"XYZZY.QL"}));
+  EXPECT_EQ(log[1], m151);
+  EXPECT_EQ(log[2], m150);
   // Without a view window both appear as boxes, the failure report titled by its number.
   auto shown = answers->shown();
   auto it = std::find_if(shown.begin(), shown.end(),
@@ -137,9 +139,11 @@ TEST_F(Interpreter, UnknownWordIsReportedAsTheSynonymMadeIt) {
   v->viewFlags |= VIEW_IMPMACRO;
   EXPECT_EQ(qlqli(v, "%abc"), -1);
   auto log = logLines();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], msg(151, {"NOSUCH"}));
-  EXPECT_EQ(log[1], msg(150, {"%", "-1", msg(149)}));  // the report names the typed word
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], msg(1, {"NOSUCH.QL"}));
+  // The macro was tried and failed: the report names the word as typed.
+  EXPECT_EQ(log[1], msg(151, {"%abc"}));
+  EXPECT_EQ(log[2], msg(150, {"%", "-1", msg(149)}));  // the report names the typed word
 }
 
 TEST_F(Interpreter, ImpliedSetAndQueryForAViewWithImpset) {

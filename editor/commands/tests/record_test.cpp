@@ -150,10 +150,16 @@ TEST_F(RecordTest, RecordCommandResults) {
       EXPECT_EQ(log[0], s.message) << s.line;
     }
   }
-  // Without macros to run it, PLAY fails with the file's name.
+  // PLAY runs the recording as a macro; once its file is gone, PLAY fails with the file's name.
   std::string path = rp->keyRecorder->fileName();
+  EXPECT_EQ(qlqli(nullptr, "RECORD PLAY"), 0);
+  EXPECT_TRUE(logLines().empty());
+  ASSERT_EQ(std::remove(path.c_str()), 0);
   EXPECT_EQ(qlqli(nullptr, "RECORD PLAY"), -21);
-  EXPECT_EQ(onlyMessage(), msg(4, {path}));
+  auto log = logLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], msg(1, {path}));
+  EXPECT_EQ(log[1], msg(4, {path}));
 }
 
 TEST_F(RecordTest, TheRecordingDocumentGrowsAndItsOwnKeysAreNotRecorded) {

@@ -315,6 +315,21 @@ Outcome runSource(std::string_view source, std::string_view name, const RunOptio
   return o;
 }
 
+Outcome runStored(StoredProgram& program, std::string_view name, const RunOptions& options) {
+  RXSTRING instore[2] = {{0, nullptr}, {0, nullptr}};
+  if (program.image.empty())
+    instore[0] = {static_cast<unsigned long>(program.source.size()), program.source.data()};
+  else
+    instore[1] = {static_cast<unsigned long>(program.image.size()), program.image.data()};
+  Outcome o = start(options, std::string(name), instore);
+  if (instore[1].strptr && instore[1].strptr != program.image.data()) {
+    program.image.assign(instore[1].strptr, instore[1].strlength);
+    if (available()) api()->RexxFreeMemory(instore[1].strptr);
+  }
+  if (!program.image.empty()) std::string().swap(program.source);
+  return o;
+}
+
 bool registerEnvironment(const std::string& name, CommandHandler handler) {
   const Api* a = api();
   if (!a || name.empty() || !handler) return false;

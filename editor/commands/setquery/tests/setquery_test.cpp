@@ -725,9 +725,16 @@ TEST_F(EditorWide, SoundDiagnosticsRecallAndDialogs) {
                      {"EDITMODE SY", -2, "EDITMODE", nullptr},
                      {"PARENT 1234", 0, "PARENT", "1234"},
                      {"PARENT 0", 0, "PARENT", "0"},
-                     {"REXX ON", -1, "REXX", "OFF"},
+                     {"REXX OFF", 0, "REXX", "OFF"},
+                     {"REXX ON", 0, "REXX", "ON"},  // the test run has Regina
                      {nullptr, 0, "ENVIRONMENT", nullptr},
                  });
+  // Without a bound interpreter REXX stays off.
+  const uint8_t flags = root->flags;
+  root->flags &= static_cast<uint8_t>(~ROOT_REXXBOUND);
+  EXPECT_EQ(set(nullptr, "REXX ON"), -1);
+  EXPECT_EQ(value(nullptr, "REXX"), "OFF");
+  root->flags = flags;
   EXPECT_NE(value(nullptr, "ENVIRONMENT").find("INSTANCE=Editor PERSONALITY=STANDALONE"),
             std::string::npos);
 }

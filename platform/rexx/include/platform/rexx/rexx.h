@@ -180,6 +180,14 @@ Outcome runFile(const std::string& path, const RunOptions& options = {});
 // Runs source text held in memory; `name` is what PARSE SOURCE reports.
 Outcome runSource(std::string_view source, std::string_view name, const RunOptions& options = {});
 
+// A program kept in storage between runs: its source until the first run, then the image the
+// interpreter made of it, which later runs use alone.
+struct StoredProgram {
+  std::string source;
+  std::string image;
+};
+Outcome runStored(StoredProgram& program, std::string_view name, const RunOptions& options = {});
+
 // ---- Subcommand environments ----------------------------------------------------------------------
 struct CommandResult {
   enum class Condition { None, Error, Failure };

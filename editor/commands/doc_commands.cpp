@@ -1,0 +1,376 @@
+// The small commands on the current document or view: EXTRACT, PRESERVE, RESTORE, RESET,
+// QUITVIEW, START, DELETE, DUP and DUMP.
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "commands/macros.h"
+#include "commands/setquery/setquery.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+
+#include "platform/system/processes.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+// The view's format state as PRESERVE keeps it; the blocks form a stack through `previous`.
+struct PreservedState {
+  PreservedState* previous;
+  uint32_t includeMask, excludeMask, protectMask, unprotectMask, showMask;
+  int32_t indent, formWidth, spillColumn, boundColumn, depth, flowColumn, overhang;
+  uint16_t viewFlags;
+  int32_t horizontalOffset;
+};
+
+namespace {
+constexpr size_t kCommandMax = 2500;
+
+std::vector<std::string> words(const char* text) {
+  std::vector<std::string> out;
+  const char* p = text ? text : "";
+  while (*(p = SkipLeadingBlanks(p))) {
+    const char* end = SkipToNextBlank(p);
+    out.emplace_back(p, static_cast<size_t>(end - p));
+    p = end;
+  }
+  return out;
+}
+
+void raise(DocView* v, uint8_t level) {
+  if (v->refreshLevel < level) v->refreshLevel = level;
+}
+
+void copyState(PreservedState& s, const DocView* v) {
+  s.includeMask = v->includeMask;
+  s.excludeMask = v->excludeMask;
+  s.protectMask = v->protectMask;
+  s.unprotectMask = v->unprotectMask;
+  s.showMask = v->showMask;
+  s.indent = v->indent;
+  s.formWidth = v->formWidth;
+  s.spillColumn = v->spillColumn;
+  s.boundColumn = v->boundColumn;
+  s.depth = v->depth;
+  s.flowColumn = v->flowColumn;
+  s.overhang = v->overhang;
+  s.viewFlags = v->viewFlags;
+  s.horizontalOffset = v->horizontalOffset;
+}
+
+void boxMessage(DocView* view, int number, const char* insert) {
+  const char* ins[] = {insert};
+  QulShowMsg(view, number, insert ? 1 : 0, ins, QUL_MB_OK, nullptr);
+}
+
+// Replaces the first `lower` (else the first `upper`) in `command` by `value`.
+bool replaceFirst(std::string& command, const char* lower, const char* upper,
+                  const std::string& value) {
+  size_t at = command.find(lower);
+  if (at == std::string::npos) at = command.find(upper);
+  if (at == std::string::npos) return true;
+  command.replace(at, std::strlen(lower), value);
+  return command.size() <= kCommandMax;
+}
+
+// A text the shell takes as one word, whatever it holds.
+std::string shellWord(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
+  }
+  return out + "'";
+}
+}  // namespace
+
+extern "C" int qlextract(DocView* view, char* parameters) {
+  if (!rp || !(rp->flags & ROOT_REXXBOUND)) {
+    lexmsgn(view, 190, 0, nullptr);
+    return -2;
+  }
+  std::vector<std::string> items = words(parameters);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string& item = items[i];
+    std::string answer = item.size() >= 255 ? std::string() : setquery::query(view, item.c_str());
+    if (answer.empty()) {
+      std::string shown = item.size() >= 255 ? item.substr(0, 30) + "..." : item;
+      const char* ins[] = {shown.c_str()};
+      lexmsgn(view, 191, 1, ins);
+      return -1;
+    }
+    const char* value = SkipLeadingBlanks(SkipToNextBlank(answer.c_str()));
+    std::string name = item;
+    if (i + 2 < items.size() && strcasecmp(items[i + 1].c_str(), "INTO") == 0) {
+      name = items[i + 2];
+      i += 2;
+    }
+    for (char& c : name) c = c == '~' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (int rc = rexxsetvar(name.c_str(), value); rc != 0) return rc == 144 ? -2 : -3;
+  }
+  return 0;
+}
+
+extern "C" int qlpreserve(DocView* view, char*) {
+  auto* s = static_cast<PreservedState*>(std::calloc(1, sizeof(PreservedState)));
+  if (!s) {
+    const char* ins[] = {"QLPRESERVE"};
+    lexmsgn(view, 321, 1, ins);
+    return -8;
+  }
+  copyState(*s, view);
+  s->previous = view->preservedState;
+  view->preservedState = s;
+  return 0;
+}
+
+extern "C" void lexfreepreserved(DocView* view) {
+  while (PreservedState* s = view->preservedState) {
+    view->preservedState = s->previous;
+    std::free(s);
+  }
+}
+
+extern "C" int qlrestore(DocView* view, char*) {
+  PreservedState* s = view->preservedState;
+  if (!s) {
+    lexmsgn(view, 185, 0, nullptr);
+    return -2;
+  }
+  view->preservedState = s->previous;
+  view->includeMask = s->includeMask;
+  view->excludeMask = s->excludeMask;
+  view->protectMask = s->protectMask;
+  view->unprotectMask = s->unprotectMask;
+  view->showMask = s->showMask;
+  view->indent = s->indent;
+  view->formWidth = s->formWidth;
+  view->spillColumn = s->spillColumn;
+  view->boundColumn = s->boundColumn;
+  view->depth = s->depth;
+  view->flowColumn = s->flowColumn;
+  view->overhang = s->overhang;
+  view->viewFlags = s->viewFlags;
+  view->horizontalOffset = s->horizontalOffset;
+  std::free(s);
+  view->viewFlags3 |= 0x01;  // the widest line is measured again
+  raise(view, 4);
+  return 0;
+}
+
+extern "C" int qlreset(DocView* view, char*) {
+  view->indent = 2;
+  view->formWidth = 72;
+  view->spillColumn = 72;
+  view->boundColumn = 0;
+  view->depth = 100;
+  view->flowColumn = 100;
+  view->overhang = 1;
+  view->includeMask = 0xFFFFFFFFu;
+  view->excludeMask = view->protectMask = view->showMask = 0;
+  uint16_t f = view->viewFlags;
+  f = static_cast<uint16_t>(f & ~(VIEW_IMPMACRO | VIEW_RAWTEXT | VIEW_COMPACT | VIEW_SUBGROUP |
+                                  VIEW_SHOWCURRENT | VIEW_FORMATTER));
+  f = static_cast<uint16_t>(f | VIEW_IMPSET | VIEW_NOWRAP | VIEW_CONTEXT | VIEW_SHOWS | VIEW_MARKS |
+                            VIEW_EXPANDTABS);
+  view->viewFlags = f;
+  view->viewFlags3 |= 0x01;
+  view->cursorColumn = view->cursorPosition;
+  raise(view, 4);
+  return 0;
+}
+
+extern "C" int qlquitview(DocView* view, char* parameters) {
+  if (!view) return 0;
+  std::vector<std::string> w = words(parameters);
+  bool quit = w.size() == 1 && strcasecmp(w[0].c_str(), "QUIT") == 0;
+  if (!w.empty() && !quit) return -2;
+  Document* d = view->document;
+  if (quit) {
+    if (d->views == view && !view->next) return qlqli(view, "QUIT");
+    return lexnotavailable(view, "QUITVIEW");
+  }
+  if (d->views == view && !view->next) {
+    lexmsgn(view, 90, 0, nullptr);
+    return -4;
+  }
+  if (d->docOptions & DOC_PARSING) return -3;
+  // Ending one of several views needs the view windows, which the editor does not have yet.
+  return lexnotavailable(view, "QUITVIEW");
+}
+
+extern "C" int qlstart(DocView* view, char* parameters) {
+  std::string command = std::string("START ") + (parameters ? parameters : "");
+  if (command.size() > kCommandMax) return -6;
+  Document* d = view ? view->document : nullptr;
+  // What comes from the document is one word to the shell, never shell syntax.
+  std::string name = d && d->name ? shellWord(d->name) : std::string();
+  if (!replaceFirst(command, "%filename%", "%FILENAME%", name)) return -6;
+  std::string profile = d && d->profileName && *SkipLeadingBlanks(d->profileName)
+                            ? shellWord(d->profileName)
+                            : std::string();
+  if (!replaceFirst(command, "%profile%", "%PROFILE%", profile)) return -6;
+  if (command.find("%markedtext%") != std::string::npos ||
+      command.find("%MARKEDTEXT%") != std::string::npos) {
+    if (!rp || !d || rp->blockDocument != d || !rp->blockFirst) {
+      boxMessage(view, 505, nullptr);
+      return -2;
+    }
+    if (rp->blockFirst != rp->blockLast) {
+      boxMessage(view, 538, nullptr);
+      return -2;
+    }
+    Element* e = rp->blockFirst;
+    std::string text(lexstrc(e->text), e->text.length);
+    int first = rp->blockFirstColumn, last = rp->blockLastColumn;
+    std::string marked;
+    if (first >= 1 && static_cast<size_t>(first) <= text.size() && last >= first)
+      marked = text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+    if (!replaceFirst(command, "%markedtext%", "%MARKEDTEXT%", shellWord(marked))) return -6;
+  }
+  std::string shellCommand = command.substr(6);
+  auto process = platform::system::Process::start("/bin/sh", {"-c", shellCommand});
+  bool failed = !process.started();
+  if (!failed) {
+    auto status = process.wait();
+    failed = !status.exited() || status.code != 0;
+  }
+  if (failed) {
+    boxMessage(view, 506, shellCommand.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+extern "C" int qldelete(DocView* view, char* parameters) {
+  Document* d = view->document;
+  if (!d->top || !d->top->next) return -1;
+  if (view->viewFlags & VIEW_READONLY) return -5;
+  std::vector<std::string> w = words(parameters);
+  long count = 1;
+  if (w.size() == 1 && w[0] == "*") {
+    count = 0;
+    for (Element* e = d->top->next; e; e = e->next) ++count;
+  } else if (!w.empty()) {
+    char* end = nullptr;
+    count = w.size() == 1 ? std::strtol(w[0].c_str(), &end, 10) : -1;
+    if (w.size() != 1 || *end || count < 0) {
+      const char* ins[] = {"DELETE", ""};
+      lexmsgn(view, 186, 2, ins);
+      return -1;
+    }
+  }
+  if (count == 0) return 0;
+  if (!view->currentElement || view->currentElement == d->top) {
+    if (!d->top->next) return -1;
+    view->currentElement = d->top->next;
+  }
+  for (long i = 0; i < count; ++i) {
+    int rc;
+    if (d->top->next && !d->top->next->next) {
+      // The last element stays, emptied.
+      rc = qlqli(view, "SET CONTENT");
+      if (rc < 0) return rc;
+      break;
+    }
+    rc = lexscra(view, view->currentElement, 0);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+namespace {
+// A count word: blank gives `blank`, else a number of at least `minimum`; -1 when it is neither.
+long countOf(const char* parameters, long blank, long minimum) {
+  std::vector<std::string> w = words(parameters);
+  if (w.empty()) return blank;
+  char* end = nullptr;
+  long n = std::strtol(w[0].c_str(), &end, 10);
+  if (w.size() != 1 || *end || end == w[0].c_str() || n < minimum) return -1;
+  return n;
+}
+
+void badCount(DocView* view, const char* command) {
+  const char* ins[] = {command, ""};
+  lexmsgn(view, 186, 2, ins);
+}
+}  // namespace
+
+extern "C" int qldup(DocView* view, char* parameters) {
+  Document* d = view->document;
+  if (!d->top || !d->top->next) return -1;
+  long count = countOf(parameters, 1, 0);
+  if (count < 0) {
+    badCount(view, "DUP");
+    return -1;
+  }
+  int best = 0;
+  for (long i = 0; i < count; ++i) {
+    Element* source = view->currentElement && view->currentElement != d->top
+                          ? view->currentElement
+                          : d->top->next;
+    std::string text(lexstrc(source->text), source->text.length);
+    int rc = lexinsert2(text.c_str(), view, source, 0, nullptr, 0);
+    if (rc < 0) return rc;
+    if (rc > best) best = rc;
+    Element* copy = source->next;
+    copy->classMask = source->classMask;
+    copy->defaultFont = source->defaultFont;
+    copy->flags2 = static_cast<uint8_t>((copy->flags2 & ~ELEM2_SHOWKIND) |
+                                        (source->flags2 & ELEM2_SHOWKIND));
+    copy->flags4 = source->flags4;
+    if (source->prefixText) lexstrset(&copy->prefixText, source->prefixText);
+    if (source->fonts.length) {
+      std::string fonts(lexstrc(source->fonts), source->fonts.length);
+      lexfont2(fonts.c_str(), view, copy);
+    }
+    view->currentElement = copy;
+  }
+  raise(view, 4);
+  return best;
+}
+
+extern "C" int qldump(DocView* view, char* parameters) {
+  if (!view) return -1;
+  long count = countOf(parameters, 20, 1);
+  if (count < 0) {
+    badCount(view, "DUMP");
+    return -2;
+  }
+  Document* d = view->document;
+  lexmsgn(view, 146, 0, nullptr);
+  // The flag letters by the bit of flags4 each stands for, in column order.
+  static const struct {
+    int bit;
+    char letter;
+  } kFlags[] = {{0, 'A'}, {2, 'B'}, {1, 'a'}, {5, 'P'}, {6, 'p'},
+                {3, 'B'}, {8, 'F'}, {4, 'f'}, {7, 's'}, {9, 'S'}};
+  Element* e = view->currentElement ? view->currentElement : (d->top ? d->top->next : nullptr);
+  for (long n = 0; e && n < count; ++n, e = e->next) {
+    std::string line(19, ' ');
+    for (int bit = 31; bit >= 0; --bit) {
+      if (!(e->classMask & (1u << bit))) continue;
+      int i = 31 - bit;
+      if (i < d->classCount && i < LEX_CLASSES && d->classNames[i]) {
+        std::string name(d->classNames[i]);
+        line.replace(0, std::min<size_t>(3, name.size()), name.substr(0, 3));
+      }
+      break;
+    }
+    line[4] = e->defaultFont ? e->defaultFont : ' ';
+    for (size_t i = 0; i < 10; ++i)
+      line[6 + i] = (e->flags4 & (1u << kFlags[i].bit)) ? kFlags[i].letter : '-';
+    std::string text(lexstrc(e->text), std::min<size_t>(e->text.length, 55));
+    line += "\"" + text + "\"";
+    lexmsg(view, line.c_str());
+    if (e->fonts.length) {
+      std::string fonts(lexstrc(e->fonts), std::min<size_t>(e->fonts.length, 55));
+      lexmsg(view, (std::string(19, ' ') + "\"" + fonts + "\"").c_str());
+    }
+  }
+  return 0;
+}
