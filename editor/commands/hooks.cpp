@@ -1,5 +1,6 @@
 // The command language's side of the model's hook table.
 #include "commands/hooks.h"
+#include "commands/block.h"
 #include "commands/defaults.h"
 #include "commands/interpreter.h"
 #include "commands/record.h"
@@ -45,6 +46,7 @@ void lexfillcommandhooks(ModelHooks& h) {
     return QulShowMsg(view, number, 0, nullptr, QUL_MB_OK, nullptr);
   };
   h.freeRows = lexfreerows;
+  h.blockFollow = blockfollow;
 }
 
 int lexcommandsinit(int runDefaults) {

@@ -26,9 +26,7 @@ int lexnotavailable(DocView* view, const char* word) {
     return lexnotavailable(view, word);                                 \
   }
 
-PENDING(qladd, "ADD")
 PENDING(qlall, "ALL")
-PENDING(qlblock, "BLOCK")
 PENDING(qlchange, "CHANGE")
 PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
@@ -55,13 +53,11 @@ PENDING(qlprrexx, "PRREXX")
 PENDING(qlql, "QL")
 PENDING(qlquit, "QUIT")
 PENDING(qlquitview, "QUITVIEW")
-PENDING(qlrepeat, "REPEAT")
 PENDING(qlreset, "RESET")
 PENDING(qlrestore, "RESTORE")
 PENDING(qlsave, "SAVE")
 PENDING(qlsaveall, "SAVEALL")
 PENDING(qlsort, "SORT")
-PENDING(qlsplitjoin, "SPLITJOIN")
 PENDING(qlstart, "START")
 PENDING(qlstop, "STOP")
 PENDING(qlsubmit, "SUBMIT")
