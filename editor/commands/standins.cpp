@@ -26,8 +26,6 @@ int lexnotavailable(DocView* view, const char* word) {
     return lexnotavailable(view, word);                                 \
   }
 
-PENDING(qlall, "ALL")
-PENDING(qlchange, "CHANGE")
 PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
 PENDING(qldelete, "DELETE")

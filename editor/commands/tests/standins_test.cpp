@@ -9,7 +9,7 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "ALL",      "CHANGE",  "CLIP",      "COMPARE",   "DELETE",
+      "CLIP",      "COMPARE",   "DELETE",
       "DUMP",     "DUP",       "EXTRACT",   "FILE",    "GET",       "GML",       "GODOC",
       "GORING",   "GOVIEW",    "LOAD",      "LOADFONTS", "LOCK",    "MACRO",     "MACRODROP",
       "MACROLOAD", "OPENCLOSE", "PRC",      "PRESERVE", "PRGML",    "PRINT",     "PRQL",
