@@ -14,7 +14,7 @@ TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
       "GORING",   "GOVIEW",    "LOAD",      "LOADFONTS", "LOCK",    "MACRO",     "MACRODROP",
       "MACROLOAD", "OPENCLOSE", "PRC",      "PRESERVE", "PRGML",    "PRINT",     "PRQL",
       "PRREXX",   "QL",        "QUIT",      "QUITVIEW", "RESET",     "RESTORE",
-      "SAVE",     "SAVEALL",   "SORT",      "START",   "STOP",      "SUBMIT"};
+      "SAVE",     "SAVEALL",   "START",   "STOP",      "SUBMIT"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
   std::set<std::string> answered;
