@@ -61,24 +61,18 @@ std::string fontsOf(const Element* e) {
   return f;
 }
 
-int replace(DocView* view, Element* e, const std::string& text, const std::string& fonts,
+int replace(DocView* view, Element* e, std::string_view text, std::string_view fonts,
             int column, int count, int kind) {
   Document* d = view->document;
   bool detach = d->textMode != 1;
   MarkNode* marks = detach ? e->markList : nullptr;
   if (detach) e->markList = nullptr;
   int rc = lexputtextn(text.data(), text.size(), view, e, 0, 0);
-  if (rc >= 0) {
-    int frc = 0;
-    if (!fonts.empty() && fonts.size() == e->text.length) {
-      frc = lexputfont(nullptr, fonts.c_str(), view, e);
-    } else if (!fonts.empty()) {
-      std::string f = fonts;
-      f.resize(e->text.length, e->defaultFont ? e->defaultFont : 'A');
-      frc = lexputfont(nullptr, f.c_str(), view, e);
-    } else if (e->fonts.length) {
-      frc = lexputfont(nullptr, "", view, e);
-    }
+  if (rc >= 0 && (!fonts.empty() || e->fonts.length)) {
+    // The font string follows the text as the text operation kept it.
+    std::string f(fonts);
+    if (!f.empty()) f.resize(e->text.length, e->defaultFont ? e->defaultFont : 'A');
+    int frc = lexputfont(nullptr, f.c_str(), view, e);
     if (frc < 0) rc = frc;
   }
   if (detach) {

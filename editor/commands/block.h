@@ -4,7 +4,9 @@
 // fields live in the global block; the anchor's end and the shared steps of the operations here.
 #include "quiledit/records.h"
 
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -56,7 +58,7 @@ bool hasFonts(const Element* e);
 // Replaces an element's text and font string (none when `fonts` is empty and the element has
 // none) through the element text operations; its marks are shifted for `count` columns
 // inserted (kind 1) or deleted (kind 2) at `column`, or none (count 0).
-int replace(DocView* view, Element* e, const std::string& text, const std::string& fonts,
+int replace(DocView* view, Element* e, std::string_view text, std::string_view fonts,
             int column = 1, int count = 0, int kind = 0);
 // The change point of an operation for undo.
 void changePoint(DocView* view, Element* e, int column);
@@ -80,6 +82,16 @@ std::vector<Element*> withAttached(Element* e);
 int deleteElements(DocView* view, const std::vector<Element*>& gone);
 inline int deleteWithAttached(DocView* view, Element* e) {
   return deleteElements(view, withAttached(e));
+}
+
+// Runs a command's work; out of storage it shows message 321 with `where` and answers -8.
+template <class Work>
+int guarded(DocView* view, const char* where, Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return fail(view, 321, {where}, -8);
+  }
 }
 
 constexpr int kTextMax = 2502;

@@ -70,6 +70,42 @@ void dropAll() {
   anchor() = Anchor{};
 }
 
+// The target rows from `current` on, one per source element; the document's end gets empty
+// elements where it has too few.
+int targetRows(DocView* view, Element* current, size_t count, std::vector<Element*>& rows) {
+  Document* td = view->document;
+  Element* row = current;
+  for (size_t i = 0; i < count; ++i) {
+    if (!row) {
+      int r = lexinsert2("", view, td->bottom, 0, nullptr, 0);
+      if (r < 0) return r;
+      row = td->bottom;
+      lexraise(view, REFRESH_VIEW);
+    }
+    rows.push_back(row);
+    row = row->next;
+  }
+  return 0;
+}
+
+// Columns s .. s + width - 1 of each source element with their font letters, the block
+// document's pad character where an element is shorter. Taken before any row is written, so
+// that rows of the block that are also target rows give their old text.
+void columnPieces(const std::vector<Element*>& source, int s, int width, char pad,
+                  std::vector<std::string>& pieces, std::vector<std::string>& pieceFonts) {
+  for (Element* e : source) {
+    std::string text = textOf(e), fonts = fontsOf(e);
+    std::string piece, pf;
+    for (int c = s; c < s + width; ++c) {
+      bool in = c <= static_cast<int>(text.size());
+      piece.push_back(in ? text[static_cast<size_t>(c - 1)] : pad);
+      pf.push_back(in ? fonts[static_cast<size_t>(c - 1)] : letterOf(e));
+    }
+    pieces.push_back(piece);
+    pieceFonts.push_back(pf);
+  }
+}
+
 int copyElements(DocView* view, bool move, bool before, bool clear, bool shared, bool atEnd) {
   Document* td = view->document;
   Element* current = view->currentElement;
@@ -146,36 +182,13 @@ int copyColumns(DocView* view, bool move, bool before, bool clear, bool shared, 
   bool sameDoc = td == sd;
   if (move && sameDoc && source.size() == 1 && current == source.front() && k >= s && k <= t)
     return fail(view, 222, {}, -3);
-  // The target rows, added at the document's end where it has too few.
   std::vector<Element*> rows;
-  Element* row = current;
-  for (size_t i = 0; i < source.size(); ++i) {
-    if (!row) {
-      int r = lexinsert2("", view, td->bottom, 0, nullptr, 0);
-      if (r < 0) return r;
-      row = td->bottom;
-    }
-    rows.push_back(row);
-    row = row->next;
-  }
+  if (int r = targetRows(view, current, source.size(), rows); r < 0) return r;
   if (move && sameDoc && source.size() > 1 &&
       ((current->flags & ELEM_INBLOCK) || (rows.back()->flags & ELEM_INBLOCK)))
     return fail(view, 222, {}, -3);
-  // Every source piece is taken before any row is written, so that rows of the block that are
-  // also target rows give their old text.
   std::vector<std::string> pieces, pieceFonts;
-  for (Element* e : source) {
-    std::string text = textOf(e);
-    std::string fonts = fontsOf(e);
-    std::string piece, pf;
-    for (int c = s; c <= t; ++c) {
-      bool in = c <= static_cast<int>(text.size());
-      piece.push_back(in ? text[static_cast<size_t>(c - 1)] : padOf(sd));
-      pf.push_back(in ? fonts[static_cast<size_t>(c - 1)] : letterOf(e));
-    }
-    pieces.push_back(piece);
-    pieceFonts.push_back(pf);
-  }
+  columnPieces(source, s, width, padOf(sd), pieces, pieceFonts);
   int rc = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     Element* e = rows[i];
@@ -431,34 +444,16 @@ int overlay(DocView* view, char* rest) {
   bool shared = sharedParser(td, sd);
   bool atEnd = anchorElement() == rp->blockLast && rp->blockFirst != rp->blockLast;
   std::vector<std::string> pieces, pieceFonts;
-  for (Element* e : source) {
-    std::string text = textOf(e), fonts = fontsOf(e);
-    if (rp->blockType == 1) {
-      pieces.push_back(text);
-      pieceFonts.push_back(fonts);
-      continue;
+  if (rp->blockType == 1) {
+    for (Element* e : source) {
+      pieces.push_back(textOf(e));
+      pieceFonts.push_back(fontsOf(e));
     }
-    std::string piece, pf;
-    for (int c = s; c < s + width; ++c) {
-      bool in = c <= static_cast<int>(text.size());
-      piece.push_back(in ? text[static_cast<size_t>(c - 1)] : padOf(sd));
-      pf.push_back(in ? fonts[static_cast<size_t>(c - 1)] : letterOf(e));
-    }
-    pieces.push_back(piece);
-    pieceFonts.push_back(pf);
+  } else {
+    columnPieces(source, s, width, padOf(sd), pieces, pieceFonts);
   }
   std::vector<Element*> rows;
-  Element* row = current;
-  for (size_t i = 0; i < source.size(); ++i) {
-    if (!row) {
-      int r = lexinsert2("", view, td->bottom, 0, nullptr, 0);
-      if (r < 0) return r;
-      row = td->bottom;
-      lexraise(view, REFRESH_VIEW);
-    }
-    rows.push_back(row);
-    row = row->next;
-  }
+  if (int r = targetRows(view, current, source.size(), rows); r < 0) return r;
   int rc = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     Element* e = rows[i];

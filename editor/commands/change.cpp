@@ -263,11 +263,7 @@ int change(DocView* view, const char* parameters) {
 }  // namespace
 
 extern "C" int qlchange(DocView* view, char* parameters) {
-  try {
-    return change(view, parameters);
-  } catch (const std::bad_alloc&) {
-    return fail(view, 321, {"QLCHNG"}, -8);
-  }
+  return block::guarded(view, "QLCHNG", [&] { return change(view, parameters); });
 }
 
 namespace {
@@ -381,10 +377,7 @@ int all(DocView* view, const char* parameters) {
 }  // namespace
 
 extern "C" int qlall(DocView* view, char* parameters) {
-  try {
-    return all(view, parameters);
-  } catch (const std::bad_alloc&) {
-    findFromCurrent = 0;
-    return fail(view, 321, {"QLALL"}, -8);
-  }
+  int rc = block::guarded(view, "QLALL", [&] { return all(view, parameters); });
+  if (rc == -8) findFromCurrent = 0;
+  return rc;
 }

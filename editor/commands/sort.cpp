@@ -27,6 +27,16 @@ struct Order {
   bool descending = false, numeric = false, ignoreCase = false;
 };
 
+// Packed keys are used while they stay small: at most this many bytes an element and in all.
+constexpr size_t kPackedMax = 256;
+constexpr size_t kPackedBytes = size_t{256} << 20;
+
+size_t packedWidth(const std::vector<Key>& keys, const Order& order) {
+  size_t w = 0;
+  for (const Key& k : keys) w += 1 + (order.numeric ? 8 : static_cast<size_t>(k.last - k.first + 1));
+  return w;
+}
+
 int sortFail(DocView* view, int number, int rc) { return fail(view, number, {"SORT"}, rc); }
 
 bool digitsOnly(const std::string& s) {
@@ -97,6 +107,38 @@ struct Compare {
       if (!x) break;  // exact comparison ends at a zero byte
     }
     return 0;
+  }
+
+  // The keys of a text as bytes that compare with memcmp as the keys compare: per key a byte
+  // that is 0 when the text ends before the key, then the key's bytes padded to its end (as
+  // numbers: the value in eight bytes, most significant first).
+  void pack(std::string_view t, unsigned char* out) const {
+    for (const Key& k : keys) {
+      int span = order.numeric ? 8 : k.last - k.first + 1;
+      bool reaches = static_cast<int>(t.size()) >= k.first;
+      *out++ = reaches ? 1 : 0;
+      if (!reaches) {
+        std::memset(out, 0, static_cast<size_t>(span));
+      } else if (order.numeric) {
+        std::string s;
+        for (int c = k.first; c <= k.last; ++c)
+          s.push_back(c <= static_cast<int>(t.size()) ? t[static_cast<size_t>(c - 1)] : pad);
+        unsigned long long v = static_cast<unsigned long long>(number(s));
+        for (int b = 7; b >= 0; --b) out[7 - b] = static_cast<unsigned char>(v >> (8 * b));
+      } else {
+        bool ended = false;  // exact comparison ends at a zero byte
+        for (int c = k.first; c <= k.last; ++c) {
+          unsigned char x = c <= static_cast<int>(t.size())
+                                ? static_cast<unsigned char>(t[static_cast<size_t>(c - 1)])
+                                : static_cast<unsigned char>(pad);
+          if (order.ignoreCase) x = lexuppertab[x];
+          if (ended) x = 0;
+          if (!x) ended = true;
+          out[c - k.first] = x;
+        }
+      }
+      out += span;
+    }
   }
 
   int operator()(std::string_view a, std::string_view b) const {
@@ -214,29 +256,54 @@ int sort(DocView* view, const char* parameters) {
   if (range.empty()) return 0;
   block::pendingCheckpoint(view);
 
-  std::vector<std::string> texts, fonts;
-  std::vector<bool> fonted;
-  texts.reserve(range.size());
-  for (Element* e : range) {
-    texts.push_back(block::textOf(e));
-    fonted.push_back(block::hasFonts(e));
-    fonts.push_back(fonted.back() ? block::fontsOf(e) : std::string());
-  }
   std::vector<size_t> index(range.size());
   for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+  auto textAt = [&](size_t i) {
+    return std::string_view(lexstrc(range[i]->text), range[i]->text.length);
+  };
   Compare compare{keys, order, pad};
-  std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
-    return compare(texts[a], texts[b]) < 0;
-  });
+  std::vector<unsigned char> packed;
+  size_t width = packedWidth(keys, order);
+  if (width <= kPackedMax && range.size() <= kPackedBytes / width) {
+    // Each element's keys packed once into bytes that compare as the keys do.
+    packed.resize(range.size() * width);
+    for (size_t i = 0; i < range.size(); ++i) compare.pack(textAt(i), packed.data() + i * width);
+    const unsigned char* base = packed.data();
+    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+      int r = std::memcmp(base + a * width, base + b * width, width);
+      return order.descending ? r > 0 : r < 0;
+    });
+  } else {
+    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+      return compare(textAt(a), textAt(b)) < 0;
+    });
+  }
+  // The permutation is applied cycle by cycle: each element takes the text of the one whose
+  // index stands at its place, with one text held aside per cycle.
   int result = 0;
+  std::vector<bool> done(range.size());
   for (size_t i = 0; i < range.size(); ++i) {
-    size_t from = index[i];
-    if (from == i) continue;
-    if (texts[from] == block::textOf(range[i]) && !fonted[from] && !block::hasFonts(range[i]))
-      continue;
-    int rc = block::replace(view, range[i], texts[from], fonts[from]);
-    if (rc < 0) return rc;
-    result = std::max(result, rc);
+    if (done[i] || index[i] == i) continue;
+    std::string heldText = block::textOf(range[i]);
+    std::string heldFonts = block::hasFonts(range[i]) ? block::fontsOf(range[i]) : "";
+    size_t j = i;
+    for (;;) {
+      done[j] = true;
+      size_t from = index[j];
+      int rc;
+      if (from == i) {
+        rc = block::replace(view, range[j], heldText, heldFonts);
+      } else {
+        // The source is written only later in the cycle: its text is read in place.
+        Element* src = range[from];
+        rc = block::hasFonts(src) ? block::replace(view, range[j], block::textOf(src), block::fontsOf(src))
+                                  : block::replace(view, range[j], textAt(from), "");
+      }
+      if (rc < 0) return rc;
+      result = std::max(result, rc);
+      if (from == i) break;
+      j = from;
+    }
   }
   view->currentElement = range.front();
   view->cursorColumn = view->cursorPosition = lexstartcolumn(d, range.front());
@@ -247,9 +314,5 @@ int sort(DocView* view, const char* parameters) {
 }  // namespace
 
 extern "C" int qlsort(DocView* view, char* parameters) {
-  try {
-    return sort(view, parameters);
-  } catch (const std::bad_alloc&) {
-    return fail(view, 321, {"SORT"}, -8);
-  }
+  return block::guarded(view, "SORT", [&] { return sort(view, parameters); });
 }

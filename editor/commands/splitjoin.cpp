@@ -246,17 +246,7 @@ extern "C" int qlrepeat(DocView* view, char* parameters) {
   std::string command = end == std::string::npos ? "" : line.substr(end + 1);
   long count = countOf(word);
   if (count < 1) return fail(view, 186, {"REPEAT"}, -1);
-  if (view && view->document) {
-    char go[32];
-    if (rp->currentDocument != view->document) {
-      std::snprintf(go, sizeof go, "DOCNUM %u", view->document->docNum);
-      lexgodoc(view, go, 1);
-    }
-    if (view->document->views != view) {
-      std::snprintf(go, sizeof go, "VIEWNUM %u", view->viewNum);
-      lexgoview(view, go);
-    }
-  }
+  lexgotoview(view);
   int last = 0;
   for (long i = 0; i < count; ++i) {
     if (!rp->currentDocument || !rp->currentDocument->views) return last;
@@ -265,4 +255,48 @@ extern "C" int qlrepeat(DocView* view, char* parameters) {
     if (rc > 0) last = rc;
   }
   return last;
+}
+
+extern "C" int qlopenclose(DocView* view, char* parameters) {
+  Document* d = view->document;
+  int windowColumn = view->cursorWindowColumn;
+  char none[1] = "";
+  qlend(view, none);
+  Element* e = view->currentElement;
+  std::string p = SkipLeadingBlanks(parameters ? parameters : "");
+  for (char& c : p) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+  while (!p.empty() && p.back() == ' ') p.pop_back();
+  auto firstNonBlank = [](const Element* x) {
+    const char* t = lexstrc(x->text);
+    for (uint32_t i = 0; i < x->text.length; ++i)
+      if (t[i] != ' ') return static_cast<int>(i) + 1;
+    return 0;
+  };
+  int width = view->windowColumns > 0 ? view->windowColumns : LEX_TEXTMAX;
+  if (e && !(e->flags & ELEM_TOP) && allblnk(lexstrc(e->text)) && p != "OPEN") {
+    int rc = lexcall(view, "DELETE", "");
+    if (rc < 0) return rc;
+    Element* now = view->currentElement;
+    if (!now || (now->flags & ELEM_TOP)) return 0;
+    int column = firstNonBlank(now);
+    if (column < 1 || column > width) column = 1;
+    view->cursorColumn = view->cursorPosition = column;
+    fixupDBCSpos(view);
+    return 0;
+  }
+  if (readOnly(view)) return -5;
+  Element* after = e ? e : d->top;
+  int rc = lexinsert2(" ", view, after, 0, nullptr, 0);
+  if (rc < 0) return rc;
+  int indent = std::max(windowColumn, 1);
+  if (e && !(e->flags & ELEM_TOP) && !(e->flags4 & F_FLOW)) {
+    int column = firstNonBlank(e);
+    if (column > 0) indent = column;
+  }
+  if (indent > width) indent = 1;
+  view->currentElement = after->next;
+  view->cursorPosition = 1;
+  view->cursorColumn = indent;
+  lexraise(view, REFRESH_VIEW);
+  return 0;
 }

@@ -199,8 +199,7 @@ const Op kOps[] = {
 TEST_F(BlockTest, EachOperationAndItsUndo) {
   for (const Op& op : kOps) {
     SCOPED_TRACE(op.name);
-    v = editortest::newDocument(op.before);
-    made.push_back(d = v->document);
+    doc(op.before);
     ASSERT_EQ(run(v, "CHECK"), 0);
     mark(op.type, op.e1, op.c1, op.e2, op.c2);
     at(op.ce, op.cc);
@@ -269,7 +268,7 @@ TEST_F(BlockTest, OperationsWithoutABlockOrOnAReadOnlyView) {
   EXPECT_EQ(lines(d), (Lines{"abc"}));
 }
 
-TEST_F(BlockTest, CopyBetweenDocumentsWithTheSameParserCarriesFonts) {
+TEST_F(BlockTest, ACopyIntoADocumentWithoutAParserTakesItsDefaultFont) {
   doc({"abc"});
   Document* source = d;
   el(1)->defaultFont = 'A';

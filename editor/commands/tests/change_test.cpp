@@ -35,19 +35,8 @@ TEST_F(ChangeTest, StringsTargetsAndCounts) {
       {{"b", "a"}, 2, "CHANGE /a/b/TOP", -9, {"b", "a"}, 49},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    v = editortest::newDocument(c.before);
-    made.push_back(d = v->document);
-    run(v, "CHECK");
-    at(c.e, 1);
-    logLines();
-    EXPECT_EQ(run(v, c.command), c.rc);
-    EXPECT_EQ(lines(d), c.after);
-    EXPECT_TRUE(shown(c.message, c.inserts)) << c.message;
-    if (c.rc != 0) continue;
-    run(v, "CHECK");
-    EXPECT_EQ(run(v, "UNDO"), 0);
-    EXPECT_EQ(lines(d), c.before);
+    expectEdit(c.before, c.e, 1, c.command, c.rc, c.after);
+    EXPECT_TRUE(shown(c.message, c.inserts)) << c.command;
   }
 }
 

@@ -36,19 +36,7 @@ TEST_F(SortTest, TargetsOrdersAndKeys) {
       {{"c", "b", "a"}, 1, "SORT \"zz\"", 1, {"c", "b", "a"}},
       {{"c", "b", "a"}, 1, "SORT Mnone", 1, {"c", "b", "a"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    v = editortest::newDocument(c.before);
-    made.push_back(d = v->document);
-    run(v, "CHECK");
-    at(c.e, 1);
-    EXPECT_EQ(run(v, c.command), c.rc);
-    EXPECT_EQ(lines(d), c.after);
-    if (c.rc != 0) continue;
-    run(v, "CHECK");
-    EXPECT_EQ(run(v, "UNDO"), 0);
-    EXPECT_EQ(lines(d), c.before);
-  }
+  for (const Case& c : cases) expectEdit(c.before, c.e, 1, c.command, c.rc, c.after);
 }
 
 TEST_F(SortTest, MessagesOfTheRefusals) {

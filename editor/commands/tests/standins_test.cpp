@@ -9,12 +9,10 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP",      "COMPARE",   "DELETE",
-      "DUMP",     "DUP",       "EXTRACT",   "FILE",    "GET",       "GML",       "GODOC",
-      "GORING",   "GOVIEW",    "LOAD",      "LOADFONTS", "LOCK",    "MACRO",     "MACRODROP",
-      "MACROLOAD", "OPENCLOSE", "PRC",      "PRESERVE", "PRGML",    "PRINT",     "PRQL",
-      "PRREXX",   "QL",        "QUIT",      "QUITVIEW", "RESET",     "RESTORE",
-      "SAVE",     "SAVEALL",   "START",   "STOP",      "SUBMIT"};
+      "CLIP", "COMPARE", "DELETE", "DUMP", "DUP", "EXTRACT", "FILE", "GET", "GODOC", "GORING",
+      "GOVIEW", "LOAD", "LOADFONTS", "MACRO", "MACRODROP", "MACROLOAD", "PRC", "PRESERVE",
+      "PRGML", "PRINT", "PRQL", "PRREXX", "QL", "QUIT", "QUITVIEW", "RESET", "RESTORE", "SAVE",
+      "SAVEALL", "START", "STOP", "SUBMIT"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
   std::set<std::string> answered;

@@ -42,7 +42,28 @@ class StateTest : public commandtest::CommandTest {
     v = make(ls);
     d = v->document;
   }
+  void doc(const std::vector<std::string>& ls) {
+    v = editortest::newDocument(ls);
+    made.push_back(d = v->document);
+  }
   Element* el(int n) { return editortest::elementAt(d, n); }
+  // In a new document of `before`, after a checkpoint: `command` with the cursor at (element,
+  // column) answers `rc` and leaves `after`; when it answered 0, UNDO brings `before` back. The
+  // log is read first, so that what the command logged can be looked at afterwards.
+  void expectEdit(const std::vector<std::string>& before, int element, int column,
+                  const std::string& command, int rc, const std::vector<std::string>& after) {
+    SCOPED_TRACE(command);
+    doc(before);
+    run(v, "CHECK");
+    at(element, column);
+    logLines();
+    EXPECT_EQ(run(v, command), rc);
+    EXPECT_EQ(editortest::lines(d), after);
+    if (rc != 0) return;
+    run(v, "CHECK");
+    EXPECT_EQ(run(v, "UNDO"), 0);
+    EXPECT_EQ(editortest::lines(d), before);
+  }
   // Puts the cursor on element `element` (from 1) at `column`.
   void at(int element, int column) {
     v->currentElement = el(element);

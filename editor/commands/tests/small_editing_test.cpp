@@ -1,4 +1,4 @@
-// SPLITJOIN, ADD and REPEAT as a user runs them.
+// The small editing commands as a user runs them: SPLITJOIN, ADD, REPEAT, OPENCLOSE, LOCK and GML.
 #include "state_fixture.h"
 
 using editortest::lines;
@@ -26,18 +26,7 @@ TEST_F(SplitJoinTest, SplitsAndJoinsByTheTextAtTheCursor) {
       {{"ab"}, 1, 3, "SPLITJOIN JOIN", 1, {"ab"}},
       {{"ab"}, 1, 1, "SPLITJOIN SIDEWAYS", -1, {"ab"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    v = editortest::newDocument(c.before);
-    made.push_back(d = v->document);
-    run(v, "CHECK");
-    at(c.e, c.c);
-    EXPECT_EQ(run(v, c.command), c.rc);
-    EXPECT_EQ(lines(d), c.after);
-    if (c.rc < 0) continue;
-    run(v, "UNDO");
-    EXPECT_EQ(lines(d), c.before);
-  }
+  for (const Case& c : cases) expectEdit(c.before, c.e, c.c, c.command, c.rc, c.after);
 }
 
 TEST_F(SplitJoinTest, AJoinTooLongIsRefusedAndChangesNothing) {
@@ -78,6 +67,41 @@ TEST_F(SplitJoinTest, AddInsertsAfterTheCurrentElementAndRepeatRunsACommand) {
   EXPECT_TRUE(shown(186, {"REPEAT"}));
   EXPECT_EQ(run(v, "REPEAT"), -1);
   EXPECT_TRUE(shown(41));
+}
+
+TEST_F(SplitJoinTest, OpencloseOpensAnIndentedElement) {
+  doc({"    x", "y"});
+  at(1, 1);
+  EXPECT_EQ(run(v, "OPENCLOSE"), 0);
+  EXPECT_EQ(lines(d), (Lines{"    x", " ", "y"}));
+  EXPECT_EQ(v->currentElement, el(2));
+  EXPECT_EQ(v->cursorColumn, 5);
+  EXPECT_EQ(run(v, "OPENCLOSE OPEN"), 0) << "OPEN on a blank element opens another";
+  EXPECT_EQ(lines(d), (Lines{"    x", " ", " ", "y"}));
+}
+
+TEST_F(SplitJoinTest, LockTakesAndReleasesTheDocumentLock) {
+  doc({"a"});
+  EXPECT_EQ(run(v, "LOCK READ ON"), 0);
+  EXPECT_EQ(d->lockCount, 1);
+  EXPECT_EQ(run(v, "lock read off"), 0);
+  EXPECT_EQ(d->lockCount, 0);
+  logLines();
+  EXPECT_EQ(run(v, "LOCK XYZ"), -1);
+  EXPECT_TRUE(shown(520, {"XYZ"}));
+}
+
+TEST_F(SplitJoinTest, GmlSetsTheViewsOutline) {
+  doc({"a"});
+  EXPECT_EQ(run(v, "GML G"), 0);
+  EXPECT_EQ(v->includeMask, 0xA0000000u);
+  EXPECT_EQ(v->excludeMask, 0u);
+  EXPECT_EQ(run(v, "GML r"), 0);
+  EXPECT_EQ(v->includeMask, 0xFFFFFFFFu);
+  EXPECT_FALSE(v->viewFlags & (VIEW_COMPACT | VIEW_CONTEXT | VIEW_SUBGROUP));
+  logLines();
+  EXPECT_EQ(run(v, "GML Q"), -1);
+  EXPECT_TRUE(shown(194, {"Q", "GML"}));
 }
 
 }  // namespace
