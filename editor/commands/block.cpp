@@ -358,7 +358,7 @@ int find(DocView* view, char* rest) {
     lexgodoc(view, line, 1);
     view = rp->blockDocument->views;
   }
-  if (rp->blockType == 4 && rp->blockView && rp->blockView != view &&
+  if (rp->blockType == 4 && lexviewalive(rp->blockView) && rp->blockView != view &&
       rp->blockView->document == view->document) {
     char line[32];
     std::snprintf(line, sizeof line, "VIEWNUM %u", rp->blockView->viewNum);

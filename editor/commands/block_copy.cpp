@@ -41,7 +41,7 @@ void carry(DocView* view, Element* from, Element* to) {
 DocView* sourceView(DocView* view) {
   if (rp->blockDocument == view->document && (rp->blockType != 4 || rp->blockView == view))
     return view;
-  if (rp->blockType == 4 && rp->blockView) return rp->blockView;
+  if (rp->blockType == 4 && lexviewalive(rp->blockView)) return rp->blockView;
   return rp->blockDocument->views;
 }
 

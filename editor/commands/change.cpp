@@ -345,8 +345,11 @@ int all(DocView* view, const char* parameters) {
       view->cursorColumn = view->cursorPosition = notedColumn;
     }
     if (!view->currentElement->next) break;
-    if (view->currentElement == noted && view->cursorColumn <= notedColumn)
+    if (view->currentElement == noted && view->cursorColumn <= notedColumn) {
       lexcall(view, "NEXT", "");
+      // Elements the view cannot reach (excluded ones at the end) end the walk.
+      if (view->currentElement == noted) break;
+    }
   }
   d->findHistorySize = history;
   findFromCurrent = 0;

@@ -96,4 +96,13 @@ TEST_F(AllTest, NothingFoundAndACommandThatDoesNotMove) {
   EXPECT_TRUE(shown(44, {"3"})) << "it steps on and ends at the last element";
 }
 
+TEST_F(AllTest, EndsWhereTheViewCannotStepOn) {
+  doc({"a", "b", "c"});
+  el(3)->classMask = 0x40000000u;
+  v->excludeMask = 0x40000000u;
+  logLines();
+  EXPECT_EQ(run(v, "ALL MSG here"), 0);
+  EXPECT_TRUE(shown(44, {"2"}));
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// The small editing commands as a user runs them: SPLITJOIN, ADD, REPEAT, OPENCLOSE, LOCK and GML.
+// The small editing commands as a user runs them: SPLITJOIN, ADD, REPEAT, OPENCLOSE, LOCK, GML
+// and FILE.
 #include "state_fixture.h"
 
 using editortest::lines;
@@ -102,6 +103,20 @@ TEST_F(SplitJoinTest, GmlSetsTheViewsOutline) {
   logLines();
   EXPECT_EQ(run(v, "GML Q"), -1);
   EXPECT_TRUE(shown(194, {"Q", "GML"}));
+}
+
+TEST_F(SplitJoinTest, FileSavesAndEndsOnlyWhenTheSaveWorked) {
+  doc({"a"});
+  record("SAVE", -1);
+  record("QQUIT");
+  EXPECT_EQ(run(v, "FILE /tmp/x"), -1);
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].parameters, "/tmp/x");
+  calls().clear();
+  record("SAVE", 0);
+  EXPECT_EQ(run(v, "FILE"), 0);
+  ASSERT_EQ(calls().size(), 2u);
+  EXPECT_EQ(calls()[1].command, "QQUIT");
 }
 
 }  // namespace

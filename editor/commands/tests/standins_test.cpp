@@ -9,7 +9,7 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP", "COMPARE", "DELETE", "DUMP", "DUP", "EXTRACT", "FILE", "GET", "GODOC", "GORING",
+      "CLIP", "COMPARE", "DELETE", "DUMP", "DUP", "EXTRACT", "GET", "GODOC", "GORING",
       "GOVIEW", "LOAD", "LOADFONTS", "MACRO", "MACRODROP", "MACROLOAD", "PRC", "PRESERVE",
       "PRGML", "PRINT", "PRQL", "PRREXX", "QL", "QUIT", "QUITVIEW", "RESET", "RESTORE", "SAVE",
       "SAVEALL", "START", "STOP", "SUBMIT"};
