@@ -3,40 +3,36 @@
 #include "state_fixture.h"
 
 using editortest::lines;
+using statetest::Edit;
+using statetest::Lines;
 using statetest::StateTest;
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 class ChangeTest : public StateTest {};
 
 TEST_F(ChangeTest, StringsTargetsAndCounts) {
   struct Case {
-    Lines before;
-    int e;
-    const char* command;
-    int rc;
-    Lines after;
+    Edit edit;
     int message;
     std::vector<std::string> inserts;
   } cases[] = {
-      {{"banana", "a"}, 1, "CHANGE /a/b/", 0, {"bbnbnb", "a"}, 53, {"3"}},
-      {{"abc"}, 1, "CHANGE //x/", 0, {"xabc"}, 52},
-      {{"abc"}, 1, "CHANGE /zz/y/", 1, {"abc"}, 51},
-      {{"aa", "xa", "ab"}, 1, "CHANGE /a/b/*/1", 0, {"ba", "xb", "bb"}, 53, {"3"}},
-      {{"aa", "aa", "aa"}, 1, "CHANGE /a/b/2", 0, {"bb", "bb", "aa"}, 53, {"4"}},
-      {{"abc ABC"}, 1, "CHANGE ANY /abc/X/", 0, {"X X"}, 53, {"2"}},
-      {{"abc ABC"}, 1, "CHANGE /abc/X/", 0, {"X ABC"}, 52},
-      {{"a.b"}, 1, "CHANGE ,.,--,", 0, {"a--b"}, 52},
-      {{"abc"}, 1, "CHANGE /a/b/*/0", -4, {"abc"}, 186, {"CHANGE"}},
-      {{"abc"}, 1, "CHANGE /a", -7, {"abc"}, 230},
-      {{"abc"}, 1, "CHANGE ", -7, {"abc"}, 230},
-      {{"b", "a"}, 2, "CHANGE /a/b/TOP", -9, {"b", "a"}, 49},
+      {{{"banana", "a"}, 1, 1, "CHANGE /a/b/", 0, {"bbnbnb", "a"}}, 53, {"3"}},
+      {{{"abc"}, 1, 1, "CHANGE //x/", 0, {"xabc"}}, 52},
+      {{{"abc"}, 1, 1, "CHANGE /zz/y/", 1, {"abc"}}, 51},
+      {{{"aa", "xa", "ab"}, 1, 1, "CHANGE /a/b/*/1", 0, {"ba", "xb", "bb"}}, 53, {"3"}},
+      {{{"aa", "aa", "aa"}, 1, 1, "CHANGE /a/b/2", 0, {"bb", "bb", "aa"}}, 53, {"4"}},
+      {{{"abc ABC"}, 1, 1, "CHANGE ANY /abc/X/", 0, {"X X"}}, 53, {"2"}},
+      {{{"abc ABC"}, 1, 1, "CHANGE /abc/X/", 0, {"X ABC"}}, 52},
+      {{{"a.b"}, 1, 1, "CHANGE ,.,--,", 0, {"a--b"}}, 52},
+      {{{"abc"}, 1, 1, "CHANGE /a/b/*/0", -4, {"abc"}}, 186, {"CHANGE"}},
+      {{{"abc"}, 1, 1, "CHANGE /a", -7, {"abc"}}, 230},
+      {{{"abc"}, 1, 1, "CHANGE ", -7, {"abc"}}, 230},
+      {{{"b", "a"}, 2, 1, "CHANGE /a/b/TOP", -9, {"b", "a"}}, 49},
   };
   for (const Case& c : cases) {
-    expectEdit(c.before, c.e, 1, c.command, c.rc, c.after);
-    EXPECT_TRUE(shown(c.message, c.inserts)) << c.command;
+    expectEdit(c.edit);
+    EXPECT_TRUE(shown(c.message, c.inserts)) << c.edit.command;
   }
 }
 

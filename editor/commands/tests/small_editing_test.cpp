@@ -3,22 +3,16 @@
 #include "state_fixture.h"
 
 using editortest::lines;
+using statetest::Edit;
+using statetest::Lines;
 using statetest::StateTest;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class SplitJoinTest : public StateTest {};
 
 TEST_F(SplitJoinTest, SplitsAndJoinsByTheTextAtTheCursor) {
-  struct Case {
-    Lines before;
-    int e, c;
-    const char* command;
-    int rc;
-    Lines after;
-  } cases[] = {
+  const Edit cases[] = {
       {{"abcdef", "gh"}, 1, 3, "SPLITJOIN", 0, {"ab", "cdef", "gh"}},
       {{"abcdef", "gh"}, 1, 7, "SPLITJOIN", 0, {"abcdefgh"}},
       {{"ab", "cd"}, 1, 5, "SPLITJOIN", 0, {"ab  cd"}},
@@ -27,7 +21,7 @@ TEST_F(SplitJoinTest, SplitsAndJoinsByTheTextAtTheCursor) {
       {{"ab"}, 1, 3, "SPLITJOIN JOIN", 1, {"ab"}},
       {{"ab"}, 1, 1, "SPLITJOIN SIDEWAYS", -1, {"ab"}},
   };
-  for (const Case& c : cases) expectEdit(c.before, c.e, c.c, c.command, c.rc, c.after);
+  for (const Edit& c : cases) expectEdit(c);
 }
 
 TEST_F(SplitJoinTest, AJoinTooLongIsRefusedAndChangesNothing) {

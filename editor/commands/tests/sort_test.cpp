@@ -4,39 +4,33 @@
 #include "model/internal.h"
 
 using editortest::lines;
+using statetest::Edit;
+using statetest::Lines;
 using statetest::StateTest;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class SortTest : public StateTest {};
 
 TEST_F(SortTest, TargetsOrdersAndKeys) {
-  struct Case {
-    Lines before;
-    int e;
-    const char* command;
-    int rc;
-    Lines after;
-  } cases[] = {
-      {{"c", "a", "b"}, 2, "SORT", 0, {"a", "b", "c"}},
-      {{"z", "xx  b", "yy  d", "ww  c"}, 2, "SORT * D 5 8", 0, {"z", "yy  d", "ww  c", "xx  b"}},
-      {{"d", "c", "b", "a"}, 2, "SORT 3", 0, {"d", "b", "c", "a"}},
-      {{"d", "c", "b", "a"}, 1, "SORT +2", 0, {"b", "c", "d", "a"}},
-      {{"10", "9", "100"}, 1, "SORT * AN 1 5", 0, {"9", "10", "100"}},
-      {{"10", "9", "100"}, 1, "SORT * A 1 5", 0, {"10", "100", "9"}},
-      {{"b", "A", "c"}, 1, "SORT * AI", 0, {"A", "b", "c"}},
-      {{"abc", "a", "ab"}, 1, "SORT * A 2 3", 0, {"a", "ab", "abc"}},
-      {{"x", "c", "a", "b"}, 1, "SORT \"a\"", 0, {"a", "c", "x", "b"}},
-      {{"c", "b", "a"}, 1, "SORT * D 5 3", -2, {"c", "b", "a"}},
-      {{"c", "b", "a"}, 1, "SORT * D 5", -2, {"c", "b", "a"}},
-      {{"c", "b", "a"}, 1, "SORT * X", -2, {"c", "b", "a"}},
-      {{"c", "b", "a"}, 1, "SORT 9", -2, {"c", "b", "a"}},
-      {{"c", "b", "a"}, 1, "SORT \"zz\"", 1, {"c", "b", "a"}},
-      {{"c", "b", "a"}, 1, "SORT Mnone", 1, {"c", "b", "a"}},
+  const Edit cases[] = {
+      {{"c", "a", "b"}, 2, 1, "SORT", 0, {"a", "b", "c"}},
+      {{"z", "xx  b", "yy  d", "ww  c"}, 2, 1, "SORT * D 5 8", 0, {"z", "yy  d", "ww  c", "xx  b"}},
+      {{"d", "c", "b", "a"}, 2, 1, "SORT 3", 0, {"d", "b", "c", "a"}},
+      {{"d", "c", "b", "a"}, 1, 1, "SORT +2", 0, {"b", "c", "d", "a"}},
+      {{"10", "9", "100"}, 1, 1, "SORT * AN 1 5", 0, {"9", "10", "100"}},
+      {{"10", "9", "100"}, 1, 1, "SORT * A 1 5", 0, {"10", "100", "9"}},
+      {{"b", "A", "c"}, 1, 1, "SORT * AI", 0, {"A", "b", "c"}},
+      {{"abc", "a", "ab"}, 1, 1, "SORT * A 2 3", 0, {"a", "ab", "abc"}},
+      {{"x", "c", "a", "b"}, 1, 1, "SORT \"a\"", 0, {"a", "c", "x", "b"}},
+      {{"c", "b", "a"}, 1, 1, "SORT * D 5 3", -2, {"c", "b", "a"}},
+      {{"c", "b", "a"}, 1, 1, "SORT * D 5", -2, {"c", "b", "a"}},
+      {{"c", "b", "a"}, 1, 1, "SORT * X", -2, {"c", "b", "a"}},
+      {{"c", "b", "a"}, 1, 1, "SORT 9", -2, {"c", "b", "a"}},
+      {{"c", "b", "a"}, 1, 1, "SORT \"zz\"", 1, {"c", "b", "a"}},
+      {{"c", "b", "a"}, 1, 1, "SORT Mnone", 1, {"c", "b", "a"}},
   };
-  for (const Case& c : cases) expectEdit(c.before, c.e, 1, c.command, c.rc, c.after);
+  for (const Edit& c : cases) expectEdit(c);
 }
 
 TEST_F(SortTest, MessagesOfTheRefusals) {
