@@ -67,7 +67,7 @@ int replace(DocView* view, Element* e, std::string_view text, std::string_view f
   bool detach = d->textMode != 1;
   MarkNode* marks = detach ? e->markList : nullptr;
   if (detach) e->markList = nullptr;
-  int rc = lexputtextn(text.data(), text.size(), view, e, 0, 0);
+  int rc = lexputtextn(text.data() ? text.data() : "", text.size(), view, e, 0, 0);
   if (rc >= 0 && (!fonts.empty() || e->fonts.length)) {
     // The font string follows the text as the text operation kept it.
     std::string f(fonts);

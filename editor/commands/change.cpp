@@ -139,8 +139,11 @@ int change(DocView* view, const char* parameters) {
   } else if (!target.empty()) {
     int startColumn = view->cursorColumn, startPosition = view->cursorPosition;
     int rc = qlqli(view, target.c_str());
-    if (rc < 0) return fail(view, 48, {std::to_string(rc), target}, -3);
-    if (!lexviewalive(view) || !inDocument(d, start)) return fail(view, 526, {"CHANGE"}, -3);
+    // The target command may have ended the view and its document: neither is touched then.
+    bool alive = lexviewalive(view);
+    DocView* shownIn = alive ? view : nullptr;
+    if (rc < 0) return fail(shownIn, 48, {std::to_string(rc), target}, -3);
+    if (!alive || !inDocument(d, start)) return fail(shownIn, 526, {"CHANGE"}, -3);
     Element* reached = view->currentElement;
     view->currentElement = start;
     view->cursorColumn = startColumn;

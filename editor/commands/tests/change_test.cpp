@@ -57,6 +57,15 @@ TEST_F(ChangeTest, ARectangleBlockLimitsTheColumns) {
   EXPECT_EQ(lines(d), (Lines{"abba", "abba"}));
 }
 
+TEST_F(ChangeTest, ATargetThatEndsTheDocumentIsReportedWithoutIt) {
+  doc({"stays"});
+  DocView* ending = editortest::newDocument({"abc"});
+  logLines();
+  EXPECT_EQ(run(ending, "CHANGE /a/b/QQUIT"), -3);
+  EXPECT_TRUE(shown(526, {"CHANGE"}));
+  EXPECT_EQ(lines(d), Lines{"stays"});
+}
+
 class AllTest : public StateTest {};
 
 TEST_F(AllTest, SelectsTheElementsFindLandsOnAndShowsAllAgain) {
