@@ -128,6 +128,8 @@ int copyElements(DocView* view, bool move, bool before, bool clear, bool shared,
     if (move && std::find(gone.begin(), gone.end(), end) != gone.end()) isEnd = true;
     src->flags &= static_cast<uint8_t>(~ELEM_INBLOCK);
     int r = lexinsert2(textOf(src).c_str(), view, prevNew, 0, nullptr, 0);
+    // A CREATING command may have ended the document: nothing of it is touched then.
+    if (r < 0 && !lexviewalive(view)) return r;
     if (r < 0) {
       src->flags |= ELEM_INBLOCK;
       rp->blockFirst = src;
@@ -399,6 +401,8 @@ int copy(DocView* view, char* rest, bool move) {
     rc = copyColumns(view, move, before, clear, shared, atEnd, sub);
   else
     rc = copyStream(view, move, before, clear, shared, atEnd, sub);
+  // A CREATING or DELETING command may have ended the view with its document.
+  if (!lexviewalive(view)) return rc;
   ++td->layoutGeneration;
   if (move && sd != td) ++sd->layoutGeneration;
   refreshViews(td, REFRESH_VIEW);

@@ -221,6 +221,8 @@ int remove(DocView* view, char* rest) {
   } else {
     rc = deleteAcross(view);
   }
+  // A DELETING command may have ended the view with its document.
+  if (!lexviewalive(view)) return rc;
   dropBlock();
   refreshViews(d, REFRESH_VIEW);
   ++d->layoutGeneration;

@@ -241,6 +241,17 @@ TEST_F(BlockTest, ARectangleMovedRightWithinItsElementMarksTheMovedText) {
   EXPECT_EQ(v->cursorColumn, 3);
 }
 
+TEST_F(BlockTest, ADeletingCommandThatEndsTheDocumentEndsTheDelete) {
+  doc({"stays"});
+  DocView* ending = editortest::newDocument({"a", "b"});
+  lexstrset(&ending->document->deletingCommand, "QQUIT");
+  ending->currentElement = editortest::elementAt(ending->document, 1);
+  ASSERT_EQ(run(ending, "BLOCK MARK ELEMENT"), 0);
+  EXPECT_EQ(run(ending, "BLOCK DELETE"), -8);
+  EXPECT_EQ(rp->blockType, 0);
+  EXPECT_EQ(lines(d), Lines{"stays"});
+}
+
 TEST_F(BlockTest, ShiftRightPastTheLongestTextNamesTheLargestCount) {
   doc({std::string(2490, 'x'), "ab"});
   mark("ELEMENT", 1, 1, 2, 1);
