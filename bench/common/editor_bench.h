@@ -3,10 +3,17 @@
 // element, its log in the temporary directory; and milliseconds from a steady clock.
 #include "quiledit/model.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace bench {
 using Clock = std::chrono::steady_clock;
@@ -31,5 +38,21 @@ inline DocView* startEditor(const char* name) {
   DocView* v = rp->currentDocument->views;
   v->includeMask = 0xFFFFFFFFu;
   return v;
+}
+// Runs a reference tool found on PATH with its output thrown away: whether it ended with 0.
+inline bool runTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }  // namespace bench

@@ -5,18 +5,12 @@
 #include "commands/handlers.h"
 #include "quiledit/model.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 using bench::Clock;
@@ -33,22 +27,6 @@ std::string line(int i, bool hit) {
   }
   if (hit) s.insert(20, "wordle ");
   return s;
-}
-
-bool spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A document of `n` lines made by `make`, also written to `file`.
@@ -100,7 +78,7 @@ int main() {
     int rc = qlchange(v, parameters);
     double editor = bench::ms(Clock::now() - t0);
     t0 = Clock::now();
-    bool ok = spawn({"sed", "-i", "s/wordle/xordle/g", file});
+    bool ok = bench::runTool({"sed", "-i", "s/wordle/xordle/g", file});
     double sed = bench::ms(Clock::now() - t0);
     if (rc != 0 || !ok) {
       std::printf("CHANGE failed (%d)\n", rc);
@@ -134,7 +112,7 @@ int main() {
     int rc = qlsort(s, parameters);
     double editor = bench::ms(Clock::now() - t0);
     t0 = Clock::now();
-    bool ok = spawn({"sort", "-s", "-t", "\x01", "-k1.5,1.12", "-o", sorted, file});
+    bool ok = bench::runTool({"sort", "-s", "-t", "\x01", "-k1.5,1.12", "-o", sorted, file});
     double reference = bench::ms(Clock::now() - t0);
     if (rc != 0 || !ok) {
       std::printf("SORT failed (%d)\n", rc);

@@ -91,18 +91,18 @@ int targetRows(DocView* view, Element* current, size_t count, std::vector<Elemen
 // Columns s .. s + width - 1 of each source element with their font letters, the block
 // document's pad character where an element is shorter. Taken before any row is written, so
 // that rows of the block that are also target rows give their old text.
-void columnPieces(const std::vector<Element*>& source, int s, int width, char pad,
-                  std::vector<std::string>& pieces, std::vector<std::string>& pieceFonts) {
+void columnStrips(const std::vector<Element*>& source, int s, int width, char pad,
+                  std::vector<std::string>& strips, std::vector<std::string>& stripFonts) {
   for (Element* e : source) {
     std::string text = textOf(e), fonts = fontsOf(e);
-    std::string piece, pf;
+    std::string strip, pf;
     for (int c = s; c < s + width; ++c) {
       bool in = c <= static_cast<int>(text.size());
-      piece.push_back(in ? text[static_cast<size_t>(c - 1)] : pad);
+      strip.push_back(in ? text[static_cast<size_t>(c - 1)] : pad);
       pf.push_back(in ? fonts[static_cast<size_t>(c - 1)] : letterOf(e));
     }
-    pieces.push_back(piece);
-    pieceFonts.push_back(pf);
+    strips.push_back(strip);
+    stripFonts.push_back(pf);
   }
 }
 
@@ -189,8 +189,8 @@ int copyColumns(DocView* view, bool move, bool before, bool clear, bool shared, 
   if (move && sameDoc && source.size() > 1 &&
       ((current->flags & ELEM_INBLOCK) || (rows.back()->flags & ELEM_INBLOCK)))
     return fail(view, 222, {}, -3);
-  std::vector<std::string> pieces, pieceFonts;
-  columnPieces(source, s, width, padOf(sd), pieces, pieceFonts);
+  std::vector<std::string> strips, stripFonts;
+  columnStrips(source, s, width, padOf(sd), strips, stripFonts);
   int rc = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     Element* e = rows[i];
@@ -201,10 +201,10 @@ int copyColumns(DocView* view, bool move, bool before, bool clear, bool shared, 
       if (fonted) fonts.resize(static_cast<size_t>(k - 1), letterOf(e));
       text.resize(static_cast<size_t>(k - 1), padOf(td));
     }
-    text.insert(static_cast<size_t>(k - 1), pieces[i]);
+    text.insert(static_cast<size_t>(k - 1), strips[i]);
     if (fonted)
       fonts.insert(static_cast<size_t>(k - 1),
-                   shared ? pieceFonts[i] : std::string(pieces[i].size(), letterOf(e)));
+                   shared ? stripFonts[i] : std::string(strips[i].size(), letterOf(e)));
     if (text.size() > static_cast<size_t>(kTextMax)) {
       rc = fail(view, 224, {sub}, -6);
       break;
@@ -290,11 +290,11 @@ int copyStream(DocView* view, bool move, bool before, bool clear, bool shared, b
   std::string lt = textOf(last), lf = fontsOf(last);
   size_t from = std::min(static_cast<size_t>(fc - 1), ft.size());
   size_t upto = std::min(static_cast<size_t>(std::max(e, 0)), lt.size());
-  struct Piece {
+  struct Strip {
     std::string text, fonts;
     Element* from;
   };
-  std::vector<Piece> middle;
+  std::vector<Strip> middle;
   for (size_t i = 1; i + 1 < source.size(); ++i)
     middle.push_back({textOf(source[i]), fontsOf(source[i]), source[i]});
   int rc = 0;
@@ -318,7 +318,7 @@ int copyStream(DocView* view, bool move, bool before, bool clear, bool shared, b
     if (shared) carry(view, last, split);
   }
   Element* prev = target;
-  for (Piece& m : middle) {
+  for (Strip& m : middle) {
     r = lexinsert2(m.text.c_str(), view, prev, 0, nullptr, 0);
     if (r < 0) return r;
     prev = prev->next;
@@ -447,14 +447,14 @@ int overlay(DocView* view, char* rest) {
   pendingCheckpoint(view);
   bool shared = sharedParser(td, sd);
   bool atEnd = anchorElement() == rp->blockLast && rp->blockFirst != rp->blockLast;
-  std::vector<std::string> pieces, pieceFonts;
+  std::vector<std::string> strips, stripFonts;
   if (rp->blockType == 1) {
     for (Element* e : source) {
-      pieces.push_back(textOf(e));
-      pieceFonts.push_back(fontsOf(e));
+      strips.push_back(textOf(e));
+      stripFonts.push_back(fontsOf(e));
     }
   } else {
-    columnPieces(source, s, width, padOf(sd), pieces, pieceFonts);
+    columnStrips(source, s, width, padOf(sd), strips, stripFonts);
   }
   std::vector<Element*> rows;
   if (int r = targetRows(view, current, source.size(), rows); r < 0) return r;
@@ -466,19 +466,19 @@ int overlay(DocView* view, char* rest) {
     std::string text = textOf(e);
     bool fonted = hasFonts(e) || (shared && hasFonts(source[i]));
     std::string fonts = fonted ? fontsOf(e) : "";
-    const std::string& piece = pieces[i];
-    size_t need = static_cast<size_t>(k - 1) + piece.size();
+    const std::string& strip = strips[i];
+    size_t need = static_cast<size_t>(k - 1) + strip.size();
     int padded = 0;
     if (text.size() < need) {
       padded = static_cast<int>(need - text.size());
       if (fonted) fonts.resize(need, letterOf(e));
       text.resize(need, padOf(td));
     }
-    for (size_t j = 0; j < piece.size(); ++j) {
+    for (size_t j = 0; j < strip.size(); ++j) {
       size_t at = static_cast<size_t>(k - 1) + j;
       if (transparent && text[at] != ' ') continue;
-      text[at] = piece[j];
-      if (fonted && shared) fonts[at] = pieceFonts[i][j];
+      text[at] = strip[j];
+      if (fonted && shared) fonts[at] = stripFonts[i][j];
     }
     int r = replace(view, e, text, fonts, static_cast<int>(text.size()) - padded + 1, padded, 1);
     if (r < 0) {

@@ -252,6 +252,22 @@ TEST_F(BlockTest, ADeletingCommandThatEndsTheDocumentEndsTheDelete) {
   EXPECT_EQ(lines(d), Lines{"stays"});
 }
 
+TEST_F(BlockTest, TheTopSentinelIsNeitherMarkedNorATargetOfColumns) {
+  doc({"abc", "def"});
+  v->currentElement = d->top;
+  EXPECT_EQ(run(v, "BLOCK MARK ELEMENT"), -4);
+  EXPECT_EQ(rp->blockType, 0);
+  EXPECT_EQ(run(v, "SPLITJOIN"), -1);
+  mark("RECTANGLE", 1, 1, 1, 2);
+  v->currentElement = d->top;
+  logLines();
+  EXPECT_EQ(run(v, "BLOCK COPY"), -99);
+  EXPECT_TRUE(shown(142, {"BLOCK COPY"}));
+  EXPECT_EQ(run(v, "BLOCK OVERLAY"), -99);
+  EXPECT_TRUE(shown(142, {"BLOCK OVERLAY"}));
+  EXPECT_EQ(lines(d), (Lines{"abc", "def"}));
+}
+
 TEST_F(BlockTest, ShiftRightPastTheLongestTextNamesTheLargestCount) {
   doc({std::string(2490, 'x'), "ab"});
   mark("ELEMENT", 1, 1, 2, 1);
