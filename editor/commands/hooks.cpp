@@ -1,5 +1,6 @@
 // The command language's side of the model's hook table.
 #include "commands/hooks.h"
+#include "commands/block.h"
 #include "commands/defaults.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
@@ -53,6 +54,7 @@ void lexfillcommandhooks(ModelHooks& h) {
     lexfreepreserved(view);
     lexfreerows(view);
   };
+  h.blockFollow = blockfollow;
 }
 
 int lexcommandsinit(int runDefaults) {

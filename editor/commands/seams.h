@@ -26,6 +26,9 @@ int lexgodoc(DocView* view, const char* parameters, int activate);
 // Makes a view its document's current view (GOVIEW). Until the view commands exist only
 // "VIEWNUM n" is understood, with the same results as lexgodoc.
 int lexgoview(DocView* view, const char* parameters);
+// Makes the view's document the current one and the view its document's current view, as MULT
+// and REPEAT do before they run their commands.
+void lexgotoview(DocView* view);
 
 // ---- live parse ----------------------------------------------------------------------------
 // Runs the live parse of the document's pending-parse queue.

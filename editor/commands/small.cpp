@@ -76,18 +76,21 @@ extern "C" int qlsubstitute(DocView* view, char* parameters) {
   return lexsubst(view, parameters ? parameters : "");
 }
 
-extern "C" int qlmult(DocView* view, char* parameters) {
-  if (view && view->document) {
-    char line[64];
-    if (rp->currentDocument != view->document) {
-      std::snprintf(line, sizeof line, "DOCNUM %u", view->document->docNum);
-      lexgodoc(view, line, 1);
-    }
-    if (view->document->views != view) {
-      std::snprintf(line, sizeof line, "VIEWNUM %u", view->viewNum);
-      lexgoview(view, line);
-    }
+extern "C" void lexgotoview(DocView* view) {
+  if (!view || !view->document) return;
+  char line[64];
+  if (rp->currentDocument != view->document) {
+    std::snprintf(line, sizeof line, "DOCNUM %u", view->document->docNum);
+    lexgodoc(view, line, 1);
   }
+  if (view->document->views != view) {
+    std::snprintf(line, sizeof line, "VIEWNUM %u", view->viewNum);
+    lexgoview(view, line);
+  }
+}
+
+extern "C" int qlmult(DocView* view, char* parameters) {
+  lexgotoview(view);
   const char* p = SkipLeadingBlanks(parameters ? parameters : "");
   if (!*p) return 0;
   const char separator = *p++;

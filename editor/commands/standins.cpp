@@ -26,22 +26,14 @@ int lexnotavailable(DocView* view, const char* word) {
     return lexnotavailable(view, word);                                 \
   }
 
-PENDING(qladd, "ADD")
-PENDING(qlall, "ALL")
-PENDING(qlblock, "BLOCK")
-PENDING(qlchange, "CHANGE")
 PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
-PENDING(qlfile, "FILE")
 PENDING(qlget, "GET")
-PENDING(qlgml, "GML")
 PENDING(qlgodoc, "GODOC")
 PENDING(qlgoring, "GORING")
 PENDING(qlgoview, "GOVIEW")
 PENDING(qlload, "LOAD")
 PENDING(qlloadfonts, "LOADFONTS")
-PENDING(qllock, "LOCK")
-PENDING(qlopenclose, "OPENCLOSE")
 PENDING(qlprc, "PRC")
 PENDING(qlprgml, "PRGML")
 PENDING(qlprint, "PRINT")
@@ -49,11 +41,8 @@ PENDING(qlprql, "PRQL")
 PENDING(qlprrexx, "PRREXX")
 PENDING(qlql, "QL")
 PENDING(qlquit, "QUIT")
-PENDING(qlrepeat, "REPEAT")
 PENDING(qlsave, "SAVE")
 PENDING(qlsaveall, "SAVEALL")
-PENDING(qlsort, "SORT")
-PENDING(qlsplitjoin, "SPLITJOIN")
 
 
 

@@ -34,6 +34,8 @@ struct ModelHooks {
 
   // ---- the screen ---------------------------------------------------------------------------
   void (*freeRows)(DocView* view);
+  // The stream-block check before a view is shown (blockfollow).
+  void (*blockFollow)(DocView* view);
 
   // ---- the window ---------------------------------------------------------------------------
   void (*closeEventWindow)(int force);

@@ -362,6 +362,9 @@ extern "C" int lexsshow(DocView* view) {
       d = d->next;
     } while (d && d != first);
   }
+  // A stream block lives only while the cursor stays at its moving end.
+  if (modelhooks.blockFollow && rp->blockType == 4 && lexviewalive(rp->blockView))
+    modelhooks.blockFollow(rp->blockView);
   // Every view window once, starting at the reference view's.
   std::vector<Shown> order = windows();
   auto start = std::find_if(order.begin(), order.end(),

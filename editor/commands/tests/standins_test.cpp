@@ -9,10 +9,8 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "ADD",    "ALL",   "BLOCK",     "CHANGE", "CLIP",      "COMPARE", "FILE",    "GET",
-      "GML",    "GODOC", "GORING",    "GOVIEW", "LOAD",      "LOADFONTS", "LOCK",  "OPENCLOSE",
-      "PRC",    "PRGML", "PRINT",     "PRQL",   "PRREXX",    "QL",      "QUIT",    "REPEAT",
-      "SAVE",   "SAVEALL", "SORT",    "SPLITJOIN"};
+      "CLIP", "COMPARE", "GET", "GODOC", "GORING", "GOVIEW", "LOAD", "LOADFONTS", "PRC", "PRGML",
+      "PRINT", "PRQL", "PRREXX", "QL", "QUIT", "SAVE", "SAVEALL"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
   std::set<std::string> answered;

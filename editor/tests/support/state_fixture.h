@@ -15,6 +15,18 @@
 
 namespace statetest {
 
+using Lines = std::vector<std::string>;
+
+// One row of a table of edits: a document of `before`, the cursor at (element, column), the
+// command, its result and the lines it leaves.
+struct Edit {
+  Lines before;
+  int element, column;
+  const char* command;
+  int rc;
+  Lines after;
+};
+
 class StateTest : public commandtest::CommandTest {
  protected:
   void TearDown() override {
@@ -42,7 +54,29 @@ class StateTest : public commandtest::CommandTest {
     v = make(ls);
     d = v->document;
   }
+  void doc(const std::vector<std::string>& ls) {
+    v = editortest::newDocument(ls);
+    made.push_back(d = v->document);
+  }
   Element* el(int n) { return editortest::elementAt(d, n); }
+  // In a new document, after a checkpoint, the edit's command answers its result and leaves its
+  // lines; when it answered 0, UNDO brings the old lines back. The log is read first, so that
+  // what the command logged can be looked at afterwards.
+  void expectEdit(const Edit& edit) {
+    const Lines& before = edit.before;
+    const std::string command = edit.command;
+    SCOPED_TRACE(command);
+    doc(before);
+    run(v, "CHECK");
+    at(edit.element, edit.column);
+    logLines();
+    EXPECT_EQ(run(v, command), edit.rc);
+    EXPECT_EQ(editortest::lines(d), edit.after);
+    if (edit.rc != 0) return;
+    run(v, "CHECK");
+    EXPECT_EQ(run(v, "UNDO"), 0);
+    EXPECT_EQ(editortest::lines(d), before);
+  }
   // Puts the cursor on element `element` (from 1) at `column`.
   void at(int element, int column) {
     v->currentElement = el(element);

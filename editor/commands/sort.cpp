@@ -1,0 +1,318 @@
+// SORT: reorders the texts of a range of elements by key columns. The elements stay where they
+// are, with their classes, marks and prefix data; their texts and font strings move.
+#include "commands/block.h"
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "model/internal.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using block::fail;
+
+namespace {
+
+struct Key {
+  int first, last;
+};
+
+struct Order {
+  bool descending = false, numeric = false, ignoreCase = false;
+};
+
+// Packed keys are used while they stay small: at most this many bytes an element and in all.
+constexpr size_t kPackedMax = 256;
+constexpr size_t kPackedBytes = size_t{256} << 20;
+
+size_t packedWidth(const std::vector<Key>& keys, const Order& order) {
+  size_t w = 0;
+  for (const Key& k : keys) w += 1 + (order.numeric ? 8 : static_cast<size_t>(k.last - k.first + 1));
+  return w;
+}
+
+int sortFail(DocView* view, int number, int rc) { return fail(view, number, {"SORT"}, rc); }
+
+bool digitsOnly(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The next word of `p` from `at`: a double-quoted text (quotes kept) or a blank-delimited word.
+std::string nextWord(const std::string& p, size_t& at) {
+  at = p.find_first_not_of(' ', at);
+  if (at == std::string::npos) {
+    at = p.size();
+    return "";
+  }
+  size_t end;
+  if (p[at] == '"') {
+    end = p.find('"', at + 1);
+    end = end == std::string::npos ? p.size() : end + 1;
+  } else {
+    end = p.find(' ', at);
+    if (end == std::string::npos) end = p.size();
+  }
+  std::string w = p.substr(at, end - at);
+  at = end;
+  return w;
+}
+
+// The column range f..l of a text as the comparison sees it, padded with `pad`.
+struct Compare {
+  std::vector<Key> keys;
+  Order order;
+  char pad;
+
+  static long number(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+  }
+
+  int key(std::string_view a, std::string_view b, const Key& k) const {
+    int l1 = static_cast<int>(a.size()), l2 = static_cast<int>(b.size());
+    int f = k.first, l = k.last;
+    if (l1 < f && l2 < f) return 0;
+    if (l1 < f) return -1;
+    if (l2 < f) return 1;
+    if (l1 < l && l2 < l) l = std::max(l1, l2);
+    auto at = [&](std::string_view t, int c) -> unsigned char {
+      return c <= static_cast<int>(t.size()) ? static_cast<unsigned char>(t[static_cast<size_t>(c - 1)])
+                                             : static_cast<unsigned char>(pad);
+    };
+    if (order.numeric) {
+      std::string x, y;
+      for (int c = f; c <= l; ++c) {
+        x.push_back(static_cast<char>(at(a, c)));
+        y.push_back(static_cast<char>(at(b, c)));
+      }
+      long m = number(x), n = number(y);
+      return m < n ? -1 : m > n ? 1 : 0;
+    }
+    for (int c = f; c <= l; ++c) {
+      unsigned char x = at(a, c), y = at(b, c);
+      if (order.ignoreCase) {
+        x = lexuppertab[x];
+        y = lexuppertab[y];
+      }
+      if (x != y) return x < y ? -1 : 1;
+      if (!x) break;  // exact comparison ends at a zero byte
+    }
+    return 0;
+  }
+
+  // The keys of a text as bytes that compare with memcmp as the keys compare: per key a byte
+  // that is 0 when the text ends before the key, then the key's bytes padded to its end (as
+  // numbers: the value in eight bytes, most significant first).
+  void pack(std::string_view t, unsigned char* out) const {
+    for (const Key& k : keys) {
+      int span = order.numeric ? 8 : k.last - k.first + 1;
+      bool reaches = static_cast<int>(t.size()) >= k.first;
+      *out++ = reaches ? 1 : 0;
+      if (!reaches) {
+        std::memset(out, 0, static_cast<size_t>(span));
+      } else if (order.numeric) {
+        std::string s;
+        for (int c = k.first; c <= k.last; ++c)
+          s.push_back(c <= static_cast<int>(t.size()) ? t[static_cast<size_t>(c - 1)] : pad);
+        unsigned long long v = static_cast<unsigned long long>(number(s));
+        for (int b = 7; b >= 0; --b) out[7 - b] = static_cast<unsigned char>(v >> (8 * b));
+      } else {
+        bool ended = false;  // exact comparison ends at a zero byte
+        for (int c = k.first; c <= k.last; ++c) {
+          unsigned char x = c <= static_cast<int>(t.size())
+                                ? static_cast<unsigned char>(t[static_cast<size_t>(c - 1)])
+                                : static_cast<unsigned char>(pad);
+          if (order.ignoreCase) x = lexuppertab[x];
+          if (ended) x = 0;
+          if (!x) ended = true;
+          out[c - k.first] = x;
+        }
+      }
+      out += span;
+    }
+  }
+
+  int operator()(std::string_view a, std::string_view b) const {
+    for (const Key& k : keys)
+      if (int r = key(a, b, k)) return order.descending ? -r : r;
+    return 0;
+  }
+};
+
+int sort(DocView* view, const char* parameters) {
+  Document* d = view->document;
+  number_text_elements(d);
+  char pad = d->padCharacter ? d->padCharacter : ' ';
+  if (block::readOnly(view)) return fail(view, 147, {"SORT"}, -5);
+  std::string p = parameters ? parameters : "";
+  size_t at = 0;
+  std::string target = nextWord(p, at);
+  Element* current = view->currentElement;
+  if (current && (current->flags & ELEM_TOP)) current = current->next;
+  while (current && lexisshow(current)) current = current->next;
+  int32_t textCount = 0;
+  for (Element* e = d->bottom; e && !(e->flags & ELEM_TOP); e = e->prev)
+    if (!lexisshow(e)) {
+      textCount = e->textNumber;
+      break;
+    }
+  Element* first = nullptr;
+  Element* last = nullptr;  // inclusive
+  int mode = 0;
+  if (target.empty() && !(rp->blockType && rp->blockDocument)) {
+    first = d->top ? d->top->next : nullptr;
+    last = d->bottom;
+  } else if (target.empty() || target == "B" || target == "b") {
+    if (!rp->blockType || rp->blockDocument != d || (rp->blockType != 1 && rp->blockType != 2))
+      return sortFail(view, 567, -6);
+    mode = rp->blockType;
+    first = rp->blockFirst;
+    last = rp->blockLast;
+  } else if (digitsOnly(target)) {
+    long n = target.size() > 9 ? 0 : std::atol(target.c_str());
+    if (n < 1 || n > textCount || !current || n < current->textNumber)
+      return sortFail(view, 564, -2);
+    first = current;
+    for (last = current; last->next && !(last->textNumber == n && !lexisshow(last)); last = last->next) {
+    }
+  } else if (target[0] == '+' && digitsOnly(target.substr(1))) {
+    long n = target.size() > 10 ? 0 : std::atol(target.c_str() + 1);
+    if (n < 1 || !current || current->textNumber + n > textCount) return sortFail(view, 564, -2);
+    first = last = current;
+    for (long i = 0; i < n; ++i) {
+      last = last->next;
+      while (last && lexisshow(last)) last = last->next;
+    }
+  } else if (target == "*") {
+    first = current;
+    last = d->bottom;
+  } else if (target[0] == '"' || target[0] == 'M' || target[0] == 'm') {
+    if (!current) return sortFail(view, 564, -2);
+    Element* savedElement = view->currentElement;
+    int savedColumn = view->cursorColumn, savedPosition = view->cursorPosition;
+    bool quoted = target[0] == '"';
+    std::string text = quoted ? target.substr(1, target.size() >= 2 && target.back() == '"'
+                                                      ? target.size() - 2
+                                                      : std::string::npos)
+                              : target.substr(1);
+    std::string command = quoted ? "ASIS " + text : "FIND " + text;
+    int rc = lexcall(view, quoted ? "FIND" : "MARK", command.c_str());
+    if (!lexviewalive(view)) return -8;
+    Element* reached = view->currentElement;
+    view->currentElement = savedElement;
+    view->cursorColumn = savedColumn;
+    view->cursorPosition = savedPosition;
+    if (rc != 0) return sortFail(view, quoted ? 566 : 565, 1);
+    number_text_elements(d);
+    if (!reached || reached->textNumber < current->textNumber) return sortFail(view, 564, -2);
+    first = current;
+    last = reached;
+  } else {
+    return sortFail(view, 564, -2);
+  }
+
+  Order order;
+  std::string o = nextWord(p, at);
+  for (char& c : o) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+  if (!o.empty()) {
+    if (o == "A" || o == "AN" || o == "AI" || o == "D" || o == "DN" || o == "DI") {
+      order.descending = o[0] == 'D';
+      order.numeric = o.size() == 2 && o[1] == 'N';
+      order.ignoreCase = o.size() == 2 && o[1] == 'I';
+    } else {
+      return sortFail(view, 570, -2);
+    }
+  }
+  std::vector<std::string> words;
+  for (std::string w = nextWord(p, at); !w.empty(); w = nextWord(p, at)) words.push_back(w);
+  if (words.size() % 2) return sortFail(view, 563, -2);
+  if (words.size() > 200) return sortFail(view, 569, -2);
+  std::vector<Key> keys;
+  int low = mode == 2 ? rp->blockFirstColumn : 1, high = mode == 2 ? rp->blockLastColumn : LEX_TEXTMAX;
+  for (size_t i = 0; i < words.size(); i += 2) {
+    if (!digitsOnly(words[i]) || !digitsOnly(words[i + 1]) || words[i].size() > 5 ||
+        words[i + 1].size() > 5)
+      return sortFail(view, 568, -2);
+    int f = std::atoi(words[i].c_str()), l = std::atoi(words[i + 1].c_str());
+    if (f < low || f > l || l > high) return sortFail(view, 568, -2);
+    keys.push_back({f, l});
+  }
+  if (keys.empty()) keys.push_back({low, high});
+
+  std::vector<Element*> range;
+  for (Element* e = first; e; e = e->next) {
+    if (!lexisshow(e) && !(e->flags & ELEM_TOP)) range.push_back(e);
+    if (e == last) break;
+  }
+  if (range.empty()) return 0;
+  block::pendingCheckpoint(view);
+
+  std::vector<size_t> index(range.size());
+  for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+  auto textAt = [&](size_t i) {
+    return std::string_view(lexstrc(range[i]->text), range[i]->text.length);
+  };
+  Compare compare{keys, order, pad};
+  std::vector<unsigned char> packed;
+  size_t width = packedWidth(keys, order);
+  if (width <= kPackedMax && range.size() <= kPackedBytes / width) {
+    // Each element's keys packed once into bytes that compare as the keys do.
+    packed.resize(range.size() * width);
+    for (size_t i = 0; i < range.size(); ++i) compare.pack(textAt(i), packed.data() + i * width);
+    const unsigned char* base = packed.data();
+    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+      int r = std::memcmp(base + a * width, base + b * width, width);
+      return order.descending ? r > 0 : r < 0;
+    });
+  } else {
+    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+      return compare(textAt(a), textAt(b)) < 0;
+    });
+  }
+  // The permutation is applied cycle by cycle: each element takes the text of the one whose
+  // index stands at its place, with one text held aside per cycle.
+  int result = 0;
+  std::vector<bool> done(range.size());
+  for (size_t i = 0; i < range.size(); ++i) {
+    if (done[i] || index[i] == i) continue;
+    std::string heldText = block::textOf(range[i]);
+    std::string heldFonts = block::hasFonts(range[i]) ? block::fontsOf(range[i]) : "";
+    size_t j = i;
+    for (;;) {
+      done[j] = true;
+      size_t from = index[j];
+      int rc;
+      if (from == i) {
+        rc = block::replace(view, range[j], heldText, heldFonts);
+      } else {
+        // The source is written only later in the cycle: its text is read in place.
+        Element* src = range[from];
+        rc = block::hasFonts(src) ? block::replace(view, range[j], block::textOf(src), block::fontsOf(src))
+                                  : block::replace(view, range[j], textAt(from), "");
+      }
+      if (rc < 0) return rc;
+      result = std::max(result, rc);
+      if (from == i) break;
+      j = from;
+    }
+  }
+  view->currentElement = range.front();
+  view->cursorColumn = view->cursorPosition = lexstartcolumn(d, range.front());
+  lexraise(view, REFRESH_VIEW);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int qlsort(DocView* view, char* parameters) {
+  return block::guarded(view, "SORT", [&] { return sort(view, parameters); });
+}
