@@ -42,7 +42,6 @@ PENDING(qlgml, "GML")
 PENDING(qlgodoc, "GODOC")
 PENDING(qlgoring, "GORING")
 PENDING(qlgoview, "GOVIEW")
-PENDING(qlload, "LOAD")
 PENDING(qlloadfonts, "LOADFONTS")
 PENDING(qllock, "LOCK")
 PENDING(qlopenclose, "OPENCLOSE")
@@ -58,13 +57,21 @@ PENDING(qlquitview, "QUITVIEW")
 PENDING(qlrepeat, "REPEAT")
 PENDING(qlreset, "RESET")
 PENDING(qlrestore, "RESTORE")
-PENDING(qlsave, "SAVE")
-PENDING(qlsaveall, "SAVEALL")
 PENDING(qlsort, "SORT")
 PENDING(qlsplitjoin, "SPLITJOIN")
 PENDING(qlstart, "START")
 PENDING(qlstop, "STOP")
 PENDING(qlsubmit, "SUBMIT")
+
+// The file commands live in the layer above (editor/files); a program of the command language
+// alone links none of it, so these answer there as stand-ins and give way to the real ones.
+#define PENDING_ABOVE(handler, word) \
+  extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
+    return lexnotavailable(view, word);                                  \
+  }
+PENDING_ABOVE(qlload, "LOAD")
+PENDING_ABOVE(qlsave, "SAVE")
+PENDING_ABOVE(qlsaveall, "SAVEALL")
 
 
 

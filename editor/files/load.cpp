@@ -1,0 +1,160 @@
+// LOAD: a file read into an empty document, with the line ends the file has.
+#include "files/loxfile.h"
+#include "files/report.h"
+#include "files/profiles.h"
+
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "model/hooks.h"
+#include "model/internal.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+#include "quiledit/undo.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+using files::failed;
+using files::message;
+constexpr int kLineRoom = 2501;  // a line this long or longer is refused
+
+// The document holds nothing yet: no element, or one empty current element, which goes.
+bool takeEmpty(DocView* view) {
+  Document* d = view->document;
+  Element* first = d->top ? d->top->next : nullptr;
+  if (!first) return true;
+  if (first->next || view->currentElement != first || first->text.length != 0) return false;
+  lexscra(view, first, 1);
+  view->currentElement = d->top;
+  return true;
+}
+
+int insertEmpty(DocView* view) {
+  return lexinsert2("", view, view->currentElement ? view->currentElement : view->document->top,
+                    0, nullptr, 1);
+}
+// The profiles of the loaded document, then the change check starts from here.
+int afterLoad(DocView* view) {
+  if (int rc = qulprofiles(view)) return rc;
+  if (!lexviewalive(view)) return 0;
+  lexcall(view, "CHECK", "NOREC");
+  return 0;
+}
+}  // namespace
+
+extern "C" int qlload(DocView* view, char* parameters) {
+  Document* d = view->document;
+  char* line = static_cast<char*>(std::malloc(kLineRoom + 1));
+  if (!line) {
+    message(view, 321, {"QLLOAD"});
+    return -8;
+  }
+  struct Free {
+    char* p;
+    ~Free() { std::free(p); }
+  } freeLine{line};
+
+  if (!takeEmpty(view)) {
+    message(view, 28, {});
+    return failed(-1);
+  }
+  undodeletestore(d);
+  d->changeCount = 0;
+
+  if (toolsetDialogs) {
+    std::string request = std::string("U ") + (parameters ? parameters : "");
+    return lexhookextension("VANT", request.c_str(), view, view->currentElement);
+  }
+
+  std::string name = lexlocalname(parameters);
+  if (name.empty()) {
+    // An untitled document: written as a new file would be.
+    insertEmpty(view);
+    d->lineBreakMode = 3;
+    d->docOptions3 &= ~DOC3_EOFMARK;
+    lexcall(view, "TOP", "");
+    return afterLoad(view);
+  }
+  int state = lexfilestate(name, false);
+  switch (state) {
+    case FILE_DIRECTORY:
+      message(view, 98, {name.substr(0, 100).c_str()});
+      return failed(-11);
+    case FILE_OTHER:
+      message(view, 240, {name.c_str()});
+      return failed(-3);
+    case FILE_TOOMANY:
+      message(view, 243, {});
+      return failed(-3);
+    case FILE_MISSING: {
+      // A new file is written with LF alone and no end-of-file mark.
+      d->lineBreakMode = 3;
+      d->docOptions3 &= ~DOC3_EOFMARK;
+      message(view, 100, {name.c_str()});
+      insertEmpty(view);
+      int rc = qulprofiles(view);
+      if (rc != 0) return rc;
+      if (!lexviewalive(view)) return 3;
+      lexcall(view, "CHECK", "NOREC");
+      return 3;
+    }
+    default:
+      break;
+  }
+
+  LoxFile* file = loxopen(view, name.c_str(), "r");
+  if (!file) {
+    std::string error = std::to_string(rp ? rp->lastFileError : -1);
+    message(view, 31, {name.c_str(), error.c_str()});
+    return failed(-6);
+  }
+  if (d->docOptions4 & DOC4_VISUAL) file->flags |= LOX_VISUAL;
+  int result = 0;
+  int longest = 0;
+  Element* after = d->top;
+  while (loxreadline(line, kLineRoom, file)) {
+    int length = static_cast<int>(std::strlen(line));
+    if (length >= kLineRoom - 1) {
+      result = failed(-7);
+      break;
+    }
+    int rc = lexinsert2(line, view, after, 0, nullptr, 1);
+    if (rc < 0) {
+      result = rc;
+      break;
+    }
+    after = after->next;
+    if (length > longest) longest = length;
+  }
+  // The document takes the file's own line ends and its end-of-file mark, so that SAVE writes
+  // them back as they were.
+  d->lineBreakMode = file->firstLineEnd == 1 ? 1 : 3;
+  if (file->flags & LOX_MARK)
+    d->docOptions3 |= DOC3_EOFMARK;
+  else
+    d->docOptions3 &= ~DOC3_EOFMARK;
+  if (file->flags & LOX_NUL) lexmsgn(view, 112, 0, nullptr);
+  if (result != 0) {
+    loxclose(view, file);
+    view->currentElement = d->top->next ? d->top->next : d->top;
+    return result;
+  }
+  if (file->error) {
+    std::string error = std::to_string(file->error);
+    message(view, 31, {name.c_str(), error.c_str()});
+    loxclose(view, file);
+    return failed(-6);
+  }
+  loxclose(view, file);
+
+  lexcall(view, "TOP", "");
+  if (longest > view->formWidth) view->formWidth = longest;
+  if (!d->top->next) insertEmpty(view);
+  if (state == FILE_READONLY) {
+    view->viewFlags |= VIEW_BROWSE | VIEW_READONLY | VIEW_READONLYFILE;
+    d->docOptions3 |= DOC3_READONLYFILE;
+  }
+  return afterLoad(view);
+}
