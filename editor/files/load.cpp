@@ -8,9 +8,11 @@
 #include "model/hooks.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
+#include "quiledit/prefix.h"
 #include "quiledit/textutil.h"
 #include "quiledit/undo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -111,22 +113,53 @@ extern "C" int qlload(DocView* view, char* parameters) {
     return failed(-6);
   }
   if (d->docOptions4 & DOC4_VISUAL) file->flags |= LOX_VISUAL;
+  // Prefix columns of the file become the elements' prefixes; numbering waits for the end.
+  const size_t width = d->prefixFormat ? std::strlen(d->prefixFormat) : 0;
+  const size_t start = d->prefixColumn > 0 ? static_cast<size_t>(d->prefixColumn - 1) : 0;
+  const bool autoPrefix = (d->docOptions3 & DOC3_AUTOPREFIX) != 0;
+  d->docOptions3 &= ~DOC3_AUTOPREFIX;
   int result = 0;
   int longest = 0;
   Element* after = d->top;
+  std::string text, prefixCommand;
   while (loxreadline(line, kLineRoom, file)) {
-    int length = static_cast<int>(std::strlen(line));
-    if (length >= kLineRoom - 1) {
+    size_t length = std::strlen(line);
+    if (length >= static_cast<size_t>(kLineRoom - 1)) {
       result = failed(-7);
       break;
     }
-    int rc = lexinsert2(line, view, after, 0, nullptr, 1);
+    const char* insert = line;
+    if (width) {
+      std::string l(line, length);
+      prefixCommand = "PREFIX " + (start < length ? l.substr(start, width) : std::string());
+      if (start == 0) {
+        text = length > width ? l.substr(width) : std::string();
+      } else {
+        text = l.substr(0, std::min(start, length));
+        if (start + width < length)
+          text += l.substr(start + width);
+        else
+          while (!text.empty() && text.back() == ' ') text.pop_back();
+      }
+      insert = text.c_str();
+    }
+    int rc = lexinsert2(insert, view, after, 0, nullptr, 1);
     if (rc < 0) {
       result = rc;
       break;
     }
     after = after->next;
-    if (length > longest) longest = length;
+    if (width) {
+      view->currentElement = after;
+      lexcall(view, "SET", prefixCommand.c_str());
+    }
+    if (static_cast<int>(length) > longest) longest = static_cast<int>(length);
+  }
+  if (autoPrefix && lexcall(view, "SET", "AUTOPREFIX ON") != 0) {
+    // The numbers read do not ascend: they are numbered anew, and the user is told.
+    lexPrefixRenumber(d, 100, 100);
+    QulShowMsg(view, 454, 0, nullptr, QUL_MB_OK, nullptr);
+    lexcall(view, "SET", "AUTOPREFIX ON");
   }
   // The document takes the file's own line ends and its end-of-file mark, so that SAVE writes
   // them back as they were.

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -56,6 +57,9 @@ int qulwritedoc(DocView* view, bool asShown) {
   Document* d = view->document;
   bool noBlanks = (d->docOptions2 & DOC2_NOBLANKS) && !(d->docOptions & DOC_AUTOSAVING);
   std::vector<char> expanded;
+  const size_t width = d->prefixFormat ? std::strlen(d->prefixFormat) : 0;
+  const size_t start = d->prefixColumn > 0 ? static_cast<size_t>(d->prefixColumn - 1) : 0;
+  Element* current = view->currentElement;
   for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
     if (noBlanks && e->text.length && e->text.data[e->text.length - 1] == ' ') {
       // NOBLANKS takes the trailing blanks out of the element itself.
@@ -74,8 +78,33 @@ int qulwritedoc(DocView* view, bool asShown) {
         length = static_cast<size_t>(n);
       }
     }
-    if (loxwrite(text, length, currentOutput) != 0) return -1;
+    if (width == 0) {
+      if (loxwrite(text, length, currentOutput) != 0) return -1;
+      continue;
+    }
+    // The prefix goes back into its column, written as pieces of the one line.
+    view->currentElement = e;
+    char answer[2536] = "";
+    lexquer(view, "PREFIX", answer);
+    std::string prefix = std::strlen(answer) > 7 ? answer + 7 : "";
+    prefix.resize(width, ' ');
+    size_t prefixWidth = width;
+    bool textFollows = length > start;
+    if (!textFollows && noBlanks)
+      while (prefixWidth > 0 && prefix[prefixWidth - 1] == ' ') --prefixWidth;
+    currentOutput->flags |= LOX_NOEND;
+    size_t before = std::min(length, start);
+    bool failed = loxwrite(text, before, currentOutput) != 0;
+    if (!failed && before < start && prefixWidth > 0)
+      failed = loxwrite(std::string(start - before, ' ').data(), start - before, currentOutput) != 0;
+    if (!failed) failed = loxwrite(prefix.data(), prefixWidth, currentOutput) != 0;
+    currentOutput->flags &= ~LOX_NOEND;
+    if (failed || loxwrite(text + before, length - before, currentOutput) != 0) {
+      view->currentElement = current;
+      return -1;
+    }
   }
+  view->currentElement = current;
   return 0;
 }
 

@@ -415,6 +415,39 @@ TEST_F(Files, LoadOfABlankNameLeavesAnUntitledDocument) {
   EXPECT_EQ(query(v, "LINEBREAK"), "LINEBREAK UNIX");
 }
 
+TEST_F(Files, PrefixColumnsBecomePrefixesAndAreWrittenBack) {
+  std::string first = path("first");
+  write(first, "ABCDEFhello\nGHIJKL\nxy\n");
+  DocView* v = make({}, first.c_str());
+  ASSERT_EQ(qlqli(v, "SET PREFIXFORMAT XXXXXX"), 0);
+  ASSERT_EQ(qlqli(v, ("LOAD " + first).c_str()), 0);
+  EXPECT_EQ(editortest::lines(v->document), (Lines{"hello", "", ""}));
+  EXPECT_EQ(query(v, "PREFIX"), "PREFIX ABCDEF");
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  // NOBLANKS (on by default) leaves out a prefix's trailing blanks where it ends the line.
+  ASSERT_EQ(query(v, "NOBLANKS"), "NOBLANKS ON");
+  EXPECT_EQ(read(first), "ABCDEFhello\nGHIJKL\nxy\n");
+  ASSERT_EQ(qlqli(v, "SET NOBLANKS OFF"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(first), "ABCDEFhello\nGHIJKL\nxy    \n");
+
+  std::string late = path("late");
+  std::string text72 = std::string(70, 't') + "ab";
+  write(late, text72 + "PREFIX01\n" + "short" + std::string(67, ' ') + "ABCDEFGH\ntiny\n");
+  DocView* w = make({}, late.c_str());
+  ASSERT_EQ(qlqli(w, "SET PREFIXFORMAT XXXXXXXX 73"), 0);
+  ASSERT_EQ(qlqli(w, ("LOAD " + late).c_str()), 0);
+  EXPECT_EQ(editortest::lines(w->document), (Lines{text72, "short", "tiny"}));
+  EXPECT_EQ(query(w, "PREFIX"), "PREFIX PREFIX01");
+  EXPECT_EQ(qlqli(w, "SAVE"), 0);
+  EXPECT_EQ(read(late),
+            text72 + "PREFIX01\n" + "short" + std::string(67, ' ') + "ABCDEFGH\n" + "tiny\n");
+  ASSERT_EQ(qlqli(w, "SET NOBLANKS OFF"), 0);
+  EXPECT_EQ(qlqli(w, "SAVE"), 0);
+  EXPECT_EQ(read(late), text72 + "PREFIX01\n" + "short" + std::string(67, ' ') + "ABCDEFGH\n" +
+                            "tiny" + std::string(68 + 8, ' ') + "\n");
+}
+
 TEST_F(Files, LineBreakNamesAndCodes) {
   struct Case {
     const char* name;
