@@ -37,6 +37,15 @@ int insertEmpty(DocView* view) {
   return lexinsert2("", view, view->currentElement ? view->currentElement : view->document->top,
                     0, nullptr, 1);
 }
+// A new file keeps the document's line ends (LF alone unless chosen otherwise) and gets the
+// end-of-file mark of CR LF files.
+void newFileMark(Document* d) {
+  if (d->lineBreakMode == 1 || d->lineBreakMode == 2)
+    d->docOptions3 |= DOC3_EOFMARK;
+  else
+    d->docOptions3 &= ~DOC3_EOFMARK;
+}
+
 // The profiles of the loaded document, then the change check starts from here.
 int afterLoad(DocView* view) {
   if (int rc = qulprofiles(view)) return rc;
@@ -74,8 +83,7 @@ extern "C" int qlload(DocView* view, char* parameters) {
   if (name.empty()) {
     // An untitled document: written as a new file would be.
     insertEmpty(view);
-    d->lineBreakMode = 3;
-    d->docOptions3 &= ~DOC3_EOFMARK;
+    newFileMark(d);
     lexcall(view, "TOP", "");
     return afterLoad(view);
   }
@@ -91,9 +99,7 @@ extern "C" int qlload(DocView* view, char* parameters) {
       message(view, 243, {});
       return failed(-3);
     case FILE_MISSING: {
-      // A new file is written with LF alone and no end-of-file mark.
-      d->lineBreakMode = 3;
-      d->docOptions3 &= ~DOC3_EOFMARK;
+      newFileMark(d);
       message(view, 100, {name.c_str()});
       insertEmpty(view);
       int rc = qulprofiles(view);

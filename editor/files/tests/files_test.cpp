@@ -89,6 +89,8 @@ TEST_F(Files, LoadKeepsTheFileLineEndsAndSaveWritesThemBack) {
       {"a\x1A" "b\n", {"a\x1A" "b"}, "LINEBREAK UNIX", "a\x1A" "b\n"},
       // After the first bare LF, a CR before an LF is text.
       {"a\r\nb\nc\r\n", {"a", "b", "c\r"}, "LINEBREAK DOS", "a\r\nb\r\nc\r\r\n"},
+      // A CR not followed by LF is text.
+      {"a\rb\n", {"a\rb"}, "LINEBREAK UNIX", "a\rb\n"},
       {"", {""}, "LINEBREAK UNIX", "\n"},
       {"\n\n", {"", ""}, "LINEBREAK UNIX", "\n\n"},
   };
@@ -446,6 +448,31 @@ TEST_F(Files, PrefixColumnsBecomePrefixesAndAreWrittenBack) {
   EXPECT_EQ(qlqli(w, "SAVE"), 0);
   EXPECT_EQ(read(late), text72 + "PREFIX01\n" + "short" + std::string(67, ' ') + "ABCDEFGH\n" +
                             "tiny" + std::string(68 + 8, ' ') + "\n");
+}
+
+TEST_F(Files, AFileThatCannotBeReadAnswersItsError) {
+  std::string file = path("secret");
+  write(file, "hidden\n");
+  ::chmod(file.c_str(), 0);
+  vant::testing::runUnprivileged([&] {
+    DocView* v = make({}, file.c_str());
+    logLines();
+    EXPECT_EQ(qlqli(v, ("LOAD " + file).c_str()), -6);
+    EXPECT_EQ(shown(), msg(31, {file, std::to_string(EACCES)}));
+  });
+}
+
+TEST_F(Files, ShowLinesAreNotWrittenAndAsShownLeavesTheChangeCount) {
+  std::string file = path("shows");
+  DocView* v = make({"one", "note", "two"}, file.c_str());
+  editortest::elementAt(v->document, 2)->flags2 |= ELEM2_SHOWMSG;
+  ASSERT_EQ(qlqli(v, "CHECK"), 0);
+  int changes = v->document->changeCount;
+  EXPECT_EQ(qlqli(v, ("SAVE " + path("shown") + " /ASSHOWN").c_str()), 0);
+  EXPECT_EQ(v->document->changeCount, changes);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(file), "one\ntwo\n");
+  EXPECT_EQ(v->document->changeCount, 0);
 }
 
 TEST_F(Files, LineBreakNamesAndCodes) {
