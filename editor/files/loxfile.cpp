@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -135,7 +136,22 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
     return nullptr;
   }
   if (file->position >= file->count && (file->flags & LOX_AT_END)) return nullptr;
+  const bool dbcs = lexisdbcs() != 0;
   while (length < room) {
+    if (!dbcs && file->position < file->count) {
+      // A run of ordinary bytes is copied at once.
+      const char* run = file->buffer + file->position;
+      size_t most = std::min<size_t>(file->count - file->position, room - length), k = 0;
+      while (k < most && run[k] != '\n' && run[k] != '\r' && run[k] != 0) ++k;
+      if (k) {
+        std::memcpy(out + length, run, k);
+        length += static_cast<int>(k);
+        file->position = static_cast<uint16_t>(file->position + k);
+        file->pendingCR = false;
+        started = true;
+        continue;
+      }
+    }
     unsigned char c;
     int got = next(c);
     if (got < 0) return nullptr;
@@ -160,7 +176,7 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
     }
     out[length++] = static_cast<char>(c);
     // A double-byte character stays whole: its trail byte comes with it.
-    if (lexisdbcs() && DBCStab[c] && length < room) {
+    if (dbcs && DBCStab[c] && length < room) {
       unsigned char t;
       got = next(t);
       if (got < 0) return nullptr;
