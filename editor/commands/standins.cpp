@@ -32,7 +32,6 @@ PENDING(qlget, "GET")
 PENDING(qlgodoc, "GODOC")
 PENDING(qlgoring, "GORING")
 PENDING(qlgoview, "GOVIEW")
-PENDING(qlload, "LOAD")
 PENDING(qlloadfonts, "LOADFONTS")
 PENDING(qlprc, "PRC")
 PENDING(qlprgml, "PRGML")
@@ -41,8 +40,16 @@ PENDING(qlprql, "PRQL")
 PENDING(qlprrexx, "PRREXX")
 PENDING(qlql, "QL")
 PENDING(qlquit, "QUIT")
-PENDING(qlsave, "SAVE")
-PENDING(qlsaveall, "SAVEALL")
+
+// The file commands live in the layer above (editor/files); a program of the command language
+// alone links none of it, so these answer there as stand-ins and give way to the real ones.
+#define PENDING_ABOVE(handler, word) \
+  extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
+    return lexnotavailable(view, word);                                  \
+  }
+PENDING_ABOVE(qlload, "LOAD")
+PENDING_ABOVE(qlsave, "SAVE")
+PENDING_ABOVE(qlsaveall, "SAVEALL")
 
 
 

@@ -117,7 +117,8 @@ extern "C" int lexnewdoc(const char* name, int windowFlag, ViewWindow* hostWindo
   d->profileStages = 0x1D;
   d->docOptions = DOC_NOELEMENTS | DOC_AUTOSYMBOLS | DOC_CREATED;
   d->docOptions3 = DOC3_PREFIXASCENDING;
-  d->lineBreakMode = 1;
+  // A new file is written with LF alone; LOAD gives a document the line ends of its file.
+  d->lineBreakMode = 3;
   d->textMode = 0;
   d->autosaveIdleSeconds = 2;
   d->autosaveCount = 50;

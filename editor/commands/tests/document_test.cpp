@@ -42,7 +42,7 @@ TEST_F(DocumentTest, NewDocumentHoldsOnlyTheSentinelAndItsCreationValues) {
   EXPECT_EQ(d->docOptions3, DOC3_PREFIXASCENDING);
   EXPECT_EQ(d->docOptions4 & DOC4_FILTERS, DOC4_FILTERS);
   EXPECT_EQ(d->profileStages, 0x1Du);
-  EXPECT_EQ(d->lineBreakMode, 1);
+  EXPECT_EQ(d->lineBreakMode, 3);  // UNIX: a new file gets LF line ends
   EXPECT_EQ(d->autosaveIdleSeconds, 2);
   EXPECT_EQ(d->autosaveCount, 50);
   EXPECT_EQ(d->autosaveMinutes, 5);

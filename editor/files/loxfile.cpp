@@ -1,0 +1,305 @@
+// File objects: buffered reading by lines, whole-content writing, line-break names and the
+// state of a path.
+#include "files/loxfile.h"
+
+#include "platform/system/file_write.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+LoxFile* currentOutput = nullptr;
+
+namespace {
+const char kFileTag[] = "FILE";
+
+void recordError(LoxFile* file, int error) {
+  if (file) file->error = error;
+  if (rp && rp->lastFileError == 0) rp->lastFileError = error;
+}
+
+int errnoOr(int fallback) { return errno ? errno : fallback; }
+
+// The directory part of a path ("." for a bare name).
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the file, or a new file of that name, can be written by this user. The file's own
+// mode bits count even where the system would let this user write anyway, as they do for root;
+// a symbolic link is judged by the file it names.
+int writeCheck(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+      return errno && errno != ENOENT ? errno : EACCES;
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  char resolved[PATH_MAX];
+  std::string dir = directoryOf(path);
+  // A dangling link is made through its target's directory.
+  ssize_t n = ::readlink(path.c_str(), resolved, sizeof resolved - 1);
+  if (n > 0) {
+    resolved[n] = 0;
+    std::string target = resolved;
+    dir = target[0] == '/' ? directoryOf(target) : directoryOf(directoryOf(path) + "/" + target);
+  }
+  struct stat ds;
+  if (::stat(dir.c_str(), &ds) != 0) return errnoOr(ENOENT);
+  if (!S_ISDIR(ds.st_mode)) return ENOTDIR;
+  if ((ds.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(dir.c_str(), W_OK | X_OK) != 0)
+    return EACCES;
+  return 0;
+}
+}  // namespace
+
+extern "C" LoxFile* loxopen(DocView* view, const char* path, const char* mode) {
+  if (rp) rp->lastFileError = 0;
+  LoxFile* file = new (std::nothrow) LoxFile;
+  char* buffer = file ? static_cast<char*>(std::malloc(LOX_BUFFER)) : nullptr;
+  if (!file || !buffer) {
+    delete file;
+    const char* ins[] = {"LOXFILE"};
+    lexmsgn(view, 321, 1, ins);
+    if (rp) rp->lastFileError = 255;
+    return nullptr;
+  }
+  file->kindTag = kFileTag;
+  file->path = path ? path : "";
+  file->buffer = buffer;
+  errno = 0;
+  if (mode && mode[0] == 'r') {
+    file->flags |= LOX_READING;
+    file->stream = std::fopen(file->path.c_str(), "rb");
+    if (!file->stream) {
+      if (rp) rp->lastFileError = errnoOr(-1);
+      std::free(buffer);
+      delete file;
+      return nullptr;
+    }
+  } else if (int error = writeCheck(file->path)) {
+    // Nothing is opened for writing: the content is gathered and replaces the file whole at the
+    // final flush, so the check here says early what the replacement would meet.
+    if (rp) rp->lastFileError = error;
+    std::free(buffer);
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
+extern "C" int loxfill(LoxFile* file) {
+  file->position = file->count = 0;
+  if (file->flags & LOX_AT_END) return 0;
+  size_t n = std::fread(file->buffer, 1, LOX_FILL, file->stream);
+  file->count = static_cast<uint16_t>(n);
+  if (std::feof(file->stream)) file->flags |= LOX_AT_END;
+  if (std::ferror(file->stream)) {
+    recordError(file, errnoOr(-1));
+    return file->error;
+  }
+  return 0;
+}
+
+extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
+  int length = 0;
+  bool started = false;  // a byte of this line was taken (a Ctrl-Z then is text)
+  auto next = [&](unsigned char& c) -> int {  // 1 a byte, 0 the end, -1 an error
+    if (file->position >= file->count) {
+      if (loxfill(file) != 0) return -1;
+      if (file->count == 0) return 0;
+    }
+    c = static_cast<unsigned char>(file->buffer[file->position++]);
+    return 1;
+  };
+  if (file->position >= file->count) {
+    if (loxfill(file) != 0) return nullptr;
+  }
+  if (file->position < file->count && file->buffer[file->position] == 0x1A) {
+    file->flags |= LOX_MARK;
+    file->flags |= LOX_AT_END;
+    file->position = file->count;
+    return nullptr;
+  }
+  if (file->position >= file->count && (file->flags & LOX_AT_END)) return nullptr;
+  const bool dbcs = lexisdbcs() != 0;
+  while (length < room) {
+    if (!dbcs && file->position < file->count) {
+      // A run of ordinary bytes is copied at once.
+      const char* run = file->buffer + file->position;
+      size_t most = std::min<size_t>(file->count - file->position, room - length), k = 0;
+      while (k < most && run[k] != '\n' && run[k] != '\r' && run[k] != 0) ++k;
+      if (k) {
+        std::memcpy(out + length, run, k);
+        length += static_cast<int>(k);
+        file->position = static_cast<uint16_t>(file->position + k);
+        file->pendingCR = false;
+        started = true;
+        continue;
+      }
+    }
+    unsigned char c;
+    int got = next(c);
+    if (got < 0) return nullptr;
+    if (got == 0) break;
+    started = true;
+    if (c == '\n') {
+      if (file->pendingCR && !(file->flags & LOX_LF)) {
+        --length;  // the CR of CR LF is no part of the text
+        if (!file->firstLineEnd) file->firstLineEnd = 1;
+      } else {
+        file->flags |= LOX_LF;
+        if (!file->firstLineEnd) file->firstLineEnd = 3;
+      }
+      file->pendingCR = false;
+      out[length] = 0;
+      return out;
+    }
+    file->pendingCR = c == '\r';
+    if (c == 0) {
+      c = 0xDD;
+      file->flags |= LOX_NUL;
+    }
+    out[length++] = static_cast<char>(c);
+    // A double-byte character stays whole: its trail byte comes with it.
+    if (dbcs && DBCStab[c] && length < room) {
+      unsigned char t;
+      got = next(t);
+      if (got < 0) return nullptr;
+      if (got == 0) break;
+      if (t == 0) {
+        t = 0xDD;
+        file->flags |= LOX_NUL;
+      }
+      out[length++] = static_cast<char>(t);
+      file->pendingCR = false;
+    }
+  }
+  if (!started) return nullptr;
+  out[length] = 0;
+  return out;
+}
+
+extern "C" int loxwrite(const char* text, size_t length, LoxFile* file) {
+  try {
+    file->content.append(text, length);
+    if (!(file->flags & LOX_NOEND)) {
+      if (!(file->flags & LOX_LF)) file->content += '\r';
+      file->content += '\n';
+    }
+  } catch (const std::bad_alloc&) {
+    recordError(file, ENOMEM);
+    return -1;
+  }
+  return 0;
+}
+
+extern "C" int loxwriten(const char* text, int n) {
+  if (!currentOutput) return -1;
+  return loxwrite(text, static_cast<size_t>(n), currentOutput);
+}
+
+// The final flush puts the whole new content in place of the file; before it, nothing on disk
+// has changed.
+extern "C" int loxflush(LoxFile* file, int withMark) {
+  if (file->written) return 0;
+  if (withMark && (file->flags & LOX_MARK)) file->content += '\x1A';
+  std::string why;
+  errno = 0;
+  if (!platform::system::replaceFile(file->path, file->content, &why)) {
+    recordError(file, errnoOr(-1));
+    return -1;
+  }
+  file->written = true;
+  return 0;
+}
+
+extern "C" int loxclose(DocView* view, LoxFile* file) {
+  if (!file) {
+    if (rp && (rp->flags & ROOT_TRACE)) lexmsgn(view, 350, 0, nullptr);
+    return 0;
+  }
+  if (file->kindTag != kFileTag) return 254;
+  if (rp) rp->lastFileError = 0;
+  int rc = 0;
+  if (!(file->flags & LOX_READING) && !file->written && file->error == 0) {
+    if (loxflush(file, 1) != 0) rc = file->error;
+  }
+  if (file->stream && std::fclose(file->stream) != 0 && rc == 0) rc = errnoOr(-1);
+  if (rc && rp && rp->lastFileError == 0) rp->lastFileError = rc;
+  if (currentOutput == file) currentOutput = nullptr;
+  std::free(file->buffer);
+  delete file;
+  return rc;
+}
+
+extern "C" int loxerror(LoxFile* file) {
+  if (file && file->error) return file->error;
+  return rp ? rp->lastFileError : 0;
+}
+
+namespace {
+const char* const kLineBreakNames[] = {"DOS", "CRLF", "UNIX", "LF"};
+}
+
+extern "C" int lexlinebreakcode(const char* name) {
+  const char* p = SkipLeadingBlanks(name ? name : "");
+  if (!*p) return 1;
+  for (int i = 0; i < 4; ++i)
+    if (strcasecmp(p, kLineBreakNames[i]) == 0) return i + 1;
+  return -1;
+}
+
+extern "C" const char* lexlinebreakname(DocView* view, char* buffer) {
+  int m = view && view->document ? view->document->lineBreakMode : 0;
+  std::strcpy(buffer, m >= 1 && m <= 4 ? kLineBreakNames[m - 1] : "");
+  return buffer;
+}
+
+std::string lexlocalname(const char* given) {
+  std::string n = SkipLeadingBlanks(given ? given : "");
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  for (char& ch : n)
+    if (ch == '\\') ch = '/';
+  return n;
+}
+
+int lexfilestate(std::string& path, bool tryCreate) {
+  if (path.empty()) return FILE_OTHER;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return FILE_OTHER;
+    path = std::string(cwd) + (cwd[1] ? "/" : "") + path;
+  }
+  if (path.size() >= PATH_MAX) return FILE_OTHER;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == EMFILE || errno == ENFILE) return FILE_TOOMANY;
+    if (errno != ENOENT) return FILE_OTHER;
+    if (!tryCreate) return FILE_MISSING;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EMFILE || errno == ENFILE ? FILE_TOOMANY : FILE_OTHER;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return FILE_MISSING;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_DIRECTORY;
+  if (!S_ISREG(st.st_mode)) return FILE_OTHER;
+  bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+                  ::access(path.c_str(), W_OK) == 0;
+  return writable ? FILE_WRITABLE : FILE_READONLY;
+}

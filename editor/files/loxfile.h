@@ -1,0 +1,67 @@
+#pragma once
+// File objects: every file the editor reads or writes line by line goes through one. Reading
+// knows the line ends, the end-of-file mark and the bytes a text cannot hold; writing gathers
+// the whole new text and hands it to the one routine that replaces files, so a file is never
+// left half written.
+#include "quiledit/records.h"
+
+#include <cstdio>
+#include <string>
+
+// Flags of a file object.
+enum : uint8_t {
+  LOX_READING = 0x01,  // opened for reading
+  LOX_AT_END = 0x02,   // the end of the stream was reached
+  LOX_NUL = 0x04,      // a NUL byte was read (and replaced)
+  LOX_LF = 0x08,       // lines end in LF alone
+  LOX_MARK = 0x10,     // reading: a Ctrl-Z ended the file; writing: one is written at the end
+  LOX_NOEND = 0x20,    // writing: no line end after the text
+  LOX_VISUAL = 0x40,   // the file holds text in visual order
+};
+
+constexpr int LOX_BUFFER = 65536;
+constexpr int LOX_FILL = 65509;  // bytes a refill reads at most
+
+struct LoxFile {
+  const char* kindTag;  // "FILE"
+  std::string path;
+  std::FILE* stream = nullptr;  // reading only
+  int32_t error = 0;
+  char* buffer = nullptr;
+  uint16_t position = 0;
+  uint16_t count = 0;
+  uint8_t flags = 0;
+  // The first line end read: 0 none yet, 1 CR LF, 3 LF alone (the line-break modes).
+  uint8_t firstLineEnd = 0;
+  bool pendingCR = false;  // a CR was the last byte taken
+  // Writing: the new content, complete before it replaces the file; and whether it did.
+  std::string content;
+  bool written = false;
+};
+
+extern "C" {
+LoxFile* loxopen(DocView* view, const char* path, const char* mode);
+int loxfill(LoxFile* file);
+char* loxreadline(char* out, int room, LoxFile* file);
+int loxwrite(const char* text, size_t length, LoxFile* file);
+int loxflush(LoxFile* file, int withMark);
+int loxclose(DocView* view, LoxFile* file);
+int loxerror(LoxFile* file);
+// Writes the first n bytes of the text as one line to `currentOutput`.
+int loxwriten(const char* text, int n);
+extern LoxFile* currentOutput;
+
+int lexlinebreakcode(const char* name);
+const char* lexlinebreakname(DocView* view, char* buffer);
+}
+
+// States of a path (lexfilestate).
+enum : int {
+  FILE_MISSING = 4, FILE_WRITABLE = 5, FILE_READONLY = 37, FILE_DIRECTORY = 6, FILE_OTHER = 8,
+  FILE_TOOMANY = 21,
+};
+// Makes the path absolute in place and tells what it names; with `tryCreate` a missing file is
+// made and removed again to test that the name can be a file.
+int lexfilestate(std::string& path, bool tryCreate);
+// A local file name as a user gives it: a "\" in it separates directories, as "/" does.
+std::string lexlocalname(const char* given);

@@ -1,0 +1,339 @@
+// SAVE and SAVEALL: a document written to its file or another, with the line ends and the
+// end-of-file mark it came with, through a file object that replaces the file whole.
+#include "files/loxfile.h"
+#include "files/report.h"
+
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "commands/setquery.h"
+#include "model/hooks.h"
+#include "model/internal.h"
+#include "quiledit/model.h"
+#include "quiledit/textutil.h"
+#include "quiledit/undo.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+using files::failed;
+using files::message;
+bool isShowLine(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
+
+// The next word of the parameters, upper-cased, and the text after it.
+std::string nextWord(const char*& p) {
+  p = SkipLeadingBlanks(p);
+  const char* end = SkipToNextBlank(p);
+  std::string w(p, end);
+  for (char& c : w) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+  p = end;
+  return w;
+}
+
+// Whether the parameters begin with an option of SAVE rather than a file name: a local name
+// begins with "/" as the options do, so only the option words themselves are options.
+bool isOption(const char* p) {
+  static const char* const kOptions[] = {"/AS", "/ASSHOWN", "/SN", "/SETNAME", "/LB",
+                                         "/LINEBREAK", "/O", "/OVERWRITE", "/NFL",
+                                         "/NOFILELIST", "/BIDI"};
+  std::string w = nextWord(p);
+  for (const char* o : kOptions)
+    if (w == o) return true;
+  return false;
+}
+
+bool sameName(const char* a, const std::string& b) { return a && b == a; }
+}  // namespace
+
+// Writes the document's elements to `currentOutput`: every element but show lines, with its
+// text as stored; or, as shown, the elements the view shows, tabs expanded where it expands
+// them. 0 or -1.
+int qulwritedoc(DocView* view, bool asShown) {
+  Document* d = view->document;
+  bool noBlanks = (d->docOptions2 & DOC2_NOBLANKS) && !(d->docOptions & DOC_AUTOSAVING);
+  std::vector<char> expanded;
+  const size_t width = d->prefixFormat ? std::strlen(d->prefixFormat) : 0;
+  const size_t start = d->prefixColumn > 0 ? static_cast<size_t>(d->prefixColumn - 1) : 0;
+  Element* current = view->currentElement;
+  for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
+    if (noBlanks && e->text.length && e->text.data[e->text.length - 1] == ' ') {
+      // NOBLANKS takes the trailing blanks out of the element itself.
+      std::string t(e->text.data, e->text.length);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      lexputtextn(t.data(), t.size(), view, e, 1, 0);
+    }
+    if (asShown ? !isvisible(view, e) : isShowLine(e)) continue;
+    const char* text = lexstrc(e->text);
+    size_t length = e->text.length;
+    if (asShown && (view->viewFlags & VIEW_EXPANDTABS) && (e->flags3 & ELEM3_TABS)) {
+      expanded.assign(LEX_DISPLAYMAX + 1, 0);
+      int n = tabexpand(d, e, expanded.data(), nullptr);
+      if (n >= 0) {
+        text = expanded.data();
+        length = static_cast<size_t>(n);
+      }
+    }
+    if (width == 0) {
+      if (loxwrite(text, length, currentOutput) != 0) return -1;
+      continue;
+    }
+    // The prefix goes back into its column, written as pieces of the one line.
+    view->currentElement = e;
+    char answer[2536] = "";
+    lexquer(view, "PREFIX", answer);
+    std::string prefix = std::strlen(answer) > 7 ? answer + 7 : "";
+    prefix.resize(width, ' ');
+    size_t prefixWidth = width;
+    bool textFollows = length > start;
+    if (!textFollows && noBlanks)
+      while (prefixWidth > 0 && prefix[prefixWidth - 1] == ' ') --prefixWidth;
+    currentOutput->flags |= LOX_NOEND;
+    size_t before = std::min(length, start);
+    bool failed = loxwrite(text, before, currentOutput) != 0;
+    if (!failed && before < start && prefixWidth > 0)
+      failed = loxwrite(std::string(start - before, ' ').data(), start - before, currentOutput) != 0;
+    if (!failed) failed = loxwrite(prefix.data(), prefixWidth, currentOutput) != 0;
+    currentOutput->flags &= ~LOX_NOEND;
+    if (failed || loxwrite(text + before, length - before, currentOutput) != 0) {
+      view->currentElement = current;
+      return -1;
+    }
+  }
+  view->currentElement = current;
+  return 0;
+}
+
+extern "C" int qlsave(DocView* view, char* parameters) {
+  Document* d = view->document;
+  bool visual = (d->docOptions4 & DOC4_VISUAL) != 0;
+  if (!d->top || !d->top->next) {
+    message(view, 32, {});
+    return failed(-3);
+  }
+  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
+  if (toolsetDialogs && d->fileData) {
+    if (d->docOptions & DOC_NOSAVE) {
+      message(view, 33, {});
+      return failed(-7);
+    }
+    std::string request = std::string("S ") + p;
+    return lexhookextension("VANT", request.c_str(), view, view->currentElement);
+  }
+  view->checkpointElement = nullptr;
+  lexcall(view, "CHECK", "");
+  lexcall(view, "TRIGGER", "");
+  if (!lexviewalive(view)) return -4;
+
+  bool autosaving = (d->docOptions & DOC_AUTOSAVING) != 0;
+  std::string name;
+  bool ownName = false;
+  if (!*p || isOption(p)) {
+    if (!d->name || !*d->name) {
+      message(view, 587, {});
+      return failed(-2);
+    }
+    if (d->docOptions & DOC_NOSAVE) {
+      message(view, 33, {});
+      return failed(-7);
+    }
+    name = d->name;
+    ownName = true;
+  } else {
+    const char* end;
+    if (*p == '"') {
+      end = std::strchr(p + 1, '"');
+      if (!end) end = p + std::strlen(p);
+      name.assign(p + 1, end);
+      p = *end ? end + 1 : end;
+    } else {
+      end = SkipToNextBlank(p);
+      name.assign(p, end);
+      p = end;
+    }
+    if (name.size() > 260) {
+      message(view, 254, {});
+      return failed(-1);
+    }
+    if (d->docOptions & DOC_NOSAVE) {
+      message(view, 33, {});
+      return failed(-7);
+    }
+    name = lexlocalname(name.c_str());
+    ownName = sameName(d->name, name);
+  }
+
+  bool asShown = false, setName = false, overwrite = false, noFileList = false;
+  int mode = d->lineBreakMode;
+  bool modeGiven = false;
+  for (;;) {
+    std::string w = nextWord(p);
+    if (w.empty()) break;
+    auto bad = [&](const std::string& word) {
+      message(view, 194, {word.c_str(), "SAVE"});
+      return failed(-3);
+    };
+    if (w == "/AS" || w == "/ASSHOWN") {
+      asShown = true;
+    } else if (w == "/SN" || w == "/SETNAME") {
+      setName = true;
+    } else if (w == "/O" || w == "/OVERWRITE") {
+      overwrite = true;
+    } else if (w == "/NFL" || w == "/NOFILELIST") {
+      noFileList = true;
+    } else if (w == "/LB" || w == "/LINEBREAK") {
+      std::string m = nextWord(p);
+      int code = m.empty() ? -1 : lexlinebreakcode(m.c_str());
+      if (code < 0) return bad(m);
+      mode = code;
+      modeGiven = true;
+    } else if (w == "/BIDI") {
+      std::string o = nextWord(p);
+      if (o == "VISUAL")
+        visual = true;
+      else if (o == "LOGICAL")
+        visual = false;
+      else
+        return bad(o);
+    } else {
+      return bad(w);
+    }
+    if (asShown && setName) return bad(w);
+  }
+
+  int state = lexfilestate(name, false);
+  // The document's own file under a name stored in another form takes the absolute one.
+  if (ownName && !sameName(d->name, name)) setName = true;
+  bool newName = !ownName && !sameName(d->name, name);
+  if (newName) {
+    std::lock_guard<std::mutex> guard(lexchainlock());
+    Document* first = rp ? rp->currentDocument : nullptr;
+    Document* o = first;
+    do {
+      if (o && o != d && o->name && strcasecmp(o->name, name.c_str()) == 0) {
+        message(view, 588, {name.c_str()});
+        return failed(-9);
+      }
+      o = o ? o->next : nullptr;
+    } while (o && o != first);
+  }
+  if (state == FILE_DIRECTORY) {
+    message(view, 98, {name.substr(0, 80).c_str()});
+    return failed(-6);
+  }
+  if ((state == FILE_WRITABLE || state == FILE_READONLY) && !autosaving && !overwrite &&
+      newName) {
+    const char* ins[] = {name.c_str()};
+    if (QulShowMsg(view, 207, 1, ins, QUL_MB_YESNO, nullptr) != QUL_ID_YES) return 1;
+  }
+
+  Element* savedElement = view->currentElement;
+  int32_t savedPosition = view->cursorPosition, savedColumn = view->cursorColumn;
+  uint8_t savedEntry = view->entryFlags & ENTRY_ROWCHANGED;
+  uint16_t savedFlags = view->viewFlags;
+  view->viewFlags |= VIEW_READONLY;
+
+  LoxFile* file = loxopen(view, name.c_str(), "w");
+  if (!file) {
+    view->viewFlags = savedFlags;
+    int error = rp ? rp->lastFileError : -1;
+    if (error == ENXIO || error == ENODEV)
+      message(view, 27, {});
+    else if (error == EROFS)
+      message(view, 75, {});
+    else if (error == EMFILE || error == ENFILE)
+      message(view, 243, {});
+    else
+      message(view, 30, {name.substr(0, 80).c_str()});
+    return failed(-6);
+  }
+  currentOutput = file;
+  if (mode == 3 || mode == 4) file->flags |= LOX_LF;
+  bool mark = modeGiven && mode != d->lineBreakMode ? (mode == 1 || mode == 2)
+                                                    : (d->docOptions3 & DOC3_EOFMARK) != 0;
+  if (mark && !(rp && rp->macroLogDocument == d)) file->flags |= LOX_MARK;
+  if (visual) file->flags |= LOX_VISUAL;
+
+  // The new text is complete in memory before the final flush puts it in place of the file.
+  int rc = qulwritedoc(view, asShown);
+  if (rc == 0 && loxflush(file, 1) != 0) rc = -1;
+  if (rc != 0) {
+    loxclose(view, file);
+    view->viewFlags = savedFlags;
+    message(view, 546, {name.substr(0, 80).c_str()});
+    rc = failed(-6);
+  } else if (loxclose(view, file) != 0) {
+    view->viewFlags = savedFlags;
+    message(view, 387, {name.substr(0, 80).c_str()});
+    rc = failed(-6);
+  }
+  currentOutput = nullptr;
+  if (!lexviewalive(view)) return rc;
+  view->viewFlags = savedFlags;
+  view->currentElement = savedElement;
+  view->cursorPosition = savedPosition;
+  view->cursorColumn = savedColumn;
+  view->entryFlags = static_cast<uint8_t>((view->entryFlags & ~ENTRY_ROWCHANGED) | savedEntry);
+  if (rc != 0) return rc;
+
+  if (!asShown) {
+    d->changeCount = 0;
+    d->autosaveChangeBase = 0;
+    if (!autosaving) {
+      if (d->autoName && *d->autoName) ::unlink(d->autoName);
+      if (d->autosaveMinutes > 0) d->autosaveDeadline = lextime() + 60 * d->autosaveMinutes;
+      if (setName) {
+        std::string command = "NAME " + name;
+        if (int r = lexcall(view, "SET", command.c_str())) return r;
+        newName = true;
+      }
+    }
+  }
+  if (!noFileList && d->name && *d->name) {
+    std::string command;
+    if (!newName) {
+      char answer[2536] = "";
+      lexquer(view, "RECENTFILECMD", answer);
+      command = answer;
+    }
+    if (command.size() <= 14)
+      command = std::string("RECENTFILECMD QL \"") + d->name + "\"";
+    lexcall(view, "SET", command.c_str());
+  }
+  return 0;
+}
+
+extern "C" int qlsaveall(DocView* view, char* parameters) {
+  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
+  bool prompt = strncasecmp(p, "PROMPT", 6) == 0 && (!p[6] || p[6] == ' ');
+  if (prompt) {
+    // Asking which documents to save needs the Save All dialog of the editor window.
+    return lexnotavailable(view, "SAVEALL PROMPT");
+  }
+  std::string followUp = p;
+  std::vector<Document*> list;
+  {
+    std::lock_guard<std::mutex> guard(lexchainlock());
+    Document* first = rp ? rp->currentDocument : nullptr;
+    Document* d = first;
+    do {
+      if (!d) break;
+      bool changed = d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
+      bool readOnly = d->views && (d->views->viewFlags & VIEW_READONLYFILE);
+      if (changed && !readOnly && d->name && *d->name) list.push_back(d);
+      d = d->next;
+    } while (d && d != first);
+  }
+  if (!list.empty()) {
+    for (Document* d : list)
+      if (d->views) lexcall(d->views, "SAVE", "");
+    if (!followUp.empty()) return qlqli(view, followUp.c_str());
+    return 0;
+  }
+  if (!followUp.empty()) return qlqlr(view, followUp.c_str());
+  return 0;
+}

@@ -1,0 +1,487 @@
+// LOAD, SAVE and SAVEALL as a user sees them: files of known bytes loaded into documents, the
+// lines and messages that follow, and the bytes of the files written back.
+#include "command_fixture.h"
+#include "files/loxfile.h"
+#include "commands/setquery.h"
+
+#include "vant_testing/home.h"
+#include "vant_testing/unprivileged.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace commandtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::string>;
+
+class Files : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    dir = vant::testing::homeDir() + "/files-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+    CommandTest::TearDown();
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  static void write(const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // A document named for the file, with the file loaded into it.
+  DocView* load(const std::string& file, int expected = 0) {
+    DocView* v = make({}, file.c_str());
+    EXPECT_EQ(qlqli(v, ("LOAD " + file).c_str()), expected);
+    return v;
+  }
+  std::string query(DocView* v, const char* name) {
+    char answer[2536] = "";
+    lexquer(v, name, answer);
+    return answer;
+  }
+  // The message a command showed: the first line it logged (a failure adds its report).
+  std::string shown() {
+    Lines l = logLines();
+    return l.empty() ? "" : l.front();
+  }
+  std::string dir;
+};
+
+
+TEST_F(Files, LoadKeepsTheFileLineEndsAndSaveWritesThemBack) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+    const char* linebreak;
+    std::string saved;  // SAVE of the unchanged document
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}, "LINEBREAK DOS", "a\r\nb\r\n"},
+      {"a\nb\n", {"a", "b"}, "LINEBREAK UNIX", "a\nb\n"},
+      // The last line without a line end loads; SAVE ends it.
+      {"a\r\nb", {"a", "b"}, "LINEBREAK DOS", "a\r\nb\r\n"},
+      {"a\nb", {"a", "b"}, "LINEBREAK UNIX", "a\nb\n"},
+      // A Ctrl-Z at the start of a line ends the file and is written back; elsewhere it is text.
+      {"a\r\n\x1A" "rest\r\n", {"a"}, "LINEBREAK DOS", "a\r\n\x1A"},
+      {"a\x1A" "b\n", {"a\x1A" "b"}, "LINEBREAK UNIX", "a\x1A" "b\n"},
+      // After the first bare LF, a CR before an LF is text.
+      {"a\r\nb\nc\r\n", {"a", "b", "c\r"}, "LINEBREAK DOS", "a\r\nb\r\nc\r\r\n"},
+      // A CR not followed by LF is text.
+      {"a\rb\n", {"a\rb"}, "LINEBREAK UNIX", "a\rb\n"},
+      {"", {""}, "LINEBREAK UNIX", "\n"},
+      {"\n\n", {"", ""}, "LINEBREAK UNIX", "\n\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    std::string file = path("f" + std::to_string(n++));
+    write(file, c.bytes);
+    DocView* v = load(file);
+    EXPECT_EQ(editortest::lines(v->document), c.lines);
+    EXPECT_EQ(query(v, "LINEBREAK"), c.linebreak);
+    EXPECT_EQ(v->document->changeCount, 0);
+    EXPECT_EQ(qlqli(v, "SAVE"), 0);
+    EXPECT_EQ(read(file), c.saved);
+  }
+}
+
+TEST_F(Files, AChosenLineBreakDecidesTheLineEndsAndTheMark) {
+  std::string file = path("dos");
+  write(file, "a\r\nb\r\n\x1A");
+  DocView* v = load(file);
+  EXPECT_EQ(qlqli(v, ("SAVE " + path("unix") + " /LB UNIX").c_str()), 0);
+  EXPECT_EQ(read(path("unix")), "a\nb\n");
+  EXPECT_EQ(qlqli(v, "SET LINEBREAK UNIX"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(file), "a\nb\n\x1A");  // the document's own mark stays with its own mode
+
+  std::string lf = path("lf");
+  write(lf, "x\n");
+  DocView* u = load(lf);
+  EXPECT_EQ(qlqli(u, ("SAVE " + path("dos2") + " /LINEBREAK dos").c_str()), 0);
+  EXPECT_EQ(read(path("dos2")), "x\r\n\x1A");
+  EXPECT_EQ(read(lf), "x\n");
+}
+
+TEST_F(Files, ALineOf2500CharactersEndsTheLoad) {
+  std::string ok = path("ok");
+  write(ok, std::string(2499, 'x') + "\r\n" + "next\r\n");
+  DocView* v = load(ok);
+  EXPECT_EQ(editortest::lines(v->document), (Lines{std::string(2499, 'x'), "next"}));
+
+  std::string longer = path("long");
+  write(longer, "first\n" + std::string(2500, 'y') + "\nlast\n");
+  DocView* w = load(longer, -7);
+  EXPECT_EQ(editortest::lines(w->document), Lines{"first"});
+}
+
+TEST_F(Files, LoadRefusesAFullDocumentAndADirectoryAndStartsANewFile) {
+  std::string file = path("f");
+  write(file, "text\n");
+  DocView* full = make({"held"});
+  logLines();
+  EXPECT_EQ(qlqli(full, ("LOAD " + file).c_str()), -1);
+  EXPECT_EQ(shown(), msg(28));
+  EXPECT_EQ(editortest::lines(full->document), Lines{"held"});
+
+  DocView* one = make({""});
+  EXPECT_EQ(qlqli(one, ("LOAD " + file).c_str()), 0);
+  EXPECT_EQ(editortest::lines(one->document), Lines{"text"});
+
+  DocView* d = make();
+  logLines();
+  EXPECT_EQ(qlqli(d, ("LOAD " + dir).c_str()), -11);
+  EXPECT_EQ(shown(), msg(98, {dir}));
+
+  DocView* n = make();
+  logLines();
+  EXPECT_EQ(qlqli(n, ("LOAD " + path("new.txt")).c_str()), 3);
+  EXPECT_EQ(shown(), msg(100, {path("new.txt")}));
+  EXPECT_EQ(editortest::lines(n->document), Lines{""});
+  EXPECT_EQ(query(n, "LINEBREAK"), "LINEBREAK UNIX");
+  EXPECT_FALSE(fs::exists(path("new.txt")));
+}
+
+TEST_F(Files, BytesAreKeptAndANulArrivesAsDD) {
+  std::string all;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\r' && b != '\n') all += static_cast<char>(b);
+  std::string file = path("bytes");
+  write(file, all + "\n" + all + "\n");
+  DocView* v = load(file);
+  EXPECT_EQ(editortest::lines(v->document), (Lines{all, all}));
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(file), all + "\n" + all + "\n");
+
+  std::string nul = path("nul");
+  write(nul, std::string("a\0b\n", 4));
+  logLines();
+  DocView* w = load(nul);
+  EXPECT_EQ(editortest::lines(w->document), Lines{"a\xDD" "b"});
+  EXPECT_EQ(shown(), msg(112));
+}
+
+TEST_F(Files, ACrLfAcrossTheReadBufferStaysOneLineEnd) {
+  // A line ends where the first read ends: its CR is that read's last byte, its LF the next's
+  // first.
+  std::string bytes;
+  while (bytes.size() + 1002 < static_cast<size_t>(LOX_FILL)) bytes += std::string(1000, 'a') + "\r\n";
+  bytes += std::string(LOX_FILL - 1 - bytes.size(), 'c') + "\r\nnext\r\n";
+  ASSERT_EQ(bytes[LOX_FILL - 1], '\r');
+  std::string file = path("boundary");
+  write(file, bytes);
+  DocView* v = load(file);
+  Lines got = editortest::lines(v->document);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[got.size() - 2], std::string(got[got.size() - 2].size(), 'c'));
+  EXPECT_EQ(got.back(), "next");
+  EXPECT_EQ(query(v, "LINEBREAK"), "LINEBREAK DOS");
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(file), bytes);
+}
+
+TEST_F(Files, SaveAsksBeforeReplacingAnotherFile) {
+  std::string file = path("mine");
+  write(file, "mine\n");
+  std::string other = path("other");
+  write(other, "other\n");
+  DocView* v = load(file);
+  answers->answerMessageBox(QUL_ID_NO);
+  EXPECT_EQ(qlqli(v, ("SAVE " + other).c_str()), 1);
+  ASSERT_EQ(answers->shown().size(), 1u);
+  EXPECT_EQ(answers->shown()[0].text, msg(207, {other}));
+  EXPECT_EQ(read(other), "other\n");
+
+  answers->answerMessageBox(QUL_ID_YES);
+  EXPECT_EQ(qlqli(v, ("SAVE " + other).c_str()), 0);
+  EXPECT_EQ(read(other), "mine\n");
+  EXPECT_EQ(query(v, "NAME"), "NAME " + file);  // without /SETNAME the name stays
+
+  write(other, "again\n");
+  size_t asked = answers->shown().size();
+  EXPECT_EQ(qlqli(v, ("SAVE \"" + other + "\" /O /SN").c_str()), 0);
+  EXPECT_EQ(answers->shown().size(), asked);
+  EXPECT_EQ(read(other), "mine\n");
+  EXPECT_EQ(query(v, "NAME"), "NAME " + other);
+}
+
+TEST_F(Files, SaveRefusesBadOptionsNamesAndEmptyDocuments) {
+  std::string file = path("f");
+  write(file, "f\n");
+  DocView* v = load(file);
+  struct Case {
+    std::string parameters;
+    int rc;
+    std::string message;
+  } cases[] = {
+      {"/ASSHOWN /SETNAME", -3, msg(194, {"/SETNAME", "SAVE"})},
+      {"/LB MAC", -3, msg(194, {"MAC", "SAVE"})},
+      {"/BIDI SIDEWAYS", -3, msg(194, {"SIDEWAYS", "SAVE"})},
+      {"/AS /XYZ", -3, msg(194, {"/XYZ", "SAVE"})},
+      {std::string(261, 'n'), -1, msg(254)},
+      {dir, -6, msg(98, {dir})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    logLines();
+    EXPECT_EQ(qlqli(v, ("SAVE " + c.parameters).c_str()), c.rc);
+    EXPECT_EQ(shown(), c.message);
+  }
+  EXPECT_EQ(read(file), "f\n");
+
+  std::string second = path("second");
+  DocView* w = make({"w"}, second.c_str());
+  logLines();
+  EXPECT_EQ(qlqli(w, ("SAVE " + file).c_str()), -9);
+  EXPECT_EQ(shown(), msg(588, {file}));
+
+  DocView* unnamed = make({"u"}, "");
+  logLines();
+  EXPECT_EQ(qlqli(unnamed, "SAVE"), -2);
+  EXPECT_EQ(shown(), msg(587));
+
+  DocView* empty = make({}, path("empty").c_str());
+  logLines();
+  EXPECT_EQ(qlqli(empty, "SAVE"), -3);
+  EXPECT_EQ(shown(), msg(32));
+  EXPECT_FALSE(fs::exists(path("empty")));
+}
+
+TEST_F(Files, SaveMarksTheDocumentUnchangedAndKeepsTheCursor) {
+  std::string file = path("f");
+  write(file, "one\ntwo\n");
+  DocView* v = load(file);
+  ASSERT_EQ(qlqli(v, "NEXT"), 0);
+  ASSERT_EQ(qlqli(v, "INSERT three"), 0);
+  ASSERT_EQ(qlqli(v, "CHECK"), 0);
+  EXPECT_NE(v->document->changeCount, 0);
+  Element* current = v->currentElement;
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(file), "one\ntwo\nthree\n");
+  EXPECT_EQ(v->document->changeCount, 0);
+  EXPECT_EQ(v->currentElement, current);
+  EXPECT_EQ(query(v, "RECENTFILECMD"), "RECENTFILECMD QL \"" + file + "\"");
+}
+
+TEST_F(Files, SaveFollowsASymbolicLinkAndKeepsTheModeBits) {
+  std::string target = path("target");
+  write(target, "old\n");
+  ::chmod(target.c_str(), 0640);
+  std::string link = path("link");
+  fs::create_symlink(target, link);
+  DocView* v = load(link);
+  ASSERT_EQ(qlqli(v, "INSERT new"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(target), "old\nnew\n");
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(Files, AReadOnlyFileLoadsForBrowsingAndIsNotWritten) {
+  std::string file = path("ro");
+  write(file, "keep\n");
+  ::chmod(file.c_str(), 0444);
+  vant::testing::runUnprivileged([&] {
+    DocView* v = load(file);
+    EXPECT_TRUE(v->viewFlags & VIEW_BROWSE);
+    EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
+    EXPECT_TRUE(v->document->docOptions3 & DOC3_READONLYFILE);
+    // Written anyway under another name, which then is not read-only.
+    v->viewFlags &= ~(VIEW_READONLY | VIEW_READONLYFILE | VIEW_BROWSE);
+    ASSERT_EQ(qlqli(v, "INSERT more"), 0);
+    v->document->changeCount = 5;
+    int changes = v->document->changeCount;
+    logLines();
+    EXPECT_EQ(qlqli(v, "SAVE"), -6);
+    EXPECT_EQ(shown(), msg(30, {file}));
+    EXPECT_EQ(read(file), "keep\n");
+    EXPECT_EQ(v->document->changeCount, changes);
+  });
+}
+
+TEST_F(Files, AWriteThatFailsLeavesTheFileAndTheChangeCount) {
+  std::string file = path("big");
+  write(file, "small\n");
+  vant::testing::runUnprivileged([&] {
+    DocView* v = load(file);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(qlqli(v, ("INSERT " + std::string(100, 'z')).c_str()), 0);
+    ASSERT_EQ(qlqli(v, "CHECK"), 0);
+    int changes = v->document->changeCount;
+    ASSERT_NE(changes, 0);
+    // The disk is full after 4096 bytes.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    logLines();
+    EXPECT_EQ(qlqli(v, "SAVE"), -6);
+    EXPECT_EQ(shown(), msg(546, {file}));
+    EXPECT_EQ(read(file), "small\n");
+    EXPECT_EQ(v->document->changeCount, changes);
+  });
+}
+
+TEST_F(Files, ASaveKilledAnywhereLeavesTheOldOrTheNewFileWhole) {
+  std::string file = path("killed");
+  std::string oldText, newText;
+  for (int i = 0; i < 20000; ++i) oldText += "old line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 20000; ++i) newText += "new line " + std::to_string(i) + "\n";
+  write(file, oldText);
+  DocView* v = make({}, file.c_str());
+  ASSERT_EQ(qlqli(v, ("LOAD " + file).c_str()), 0);
+  Element* e = v->document->top->next;
+  for (int i = 0; e; e = e->next, ++i) {
+    std::string t = "new line " + std::to_string(i);
+    lexputtextn(t.data(), t.size(), v, e, 1, 1);
+  }
+  std::mt19937 random(26);
+  std::uniform_int_distribution<int> delay(0, 20000);
+  int sawNew = 0, sawOld = 0;
+  for (int round = 0; round < 200; ++round) {
+    write(file, oldText);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      qlqli(v, "SAVE");
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child, SIGKILL);
+    int status;
+    ::waitpid(child, &status, 0);
+    std::string now = read(file);
+    ASSERT_TRUE(now == oldText || now == newText) << "round " << round << ": " << now.size();
+    (now == newText ? sawNew : sawOld)++;
+  }
+  EXPECT_GT(sawOld + sawNew, 0);
+}
+
+TEST_F(Files, SaveAllSavesTheChangedNamedDocumentsThenRunsTheCommand) {
+  std::string a = path("a"), b = path("b");
+  write(a, "a\n");
+  write(b, "b\n");
+  DocView* va = load(a);
+  DocView* vb = load(b);
+  ASSERT_EQ(qlqli(va, "INSERT a2"), 0);
+  EXPECT_EQ(qlqli(vb, "SAVEALL"), 0);
+  EXPECT_EQ(read(a), "a\na2\n");
+  EXPECT_EQ(read(b), "b\n");
+  EXPECT_EQ(va->document->changeCount, 0);
+  EXPECT_EQ(qlqli(vb, "SAVEALL INSERT b2"), 0);
+  EXPECT_EQ(editortest::lines(vb->document), (Lines{"b", "b2"}));
+  EXPECT_EQ(read(b), "b\n");
+}
+
+TEST_F(Files, SaveUnderItsOwnNameWritesWithoutAskingAndReachesEveryHardLink) {
+  std::string file = path("own");
+  write(file, "one\n");
+  std::string other = path("other-name");
+  ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+  DocView* v = load(file);
+  write(file, "changed on disk\n");  // not compared: the document's own file is written
+  ASSERT_EQ(qlqli(v, "INSERT two"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_TRUE(answers->shown().empty());
+  EXPECT_EQ(read(file), "one\ntwo\n");
+  EXPECT_EQ(read(other), "one\ntwo\n");
+}
+
+TEST_F(Files, LoadOfABlankNameLeavesAnUntitledDocument) {
+  DocView* v = make({}, "");
+  EXPECT_EQ(qlqli(v, "LOAD   "), 0);
+  EXPECT_EQ(editortest::lines(v->document), Lines{""});
+  EXPECT_EQ(query(v, "LINEBREAK"), "LINEBREAK UNIX");
+}
+
+TEST_F(Files, PrefixColumnsBecomePrefixesAndAreWrittenBack) {
+  std::string first = path("first");
+  write(first, "ABCDEFhello\nGHIJKL\nxy\n");
+  DocView* v = make({}, first.c_str());
+  ASSERT_EQ(qlqli(v, "SET PREFIXFORMAT XXXXXX"), 0);
+  ASSERT_EQ(qlqli(v, ("LOAD " + first).c_str()), 0);
+  EXPECT_EQ(editortest::lines(v->document), (Lines{"hello", "", ""}));
+  EXPECT_EQ(query(v, "PREFIX"), "PREFIX ABCDEF");
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  // NOBLANKS (on by default) leaves out a prefix's trailing blanks where it ends the line.
+  ASSERT_EQ(query(v, "NOBLANKS"), "NOBLANKS ON");
+  EXPECT_EQ(read(first), "ABCDEFhello\nGHIJKL\nxy\n");
+  ASSERT_EQ(qlqli(v, "SET NOBLANKS OFF"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(first), "ABCDEFhello\nGHIJKL\nxy    \n");
+
+  std::string late = path("late");
+  std::string text72 = std::string(70, 't') + "ab";
+  write(late, text72 + "PREFIX01\n" + "short" + std::string(67, ' ') + "ABCDEFGH\ntiny\n");
+  DocView* w = make({}, late.c_str());
+  ASSERT_EQ(qlqli(w, "SET PREFIXFORMAT XXXXXXXX 73"), 0);
+  ASSERT_EQ(qlqli(w, ("LOAD " + late).c_str()), 0);
+  EXPECT_EQ(editortest::lines(w->document), (Lines{text72, "short", "tiny"}));
+  EXPECT_EQ(query(w, "PREFIX"), "PREFIX PREFIX01");
+  EXPECT_EQ(qlqli(w, "SAVE"), 0);
+  EXPECT_EQ(read(late),
+            text72 + "PREFIX01\n" + "short" + std::string(67, ' ') + "ABCDEFGH\n" + "tiny\n");
+  ASSERT_EQ(qlqli(w, "SET NOBLANKS OFF"), 0);
+  EXPECT_EQ(qlqli(w, "SAVE"), 0);
+  EXPECT_EQ(read(late), text72 + "PREFIX01\n" + "short" + std::string(67, ' ') + "ABCDEFGH\n" +
+                            "tiny" + std::string(68 + 8, ' ') + "\n");
+}
+
+TEST_F(Files, AFileThatCannotBeReadAnswersItsError) {
+  std::string file = path("secret");
+  write(file, "hidden\n");
+  ::chmod(file.c_str(), 0);
+  vant::testing::runUnprivileged([&] {
+    DocView* v = make({}, file.c_str());
+    logLines();
+    EXPECT_EQ(qlqli(v, ("LOAD " + file).c_str()), -6);
+    EXPECT_EQ(shown(), msg(31, {file, std::to_string(EACCES)}));
+  });
+}
+
+TEST_F(Files, ShowLinesAreNotWrittenAndAsShownLeavesTheChangeCount) {
+  std::string file = path("shows");
+  DocView* v = make({"one", "note", "two"}, file.c_str());
+  editortest::elementAt(v->document, 2)->flags2 |= ELEM2_SHOWMSG;
+  ASSERT_EQ(qlqli(v, "CHECK"), 0);
+  int changes = v->document->changeCount;
+  EXPECT_EQ(qlqli(v, ("SAVE " + path("shown") + " /ASSHOWN").c_str()), 0);
+  EXPECT_EQ(v->document->changeCount, changes);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(file), "one\ntwo\n");
+  EXPECT_EQ(v->document->changeCount, 0);
+}
+
+TEST_F(Files, LineBreakNamesAndCodes) {
+  struct Case {
+    const char* name;
+    int code;
+  } cases[] = {{"DOS", 1}, {"", 1}, {"  ", 1}, {"crlf", 2}, {"UNIX", 3}, {"Lf", 4}, {"MAC", -1}};
+  for (const Case& c : cases) EXPECT_EQ(lexlinebreakcode(c.name), c.code) << c.name;
+}
+
+}  // namespace
+}  // namespace commandtest
