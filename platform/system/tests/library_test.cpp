@@ -48,6 +48,16 @@ TEST(Library, RefusedAndMissingNamesAreOrdinaryFailures) {
   }
   Library none;
   EXPECT_EQ(none.entry("x"), nullptr);
+  // A NUL would cut the file name short at the system call, and a name that is only dots once
+  // ".dll" is dropped would name a directory: each is refused before any file is tried.
+  using namespace std::string_view_literals;
+  for (std::string_view name : {"QXSAMPLE\0"sv, "qxsample\0.so"sv, "QX\0/../x"sv, "."sv, ".."sv,
+                                "..DLL"sv, "...dll"sv}) {
+    EXPECT_TRUE(libraryFileNames(name).empty()) << name.size();
+    auto lib = Library::load(name);
+    EXPECT_FALSE(lib.loaded()) << name.size();
+    EXPECT_NE(lib.error().find("refused"), std::string::npos) << name.size();
+  }
 }
 
 TEST(Library, NeverLooksInTheCurrentDirectory) {
@@ -153,8 +163,9 @@ TEST(Library, LooksInTheLibraryDirectoryThenThePluginPathThenTheUsersPlugins) {
     } else {
       ASSERT_TRUE(lib.loaded()) << c.name << ": " << lib.error();
       EXPECT_EQ(fs::path(lib.path()), c.expected) << c.name;
-      if (c.expected.parent_path() != fs::canonical(VANT_LIB_DIR))
+      if (c.expected.parent_path() != fs::canonical(VANT_LIB_DIR)) {
         EXPECT_NE(lib.entry("QxSampleEntry"), nullptr) << c.name;
+      }
     }
   }
   fs::current_path(old);
