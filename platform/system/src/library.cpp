@@ -11,9 +11,10 @@
 namespace platform::system {
 namespace {
 // dlerror() keeps one message per thread, but loads from several threads should not mix up
-// which failure goes with which call.
-std::mutex& dlMutex() {
-  static std::mutex m;
+// which failure goes with which call. Recursive: a plug-in's initialisers, run inside dlopen,
+// may bind a library of their own on the same thread.
+std::recursive_mutex& dlMutex() {
+  static std::recursive_mutex m;
   return m;
 }
 
@@ -77,7 +78,7 @@ Library Library::load(std::string_view dllName) {
     lib.error_ = "refused library name '" + std::string(dllName) + "'";
     return lib;
   }
-  std::lock_guard<std::mutex> lock(dlMutex());
+  std::lock_guard<std::recursive_mutex> lock(dlMutex());
   std::string failures;
   // Only files of the toolset's own directories are opened, each by its full name: a name left
   // to the system's search would reach its library path, where a command word such as
@@ -108,7 +109,7 @@ void* Library::entry(std::string_view name) const {
     return nullptr;
   }
   std::string n(name);
-  std::lock_guard<std::mutex> lock(dlMutex());
+  std::lock_guard<std::recursive_mutex> lock(dlMutex());
   ::dlerror();
   void* p = ::dlsym(handle_, n.c_str());
   if (!p) error_ = "no entry point '" + n + "' in " + path_;
@@ -117,7 +118,7 @@ void* Library::entry(std::string_view name) const {
 
 void Library::unload() {
   if (handle_) {
-    std::lock_guard<std::mutex> lock(dlMutex());
+    std::lock_guard<std::recursive_mutex> lock(dlMutex());
     ::dlclose(handle_);
   }
   handle_ = nullptr;

@@ -4,6 +4,7 @@
 #include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -28,6 +29,22 @@ TEST(Library, LoadsTheBuildsLibraryByItsDllName) {
     EXPECT_EQ(lib.entry("QxNoSuchEntry"), nullptr);
     EXPECT_NE(lib.error().find("QxNoSuchEntry"), std::string::npos);
   }
+}
+
+TEST(Library, APluginsInitialiserMayBindALibraryOfItsOwn) {
+  // In a child with a bound: a loader that holds its lock across dlopen would wait for ever.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(20);
+    auto lib = Library::load("QXNESTED");
+    auto* bound = lib.entryAs<int()>("QxNestedBound");
+    ::_exit(bound && bound() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the load did not come back (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Library, TriesTheNameWithoutPrefixToo) {
