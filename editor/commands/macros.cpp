@@ -109,6 +109,11 @@ struct LineRunner {
     return rc;
   }
 
+  int tooLong() {
+    lexmsgn(view, 212, 0, nullptr);
+    return -3;
+  }
+
   int line(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(text[i]);
@@ -136,6 +141,8 @@ struct LineRunner {
           if (int rc = finishStatement(); rc < 0 || viewEnded) return rc;
         } else {
           statement.push_back(static_cast<char>(c));
+          // A string left open gathers the lines after it: the limit holds there as well.
+          if (statement.size() > kStatementMax) return tooLong();
         }
         continue;
       }
@@ -153,10 +160,7 @@ struct LineRunner {
       } else {
         statement.push_back(static_cast<char>(c));
       }
-      if (statement.size() > kStatementMax) {
-        lexmsgn(view, 212, 0, nullptr);
-        return -3;
-      }
+      if (statement.size() > kStatementMax) return tooLong();
     }
     if (mode == 0) return finishStatement();
     return 0;

@@ -124,6 +124,14 @@ TEST_F(Macros, LineRunnerErrorsNameTheLineAndTheMacro) {
   log = logLines();
   EXPECT_NE(std::find(log.begin(), log.end(), msg(3)), log.end());
 
+  // A string left open gathers the lines after it; the statement limit still holds.
+  write("LONG.QL", "'INSERT " + std::string(2000, 'a') + "\n" + std::string(2000, 'b') + "'\n");
+  logLines();
+  EXPECT_EQ(qlqli(v, "MACRO LONG"), -3);
+  log = logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), msg(212)), log.end());
+  EXPECT_EQ(editortest::lines(v->document), (std::vector<std::string>{"a", "x"}));
+
   logLines();
   EXPECT_EQ(qlqli(v, "MACRO NOSUCHMACRO"), -1);
   log = logLines();
