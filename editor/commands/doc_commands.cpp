@@ -15,6 +15,7 @@
 #include <string>
 #include <strings.h>
 #include <vector>
+#include <utility>
 
 // The view's format state as PRESERVE keeps it; the blocks form a stack through `previous`.
 struct PreservedState {
@@ -65,15 +66,13 @@ void boxMessage(DocView* view, int number, const char* insert) {
   QulShowMsg(view, number, insert ? 1 : 0, ins, QUL_MB_OK, nullptr);
 }
 
-// Replaces the first `lower` (else the first `upper`) in `command` by `value`.
-bool replaceFirst(std::string& command, const char* lower, const char* upper,
-                  const std::string& value) {
-  size_t at = command.find(lower);
-  if (at == std::string::npos) at = command.find(upper);
-  if (at == std::string::npos) return true;
-  command.replace(at, std::strlen(lower), value);
-  return command.size() <= kCommandMax;
-}
+// A START command as shown (each insert quoted as one shell word, which is also what its
+// length counts) and as run: there each insert is a reference to a positional parameter that
+// carries the text, so no insert is ever parsed as shell syntax, whatever quotes surround it.
+struct StartCommand {
+  std::string shown, script;
+  std::vector<std::pair<size_t, size_t>> shownInserts, scriptInserts;  // (offset, length)
+};
 
 // A text the shell takes as one word, whatever it holds.
 std::string shellWord(const std::string& text) {
@@ -85,6 +84,73 @@ std::string shellWord(const std::string& text) {
       out.push_back(c);
   }
   return out + "'";
+}
+
+// The first `word` in `text` that is not inside an earlier insert; npos when none.
+size_t findOutside(const std::string& text, const std::vector<std::pair<size_t, size_t>>& inserts,
+                   const char* word) {
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const size_t end = at + std::strlen(word);
+    bool inside = false;
+    for (auto [from, length] : inserts)
+      if (at < from + length && from < end) inside = true;
+    if (!inside) return at;
+  }
+  return std::string::npos;
+}
+
+void replaceAt(std::string& text, std::vector<std::pair<size_t, size_t>>& inserts, size_t at,
+               size_t length, const std::string& value) {
+  text.replace(at, length, value);
+  for (auto& [from, size] : inserts)
+    if (from > at) from = from + value.size() - length;
+  inserts.emplace_back(at, value.size());
+}
+
+// How positional parameter `n` is written at `at` of `script` so that it expands to exactly its
+// text: the quoting in force there decides.
+std::string parameterAt(const std::string& script, size_t at, int n) {
+  enum { kPlain, kSingle, kDouble } state = kPlain;
+  bool escaped = false;
+  for (size_t i = 0; i < at; ++i) {
+    const char c = script[i];
+    if (escaped) {
+      escaped = false;
+    } else if (state == kSingle) {
+      if (c == '\'') state = kPlain;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '"') {
+      state = state == kDouble ? kPlain : kDouble;
+    } else if (c == '\'' && state == kPlain) {
+      state = kSingle;
+    }
+  }
+  const std::string reference = "${" + std::to_string(n) + "}";
+  // A backslash just before the insert stays the user's own character.
+  const std::string lead = escaped ? "\\" : "";
+  if (state == kDouble) return lead + reference;
+  if (state == kSingle) return "'\"" + reference + "\"'";
+  return lead + "\"" + reference + "\"";
+}
+
+// Replaces the first `lower` (else the first `upper`) of the user's text by insert `n` holding
+// `value`; `present` false removes it. False when the shown command grows past the limit.
+bool replaceFirst(StartCommand& c, const char* lower, const char* upper, int n,
+                  const std::string& value, bool present) {
+  size_t shownAt = findOutside(c.shown, c.shownInserts, lower);
+  const char* word = lower;
+  if (shownAt == std::string::npos) {
+    shownAt = findOutside(c.shown, c.shownInserts, upper);
+    word = upper;
+  }
+  if (shownAt == std::string::npos) return true;
+  const size_t scriptAt = findOutside(c.script, c.scriptInserts, word);
+  const size_t length = std::strlen(word);
+  replaceAt(c.script, c.scriptInserts, scriptAt, length,
+            present ? parameterAt(c.script, scriptAt, n) : std::string());
+  replaceAt(c.shown, c.shownInserts, shownAt, length, present ? shellWord(value) : std::string());
+  return c.shown.size() <= kCommandMax;
 }
 }  // namespace
 
@@ -204,18 +270,20 @@ extern "C" int qlquitview(DocView* view, char* parameters) {
 }
 
 extern "C" int qlstart(DocView* view, char* parameters) {
-  std::string command = std::string("START ") + (parameters ? parameters : "");
-  if (command.size() > kCommandMax) return -6;
+  StartCommand c;
+  c.shown = std::string("START ") + (parameters ? parameters : "");
+  if (c.shown.size() > kCommandMax) return -6;
+  c.script = c.shown;
   Document* d = view ? view->document : nullptr;
-  // What comes from the document is one word to the shell, never shell syntax.
-  std::string name = d && d->name ? shellWord(d->name) : std::string();
-  if (!replaceFirst(command, "%filename%", "%FILENAME%", name)) return -6;
-  std::string profile = d && d->profileName && *SkipLeadingBlanks(d->profileName)
-                            ? shellWord(d->profileName)
-                            : std::string();
-  if (!replaceFirst(command, "%profile%", "%PROFILE%", profile)) return -6;
-  if (command.find("%markedtext%") != std::string::npos ||
-      command.find("%MARKEDTEXT%") != std::string::npos) {
+  // What comes from the document is data to the shell, never shell syntax.
+  std::string name = d && d->name ? d->name : "";
+  if (!replaceFirst(c, "%filename%", "%FILENAME%", 1, name, d && d->name)) return -6;
+  const bool hasProfile = d && d->profileName && *SkipLeadingBlanks(d->profileName);
+  std::string profile = hasProfile ? d->profileName : "";
+  if (!replaceFirst(c, "%profile%", "%PROFILE%", 2, profile, hasProfile)) return -6;
+  std::string marked;
+  if (findOutside(c.shown, c.shownInserts, "%markedtext%") != std::string::npos ||
+      findOutside(c.shown, c.shownInserts, "%MARKEDTEXT%") != std::string::npos) {
     if (!rp || !d || rp->blockDocument != d || !rp->blockFirst) {
       boxMessage(view, 505, nullptr);
       return -2;
@@ -227,13 +295,13 @@ extern "C" int qlstart(DocView* view, char* parameters) {
     Element* e = rp->blockFirst;
     std::string text(lexstrc(e->text), e->text.length);
     int first = rp->blockFirstColumn, last = rp->blockLastColumn;
-    std::string marked;
     if (first >= 1 && static_cast<size_t>(first) <= text.size() && last >= first)
       marked = text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-    if (!replaceFirst(command, "%markedtext%", "%MARKEDTEXT%", shellWord(marked))) return -6;
+    if (!replaceFirst(c, "%markedtext%", "%MARKEDTEXT%", 3, marked, true)) return -6;
   }
-  std::string shellCommand = command.substr(6);
-  auto process = platform::system::Process::start("/bin/sh", {"-c", shellCommand});
+  std::string shellCommand = c.shown.substr(6);
+  auto process = platform::system::Process::start(
+      "/bin/sh", {"-c", c.script.substr(6), "sh", name, profile, marked});
   bool failed = !process.started();
   if (!failed) {
     auto status = process.wait();

@@ -3,6 +3,7 @@
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
+#include "model/internal.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -76,6 +77,8 @@ void noStorage(DocView* view, const char* routine) {
 
 char* dupText(const char* t) { return t ? lexstrdup(t) : nullptr; }
 
+constexpr int kHalted = 4;
+
 // ---- the line runner ----------------------------------------------------------------------------
 struct LineRunner {
   DocView* view;
@@ -83,16 +86,32 @@ struct LineRunner {
   char quote = 0;
   int depth = 0;
   std::string statement;
+  bool viewEnded = false;  // a statement ended the last document: nothing is left to act on
 
   int finishStatement() {
     int rc = 0;
     size_t first = statement.find_first_not_of(' ');
     if (first != std::string::npos) {
-      if (strncasecmp(statement.c_str() + first, "TRACE ", 6) != 0)
+      if (strncasecmp(statement.c_str() + first, "TRACE ", 6) != 0) {
         rc = qlqlr(view, statement.c_str() + first);
+        // A statement that ended the macro's view leaves the rest to the current one, as a
+        // REXX macro's commands go to it.
+        if (view && !lexviewalive(view)) {
+          view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
+          if (!view) {
+            viewEnded = true;
+            rc = kHalted;
+          }
+        }
+      }
     }
     statement.clear();
     return rc;
+  }
+
+  int tooLong() {
+    lexmsgn(view, 212, 0, nullptr);
+    return -3;
   }
 
   int line(const std::string& text) {
@@ -119,14 +138,16 @@ struct LineRunner {
       if (mode == 1) {
         if (static_cast<char>(c) == quote) {
           mode = 0;
-          if (int rc = finishStatement(); rc < 0) return rc;
+          if (int rc = finishStatement(); rc < 0 || viewEnded) return rc;
         } else {
           statement.push_back(static_cast<char>(c));
+          // A string left open gathers the lines after it: the limit holds there as well.
+          if (statement.size() > kStatementMax) return tooLong();
         }
         continue;
       }
       if (c == ';') {
-        if (int rc = finishStatement(); rc < 0) return rc;
+        if (int rc = finishStatement(); rc < 0 || viewEnded) return rc;
       } else if (c == ' ') {
         if (statement.empty() || statement.back() != ' ') statement.push_back(' ');
       } else if (c == '\'' || c == '"') {
@@ -139,10 +160,7 @@ struct LineRunner {
       } else {
         statement.push_back(static_cast<char>(c));
       }
-      if (statement.size() > kStatementMax) {
-        lexmsgn(view, 212, 0, nullptr);
-        return -3;
-      }
+      if (statement.size() > kStatementMax) return tooLong();
     }
     if (mode == 0) return finishStatement();
     return 0;
@@ -186,10 +204,12 @@ extern "C" int lexsrex(DocView* view, const char* fileName) {
       break;
     }
     rc = runner.line(text);
-    if (rc < 0) break;
+    if (rc < 0 || runner.viewEnded) break;
   }
-  if (rc >= 0 && runner.mode == 2) rc = -3;
   if (rp) rp->flags2 = static_cast<uint8_t>((rp->flags2 & ~ROOT2_MACRO) | wasRunning);
+  // Halted as a REXX macro is when it ends its last document.
+  if (runner.viewEnded) return kHalted;
+  if (rc >= 0 && runner.mode == 2) rc = -3;
   if (rc == -3) {
     lexmsgn(view, 3, 0, nullptr);
   } else if (rc < 0 && rc != -1) {

@@ -108,6 +108,38 @@ TEST_F(DocCommands, StartReplacesTheFirstNameAndQuotesItForTheShell) {
   EXPECT_NE(std::find(log.begin(), log.end(), msg(505)), log.end());
 }
 
+// An insert is data wherever the user's command puts it: inside double or single quotes, or
+// inside another insert (a name holding "%profile%").
+TEST_F(DocCommands, StartInsertsStayDataInEveryQuotingContext) {
+  const std::string dir = vant::testing::homeDir();
+  const std::string out = dir + "/start2.txt", planted = dir + "/planted2";
+  struct Case {
+    const char* name;
+    const char* profile;
+    const char* pattern;  // %s is the name's insert
+    const char* expected;
+  } cases[] = {
+      {"a$(touch planted2)`touch planted2`\\\"b", "", "\"%filename%\"",
+       "a$(touch planted2)`touch planted2`\\\"b|"},
+      {"it's", "", "'<%filename%>'", "<it's>|"},
+      {"x%profile%y", "$(touch planted2)';touch planted2;'", "%filename% %profile%",
+       "x%profile%y|$(touch planted2)';touch planted2;'|"},
+      {"n\nm", "", "%filename%", "n\nm|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    DocView* v = make({"a"}, c.name);
+    std::string keep = c.profile;
+    char* own = v->document->profileName;
+    v->document->profileName = keep.empty() ? nullptr : keep.data();
+    std::string command = "START cd '" + dir + "' && printf '%s|' " + c.pattern + " > '" + out + "'";
+    EXPECT_EQ(qlqli(v, command.c_str()), 0);
+    v->document->profileName = own;
+    EXPECT_EQ(read(out), c.expected);
+    EXPECT_NE(::access(planted.c_str(), F_OK), 0);
+  }
+}
+
 }  // namespace
 }  // namespace commandtest
 

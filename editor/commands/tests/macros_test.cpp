@@ -44,8 +44,10 @@ class Macros : public CommandTest {
     return path;
   }
   // REXX is there, as the test run installs it.
+  // Callers wrap it in ASSERT_NO_FATAL_FAILURE, so a missing REXX stops the test.
   void requireRexx() {
     ASSERT_TRUE(platform::rexx::available()) << platform::rexx::unavailableReason();
+    if (!(root->flags & ROOT_REXXBOUND)) rexxinit();
     ASSERT_TRUE(root->flags & ROOT_REXXBOUND);
     root->flags |= ROOT_USEREXX;
   }
@@ -84,6 +86,27 @@ TEST_F(Macros, TheLineRunnerRunsTheStatementsOfAMacroWithoutRexx) {
   }
 }
 
+// Without REXX a macro that ends its document goes on in the current one, and one that ends
+// the last document is halted like a REXX macro, its view never used again.
+TEST_F(Macros, TheLineRunnerStopsUsingAViewItsMacroEnded) {
+  withoutRexx();
+  DocView* other = make({"other"});
+  DocView* v = editortest::newDocument({"mine"});
+  write("ENDS.QL", "'QQUIT'; 'INSERT x'\n'INSERT y'\n");
+  EXPECT_EQ(lexrex(v, "ENDS", "", 0), 0);
+  EXPECT_EQ(root->currentDocument, other->document);
+  EXPECT_EQ(editortest::lines(other->document), (std::vector<std::string>{"other", "x", "y"}));
+
+  for (Document* d : made) editortest::dropDocument(d);
+  made.clear();
+  while (root->currentDocument) editortest::dropDocument(root->currentDocument);
+  DocView* last = editortest::newDocument({"only"});
+  logLines();
+  EXPECT_EQ(lexrex(last, "ENDS", "", 0), 4);
+  EXPECT_EQ(root->currentDocument, nullptr);
+  EXPECT_EQ(qlqli(make({"next"}), "INSERT fine"), 0);
+}
+
 TEST_F(Macros, LineRunnerErrorsNameTheLineAndTheMacro) {
   withoutRexx();
   DocView* v = make({"a"});
@@ -100,6 +123,14 @@ TEST_F(Macros, LineRunnerErrorsNameTheLineAndTheMacro) {
   EXPECT_EQ(qlqli(v, "MACRO OPEN"), -3);
   log = logLines();
   EXPECT_NE(std::find(log.begin(), log.end(), msg(3)), log.end());
+
+  // A string left open gathers the lines after it; the statement limit still holds.
+  write("LONG.QL", "'INSERT " + std::string(2000, 'a') + "\n" + std::string(2000, 'b') + "'\n");
+  logLines();
+  EXPECT_EQ(qlqli(v, "MACRO LONG"), -3);
+  log = logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), msg(212)), log.end());
+  EXPECT_EQ(editortest::lines(v->document), (std::vector<std::string>{"a", "x"}));
 
   logLines();
   EXPECT_EQ(qlqli(v, "MACRO NOSUCHMACRO"), -1);
@@ -149,7 +180,7 @@ TEST_F(Macros, WithNoRexxMacroLoadDoesNothingAndExtractIsRefused) {
 }
 
 TEST_F(Macros, RexxMacrosSayOnTheMessageLineAndSeeCommandResults) {
-  requireRexx();
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
   DocView* v = make({"a"});
   struct Case {
     const char* source;
@@ -180,7 +211,7 @@ TEST_F(Macros, RexxMacrosSayOnTheMessageLineAndSeeCommandResults) {
 }
 
 TEST_F(Macros, ArgumentsAndTheReturnCodeOfAMacro) {
-  requireRexx();
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
   DocView* v = make({"a"});
   write("ARGS.QL", "/* */ parse arg x y; 'INSERT' x'+'y; return 7\n");
   EXPECT_EQ(qlqli(v, "MACRO ARGS one two"), 7);
@@ -188,7 +219,7 @@ TEST_F(Macros, ArgumentsAndTheReturnCodeOfAMacro) {
 }
 
 TEST_F(Macros, MacroLoadKeepsAProgramThatRunsWithoutItsFile) {
-  requireRexx();
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
   DocView* v = make({"a"});
   std::string path = write("KEPT.QL", "/* */ 'INSERT kept'\n");
   EXPECT_EQ(qlqli(v, "MACROLOAD kept"), 0);
@@ -214,7 +245,7 @@ TEST_F(Macros, MacroLoadKeepsAProgramThatRunsWithoutItsFile) {
 }
 
 TEST_F(Macros, AFailedRunShowsItsCodeAndTheEditorStaysUsable) {
-  requireRexx();
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
   DocView* v = make({"a"});
   std::string path = write("SYNTAX.QL", "/* */ say 'unclosed\n");
   logLines();
@@ -229,7 +260,7 @@ TEST_F(Macros, AFailedRunShowsItsCodeAndTheEditorStaysUsable) {
 }
 
 TEST_F(Macros, AMacroThatEndsTheLastDocumentIsHalted) {
-  requireRexx();
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
   for (Document* d : made) editortest::dropDocument(d);
   made.clear();
   while (root->currentDocument) editortest::dropDocument(root->currentDocument);
