@@ -157,6 +157,8 @@ const Op kOps[] = {
      "BLOCK COPY", 0, {"abcd", "efgh", "Xcd", "efY"}, 3},
     {"MoveCharactersAcrossElements", {"abcd", "efgh", "XY"}, "CHARACTER", 1, 3, 2, 2, 3, 2,
      "BLOCK MOVE CLEAR", 0, {"abgh", "Xcd", "efY"}, 0},
+    {"MoveCharactersBeforeTheirFirstElement", {"abcdef", "ghij"}, "CHARACTER", 1, 3, 2, 2, 1, 1,
+     "BLOCK MOVE BEFORE CLEAR", 0, {"cdef", "ghabij"}, 0},
     {"CopyCharactersIntoTheBlock", {"abcd", "efgh"}, "CHARACTER", 1, 2, 2, 3, 1, 3, "BLOCK COPY",
      -3, {"abcd", "efgh"}, 3},
     {"OverlayTransparent", {"xyz", "A B"}, "RECTANGLE", 1, 1, 1, 3, 2, 1,
