@@ -315,6 +315,8 @@ int copyStream(DocView* view, bool move, bool before, bool clear, bool shared, b
     r = replace(view, split, st, sf);
     if (r < 0) return r;
     rc = std::max(rc, r);
+    // Split off the block's first element, the block now starts after the copied last part.
+    if (split == rp->blockFirst) rp->blockFirstColumn += static_cast<int>(upto);
     if (shared) carry(view, last, split);
   }
   Element* prev = target;

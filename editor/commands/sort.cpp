@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -72,8 +73,13 @@ struct Compare {
   static long number(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
+    // Numbers too large to hold compare as the largest value rather than overflow.
     long v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      int digit = s[i] - '0';
+      if (v > (std::numeric_limits<long>::max() - digit) / 10) return std::numeric_limits<long>::max();
+      v = v * 10 + digit;
+    }
     return v;
   }
 

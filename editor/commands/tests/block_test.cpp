@@ -143,6 +143,10 @@ const Op kOps[] = {
      {"a", "b", "c"}, 1},
     {"MoveElementsDown", {"a", "b", "c", "d"}, "ELEMENT", 1, 1, 2, 1, 4, 1, "BLOCK MOVE CLEAR", 0,
      {"c", "d", "a", "b"}, 0},
+    {"MoveElementsAfterTheirLastElement", {"a", "b", "c"}, "ELEMENT", 1, 1, 2, 1, 2, 1,
+     "BLOCK MOVE", 0, {"a", "b", "c"}, 1},
+    {"MoveCharactersAfterTheirLastElement", {"abcd", "efgh"}, "CHARACTER", 1, 3, 2, 2, 2, 4,
+     "BLOCK MOVE", 0, {"abgcd", "efh"}, 3},
     {"CopyRectanglePadsTheTarget", {"abcdef", "xyz"}, "RECTANGLE", 1, 2, 1, 3, 2, 10,
      "BLOCK COPY", 0, {"abcdef", "xyz      bc"}, 2},
     {"CopyRectangleOntoItself", {"abcd", "efgh", "ijkl"}, "RECTANGLE", 1, 2, 2, 3, 2, 1,
@@ -157,6 +161,8 @@ const Op kOps[] = {
      "BLOCK COPY", 0, {"abcd", "efgh", "Xcd", "efY"}, 3},
     {"MoveCharactersAcrossElements", {"abcd", "efgh", "XY"}, "CHARACTER", 1, 3, 2, 2, 3, 2,
      "BLOCK MOVE CLEAR", 0, {"abgh", "Xcd", "efY"}, 0},
+    {"MoveCharactersBeforeTheirFirstElement", {"abcdef", "ghij"}, "CHARACTER", 1, 3, 2, 2, 1, 1,
+     "BLOCK MOVE BEFORE CLEAR", 0, {"cdef", "ghabij"}, 0},
     {"CopyCharactersIntoTheBlock", {"abcd", "efgh"}, "CHARACTER", 1, 2, 2, 3, 1, 3, "BLOCK COPY",
      -3, {"abcd", "efgh"}, 3},
     {"OverlayTransparent", {"xyz", "A B"}, "RECTANGLE", 1, 1, 1, 3, 2, 1,
@@ -228,6 +234,30 @@ TEST_F(BlockTest, TheCopyBecomesTheBlock) {
   EXPECT_EQ(run(v, "BLOCK COPY CLEAR"), 0);
   EXPECT_EQ(rp->blockType, 0);
   EXPECT_EQ(lines(d), (Lines{"a", "b", "c", "a", "a"}));
+}
+
+TEST_F(BlockTest, CharactersMovedNextToThemselvesMarkTheMovedText) {
+  struct Case {
+    int ce, cc;
+    Lines after;
+    int firstColumn, lastColumn;
+  } cases[] = {
+      {1, 1, {"cdef", "ghabij"}, 1, 2},
+      {2, 4, {"abicdef", "ghj"}, 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cc);
+    doc({"abcdef", "ghij"});
+    mark("CHARACTER", 1, 3, 2, 2);
+    at(c.ce, c.cc);
+    EXPECT_EQ(run(v, "BLOCK MOVE"), 0);
+    EXPECT_EQ(lines(d), c.after);
+    EXPECT_EQ(rp->blockFirst, el(1));
+    EXPECT_EQ(rp->blockLast, el(2));
+    EXPECT_EQ(rp->blockFirstColumn, c.firstColumn);
+    EXPECT_EQ(rp->blockLastColumn, c.lastColumn);
+    run(v, "BLOCK CLEAR");
+  }
 }
 
 TEST_F(BlockTest, ARectangleMovedRightWithinItsElementMarksTheMovedText) {
