@@ -30,6 +30,8 @@ namespace {
 struct SubmitJob {
   SubmitJob* next = nullptr;
   DocView* view = nullptr;
+  // Taken at submission: the job's thread must not read a view that may have ended meanwhile.
+  Document* document = nullptr;
   Element* element = nullptr;
   int lockMode = 0;
   std::string command;
@@ -97,7 +99,7 @@ void report(SubmitJob& job, int number, bool box) {
 
 // The command of a job, under the lock its mode asks for.
 int runLocked(SubmitJob& job) {
-  Document* d = job.view ? job.view->document : nullptr;
+  Document* d = job.document;
   const bool lock = job.lockMode != kModeNone && d;
   if (lock) {
     int rc = lexlockdoc(job.lockMode, d);
@@ -111,7 +113,9 @@ int runLocked(SubmitJob& job) {
   if (*p) {
     const char* end = SkipToNextBlank(p);
     std::string word(p, static_cast<size_t>(end - p));
-    rc = lexhookextension(word.c_str(), SkipLeadingBlanks(end), job.view, job.element);
+    // A view that ended before the job ran gets no command: -12, as for any gone view.
+    if (job.view && !lexviewalive(job.view)) rc = -12;
+    else rc = lexhookextension(word.c_str(), SkipLeadingBlanks(end), job.view, job.element);
   }
   if (lock) lexunlockdoc(job.lockMode, d);
   return rc;
@@ -168,6 +172,7 @@ extern "C" int SubmitJobRun(int lockMode, int synchronous, int stop, const char*
       if (component) running->component = component;
       SubmitJob inline_;
       inline_.view = view;
+      inline_.document = view ? view->document : nullptr;
       inline_.element = element;
       inline_.lockMode = lockMode;
       inline_.command = command ? command : "";
@@ -182,6 +187,7 @@ extern "C" int SubmitJobRun(int lockMode, int synchronous, int stop, const char*
     return -8;
   }
   job->view = view;
+  job->document = view ? view->document : nullptr;
   job->element = element;
   job->lockMode = lockMode;
   job->command = command ? command : "";
