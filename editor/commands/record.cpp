@@ -127,7 +127,7 @@ int KeyRecorder::openFile(int mode) {
   fileName();
   // Never through a symbolic link or into anything but a regular file: the name may lie in a
   // directory others can write, and a planted link must not make RECORD truncate its target.
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
                     (mode == 1 ? 0 : O_APPEND);
   int fd = ::open(fileNameText.c_str(), flags, 0600);
   if (fd < 0) return 1;
