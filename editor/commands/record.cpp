@@ -10,6 +10,9 @@
 #include "quiledit/textutil.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <strings.h>
 
 namespace {
@@ -122,8 +125,18 @@ const char* KeyRecorder::fileName() {
 int KeyRecorder::openFile(int mode) {
   if (file) return 0;
   fileName();
-  file = std::fopen(fileNameText.c_str(), mode == 1 ? "w" : "a");
-  if (!file) return 1;
+  // Never through a symbolic link or into anything but a regular file: the name may lie in a
+  // directory others can write, and a planted link must not make RECORD truncate its target.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                    (mode == 1 ? 0 : O_APPEND);
+  int fd = ::open(fileNameText.c_str(), flags, 0600);
+  if (fd < 0) return 1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (mode == 1 && ::ftruncate(fd, 0) != 0) ||
+      !(file = ::fdopen(fd, mode == 1 ? "w" : "a"))) {
+    ::close(fd);
+    return 1;
+  }
   if (mode == 1) writeHeader();
   return 0;
 }

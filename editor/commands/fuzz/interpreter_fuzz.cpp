@@ -95,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qlqlc(d->views, line.c_str());
     lexpostcmd(d->views);
   }
+  // SET AUTONAME may have named any file at all; ending the document deletes the file it names,
+  // and the editor made none here, so the name goes first.
+  std::free(d->autoName);
+  d->autoName = nullptr;
   rp->blockType = 0;
   rp->blockDocument = nullptr;
   rp->blockFirst = rp->blockLast = nullptr;

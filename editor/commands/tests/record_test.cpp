@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 using commandtest::CommandTest;
 
@@ -215,6 +217,36 @@ TEST_F(RecordTest, NoTemporaryDirectoryGivesNoRecordingFile) {
     else
       ::unsetenv(n.c_str());
   logLines();
+}
+
+// The recording file lies beside the macro log, which may be in a directory others can write:
+// a link or a pipe planted under its name is refused, and what it names keeps its content.
+TEST_F(RecordTest, APlantedLinkOrPipeIsNotWrittenThrough) {
+  const std::string dir = vant::testing::homeDir() + "/planted-record";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string victim = dir + "/victim";
+  std::ofstream(victim) << "keep\n";
+  char* logDirectory = rp->macroLogDirectory;
+  rp->macroLogDirectory = lexstrdup(dir.c_str());
+  for (bool pipe : {false, true}) {
+    std::filesystem::remove(dir + "/RECORD.QL");
+    if (pipe)
+      ASSERT_EQ(::mkfifo((dir + "/RECORD.QL").c_str(), 0600), 0);
+    else
+      std::filesystem::create_symlink(victim, dir + "/RECORD.QL");
+    lexfreekeyrecorder();
+    DocView* v = fresh({"text"});
+    ASSERT_EQ(qlqli(v, "RECORD ON"), 0) << pipe;
+    keyaction(v, int('a'));
+    qlqli(v, "RECORD OFF");
+    EXPECT_EQ(fileLines(victim), std::vector<std::string>{"keep"}) << pipe;
+    EXPECT_EQ(pipe, std::filesystem::is_fifo(std::filesystem::symlink_status(dir + "/RECORD.QL")));
+    EXPECT_EQ(!pipe, std::filesystem::is_symlink(std::filesystem::symlink_status(dir + "/RECORD.QL")));
+    logLines();
+  }
+  std::free(rp->macroLogDirectory);
+  rp->macroLogDirectory = logDirectory;
 }
 
 }  // namespace
