@@ -11,6 +11,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "quiledit/undo.h"
+#include "platform/system/file_write.h"
 
 #include <unistd.h>
 
@@ -284,7 +285,7 @@ extern "C" int qlsave(DocView* view, char* parameters) {
     d->changeCount = 0;
     d->autosaveChangeBase = 0;
     if (!autosaving) {
-      if (d->autoName && *d->autoName) ::unlink(d->autoName);
+      if (d->autoName) platform::system::removeOwnFile(d->autoName);
       if (d->autosaveMinutes > 0) d->autosaveDeadline = lextime() + 60 * d->autosaveMinutes;
       if (setName) {
         std::string command = "NAME " + name;

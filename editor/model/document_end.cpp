@@ -3,6 +3,7 @@
 #include "hooks.h"
 #include "quiledit/mark.h"
 #include "quiledit/undo.h"
+#include "platform/system/file_write.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -129,8 +130,9 @@ extern "C" int lexqquit(Document* d) {
     rp->blockFirst = rp->blockLast = nullptr;
     rp->blockView = nullptr;
   }
-  // The auto-save file goes with the document.
-  if (d->autoName) ::unlink(d->autoName);
+  // The autosave file goes with its document; a name that is no file of ours (a device, a
+  // pipe) is never removed.
+  if (d->autoName) platform::system::removeOwnFile(d->autoName);
 
   lexunlockdoc(LOCK_DELETE, d);
   // A thread that asked for the document while it was held for deletion is still counted and

@@ -22,7 +22,7 @@ DocView* view() {
     // Boxes (CHANGE's questions, the failures of target commands) answer at once.
     corvel::testkit::ensureApplication();
     static corvel::testkit::TestResponder answers;
-    lexinit("Editor", "/dev/null", 0);
+    lexinit("Editor", "", 0);  // no macro log
     rp->flags &= ~ROOT_MSGON;  // messages go to the log only: no box waits for an answer
     return true;
   }();

@@ -11,6 +11,7 @@
 #include "commands/macros.h"
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/settings_store.h"
+#include "platform/system/file_write.h"
 #include "platform/system/profile_store.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -44,11 +45,7 @@ extern "C" int lexsetup() {
   if (!rp) return -1;
   // The macro log of an earlier run goes; a name that is no log file (a device such as
   // /dev/null, a pipe, a directory) is left alone, since removing it would break its other users.
-  if (rp->macroLogName && *rp->macroLogName) {
-    struct stat st;
-    if (::lstat(rp->macroLogName, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-      ::unlink(rp->macroLogName);
-  }
+  if (rp->macroLogName) platform::system::removeOwnFile(rp->macroLogName);
   rp->flags &= ~ROOT_REXXBOUND;
   rexxinit();
 

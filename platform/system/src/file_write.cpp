@@ -319,4 +319,11 @@ bool appendToLog(const std::string& path, std::string_view text, std::string* er
   }
   return writeAndClose(fd, text, error, "cannot write log", path);
 }
+bool removeOwnFile(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace platform::system

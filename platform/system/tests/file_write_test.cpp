@@ -70,6 +70,25 @@ int deadPid() {
 }
 }  // namespace
 
+TEST(RemoveOwnFile, RemovesAFileOrALinkButNeverADevicePipeOrDirectory) {
+  std::string home = vant::testing::homeDir();
+  std::string file = home + "/own.log", link = home + "/own.link", fifo = home + "/own.fifo",
+              dir = home + "/own.dir";
+  { std::ofstream(file) << "x"; }
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  EXPECT_TRUE(platform::system::removeOwnFile(link));  // the link alone
+  struct stat st;
+  EXPECT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(platform::system::removeOwnFile(file));
+  EXPECT_NE(::lstat(file.c_str(), &st), 0);
+  for (const std::string& kept : {fifo, dir, std::string("")})
+    EXPECT_FALSE(platform::system::removeOwnFile(kept)) << kept;
+  EXPECT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_EQ(::lstat(dir.c_str(), &st), 0);
+}
+
 TEST(ReplaceFile, NewFilesGetTheAskedModeLessTheUmask) {
   std::string dir = freshDir("new");
   mode_t old = ::umask(022);

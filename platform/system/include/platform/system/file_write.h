@@ -33,4 +33,9 @@ bool replaceFile(const std::string& path, std::string_view data, std::string* er
 // written through a name someone else may have planted.
 bool appendToLog(const std::string& path, std::string_view text, std::string* error = nullptr);
 
+// Removes `path` when it is a regular file or a symbolic link (the link alone); anything else
+// under the name (a device such as /dev/null, a pipe, a directory) is left alone. True when
+// something was removed.
+bool removeOwnFile(const std::string& path);
+
 }  // namespace platform::system
