@@ -167,10 +167,7 @@ void moveLeft(DocView* v, int n) {
     dc = 1;
     v->cursorColumn = columnOf(p, dc);
     settle(v);
-    if (window <= 0) {
-      v->cursorWindowColumn = window;
-      v->horizontalOffset = 0;
-    }
+    if (window <= 0) v->cursorWindowColumn = window;
   } else {
     v->cursorColumn = columnOf(p, dc);
     settle(v);

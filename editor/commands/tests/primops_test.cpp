@@ -8,6 +8,7 @@
 #include "screen/screen.h"
 #include "recording_text_window.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,16 +64,18 @@ TEST_F(PrimopsTest, EveryNameIsDispatchedAsItsNumber) {
     g_seen.push_back({operation, value});
     return 0;
   };
-  const char* names[] = {
-      "BEGINELEMENT", "BEGINLINE", "CHAR", "CURSORDOWN", "CURSORLEFT", "CURSORRIGHT", "CURSORUP",
-      "DELETECHAR", "DELETEWORD", "ENDELEMENT", "ENDLINE", "HARDTAB", "INSERTCHAR", "JUMP",
-      "NEWLINE", "NEXTTAB", "NULL", "PREVIOUSTAB", "REPLACECHAR", "RUBOUT", "SELECTDOWN",
-      "SELECTDRAG", "SELECTEND", "SELECTFILEEND", "SELECTFILEHOME", "SELECTHOME", "SELECTLEFT",
-      "SELECTPAGEDOWN", "SELECTPAGELEFT", "SELECTPAGERIGHT", "SELECTPAGEUP", "SELECTRIGHT",
-      "SELECTUP", "SELECTWORD", "SELECTWORDDOWN", "SELECTWORDLEFT", "SELECTWORDRIGHT",
-      "SELECTWORDUP", "SETCURSOR", "SETPOINTER", "SPACETAB", "TOGGLECOMMAND", "TOGGLEINSERT",
-      "TOGGLEMESSAGE", "TOGGLEPREFIX", "TOPLINE", "TRUNCATE", "WORDLEFT", "WORDRIGHT"};
-  ASSERT_EQ(sizeof names / sizeof *names, 49u);
+  // Row 6 holds the 49 names in byte order; a few fixed points of the numbering.
+  ASSERT_EQ(kKeywordCounts[KW_PRIMITIVES], 49);
+  const char* const* names = keywordtab[KW_PRIMITIVES];
+  for (int i = 1; i < 49; ++i) EXPECT_LT(std::strcmp(names[i - 1], names[i]), 0) << names[i];
+  struct Fixed {
+    const char* name;
+    int number;
+  } fixed[] = {{"BEGINELEMENT", 864}, {"CHAR", 866},       {"NULL", 880},
+               {"SELECTDRAG", 885},   {"SELECTWORDUP", 901}, {"TRUNCATE", 910},
+               {"WORDRIGHT", 912}};
+  for (const Fixed& f : fixed)
+    EXPECT_EQ(864 + keywordlookup(KW_PRIMITIVES, f.name, 49), f.number) << f.name;
   for (int i = 0; i < 49; ++i) {
     SCOPED_TRACE(names[i]);
     g_seen.clear();
@@ -287,9 +290,46 @@ TEST_F(PrimopsTest, TruncateOnAWrappedElementKeepsTheFollowingRows) {
   ASSERT_NE(s, nullptr);
   ASSERT_LT(s->start + s->length, 34) << "the element is wrapped";
   std::string rest = line(1).substr(static_cast<size_t>(s->start + s->length));
+  int rowEnd = s->start + s->length;
+  EXPECT_EQ(prim("ENDLINE"), 0);
+  EXPECT_EQ(v->cursorColumn, rowEnd) << "the last character the row shows";
+  place(1, 6);
   EXPECT_EQ(prim("TRUNCATE"), 0);
   EXPECT_EQ(line(1), "aaaa " + rest);
   EXPECT_NE(line(1).find("gggg"), std::string::npos);
+}
+
+// Shift bytes: a rubout never takes the opening shift-out, a character alone between two
+// double-byte runs goes with the shift bytes around it, and shift bytes cannot be typed.
+TEST_F(PrimopsTest, ShiftBytesStayBalanced) {
+  const std::string opening = "\x1E" "ab" "\x1F";
+  const std::string between = "\x1E" "\x81\x40" "\x1F" "a" "\x1E" "\x81\x41" "\x1F";
+  doc({opening, between});
+  d->textMode = 1;
+  place(1, 2);
+  EXPECT_EQ(prim("RUBOUT"), 0);
+  EXPECT_EQ(line(1), opening);
+  place(2, 5);
+  EXPECT_EQ(prim("DELETECHAR"), 0);
+  EXPECT_EQ(line(2), "\x1E" "\x81\x40" "\x81\x41" "\x1F");
+  place(1, 3);
+  EXPECT_EQ(key(0x1E), 0);
+  EXPECT_EQ(line(1), opening);
+}
+
+// With a dead key pending the character is placed and the cursor stays; the exit clears the
+// dead key and the key-event bits.
+TEST_F(PrimopsTest, ADeadKeyLeavesTheCursorWhereItWas) {
+  doc({"abc"});
+  run(v, "SET INSERTING OFF");
+  place(1, 2);
+  v->entryFlags |= 0x80;
+  v->entryFlags2 |= 0x01;
+  EXPECT_EQ(prim("CHAR X"), 0);
+  EXPECT_EQ(line(1), "aXc");
+  EXPECT_EQ(v->cursorColumn, 2);
+  EXPECT_EQ(v->entryFlags & 0x80, 0);
+  EXPECT_EQ(v->entryFlags2 & 0x03, 0);
 }
 
 // The character key ranges type in a mode of their own; INSERTCHAR inserts one character, and
