@@ -176,7 +176,7 @@ void moveLeft(DocView* v, int n) {
   Document* d = v->document;
   if (shiftByte(d, e, v->cursorPosition))
     v->cursorPosition += v->cursorPosition == 1 ? 1 : -1;
-  if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 2)
+  if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 4)
     --v->cursorPosition;
   if (v->cursorPosition <= length(e)) v->cursorColumn = v->cursorPosition;
   v->columnCarry = 0;
@@ -210,7 +210,7 @@ void moveRight(DocView* v, int n) {
   settle(v);
   Element* e = v->currentElement;
   Document* d = v->document;
-  if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 2)
+  if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 4)
     v->cursorPosition += v->cursorPosition > kColumnMax - 1 ? -1 : 1;
   if (shiftByte(d, e, v->cursorPosition)) ++v->cursorPosition;
   if (d->textMode == 1 && v->cursorPosition > kColumnMax) v->cursorPosition = kColumnMax - 2;
@@ -302,7 +302,7 @@ void endLine(DocView* v) {
   int n = length(e);
   int position = s && s->start + s->length < n ? s->start + s->length : n + 1;
   position = std::min(position, kColumnMax);
-  if (position <= n && lexelembytetype(e, position) == 2) --position;
+  if (position <= n && lexelembytetype(e, position) == 4) --position;
   if (shiftByte(v->document, e, position)) position = position + 1 > kColumnMax ? kColumnMax - 2 : position + 1;
   v->cursorColumn = v->cursorPosition = position;
   if (v->cursorWindowColumn < 1) v->cursorWindowColumn = 1;

@@ -236,7 +236,7 @@ void select(DocView* v, int op) {
       } else {
         column = std::min(column + 1, LEX_TEXTMAX);
         if (column <= length(e) &&
-            (lexelembytetype(e, column) == 2 || shiftByteAt(d, e, column)))
+            (lexelembytetype(e, column) == 4 || shiftByteAt(d, e, column)))
           ++column;
         if (column > length(e) + 1 && plan.type != RECTANGLE && moved(v, "NEXT", "VISIBLE"))
           column = 1;

@@ -94,13 +94,16 @@ int fieldEnd(const DocView* v, const Element* e, int position) {
   return 0;
 }
 
+// Byte types: 1 the first byte of a double-byte character, 4 its second.
+bool doubleBytePart(int type) { return type == 1 || type == 4; }
+
 // The blanks that end the field before `end`, counted back towards `position`.
 int roomOf(const std::string& t, int end, int position) {
   int room = 0;
   for (int k = end - 1; k >= position && k >= 1; --k) {
     auto c = static_cast<unsigned char>(t[static_cast<size_t>(k - 1)]);
     if (c != ' ') break;
-    if (lexisdbcs() && lexbytetype(t.data(), static_cast<int>(t.size()), k) != 0) break;
+    if (lexisdbcs() && doubleBytePart(lexbytetype(t.data(), static_cast<int>(t.size()), k))) break;
     ++room;
   }
   return room;
@@ -361,7 +364,7 @@ void rubout(Call& call) {
   if (!inPrefix(v) && v->cursorColumn > 1) {
     --v->cursorColumn;
     v->cursorPosition = std::min(v->cursorColumn, length(e) + 1);
-    if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 2) {
+    if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 4) {
       v->cursorColumn = --v->cursorPosition;  // onto the character's first byte
     }
     updatecursor(v);
@@ -403,8 +406,8 @@ void deleteChar(Call& call) {
   Work w(e);
   int pos = v->cursorPosition;
   int end = fieldEnd(v, e, pos);
-  if (end && lexisdbcs() && lexbytetype(w.text.data(), len, end) != 0) end = 0;
-  if (lexisdbcs() && lexbytetype(w.text.data(), len, pos) == 2) --pos;
+  if (end && lexisdbcs() && doubleBytePart(lexbytetype(w.text.data(), len, end))) end = 0;
+  if (lexisdbcs() && lexbytetype(w.text.data(), len, pos) == 4) --pos;
   int count = lexisdbcs() && lexbytetype(w.text.data(), len, pos) == 1 ? 2 : 1;
   if (d->textMode == 1 && pos > 1) {
     auto at = [&](int k) { return k >= 1 && k <= len ? w.text[static_cast<size_t>(k - 1)] : 0; };

@@ -540,3 +540,45 @@ TEST_F(PrimopsTest, JumpGoesToTheLastChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Double-byte characters are deleted whole, an overwritten first byte leaves no orphan, and a
+// double-byte character is typed as one.
+TEST_F(PrimopsTest, DoubleByteCharactersStayWhole) {
+  useDbcs();
+  struct Case {
+    int column;
+    const char* op;
+    const char* after;
+  } cases[] = {{2, "DELETECHAR", "ab"}, {3, "DELETECHAR", "ab"}, {2, "CHAR X", "aX b"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " at " + std::to_string(c.column));
+    doc({"a\x81\x40" "b"});
+    run(v, "SET INSERTING OFF");
+    place(1, c.column);
+    EXPECT_EQ(prim(c.op), 0);
+    EXPECT_EQ(line(1), c.after);
+  }
+  doc({"ab"});
+  place(1, 3);
+  EXPECT_EQ(lexprimop(v, 866, 0x81 | (0x41 << 8)), 0);
+  EXPECT_EQ(line(1), "ab\x81\x41");
+  EXPECT_EQ(v->cursorColumn, 5);
+}
+
+// SELECTLEFT from column 1 of a STREAM selection reaches back over the element end.
+TEST_F(PrimopsTest, SelectLeftCrossesIntoThePreviousElement) {
+  doc({"ab", "cd"});
+  rp->blockDefaultType = 4;
+  place(2, 1);
+  EXPECT_EQ(prim("SELECTLEFT"), 0);
+  EXPECT_EQ(rp->blockType, 4);
+  EXPECT_EQ(rp->blockFirst, el(1));
+  EXPECT_EQ(rp->blockFirstColumn, 3);
+  EXPECT_EQ(rp->blockLast, el(2));
+  EXPECT_EQ(rp->blockLastColumn, 1);
+  EXPECT_EQ(v->currentElement, el(1));
+}
+
+}  // namespace
