@@ -582,3 +582,27 @@ TEST_F(PrimopsTest, SelectLeftCrossesIntoThePreviousElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// Held on the first text row, UP scrolls by the key-repeat step; CURSORUP always by one.
+TEST_F(PrimopsTest, HeldUpOnTheFirstRowScrollsByTheRepeatStep) {
+  std::vector<std::string> ls;
+  for (int i = 1; i <= 20; ++i) ls.push_back("line " + std::to_string(i));
+  doc(ls);
+  v->windowRows = v->fitRows = 5;
+  v->viewFlags |= VIEW_IMPSET;
+  at(12, 1);
+  v->cursorScreenRow = 1;
+  v->refreshLevel = REFRESH_VIEW;
+  lexrefresh(v);
+  ASSERT_EQ(v->cursorScreenRow, 1);
+  keyRepeatStep = 3;
+  EXPECT_EQ(key(315), 0);
+  EXPECT_EQ(v->currentElement, el(9));
+  keyRepeatStep = 3;
+  EXPECT_EQ(prim("CURSORUP"), 0);
+  EXPECT_EQ(v->currentElement, el(8));
+}
+
+}  // namespace
