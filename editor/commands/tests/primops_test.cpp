@@ -49,6 +49,11 @@ class PrimopsTest : public StateTest {
     lexquer(v, name, answer);
     return answer;
   }
+  // The block: type, first element and column, last element and column.
+  std::vector<int> blockNow() {
+    return {rp->blockType, number(d, rp->blockFirst), rp->blockFirstColumn,
+            number(d, rp->blockLast), rp->blockLastColumn};
+  }
   bool alarmed() {
     bool on = (rp->flags & ROOT_ALARMPENDING) != 0;
     rp->flags &= ~ROOT_ALARMPENDING;
@@ -460,9 +465,7 @@ TEST_F(PrimopsTest, SelectRightStartsExtendsAndReplacesBlocks) {
   rp->blockDefaultType = 3;
   place(1, 3);
   EXPECT_EQ(prim("SELECTRIGHT"), 0);
-  EXPECT_EQ(rp->blockType, 3);
-  EXPECT_EQ(rp->blockFirstColumn, 3);
-  EXPECT_EQ(rp->blockLastColumn, 4);
+  EXPECT_EQ(blockNow(), (std::vector<int>{3, 1, 3, 1, 4}));
   EXPECT_EQ(v->cursorColumn, 4);
   EXPECT_EQ(prim("SELECTRIGHT"), 0);
   EXPECT_EQ(rp->blockLastColumn, 5);
@@ -573,11 +576,7 @@ TEST_F(PrimopsTest, SelectLeftCrossesIntoThePreviousElement) {
   rp->blockDefaultType = 4;
   place(2, 1);
   EXPECT_EQ(prim("SELECTLEFT"), 0);
-  EXPECT_EQ(rp->blockType, 4);
-  EXPECT_EQ(rp->blockFirst, el(1));
-  EXPECT_EQ(rp->blockFirstColumn, 3);
-  EXPECT_EQ(rp->blockLast, el(2));
-  EXPECT_EQ(rp->blockLastColumn, 1);
+  EXPECT_EQ(blockNow(), (std::vector<int>{4, 1, 3, 2, 1}));
   EXPECT_EQ(v->currentElement, el(1));
 }
 
