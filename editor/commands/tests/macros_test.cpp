@@ -5,6 +5,8 @@
 #include "commands/setquery/setquery.h"
 
 #include "platform/rexx/rexx.h"
+
+#include <corvel/test_responder.h>
 #include "vant_testing/home.h"
 
 #include <cstdio>
@@ -257,6 +259,49 @@ TEST_F(Macros, AFailedRunShowsItsCodeAndTheEditorStaysUsable) {
       shown = line == msg(303, {std::to_string(-code), path});
   EXPECT_TRUE(shown);
   EXPECT_EQ(qlqli(v, "INSERT fine"), 0);
+}
+
+// PULL takes the macro's queue first; once it is empty the user is asked, with what the macro
+// said last as the prompt. Trace input is asked the same way.
+TEST_F(Macros, PullReadsTheQueueThenAsksTheUser) {
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
+  corvel::testkit::ensureApplication();
+  DocView* v = make({"a"});
+  constexpr unsigned long kEntry = 1802;
+  write("PULL.QL",
+        "/* */ queue 'from queue'; pull a; say 'queued:'a\n"
+        "say 'Your name?'; parse pull n; say 'typed:'n\n"
+        "parse pull m; say 'cancelled:'m'.'\n");
+  answers->answerDialog(1, {{kEntry, "Ann Lee"}});
+  answers->answerDialog(2, {{kEntry, "never"}});
+  logLines();
+  EXPECT_EQ(qlqli(v, "MACRO PULL"), 0);
+  auto log = logLines();
+  for (const char* said : {"queued:FROM QUEUE", "typed:Ann Lee", "cancelled:."})
+    EXPECT_NE(std::find(log.begin(), log.end(), said), log.end()) << said;
+  auto shown = answers->shown();
+  std::vector<std::string> titles;
+  for (const auto& s : shown)
+    if (s.kind == corvel::testkit::TestResponder::Kind::dialog) titles.push_back(s.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"REXX PULL", "REXX PULL"}));
+  EXPECT_EQ(answers->unanswered(), 0);
+}
+
+// QUIT of the last, unchanged document ends it from inside the macro, which is halted at its
+// next command.
+TEST_F(Macros, AMacroThatQuitsTheLastDocumentIsHalted) {
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
+  for (Document* d : made) editortest::dropDocument(d);
+  made.clear();
+  while (root->currentDocument) editortest::dropDocument(root->currentDocument);
+  DocView* v = editortest::newDocument({"only"});
+  write("QUITS.QL", "/* */ 'QUIT'; 'INSERT x'; say 'after'\n");
+  logLines();
+  EXPECT_EQ(lexrex(v, "QUITS", "", 0), 4);
+  EXPECT_EQ(root->currentDocument, nullptr);
+  auto log = logLines();
+  EXPECT_EQ(std::find(log.begin(), log.end(), "after"), log.end());
+  EXPECT_EQ(qlqli(make({"next"}), "INSERT fine"), 0);
 }
 
 TEST_F(Macros, AMacroThatEndsTheLastDocumentIsHalted) {
