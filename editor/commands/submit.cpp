@@ -81,6 +81,7 @@ std::mutex g_listLock;
 std::condition_variable g_ended;
 SubmitJob* g_jobs = nullptr;
 uint64_t g_serial = 0;
+int g_threads = 0;  // job threads that have not ended, abandoned ones too
 int32_t g_neverStop = 0;
 
 constexpr int kModeWrite = 0, kModeRead = LOCK_SHARED, kModeNone = LOCK_CHAIN_ONLY;
@@ -235,20 +236,28 @@ void jobThread(SubmitJob* job) {
   g_ended.notify_all();
   if (abandoned) {
     delete job;
-    return;
+  } else if (!postJob(kEventCloseJob, job, serial)) {
+    // From here on the job is the window thread's, unless there is none.
+    deleteJob(job, serial);
   }
-  // From here on the job is the window thread's.
-  if (!postJob(kEventCloseJob, job, serial)) deleteJob(job, serial);
+  std::lock_guard<std::mutex> guard(g_listLock);
+  --g_threads;
+  g_ended.notify_all();
 }
 
 // Starts the job's thread; a thread that cannot start ends the job at once with -8.
 bool runjob(SubmitJob* job, uint64_t serial) {
+  {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    ++g_threads;
+  }
   try {
     std::thread(jobThread, job).detach();
     return true;
   } catch (const std::system_error&) {
     {
       std::lock_guard<std::mutex> guard(g_listLock);
+      --g_threads;
       if (job->waiter) {
         job->waiter->result = -8;
         job->waiter->done = true;
@@ -454,16 +463,17 @@ extern "C" int lexjobcount() {
 extern "C" int lexwaitjobs(int milliseconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> guard(g_listLock);
-  while (g_jobs) {
+  const auto over = [] { return g_jobs == nullptr && g_threads == 0; };
+  while (!over()) {
     if (std::chrono::steady_clock::now() >= deadline) return 1;
     // On the window thread the jobs end through its events, which go on meanwhile.
     guard.unlock();
     const bool served = modelhooks.serveWindow && modelhooks.serveWindow();
     guard.lock();
     if (served)
-      g_ended.wait_for(guard, std::chrono::milliseconds(1), [] { return g_jobs == nullptr; });
+      g_ended.wait_for(guard, std::chrono::milliseconds(1), over);
     else
-      g_ended.wait_until(guard, deadline, [] { return g_jobs == nullptr; });
+      g_ended.wait_until(guard, deadline, over);
   }
   return 0;
 }

@@ -13,8 +13,8 @@ int SubmitJobRun(int lockMode, int synchronous, int stop, const char* component,
                  const char* command, DocView* view, Element* element);
 // Asks the jobs of `document` (every document when none) named `component` to stop.
 void setjobstop(Document* document, const char* component);
-// The jobs still in the list; and a wait of at most `milliseconds` for the list to empty
-// (0 empty, 1 jobs remain).
+// The jobs still in the list; and a wait of at most `milliseconds` for every job to end, those
+// closealljobs took off the list too (0 none left, 1 jobs remain).
 int lexjobcount();
 int lexwaitjobs(int milliseconds);
 
