@@ -287,37 +287,25 @@ TEST_F(Macros, PullReadsTheQueueThenAsksTheUser) {
   EXPECT_EQ(answers->unanswered(), 0);
 }
 
-// QUIT of the last, unchanged document ends it from inside the macro, which is halted at its
-// next command.
-TEST_F(Macros, AMacroThatQuitsTheLastDocumentIsHalted) {
-  ASSERT_NO_FATAL_FAILURE(requireRexx());
-  for (Document* d : made) editortest::dropDocument(d);
-  made.clear();
-  while (root->currentDocument) editortest::dropDocument(root->currentDocument);
-  DocView* v = editortest::newDocument({"only"});
-  write("QUITS.QL", "/* */ 'QUIT'; 'INSERT x'; say 'after'\n");
-  logLines();
-  EXPECT_EQ(lexrex(v, "QUITS", "", 0), 4);
-  EXPECT_EQ(root->currentDocument, nullptr);
-  auto log = logLines();
-  EXPECT_EQ(std::find(log.begin(), log.end(), "after"), log.end());
-  EXPECT_EQ(qlqli(make({"next"}), "INSERT fine"), 0);
-}
-
+// A macro that ends the last document (QQUIT, or QUIT of an unchanged one) is halted at its next
+// command, which has nothing left to act on.
 TEST_F(Macros, AMacroThatEndsTheLastDocumentIsHalted) {
   ASSERT_NO_FATAL_FAILURE(requireRexx());
-  for (Document* d : made) editortest::dropDocument(d);
-  made.clear();
-  while (root->currentDocument) editortest::dropDocument(root->currentDocument);
-  DocView* v = editortest::newDocument({"only"});
-  write("ENDS.QL", "/* */ 'QQUIT'; 'INSERT x'; say 'after'\n");
-  logLines();
-  EXPECT_EQ(lexrex(v, "ENDS", "", 0), 4);
-  EXPECT_EQ(root->currentDocument, nullptr);
-  auto log = logLines();
-  EXPECT_EQ(std::find(log.begin(), log.end(), "after"), log.end());
-  DocView* w = make({"next"});
-  EXPECT_EQ(qlqli(w, "INSERT fine"), 0);
+  for (const char* command : {"QQUIT", "QUIT"}) {
+    SCOPED_TRACE(command);
+    for (Document* d : made) editortest::dropDocument(d);
+    made.clear();
+    while (root->currentDocument) editortest::dropDocument(root->currentDocument);
+    DocView* v = editortest::newDocument({"only"});
+    write("ENDS.QL", std::string("/* */ '") + command + "'; 'INSERT x'; say 'after'\n");
+    logLines();
+    EXPECT_EQ(lexrex(v, "ENDS", "", 0), 4);
+    EXPECT_EQ(root->currentDocument, nullptr);
+    auto log = logLines();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "after"), log.end());
+    DocView* w = make({"next"});
+    EXPECT_EQ(qlqli(w, "INSERT fine"), 0);
+  }
 }
 
 }  // namespace
