@@ -6,6 +6,8 @@
 
 #include "platform/rexx/rexx.h"
 
+#include <corvel/controls.h>
+#include <corvel/frame.h>
 #include <corvel/test_responder.h>
 #include "vant_testing/home.h"
 
@@ -270,20 +272,26 @@ TEST_F(Macros, PullReadsTheQueueThenAsksTheUser) {
   constexpr unsigned long kEntry = 1802;
   write("PULL.QL",
         "/* */ queue 'from queue'; pull a; say 'queued:'a\n"
-        "say 'Your name?'; parse pull n; say 'typed:'n\n"
-        "parse pull m; say 'cancelled:'m'.'\n");
-  answers->answerDialog(1, {{kEntry, "Ann Lee"}});
-  answers->answerDialog(2, {{kEntry, "never"}});
+        "say 'Your name?'; parse pull n; parse pull m\n"
+        "say 'typed:'n; say 'cancelled:'m'.'\n");
+  constexpr unsigned long kPrompt = 1801;
+  std::vector<std::string> prompts;
+  auto seePrompt = [&](corvel::IFrameWindow& dialog) {
+    auto* text = dynamic_cast<corvel::IStaticText*>(dialog.windowWithId(kPrompt));
+    prompts.push_back(text ? text->text() : "(none)");
+  };
+  answers->actOnDialog(seePrompt).answerDialog(1, {{kEntry, "Ann Lee"}});
+  answers->actOnDialog(seePrompt).answerDialog(2, {{kEntry, "never"}});
   logLines();
   EXPECT_EQ(qlqli(v, "MACRO PULL"), 0);
   auto log = logLines();
   for (const char* said : {"queued:FROM QUEUE", "typed:Ann Lee", "cancelled:."})
     EXPECT_NE(std::find(log.begin(), log.end(), said), log.end()) << said;
-  auto shown = answers->shown();
-  std::vector<std::string> titles;
-  for (const auto& s : shown)
-    if (s.kind == corvel::testkit::TestResponder::Kind::dialog) titles.push_back(s.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"REXX PULL", "REXX PULL"}));
+  // The prompt is what the macro said last, and only once.
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Your name?", ""}));
+  for (const auto& shown : answers->shown())
+    if (shown.kind == corvel::testkit::TestResponder::Kind::dialog)
+      EXPECT_EQ(shown.title, "REXX PULL");
   EXPECT_EQ(answers->unanswered(), 0);
 }
 
