@@ -295,6 +295,35 @@ TEST_F(Macros, PullReadsTheQueueThenAsksTheUser) {
   EXPECT_EQ(answers->unanswered(), 0);
 }
 
+// Interactive trace reads its input the same way, titled for trace and prompted with the last
+// trace line; "trace off" ends it.
+TEST_F(Macros, InteractiveTraceAsksTheUserForInput) {
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
+  corvel::testkit::ensureApplication();
+  DocView* v = make({"a"});
+  write("TRACE.QL", "/* */ trace ?r\nx = 1\ny = 2\nsay 'done' x y\n");
+  constexpr unsigned long kPrompt = 1801, kEntry = 1802;
+  std::string prompt;
+  answers->actOnDialog([&](corvel::IFrameWindow& dialog) {
+    auto* text = dynamic_cast<corvel::IStaticText*>(dialog.windowWithId(kPrompt));
+    prompt = text ? text->text() : "(none)";
+  });
+  answers->answerDialog(1, {{kEntry, "trace off"}});
+  logLines();
+  EXPECT_EQ(qlqli(v, "MACRO TRACE"), 0);
+  auto log = logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "done 1 2"), log.end());
+  std::vector<std::string> titles;
+  for (const auto& shown : answers->shown())
+    if (shown.kind == corvel::testkit::TestResponder::Kind::dialog) titles.push_back(shown.title);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.front(), "REXX TRACE READ");
+  // The trace line shown just before the read.
+  auto shownAt = std::find(log.begin(), log.end(), prompt);
+  ASSERT_NE(shownAt, log.end()) << prompt;
+  EXPECT_NE(prompt.find("Interactive trace"), std::string::npos) << prompt;
+}
+
 // A macro that ends the last document (QQUIT, or QUIT of an unchanged one) is halted at its next
 // command, which has nothing left to act on.
 TEST_F(Macros, AMacroThatEndsTheLastDocumentIsHalted) {
