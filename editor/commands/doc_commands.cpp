@@ -22,7 +22,6 @@
 #include <vector>
 #include <utility>
 
-// The view's format state as PRESERVE keeps it; the blocks form a stack through `previous`.
 // The window title and the ring window of a view belong to the layers above, which a program of
 // the command language alone does not link: a view that ends is then in no ring and has no title.
 extern "C" {
@@ -30,6 +29,7 @@ __attribute__((weak)) int qulsettitle(DocView* view);
 __attribute__((weak)) int qulunringview(DocView* view);
 }
 
+// The view's format state as PRESERVE keeps it; the blocks form a stack through `previous`.
 struct PreservedState {
   PreservedState* previous;
   uint32_t includeMask, excludeMask, protectMask, unprotectMask, showMask;
@@ -268,7 +268,7 @@ bool documentChanged(const Document* d) {
          (d->docOptions3 & DOC3_CHANGED);
 }
 
-// The name the view's number gave it, as a text.
+// Whether the view is named by its number, as a second view without a name is.
 bool namedByNumber(const DocView* v, uint32_t number) {
   return v->viewName && std::to_string(number) == v->viewName;
 }
