@@ -39,7 +39,6 @@ PENDING(qlprint, "PRINT")
 PENDING(qlprql, "PRQL")
 PENDING(qlprrexx, "PRREXX")
 PENDING(qlql, "QL")
-PENDING(qlquit, "QUIT")
 
 // The file commands live in the layer above (editor/files); a program of the command language
 // alone links none of it, so these answer there as stand-ins and give way to the real ones.
