@@ -181,7 +181,8 @@ int EditInvokeCommand(EditHandle* h, const char* word, const char* parms) {
   if (!w) return -8;
   DocView* view = viewOf(h);
   int rc = uicommand(w, &view, word, parms);
-  if (h) {
+  // A failed call leaves the handle as it was: its view may be one that has gone.
+  if (h && rc >= 0) {
     h->view = view;
     h->document = view ? view->document : nullptr;
   }

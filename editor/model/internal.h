@@ -21,7 +21,7 @@ void undodropopen(UndoStore* store);
 // ---- marks ---------------------------------------------------------------------------------
 extern "C" {
 // Makes qulgetm read another message file than "ZRNWMS21.MSG" (none: that one again).
-void lexusemessagefile(const char* name);
+void setmessagefilename(const char* name);
 void lexmarkdirty(Document* document, Mark* mark);
 void lexmarkdelete(Document* document, Mark* mark);
 void lexmarktrig(DocView* view);

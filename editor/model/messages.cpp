@@ -52,7 +52,7 @@ namespace {
 std::string messageFileName = "ZRNWMS21.MSG";
 }
 
-void lexusemessagefile(const char* name) { messageFileName = name ? name : "ZRNWMS21.MSG"; }
+void setmessagefilename(const char* name) { messageFileName = name ? name : "ZRNWMS21.MSG"; }
 
 extern "C" char* qulgetm(uint16_t number, char* buffer, uint16_t count,
                          const char* const* inserts) {

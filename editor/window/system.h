@@ -4,6 +4,7 @@
 // the bitmap cache and a few one-line wrappers. They run on whatever thread calls them.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DocView;
 namespace corvel {
@@ -65,4 +66,8 @@ void redirectstderr(int fd);
 void dobeep(int frequency, int duration);
 void docsavedhook(DocView* view);
 void docloadedhook(DocView* view);
-}
+}  // extern "C"
+
+// A text of the editor's resource library "QUILRES" by number; empty when it lacks one. Its
+// pictures are those of getbitmap with the library "QUILRES".
+std::string quilrestext(unsigned long id);

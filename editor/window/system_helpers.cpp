@@ -10,6 +10,7 @@
 #if __has_include(<corvel/application.h>)
 #include <corvel/application.h>
 #include <corvel/graphics.h>
+#include <corvel/resources.h>
 #define QUL_HAVE_WINDOWS 1
 #endif
 
@@ -174,6 +175,12 @@ void freebitmaps() {
 
 int caretblinktime() { return corvel::IApplication::cursorFlashTime(); }
 
+}  // extern "C"
+std::string quilrestext(unsigned long id) {
+  return corvel::IResourceLibrary::loadString(id, "QUILRES");
+}
+extern "C" {
+
 void dobeep(int, int) {
   if (corvel::IApplication::isInitialized()) corvel::IApplication::beep();
 }
@@ -182,6 +189,9 @@ corvel::IImage* getbitmap(const char*, uint32_t) { return nullptr; }
 void freebitmaps() {}
 int caretblinktime() { return 500; }
 void dobeep(int, int) {}
+}  // extern "C"
+std::string quilrestext(unsigned long) { return {}; }
+extern "C" {
 #endif
 
 void redirectstderr(int fd) {

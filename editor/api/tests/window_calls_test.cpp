@@ -48,6 +48,8 @@ class WindowCallsTest : public EditorTest {
 TEST_F(WindowCallsTest, AThreadsQueryAnswersTheValueAfterTheParameterWord) {
   DocView* v = make({"a"});
   EditHandle h = handleFor(v);
+  const uint8_t flags = root->flags;
+  root->flags |= ROOT_MSGON;
   std::string whole, value;
   std::atomic<bool> done{false};
   std::thread plugin([&] {
@@ -60,6 +62,7 @@ TEST_F(WindowCallsTest, AThreadsQueryAnswersTheValueAfterTheParameterWord) {
   });
   ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
   plugin.join();
+  root->flags = flags;
   EXPECT_EQ(whole, "MESSAGES ON");
   EXPECT_EQ(value, "ON");
 }
@@ -76,8 +79,8 @@ TEST_F(WindowCallsTest, AQuitViewAndAMissingWindowAnswerWhatTheCallerCanTell) {
   int invoked = 0;
   std::string answer = "none";
   std::atomic<bool> done{false};
+  EditHandle call = h;
   std::thread plugin([&] {
-    EditHandle call = h;
     invoked = EditInvokeCommand(&call, "INSERT", "x");
     char buffer[QUIL_QUERY_ANSWER];
     if (char* a = EditQueryParameter(&h, nullptr, "MESSAGES", buffer)) answer = a;
@@ -86,6 +89,7 @@ TEST_F(WindowCallsTest, AQuitViewAndAMissingWindowAnswerWhatTheCallerCanTell) {
   ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
   plugin.join();
   EXPECT_EQ(invoked, -12);
+  EXPECT_EQ(call.view, v) << "the failed call left the handle as it was";
   EXPECT_EQ(answer, "");
   EXPECT_EQ(lines(keep->document), (std::vector<std::string>{"k"}));
 
@@ -95,8 +99,8 @@ TEST_F(WindowCallsTest, AQuitViewAndAMissingWindowAnswerWhatTheCallerCanTell) {
   int rcInvoke = 0, rcPost = 0;
   char* query = buffer;
   std::thread late([&] {
-    EditHandle call = k;
-    rcInvoke = EditInvokeCommand(&call, "INSERT", "x");
+    EditHandle other = k;
+    rcInvoke = EditInvokeCommand(&other, "INSERT", "x");
     rcPost = EditPostCommand(&k, "INSERT", "x");
     query = EditQueryParameter(&k, nullptr, "MESSAGES", buffer);
   });
