@@ -366,6 +366,41 @@ void quitView(DocView* view) {
   lexsshow(nullptr);
 }
 
+// A view of any document that a ring numbered `ring` shows.
+bool ringHasView(int ring) {
+  Document* first = rp ? rp->currentDocument : nullptr;
+  Document* d = first;
+  if (!d) return false;
+  do {
+    for (DocView* v = d->views; v; v = v->next)
+      if (ringnumberof(v) == ring) return true;
+    d = d->next;
+  } while (d && d != first);
+  return false;
+}
+
+// Event 4108: each view goes to the ring of its number; a number no ring has yet gets a new
+// ring, which the later views of that number follow.
+void assignRings(DocView** views, int32_t* rings) {
+  for (size_t i = 0; views && rings && views[i]; ++i) {
+    DocView* v = views[i];
+    if (!lexviewalive(v)) continue;
+    const int n = rings[i];
+    if (ringHasView(n)) {
+      char parms[32];
+      std::snprintf(parms, sizeof parms, "RINGNUM %d", n);
+      lexcall(v, "SET", parms);
+    } else {
+      qlqli(v, "goring new");
+      const int made = lexviewalive(v) ? ringnumberof(v) : n;
+      for (size_t j = i + 1; views[j]; ++j)
+        if (rings[j] == n) rings[j] = made;
+    }
+  }
+  std::free(views);
+  std::free(rings);
+}
+
 // The loop of flushevents that the event 4106 ends.
 void endLoop(const void* token) {
   if (corvel::IApplication::isLoopRunning(token)) corvel::IApplication::exitLoop(token);
@@ -409,6 +444,9 @@ bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2) {
       return false;
     case QUL_EVENT_TYPED:
       typedCommand(reinterpret_cast<char*>(p1), reinterpret_cast<DocView*>(p2));
+      return false;
+    case QUL_EVENT_RINGS:
+      assignRings(reinterpret_cast<DocView**>(p1), reinterpret_cast<int32_t*>(p2));
       return false;
     case QUL_EVENT_CLOSEJOB:
       if (hooks.closeJobWindow) hooks.closeJobWindow(reinterpret_cast<void*>(p1));

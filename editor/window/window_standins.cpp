@@ -4,6 +4,7 @@
 
 RingWindow* firstRing() { return nullptr; }
 int quitRing(RingWindow*) { return 1; }
+int ringnumberof(DocView*) { return 0; }
 int countviewwindows() { return 0; }
 int countquilinstances() { return 0; }
 void helpsetup() {}

@@ -166,6 +166,38 @@ TEST_F(EventWindowTest, ObjectsToDeleteAndViewsToQuitAreDealtWithInTurn) {
   EXPECT_EQ(calls()[0].view, v);
 }
 
+// Event 4108: a ring number that some view's window shows is joined with SET RINGNUM; one that
+// none shows gets a new ring, and the later views of that number join the new ring.
+TEST_F(EventWindowTest, RingAssignmentsJoinAShownRingOrGatherInANewOne) {
+  record("GORING");
+  record("SET");
+  DocView* a = make({"a"}, "a");
+  DocView* b = make({"b"}, "b");
+  DocView* gone = make({"g"}, "g");
+  auto** views = static_cast<DocView**>(std::calloc(5, sizeof(DocView*)));
+  auto* rings = static_cast<int32_t*>(std::calloc(4, sizeof(int32_t)));
+  views[0] = a, views[1] = gone, views[2] = b, views[3] = a;
+  rings[0] = 9, rings[1] = 9, rings[2] = 9, rings[3] = 0;
+  Document* d = gone->document;
+  made.erase(std::find(made.begin(), made.end(), d));
+  editortest::dropDocument(d);
+  calls().clear();  // the new documents' own settings
+  ASSERT_EQ(posteditorevent(QUL_EVENT_RINGS, reinterpret_cast<uintptr_t>(views),
+                            reinterpret_cast<uintptr_t>(rings)), 0);
+  flushevents(lexeventhandle());
+  // No window shows ring 9: the first view opens it, the next one of number 9 follows into
+  // the ring it opened (ring 0 while no view has a window of its own).
+  ASSERT_EQ(calls().size(), 3u);
+  EXPECT_EQ(calls()[0].command, "GORING");
+  EXPECT_EQ(calls()[0].view, a);
+  EXPECT_EQ(calls()[0].parameters, "new");
+  EXPECT_EQ(calls()[1].command, "SET");
+  EXPECT_EQ(calls()[1].view, b);
+  EXPECT_EQ(calls()[1].parameters, "RINGNUM 0");
+  EXPECT_EQ(calls()[2].view, a);
+  EXPECT_EQ(calls()[2].parameters, "RINGNUM 0");
+}
+
 uintptr_t requestP1 = 0, requestP2 = 0;
 std::vector<std::pair<int, void*>> jobEvents;
 
