@@ -19,6 +19,7 @@
 
 using editortest::EditorTest;
 using editortest::lines;
+using editortest::pumpUntil;
 
 namespace {
 
@@ -35,13 +36,6 @@ class WindowCallsTest : public EditorTest {
   }
   static EditHandle handleFor(DocView* v) {
     return EditHandle{rp, v, v->document, v->document->workspace, 0, 0, 0};
-  }
-  template <class F>
-  static bool pumpUntil(F done, int ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      corvel::IApplication::processEvents(10);
-    return done();
   }
 };
 

@@ -26,6 +26,7 @@
 
 using commandtest::CommandTest;
 using editortest::lines;
+using editortest::pumpUntil;
 
 namespace {
 
@@ -42,13 +43,6 @@ class EventWindowTest : public CommandTest {
     closeeventwindow(1);
     qulstandalone = 0;
     CommandTest::TearDown();
-  }
-  template <class F>
-  static bool pumpUntil(F done, int ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      corvel::IApplication::processEvents(10);
-    return done();
   }
   // A view the window's events take as their context: the current view, given a window.
   DocView* contextView(std::initializer_list<std::string> ls) {
