@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -669,6 +670,35 @@ extern "C" int lexlogfromthread(const char* text) {
   }
 #endif
   return 0;
+}
+
+// ---- edit requests, one at a time ---------------------------------------------------------------
+namespace {
+bool requestBusy = false;
+std::deque<void*> waitingRequests;  // oldest first
+}  // namespace
+
+int editrequestbegin(void* request) {
+  if (!request) return 0;
+  if (requestBusy) {
+    waitingRequests.push_back(request);
+    return 0;
+  }
+  requestBusy = true;
+  return 1;
+}
+
+void editrequestend() {
+  requestBusy = false;
+  while (!waitingRequests.empty()) {
+    void* next = waitingRequests.front();
+    waitingRequests.pop_front();
+    // Each re-posted request waits for those before it: one at a time, in arrival order.
+    if (!eventwindowclosing() && lexeventhandle() &&
+        posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(next), 0) == 0)
+      continue;
+    sharedfree2(next);
+  }
 }
 
 // ---- the editor's events as the rest of the editor posts them -------------------------------------

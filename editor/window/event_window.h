@@ -46,6 +46,14 @@ struct EventWindowHooks {
 void seteventwindowhooks(const EventWindowHooks& hooks);
 EventWindowHooks& eventwindowhooks();
 
+// Edit requests run one at a time: a request's commands may open dialogs, whose loops handle
+// the requests that arrive meanwhile. The receiver of 4096 starts each mapped request with
+// editrequestbegin: 1 when it may run now (it is then the running one), 0 when it was put
+// behind the running one. editrequestend ends the running one and posts the oldest waiting
+// request again (4096 with p2 = 0), or, while the editor ends, frees every waiting block.
+int editrequestbegin(void* request);
+void editrequestend();
+
 // Posts an editor event to the event window from any thread: 0, or -8 when there is no event
 // window or the post fails.
 int posteditorevent(unsigned long id, uintptr_t p1, uintptr_t p2);

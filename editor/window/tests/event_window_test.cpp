@@ -218,6 +218,38 @@ TEST_F(EventWindowTest, EditRequestsAndJobEventsGoToTheHooksOfTheirParts) {
                                                            {QUL_EVENT_CLOSEJOB, &b}}));
 }
 
+std::vector<std::string> requestSteps;
+
+// A request whose dialog is open (a nested loop) when later ones arrive: they run after it, in
+// the order they came, each once.
+TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) {
+  requestSteps.clear();
+  EventWindowHooks h{};
+  h.editRequest = [](uintptr_t p1, uintptr_t p2) {
+    if (p2 != 0) return;
+    void* request = reinterpret_cast<void*>(p1);
+    if (!editrequestbegin(request)) return;
+    const std::string name = static_cast<const char*>(request);
+    requestSteps.push_back("start " + name);
+    // The first request's dialog: the window thread handles the events that come meanwhile.
+    if (name == "A")
+      for (int i = 0; i < 5; ++i) corvel::IApplication::processEvents(10);
+    requestSteps.push_back("end " + name);
+    sharedfree2(request);
+    editrequestend();
+  };
+  seteventwindowhooks(h);
+  for (const char* name : {"A", "B", "C"}) {
+    void* block = sharedanon(8);
+    ASSERT_NE(block, nullptr);
+    std::strcpy(static_cast<char*>(block), name);
+    ASSERT_EQ(posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(block), 0), 0);
+  }
+  ASSERT_TRUE(pumpUntil([] { return requestSteps.size() == 6; }));
+  EXPECT_EQ(requestSteps, (std::vector<std::string>{"start A", "end A", "start B", "end B",
+                                                    "start C", "end C"}));
+}
+
 TEST_F(EventWindowTest, FlushRunsEverythingPostedBeforeIt) {
   DocView* v = make({"top"});
   void* w = lexeventhandle();
