@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DocView;
 namespace corvel {
@@ -71,3 +72,13 @@ void docloadedhook(DocView* view);
 // A text of the editor's resource library "QUILRES" by number; empty when it lacks one. Its
 // pictures are those of getbitmap with the library "QUILRES".
 std::string quilrestext(unsigned long id);
+
+// One entry of a menu template of the resource library, in template order.
+struct MenuTemplateEntry {
+  enum Kind { item, submenu, end, separator } kind;
+  long id;           // the built-in id of an item or submenu; 0 for end and separator
+  std::string text;  // with "~" marking the mnemonic (menutext makes it "&")
+};
+// The menu template `id` of "QUILRES" (400 the menu bar, 1799 the pop-up menu); false when the
+// library has none or it is malformed (an unknown word, a bad id, submenus left open).
+bool quilresmenu(unsigned long id, std::vector<MenuTemplateEntry>& entries);

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -203,3 +205,39 @@ void redirectstderr(int fd) {
 void docsavedhook(DocView*) {}
 void docloadedhook(DocView*) {}
 }  // extern "C"
+
+bool quilresmenu(unsigned long id, std::vector<MenuTemplateEntry>& entries) {
+  entries.clear();
+  const std::string file = "QUILRES-" + std::to_string(id) + ".MNU";
+  std::optional<std::string> path;
+  for (const std::string& dir : platform::system::libraryDirectories())
+    if ((path = platform::system::findFileNoCase(dir, file))) break;
+  if (!path) return false;
+  std::ifstream in(*path);
+  std::string line;
+  int depth = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t blank = line.find(' ');
+    const std::string word = line.substr(0, blank);
+    MenuTemplateEntry e{MenuTemplateEntry::item, 0, {}};
+    if (word == "END" || word == "SEPARATOR") {
+      e.kind = word == "END" ? MenuTemplateEntry::end : MenuTemplateEntry::separator;
+      if (e.kind == MenuTemplateEntry::end && --depth < 0) break;
+    } else if (word == "ITEM" || word == "SUBMENU") {
+      e.kind = word == "ITEM" ? MenuTemplateEntry::item : MenuTemplateEntry::submenu;
+      char* rest = nullptr;
+      const char* number = blank == std::string::npos ? "" : line.c_str() + blank + 1;
+      e.id = std::strtol(number, &rest, 10);
+      if (rest == number || e.id <= 0 || (*rest && *rest != ' ')) return entries.clear(), false;
+      e.text = *rest ? rest + 1 : "";
+      if (e.kind == MenuTemplateEntry::submenu) ++depth;
+    } else {
+      return entries.clear(), false;
+    }
+    entries.push_back(std::move(e));
+  }
+  if (depth != 0) return entries.clear(), false;
+  return true;
+}

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -186,6 +187,39 @@ TEST_F(Helpers, TheResourceLibraryHoldsWhatTheToolBarButtonsName) {
   std::string menu = "~File";
   EXPECT_EQ(std::string(menutext(menu.data())), "&File");
   freebitmaps();
+}
+
+// The menu bar's template holds every built-in item and submenu once, each submenu closed; the
+// pop-up menu's template reads as well.
+TEST_F(Helpers, TheMenuTemplatesHoldTheBuiltInItems) {
+  std::vector<MenuTemplateEntry> bar;
+  ASSERT_TRUE(quilresmenu(400, bar));
+  std::vector<long> ids;
+  std::vector<long> open;
+  for (const MenuTemplateEntry& e : bar) {
+    if (e.kind == MenuTemplateEntry::item || e.kind == MenuTemplateEntry::submenu) {
+      ids.push_back(e.id);
+      EXPECT_NE(e.text, "") << e.id;
+      EXPECT_TRUE(e.id >= 4000 && e.id <= 4399) << e.id;
+    }
+    if (e.kind == MenuTemplateEntry::submenu) open.push_back(e.id);
+    if (e.kind == MenuTemplateEntry::end) open.pop_back();
+  }
+  EXPECT_TRUE(open.empty());
+  std::vector<long> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an id twice";
+  EXPECT_EQ(ids.size(), 150u) << "every row of the action table but the system menu";
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar[0].id, 4000);
+  std::string file = bar[0].text;
+  EXPECT_EQ(std::string(menutext(file.data())), "&File");
+
+  std::vector<MenuTemplateEntry> popup;
+  EXPECT_TRUE(quilresmenu(1799, popup));
+  EXPECT_FALSE(popup.empty());
+  EXPECT_FALSE(quilresmenu(1, popup));
+  EXPECT_TRUE(popup.empty());
 }
 
 }  // namespace
