@@ -711,26 +711,28 @@ DocView* contextview() {
   return v && (v->window || v->hostWindow) ? v : nullptr;
 }
 
-int posteditorevent(unsigned long id, uintptr_t p1, uintptr_t p2) {
+namespace {
+// Hands an event to the event window: posted, or sent and waited for.
+int toEventWindow(bool send, unsigned long id, uintptr_t p1, uintptr_t p2) {
 #ifdef QUL_EVENT_WINDOW
   void* w = lexeventhandle();
   if (!w) return -8;
-  return corvel::IWindow::postEvent(handleOf(w), id, p1, p2) ? 0 : -8;
+  const bool ok = send ? corvel::IWindow::sendEvent(handleOf(w), id, p1, p2)
+                       : corvel::IWindow::postEvent(handleOf(w), id, p1, p2);
+  return ok ? 0 : -8;
 #else
-  (void)id, (void)p1, (void)p2;
+  (void)send, (void)id, (void)p1, (void)p2;
   return -8;
 #endif
 }
+}  // namespace
+
+int posteditorevent(unsigned long id, uintptr_t p1, uintptr_t p2) {
+  return toEventWindow(false, id, p1, p2);
+}
 
 int sendeditorevent(unsigned long id, uintptr_t p1, uintptr_t p2) {
-#ifdef QUL_EVENT_WINDOW
-  void* w = lexeventhandle();
-  if (!w) return -8;
-  return corvel::IWindow::sendEvent(handleOf(w), id, p1, p2) ? 0 : -8;
-#else
-  (void)id, (void)p1, (void)p2;
-  return -8;
-#endif
+  return toEventWindow(true, id, p1, p2);
 }
 
 extern "C" int qulclosesession() {
