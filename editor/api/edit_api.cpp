@@ -4,8 +4,8 @@
 #include "model/internal.h"
 #include "quiledit/mark.h"
 #include "commands/interpreter.h"
+#include "window/system.h"
 
-#include "platform/system/paths.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -181,7 +181,8 @@ int EditInvokeCommand(EditHandle* h, const char* word, const char* parms) {
   if (!w) return -8;
   DocView* view = viewOf(h);
   int rc = uicommand(w, &view, word, parms);
-  if (h) {
+  // A failed call leaves the handle as it was: its view may be one that has gone.
+  if (h && rc >= 0) {
     h->view = view;
     h->document = view ? view->document : nullptr;
   }
@@ -254,13 +255,7 @@ int EditCheckMenuItem(EditHandle* h, int16_t id, int flag) {
 
 int EditSearchPath(const char* path, const char* file, char* result, size_t size,
                    int currentDirFirst, int pathIsVariable) {
-  if (!path || !file || !result || !size) return 1;
-  auto found = pathIsVariable
-                   ? platform::system::findOnEnvPath(file, path, currentDirFirst != 0)
-                   : platform::system::findOnPathList(file, path, ';', currentDirFirst != 0);
-  if (!found || found->size() >= size) return 1;
-  std::memcpy(result, found->c_str(), found->size() + 1);
-  return 0;
+  return findonpath(path, file, result, size, currentDirFirst, pathIsVariable);
 }
 
 // ---- elements ---------------------------------------------------------------------------------

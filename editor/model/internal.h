@@ -20,6 +20,8 @@ void undodropopen(UndoStore* store);
 
 // ---- marks ---------------------------------------------------------------------------------
 extern "C" {
+// Makes qulgetm read another message file than "ZRNWMS21.MSG" (none: that one again).
+void setmessagefilename(const char* name);
 void lexmarkdirty(Document* document, Mark* mark);
 void lexmarkdelete(Document* document, Mark* mark);
 void lexmarktrig(DocView* view);

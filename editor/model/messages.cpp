@@ -18,9 +18,20 @@ constexpr size_t kMessageMax = 1024;  // callers' buffers for qulgetm hold this 
 
 void appendToMacroLog(const char* text) {
   if (!rp) return;
+  // Logging never logs itself: the trace is off while a text goes to the log.
+  struct TraceOff {
+    uint8_t was = rp->flags & ROOT_TRACE;
+    TraceOff() { rp->flags &= ~ROOT_TRACE; }
+    ~TraceOff() { rp->flags |= was; }
+  } off;
   if (Document* log = rp->macroLogDocument; log && log->views) {
     DocView* v = log->views;
     lexinsert2(text, v, log->bottom ? log->bottom : log->top, 1, nullptr, 1);
+    // The newest line is the one shown, from its first column.
+    if (log->bottom && log->bottom != log->top) {
+      v->currentElement = log->bottom;
+      v->cursorPosition = 1;
+    }
     return;
   }
   if (!rp->macroLogName || !*rp->macroLogName) return;
@@ -37,20 +48,41 @@ void now(int& h, int& m, int& s) {
 }
 }  // namespace
 
+namespace {
+std::string messageFileName = "ZRNWMS21.MSG";
+}
+
+void setmessagefilename(const char* name) { messageFileName = name ? name : "ZRNWMS21.MSG"; }
+
 extern "C" char* qulgetm(uint16_t number, char* buffer, uint16_t count,
                          const char* const* inserts) {
-  const auto& file = platform::system::MessageFile::shared("ZRNWMS21.MSG");
+  if (!buffer) return buffer;
+  const auto& file = platform::system::MessageFile::shared(messageFileName);
+  if (!file.loaded()) {
+    // Without its message file the editor can say nothing by number: the user learns it once
+    // per lookup in a box, the next refresh sounds the alarm, and the caller gets no text.
+    buffer[0] = 0;
+    char why[256];
+    std::snprintf(why, sizeof why, "The message file %s could not be read (message %u).",
+                  messageFileName.c_str(), static_cast<unsigned>(number) + 9000);
+    lexhookbox("Editor", why);
+    if (rp) rp->flags |= ROOT_ALARMPENDING;
+    return buffer;
+  }
+  // At most nine inserts; the places past the count are empty.
   std::vector<std::string> ins;
   for (int i = 0; i < 9; ++i)
     ins.emplace_back(i < count && inserts && inserts[i] ? inserts[i] : "");
   auto text = file.format(number + 9000, std::span<const std::string>(ins));
   std::string out;
   if (text) {
+    // The file's line holds the severity letter and a blank before the text: the message is
+    // what follows them.
     out = *text;
   } else {
     char b[96];
-    std::snprintf(b, sizeof b, "ZRN%04u: message not found in ZRNWMS21.MSG",
-                  static_cast<unsigned>(number) + 9000);
+    std::snprintf(b, sizeof b, "ZRN%04u: message not found in %s",
+                  static_cast<unsigned>(number) + 9000, messageFileName.c_str());
     out = b;
   }
   size_t n = out.size() < kMessageMax - 1 ? out.size() : kMessageMax - 1;

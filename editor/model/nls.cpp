@@ -48,29 +48,20 @@ extern "C" void nlsreset() {
 extern "C" int dbcsinit() {
   if (!rp) return -1;
   uint8_t ranges[10] = {0};
-  int pairs = 0;
-  if (const char* env = std::getenv("IDBCSTABLE"); env && *env) {
-    // Pairs of first and last lead byte, as decimal (or 0x hexadecimal) numbers.
-    const char* p = env;
-    long values[10];
+  if (const char* env = std::getenv("IDBCSTABLE")) {
+    // Each byte of the value is a lead byte; the runs of them become (first, last) pairs, at
+    // most four. A run that reaches 255 ends there.
+    bool marked[256] = {};
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(env); *p; ++p)
+      marked[*p] = true;
     int n = 0;
-    while (*p && n < 10) {
-      while (*p == ' ' || *p == ',' || *p == ';' || *p == '\t') ++p;
-      if (!*p) break;
-      char* end = nullptr;
-      long v = std::strtol(p, &end, 0);
-      if (end == p) break;
-      values[n++] = v;
-      p = end;
+    for (int c = 1; c < 256 && n < 8; ++c) {
+      if (marked[c] && !marked[c - 1]) ranges[n++] = static_cast<uint8_t>(c);
+      if (!marked[c] && marked[c - 1]) ranges[n++] = static_cast<uint8_t>(c - 1);
     }
-    for (int i = 0; i + 1 < n && pairs < 5; i += 2)
-      if (values[i] > 0 && values[i] <= 255 && values[i + 1] >= values[i] && values[i + 1] <= 255) {
-        ranges[2 * pairs] = static_cast<uint8_t>(values[i]);
-        ranges[2 * pairs + 1] = static_cast<uint8_t>(values[i + 1]);
-        ++pairs;
-      }
+    if (n % 2) ranges[n++] = 255;
   } else {
-    pairs = lexleadbyteranges(g_codePage, ranges);
+    lexleadbyteranges(g_codePage, ranges);
   }
   std::memcpy(rp->dbcsRanges, ranges, sizeof ranges);
   CountryInfo& ci = rp->countryInfo;

@@ -16,39 +16,36 @@ bool autosaveDue(Document* d) {
 }  // namespace
 
 
+extern "C" int lexautosavetick() {
+  if (!rp) return 0;
+  ClockTime now;
+  lexclock(now);
+  bool newSecond = !sameSecond(now, rp->lastTickTime);
+  rp->lastTickTime = now;
+  if (!newSecond) return 0;
+  bool saved = false;
+  if (rp->idleCountdown > 0 && --rp->idleCountdown == 0 && rp->currentDocument) {
+    Document* first = rp->currentDocument;
+    Document* d = first;
+    do {
+      Document* next = d->next;
+      if (autosaveDue(d)) {
+        lexautosave(d);
+        saved = true;
+      }
+      d = next;
+    } while (d != first && rp->currentDocument);
+  }
+  return saved ? 1 : 0;
+}
+
 extern "C" void editortimer() {
   if (!rp) return;
   if (rp->flags & ROOT_ALARMPENDING) {
     if (modelhooks.soundAlarm && (rp->flags & ROOT_BEEPON)) modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);
     rp->flags &= ~ROOT_ALARMPENDING;
   }
-  ClockTime now;
-  lexclock(now);
-  bool newSecond = !sameSecond(now, rp->lastTickTime);
-  rp->lastTickTime = now;
-  if (newSecond) {
-    if (rp->idleCountdown > 0 && --rp->idleCountdown == 0 && rp->currentDocument) {
-      bool saved = false;
-      Document* first = rp->currentDocument;
-      Document* d = first;
-      do {
-        Document* next = d->next;
-        if (autosaveDue(d)) {
-          lexautosave(d);
-          saved = true;
-        }
-        d = next;
-      } while (d != first && rp->currentDocument);
-      // A refresh after an autosave is the screen refresh's, which the window runs.
-      (void)saved;
-    }
-    if (!rp->currentDocument) {
-      ++rp->timeoutCount;
-      if ((rp->timeoutCount >= rp->timeout || rp->timeout == 0) && modelhooks.closeSession)
-        modelhooks.closeSession();
-    } else {
-      rp->timeoutCount = 0;
-    }
-  }
+  // A refresh after an autosave is the screen refresh's, which the window runs.
+  lexautosavetick();
   ElemNewList::pool().compact();
 }

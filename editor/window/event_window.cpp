@@ -7,8 +7,15 @@
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "commands/setquery.h"
-#include "commands/submit.h"
+#include "model/hooks.h"
 #include "model/internal.h"
+#include "commands/handlers.h"
+#include "commands/keys.h"
+#include "commands/submit.h"
+#include "screen/screen.h"
+#include "window/event_window.h"
+#include "window/standins.h"
+#include "window/system.h"
 
 #if __has_include(<corvel/window.h>)
 #include <corvel/application.h>
@@ -20,8 +27,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -33,9 +44,11 @@ int32_t qulstandalone = 0;
 }
 
 namespace {
-constexpr unsigned long kEventLog = 4099;     // a text for the macro log
-constexpr unsigned long kEventCall = 4101;    // a call the sender waits for
-constexpr unsigned long kEventPosted = 4103;  // a posted command
+constexpr unsigned long kEventLog = QUL_EVENT_LOG;
+constexpr unsigned long kEventCall = QUL_EVENT_CALL;
+constexpr unsigned long kEventPosted = QUL_EVENT_POSTED;
+
+EventWindowHooks hooks{};
 
 // A posted command: the word is kept by address, the parameters are an own copy.
 struct PostedCommand {
@@ -45,7 +58,6 @@ struct PostedCommand {
 };
 
 // The view a cross-thread call was made for, when it still exists.
-DocView* living(DocView* view) { return view && lexviewalive(view) ? view : nullptr; }
 
 }  // namespace
 
@@ -90,7 +102,10 @@ int runCommand(DocView** view, const char* word, const char* parms, uint32_t cal
 
 char* runQuery(DocView* view, Element* element, const char* name, char* buffer) {
   buffer[0] = 0;
-  DocView* v = living(view);
+  // A view that went before the query came to run answers nothing, not what another view or
+  // the editor as a whole would.
+  if (view && !lexviewalive(view)) return buffer;
+  DocView* v = view;
   // An element of another document, or one freed meanwhile, is never made current.
   if (element && !CheckElement(v, element)) return buffer;
   lexmakeviewcurrent(v);
@@ -178,11 +193,48 @@ void runRecord(Queued q) {
   }
 }
 
+void clockTick();
+void idleTick();
+void closeEditor();
+bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2);
+
+// While set, the editor is on its way out: no further close starts and the start-up re-posts no
+// edit request.
+std::atomic<int> closing{0};
+// The busy watcher's marks, shared with the window thread.
+std::atomic<int> heartbeatPending{0};
+std::atomic<int> waitPointerShown{0};
+
 class EventWindow : public corvel::IHandler {
  public:
-  EventWindow() : window_(0) { handleEventsFor(&window_); }
-  ~EventWindow() override { stopHandlingEventsFor(&window_); }
-  corvel::IWindow::Handle handle() const { return window_.handle(); }
+  EventWindow() : window_(std::make_unique<corvel::IObjectWindow>(0)) {
+    handleEventsFor(window_.get());
+    commands_.handleEventsFor(window_.get());
+    handle_ = window_->handle();
+    helpsetup();
+    clock_.start([] { clockTick(); }, 1000);
+    idle_.start([] { idleTick(); }, 60000);
+    watcher_ = std::thread([this] { watch(); });
+  }
+  ~EventWindow() override {
+    {
+      std::lock_guard<std::mutex> guard(watchLock_);
+      stopWatching_ = true;
+    }
+    watchWake_.notify_all();
+    clock_.stop();
+    idle_.stop();
+    commands_.stopHandlingEventsFor(window_.get());
+    stopHandlingEventsFor(window_.get());
+    // The window goes before the watcher is joined: a watcher that waits in a send is let go.
+    window_.reset();
+    if (watcher_.joinable()) watcher_.join();
+    if (waitPointerShown.exchange(0)) corvel::IApplication::setWaitPointer(false);
+    heartbeatPending = 0;
+    helpend();
+  }
+  corvel::IWindow::Handle handle() const { return handle_; }
+  corvel::ITimer& idleTimer() { return idle_; }
 
   bool dispatchHandlerEvent(corvel::IEvent& e) override {
     switch (e.eventId()) {
@@ -192,20 +244,57 @@ class EventWindow : public corvel::IHandler {
         e.setResult(1);
         return true;
       case kEventPosted:
-      case kEventLog:
         if (Queued q = takeOldest(); q.record) runRecord(q);
         return true;
-      case 4109:  // a finished SUBMIT job
-      case 4110:  // the start of a synchronous SUBMIT job
-        lexjobevent(e.eventId(), reinterpret_cast<void*>(e.parameter1()), e.parameter2());
+      case kEventLog:
+        // A text sent with the event is logged as it stands; a posted one waits in the queue.
+        if (e.parameter1())
+          qullogmsg(reinterpret_cast<const char*>(e.parameter1()));
+        else if (Queued q = takeOldest(); q.record)
+          runRecord(q);
         return true;
       default:
-        return false;
+        return editorEvent(e.eventId(), e.parameter1(), e.parameter2());
     }
   }
 
  private:
-  corvel::IObjectWindow window_;
+  class Commands : public corvel::ICommandHandler {
+    bool command(corvel::ICommandEvent& e) override {
+      if (e.commandId() != QUL_COMMAND_CLOSE) return false;
+      closeEditor();
+      return true;
+    }
+  };
+
+  // The busy watcher: a heartbeat each second; one that is still waiting a second later means
+  // the window thread is busy, and the wait pointer is shown until it comes through.
+  void watch() {
+    std::unique_lock<std::mutex> lock(watchLock_);
+    while (!stopWatching_) {
+      if (!heartbeatPending.exchange(1)) {
+        if (!corvel::IWindow::postEvent(handle_, QUL_EVENT_HEARTBEAT, 0, 0)) heartbeatPending = 0;
+      }
+      if (watchWake_.wait_for(lock, std::chrono::milliseconds(1000), [this] { return stopWatching_; }))
+        break;
+      if (heartbeatPending && !waitPointerShown) {
+        waitPointerShown = 1;
+        lock.unlock();
+        corvel::IWindow::sendEvent(handle_, QUL_EVENT_BUSY, 0, 0);
+        lock.lock();
+      }
+    }
+  }
+
+  std::unique_ptr<corvel::IObjectWindow> window_;
+  Commands commands_;
+  corvel::IWindow::Handle handle_ = 0;
+  corvel::ITimer clock_;
+  corvel::ITimer idle_;
+  std::thread watcher_;
+  std::mutex watchLock_;
+  std::condition_variable watchWake_;
+  bool stopWatching_ = false;
 };
 
 std::atomic<EventWindow*> eventWindow{nullptr};
@@ -226,6 +315,233 @@ bool onWindowThread(void* w, const std::function<void()>& fn) {
   return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
                                     reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
          result == 1;
+}
+
+// ---- the editor's own events --------------------------------------------------------------
+// The text of a block another program handed over, up to its first NUL and never past the
+// block's end: a sender that left the text unterminated gets it cut, not read beyond.
+std::string blockText(const void* data) {
+  const size_t size = sharedsize(data);
+  const char* text = static_cast<const char*>(data);
+  return std::string(text, strnlen(text, size));
+}
+
+void commandFromProgram(uintptr_t p1, uintptr_t p2) {
+  DocView* context = contextview();
+  const unsigned kind = p2 & 0xFFFF;
+  if (kind == 0) {
+    void* block = shareddup(static_cast<uint32_t>(p1), static_cast<uint32_t>(p2 >> 16));
+    if (!block) {
+      lexmsgn(context, 268, 0, nullptr);
+      return;
+    }
+    std::string line = blockText(block);
+    sharedfree2(block);
+    qlqli(context, line.c_str());
+  } else if (kind == 1) {
+    if (const char* line = reinterpret_cast<const char*>(p1)) qlqli(context, line);
+  } else {
+    lexmsgn(context, 267, 0, nullptr);
+  }
+}
+
+void typedCommand(char* text, DocView* view) {
+  if (!view || lexviewalive(view)) {
+    if (view) lexcheckpt(view);
+    qlqlc(view, text ? text : "");
+    if (view && lexviewalive(view)) {
+      // The message of an earlier command goes once a new command ran.
+      if (DocView* c = contextview(); c && c->messageText[0] && !(c->viewFlags0 & 0x02)) {
+        c->messageText[0] = 0;
+        c->viewFlags0 |= 0x02;
+      }
+      lexpostcmd(view);
+    }
+  }
+  std::free(text);
+}
+
+void quitView(DocView* view) {
+  if (!view || !lexviewalive(view)) return;
+  qlqli(view, "QUITVIEW");
+  lexsshow(nullptr);
+}
+
+// A view of any document that a ring numbered `ring` shows.
+bool ringHasView(int ring) {
+  Document* first = rp ? rp->currentDocument : nullptr;
+  Document* d = first;
+  if (!d) return false;
+  do {
+    for (DocView* v = d->views; v; v = v->next)
+      if (ringnumberof(v) == ring) return true;
+    d = d->next;
+  } while (d && d != first);
+  return false;
+}
+
+// Event 4108: each view goes to the ring of its number; a number no ring has yet gets a new
+// ring, which the later views of that number follow.
+void assignRings(DocView** views, int32_t* rings) {
+  for (size_t i = 0; views && rings && views[i]; ++i) {
+    DocView* v = views[i];
+    if (!lexviewalive(v)) continue;
+    const int n = rings[i];
+    if (ringHasView(n)) {
+      char parms[32];
+      std::snprintf(parms, sizeof parms, "RINGNUM %d", n);
+      lexcall(v, "SET", parms);
+    } else {
+      qlqli(v, "goring new");
+      const int made = lexviewalive(v) ? ringnumberof(v) : n;
+      for (size_t j = i + 1; views[j]; ++j)
+        if (rings[j] == n) rings[j] = made;
+    }
+  }
+  std::free(views);
+  std::free(rings);
+}
+
+// The loop of flushevents that the event 4106 ends.
+void endLoop(const void* token) {
+  if (corvel::IApplication::isLoopRunning(token)) corvel::IApplication::exitLoop(token);
+}
+
+corvel::IWindow::Handle eventWindowHandle() {
+  EventWindow* w = eventWindow.load();
+  return w ? w->handle() : 0;
+}
+
+bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2) {
+  switch (id) {
+    case QUL_EVENT_REQUEST:
+      if (hooks.editRequest) hooks.editRequest(p1, p2);
+      return true;
+    case QUL_EVENT_COMMAND:
+      commandFromProgram(p1, p2);
+      return true;
+    case QUL_EVENT_HEARTBEAT:
+      if (waitPointerShown.exchange(0)) corvel::IApplication::setWaitPointer(false);
+      heartbeatPending = 0;
+      return true;
+    case QUL_EVENT_BUSY:
+      // The wait pointer stays while the window thread works through what waited behind it;
+      // the heartbeat posted now, behind that, brings the arrow back.
+      corvel::IApplication::setWaitPointer(true);
+      waitPointerShown = 1;
+      heartbeatPending = 1;
+      if (!corvel::IWindow::postEvent(eventWindowHandle(), QUL_EVENT_HEARTBEAT, 0, 0)) {
+        corvel::IApplication::setWaitPointer(false);
+        waitPointerShown = 0;
+        heartbeatPending = 0;
+      }
+      return true;
+    case QUL_EVENT_DELETE:
+    case QUL_EVENT_DELETEPRINT:
+      delete reinterpret_cast<QulDisposable*>(p1);
+      return false;
+    case QUL_EVENT_ENDLOOP:
+      endLoop(reinterpret_cast<const void*>(p1));
+      return false;
+    case QUL_EVENT_TYPED:
+      typedCommand(reinterpret_cast<char*>(p1), reinterpret_cast<DocView*>(p2));
+      return false;
+    case QUL_EVENT_RINGS:
+      assignRings(reinterpret_cast<DocView**>(p1), reinterpret_cast<int32_t*>(p2));
+      return false;
+    case QUL_EVENT_CLOSEJOB:
+    case QUL_EVENT_STARTJOB:
+      // The job's serial (p2) tells it from a later job made at the same address.
+      if (id == QUL_EVENT_CLOSEJOB && hooks.closeJobWindow)
+        hooks.closeJobWindow(reinterpret_cast<void*>(p1));
+      else if (id == QUL_EVENT_STARTJOB && hooks.runJob)
+        hooks.runJob(reinterpret_cast<void*>(p1));
+      else
+        lexjobevent(id, reinterpret_cast<void*>(p1), p2);
+      return false;
+    case QUL_EVENT_QUITVIEW:
+      quitView(reinterpret_cast<DocView*>(p1));
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- the clocks -----------------------------------------------------------------------------
+int tickCount = 0;
+
+void clockTick() {
+  if (!rp) return;
+  if (rp->flags & ROOT_ALARMPENDING) {
+    if (modelhooks.soundAlarm && (rp->flags & ROOT_BEEPON))
+      modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);
+    rp->flags &= ~ROOT_ALARMPENDING;
+  }
+  if (tickCount > 60) {
+    ElemNewList::pool().compact();
+    tickCount = 0;
+  } else {
+    ++tickCount;
+  }
+  EventWindow* w = eventWindow.load();
+  if (!rp->currentDocument) {
+    // With no time-out the editor ends as soon as the last document has gone.
+    if (rp->timeout == 0 && w) w->idleTimer().setInterval(0);
+    return;
+  }
+  if (w && w->idleTimer().interval() != 60000) w->idleTimer().setInterval(60000);
+  rp->timeoutCount = 0;
+  if (lexautosavetick() && !editorminimised()) lexsshow(nullptr);
+}
+
+void idleTick() {
+  EventWindow* w = eventWindow.load();
+  if (!rp) return;
+  if (qulstandalone && w && !rp->currentDocument &&
+      (rp->timeout == 0 || rp->timeout == rp->timeoutCount))
+    qulclosesession();
+  if (!rp->currentDocument) ++rp->timeoutCount;
+  // Back to once a minute: the clock makes it due at once again while that is still wanted.
+  if (w && w->idleTimer().interval() != 60000) w->idleTimer().setInterval(60000);
+}
+
+// ---- the end of the editor ---------------------------------------------------------------------
+// Quits the documents one by one; false when one of them, or the user, keeps the editor.
+bool quitDocuments() {
+  int rc = 0;
+  while (rp->currentDocument && rc == 0) {
+    Document* d = rp->currentDocument;
+    DocView* v = d->views;
+    rc = qlqli(v, "QUIT");
+    if (rc == 0 && rp->currentDocument == d && lexviewalive(v)) {
+      // QUIT kept it: it holds changes.
+      const char* name[] = {d->name && *d->name ? d->name : "The document"};
+      if (QulShowMsg(v, 276, 1, name, QUL_MB_YESNO, nullptr) == QUL_ID_NO) return false;
+      rc = qlqli(v, "qln qquit");
+      if (rc == 0 && rp->currentDocument == d && d->next && d->next != d) {
+        char command[48];
+        std::snprintf(command, sizeof command, "DOCNUM %u", d->next->docNum);
+        lexgodoc(nullptr, command, 1);
+      }
+    }
+  }
+  return rc == 0;
+}
+
+void closeEditor() {
+  if (closing.exchange(1)) return;
+  auto keep = [] { closing = 0; };
+  while (RingWindow* ring = firstRing()) {
+    if (!quitRing(ring)) return keep();
+  }
+  if (!rp || !quitDocuments()) return keep();
+  if (rp->currentDocument || countviewwindows() || countquilinstances()) return keep();
+  const int ended = hooks.closeAllJobs ? hooks.closeAllJobs() : closealljobs();
+  if (!ended) return keep();
+  if (fVant && lexhookextension("VANT", "Q", nullptr, nullptr) != 0) return keep();
+  // No later start hands its request to an instance that is ending.
+  if (hooks.unpublish) hooks.unpublish();
+  closeeventwindow(1);
 }
 #else
 bool onWindowThread(void*, const std::function<void()>& fn) {
@@ -254,6 +570,10 @@ extern "C" int lexcreateeventwindow() {
   } catch (const std::exception&) {
     return -1;
   }
+  // The alarm and the end of the session are the window's to give.
+  if (!modelhooks.soundAlarm) modelhooks.soundAlarm = dobeep;
+  if (!modelhooks.closeSession) modelhooks.closeSession = [] { qulclosesession(); };
+  closing = 0;
   windowThread.store(std::this_thread::get_id());
   eventWindow.store(made);
   std::atomic_ref<void*>(hwndQuilObject)
@@ -267,10 +587,13 @@ extern "C" int lexcreateeventwindow() {
 extern "C" void closeeventwindow(int force) {
 #ifdef QUL_EVENT_WINDOW
   if (!eventWindow.load() || !lexonwindowthread()) return;
-  // While documents are open, or when a host program runs the editor inside it, the window
-  // stays: it is the host's message loop that ends.
-  if (!force && (!qulstandalone || (rp && rp->currentDocument))) return;
+  // Under the editor's own program the window stays until the editor ends (the idle time-out,
+  // EXIT); inside a host program it goes with the host's last document, view and window.
+  if (!force && (qulstandalone || (rp && rp->currentDocument) || countviewwindows() ||
+                 countquilinstances()))
+    return;
   std::atomic_ref<void*>(hwndQuilObject).store(nullptr);
+  if (hooks.unpublish) hooks.unpublish();
   delete eventWindow.exchange(nullptr);
   freeQueued();
   if (qulstandalone) corvel::IApplication::exit(0);
@@ -351,4 +674,105 @@ extern "C" int lexlogfromthread(const char* text) {
   }
 #endif
   return 0;
+}
+
+// ---- edit requests, one at a time ---------------------------------------------------------------
+namespace {
+bool requestBusy = false;
+std::deque<void*> waitingRequests;  // oldest first
+}  // namespace
+
+int editrequestbegin(void* request) {
+  if (!request) return 0;
+  if (requestBusy) {
+    waitingRequests.push_back(request);
+    return 0;
+  }
+  requestBusy = true;
+  return 1;
+}
+
+void editrequestend() {
+  requestBusy = false;
+  while (!waitingRequests.empty()) {
+    void* next = waitingRequests.front();
+    waitingRequests.pop_front();
+    // Each re-posted request waits for those before it: one at a time, in arrival order.
+    if (!eventwindowclosing() && lexeventhandle() &&
+        posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(next), 0) == 0)
+      continue;
+    sharedfree2(next);
+  }
+}
+
+// ---- the editor's events as the rest of the editor posts them -------------------------------------
+void seteventwindowhooks(const EventWindowHooks& h) { hooks = h; }
+EventWindowHooks& eventwindowhooks() { return hooks; }
+
+DocView* contextview() {
+  if (!rp || !rp->currentDocument) return nullptr;
+  DocView* v = rp->currentDocument->views;
+  return v && (v->window || v->hostWindow) ? v : nullptr;
+}
+
+namespace {
+// Hands an event to the event window: posted, or sent and waited for.
+int toEventWindow(bool send, unsigned long id, uintptr_t p1, uintptr_t p2) {
+#ifdef QUL_EVENT_WINDOW
+  void* w = lexeventhandle();
+  if (!w) return -8;
+  const bool ok = send ? corvel::IWindow::sendEvent(handleOf(w), id, p1, p2)
+                       : corvel::IWindow::postEvent(handleOf(w), id, p1, p2);
+  return ok ? 0 : -8;
+#else
+  (void)send, (void)id, (void)p1, (void)p2;
+  return -8;
+#endif
+}
+}  // namespace
+
+int posteditorevent(unsigned long id, uintptr_t p1, uintptr_t p2) {
+  return toEventWindow(false, id, p1, p2);
+}
+
+int sendeditorevent(unsigned long id, uintptr_t p1, uintptr_t p2) {
+  return toEventWindow(true, id, p1, p2);
+}
+
+extern "C" int qulclosesession() {
+#ifdef QUL_EVENT_WINDOW
+  return posteditorevent(corvel::IEvent::command, QUL_COMMAND_CLOSE, 0);
+#else
+  return -8;
+#endif
+}
+
+extern "C" void flushevents(void* w) {
+#ifdef QUL_EVENT_WINDOW
+  if (!w || !lexonwindowthread()) return;
+  // Each call's own token, so that a nested call's 4106 ends its own loop.
+  const char token = 0;
+  if (corvel::IWindow::postEvent(handleOf(w), QUL_EVENT_ENDLOOP,
+                                 reinterpret_cast<uintptr_t>(&token), 0))
+    corvel::IApplication::runLoop(&token);
+#else
+  (void)w;
+#endif
+}
+
+unsigned long eventwindowidleinterval() {
+#ifdef QUL_EVENT_WINDOW
+  EventWindow* w = eventWindow.load();
+  return w ? w->idleTimer().interval() : 0;
+#else
+  return 0;
+#endif
+}
+
+int eventwindowclosing() {
+#ifdef QUL_EVENT_WINDOW
+  return closing.load();
+#else
+  return 0;
+#endif
 }

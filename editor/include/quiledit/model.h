@@ -94,6 +94,9 @@ int lexmsgn(DocView* view, int number, int count, const char* const* inserts);
 
 // ---- editor timer --------------------------------------------------------------------------
 void editortimer();
+// The autosave step of the clock: once a second, counts down and autosaves the documents that
+// are due; 1 when one was saved.
+int lexautosavetick();
 
 // ---- extension workspaces ------------------------------------------------------------------
 MemWorkSpace* MemCreateWorkSpace(uint32_t initialSize, uint32_t growthSize);

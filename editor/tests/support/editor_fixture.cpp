@@ -104,7 +104,11 @@ void EditorTest::TearDown() {
 }
 
 void EditorTest::useDbcs() {
-  ::setenv("IDBCSTABLE", "129 159 224 252", 1);
+  // Every byte of the value is a lead byte: 0x81-0x9F and 0xE0-0xFC.
+  std::string leads;
+  for (int c = 0x81; c <= 0x9F; ++c) leads += static_cast<char>(c);
+  for (int c = 0xE0; c <= 0xFC; ++c) leads += static_cast<char>(c);
+  ::setenv("IDBCSTABLE", leads.c_str(), 1);
   dbcs_ = true;
   ASSERT_EQ(lexnlssetup(), 0);
   ASSERT_EQ(lexisdbcs(), 1);

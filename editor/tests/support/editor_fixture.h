@@ -7,6 +7,7 @@
 #include <corvel/test_responder.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ Element* elementAt(const Document* document, int n);
 // Takes a document out of the chain and frees it with everything it holds, as the end of a
 // document does once it has run its own steps (exits, the delete lock, the auto-save file).
 void dropDocument(Document* document);
+
+// Runs the window thread's events until `done` holds, at most `ms` milliseconds; answers done().
+template <class F>
+bool pumpUntil(F done, int ms = 5000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done() && std::chrono::steady_clock::now() < deadline) corvel::testkit::processEvents(10);
+  return done();
+}
 
 class EditorTest : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScreen>
@@ -252,6 +253,20 @@ int IApplication::cursorFlashTime() {
   return t > 0 ? t : 1000;
 }
 void IApplication::beep() { QApplication::beep(); }
+void IApplication::setWaitPointer(bool on) {
+  // One wait pointer at most over the windows' own pointers: the override stack stays flat.
+  static bool shown = false;
+  if (on == shown) return;
+  shown = on;
+  if (on)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QGuiApplication::restoreOverrideCursor();
+}
+bool IApplication::isWaitPointerShown() {
+  const QCursor* c = QGuiApplication::overrideCursor();
+  return c && c->shape() == Qt::WaitCursor;
+}
 
 // ---- ITimer
 

@@ -75,6 +75,10 @@ class IApplication {
   static int cursorFlashTime();
   // Sounds the alarm.
   static void beep();
+  // Shows the system's wait pointer over every window of the application, or takes it away
+  // again (window thread only).
+  static void setWaitPointer(bool on);
+  static bool isWaitPointerShown();
 };
 
 // A repeating timer on the window thread.

@@ -1,0 +1,67 @@
+// Message texts by number: message n is line n + 9000 of the message file, without the
+// severity letter and its blank; at most nine inserts; no message file gives no text, one box
+// and one alarm at the next refresh.
+#include "editor_fixture.h"
+
+#include "model/hooks.h"
+#include "model/internal.h"
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using editortest::EditorTest;
+
+namespace {
+
+class MessageTexts : public EditorTest {
+ protected:
+  void TearDown() override {
+    setmessagefilename(nullptr);
+    modelhooks.soundAlarm = savedAlarm;
+    EditorTest::TearDown();
+  }
+  void (*savedAlarm)(int, int) = modelhooks.soundAlarm;
+};
+
+TEST_F(MessageTexts, AMessageIsItsLineOfTheFileWithUpToNineInserts) {
+  char buffer[1024];
+  std::vector<const char*> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back(i == 1 ? "first" : "later");
+  struct Case {
+    uint16_t count;
+    const char* const* inserts;
+    std::string text;
+  } cases[] = {
+      {1, twelve.data(), "The window system reported an error: first"},
+      {12, twelve.data(), "The window system reported an error: first"},
+      {0, twelve.data(), "The window system reported an error: "},
+      {3, nullptr, "The window system reported an error: "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::string(qulgetm(554, buffer, c.count, c.inserts)), c.text) << c.count;
+  EXPECT_TRUE(answers->shown().empty());
+}
+
+int alarms = 0;
+
+TEST_F(MessageTexts, WithoutItsMessageFileTheEditorShowsOneBoxAndSoundsOneAlarm) {
+  alarms = 0;
+  modelhooks.soundAlarm = [](int, int) { ++alarms; };
+  root->flags |= ROOT_BEEPON;
+  root->flags &= ~ROOT_ALARMPENDING;
+  setmessagefilename("NOSUCHFILE.MSG");
+  char buffer[1024] = "stale";
+  EXPECT_EQ(std::string(qulgetm(554, buffer, 0, nullptr)), "");
+  auto shown = answers->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Editor");
+  EXPECT_EQ(alarms, 0) << "the alarm waits for the refresh";
+  lexsshow(nullptr);
+  lexsshow(nullptr);
+  EXPECT_EQ(alarms, 1);
+}
+
+}  // namespace
