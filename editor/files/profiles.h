@@ -5,4 +5,7 @@
 extern "C" {
 // Runs the document's profiles: 0, 1 when the view is gone, or a profile's failure.
 int qulprofiles(DocView* view);
+// Set while documents load without being shown (the later files of QL with a pattern): the
+// profiles then neither activate nor show the view.
+extern int32_t loadHidden;
 }

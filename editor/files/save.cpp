@@ -2,6 +2,7 @@
 // end-of-file mark it came with, through a file object that replaces the file whole.
 #include "files/loxfile.h"
 #include "files/report.h"
+#include "files/commands.h"
 
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
@@ -109,7 +110,7 @@ int qulwritedoc(DocView* view, bool asShown) {
   return 0;
 }
 
-extern "C" int qlsave(DocView* view, char* parameters) {
+int files::save(DocView* view, char* parameters) {
   Document* d = view->document;
   bool visual = (d->docOptions4 & DOC4_VISUAL) != 0;
   if (!d->top || !d->top->next) {
@@ -308,7 +309,7 @@ extern "C" int qlsave(DocView* view, char* parameters) {
   return 0;
 }
 
-extern "C" int qlsaveall(DocView* view, char* parameters) {
+int files::saveAll(DocView* view, char* parameters) {
   const char* p = SkipLeadingBlanks(parameters ? parameters : "");
   bool prompt = strncasecmp(p, "PROMPT", 6) == 0 && (!p[6] || p[6] == ' ');
   if (prompt) {
