@@ -31,16 +31,6 @@ enum : uint32_t {
 // A profile asked not to be run again for this document.
 constexpr int kSkipFromNowOn = -4;
 
-// The extension of the document's file name: after the last dot when no separator follows it.
-std::string extensionOf(const char* name) {
-  if (!name) return {};
-  const char* dot = std::strrchr(name, '.');
-  if (!dot) return {};
-  for (const char* p = dot + 1; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':') return {};
-  return dot + 1;
-}
-
 void setOwned(char** field, const std::string& text) {
   if (char* copy = lexstrdup(text.c_str())) {
     std::free(*field);
@@ -113,12 +103,22 @@ bool found(DocView* view, const std::string& name, char* path) {
 }
 }  // namespace
 
+// The extension of the document's file name: after the last dot when no separator follows it.
+std::string files::extensionOf(const char* name) {
+  if (!name) return {};
+  const char* dot = std::strrchr(name, '.');
+  if (!dot) return {};
+  for (const char* p = dot + 1; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') return {};
+  return dot + 1;
+}
+
 extern "C" int qulprofiles(DocView* view) {
   if (!view || !view->document) return 0;
   Document* d = view->document;
   std::string extension;
   try {
-    extension = extensionOf(d->name);
+    extension = files::extensionOf(d->name);
   } catch (const std::bad_alloc&) {
     return -8;
   }
