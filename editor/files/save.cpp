@@ -366,11 +366,7 @@ int files::save(DocView* view, char* parameters) {
 int files::saveAll(DocView* view, char* parameters) {
   const char* p = SkipLeadingBlanks(parameters ? parameters : "");
   bool prompt = strncasecmp(p, "PROMPT", 6) == 0 && (!p[6] || p[6] == ' ');
-  if (prompt) {
-    // Asking which documents to save needs the Save All dialog of the editor window.
-    return lexnotavailable(view, "SAVEALL PROMPT");
-  }
-  std::string followUp = p;
+  std::string followUp = prompt ? SkipLeadingBlanks(p + 6) : p;
   std::vector<Document*> list;
   {
     std::lock_guard<std::mutex> guard(lexchainlock());
@@ -381,6 +377,22 @@ int files::saveAll(DocView* view, char* parameters) {
       if (changed(d) && !readOnlyFile(d) && d->name && *d->name) list.push_back(d);
       d = d->next;
     } while (d && d != first);
+  }
+  if (prompt && !list.empty()) {
+    std::vector<std::string> names;
+    for (Document* d : list) names.push_back(d->name);
+    std::vector<size_t> chosen;
+    if (rp) ++rp->dialogUpCount;
+    int asked = files::asksaveall(names, chosen);
+    if (rp) --rp->dialogUpCount;
+    if (asked < 0) {
+      QulShowMsg(view, 502, 0, nullptr, QUL_MB_OK, nullptr);
+      return -1;
+    }
+    if (asked > 0) return 0;  // cancelled: nothing is saved and nothing follows
+    std::vector<Document*> selected;
+    for (size_t i : chosen) selected.push_back(list[i]);
+    list.swap(selected);
   }
   if (!list.empty()) {
     for (Document* d : list)

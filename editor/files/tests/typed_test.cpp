@@ -3,6 +3,8 @@
 #include "files/save.h"
 #include "files/typed.h"
 
+#include <corvel/test_responder.h>
+
 #include "vant_testing/home.h"
 
 #include <filesystem>
@@ -57,6 +59,32 @@ TEST_F(Typed, TheSaveAllActionSavesTheChangedNamedDocumentsAndSaysSo) {
   ASSERT_FALSE(answers->shown().empty());
   EXPECT_EQ(answers->shown().back().text, msg(450));
   fs::remove(file);
+}
+
+TEST_F(Typed, SaveAllPromptSavesWhatTheUserKeepsSelected) {
+  const std::string a = vant::testing::homeDir() + "/prompt-a.txt";
+  const std::string b = vant::testing::homeDir() + "/prompt-b.txt";
+  DocView* va = make({"a"}, a.c_str());
+  DocView* vb = make({"b"}, b.c_str());
+  va->document->changeCount = vb->document->changeCount = 1;
+
+  // Cancel: nothing is saved and the command after PROMPT does not run.
+  answers->answerDialog(files::kSaveAllCancel);
+  EXPECT_EQ(qlqli(va, "SAVEALL PROMPT INSERT after"), 0);
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_EQ(editortest::lines(va->document), std::vector<std::string>{"a"});
+  EXPECT_EQ(root->dialogUpCount, 0);
+
+  // OK with every document still selected saves both, then runs the command.
+  answers->answerDialog(files::kSaveAllOk);
+  EXPECT_EQ(qlqli(va, "SAVEALL prompt INSERT after"), 0);
+  EXPECT_EQ(read(a), "a\n");
+  EXPECT_EQ(read(b), "b\n");
+  EXPECT_EQ(editortest::lines(va->document), (std::vector<std::string>{"a", "after"}));
+  EXPECT_EQ(answers->unanswered(), 0);
+  fs::remove(a);
+  fs::remove(b);
 }
 
 TEST_F(Typed, TheMetricsAnswerFitsTheCellIntoTheDesktop) {
