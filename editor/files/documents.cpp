@@ -6,6 +6,7 @@
 #include "files/profiles.h"
 #include "files/report.h"
 #include "files/views.h"
+#include "files/words.h"
 
 #include "commands/interpreter.h"
 #include "model/internal.h"
@@ -27,27 +28,12 @@ namespace {
 using files::activateview;
 using files::failed;
 using files::message;
+using files::nextWord;
+using files::numberIn;
+using files::trimmed;
+using files::upper;
 
 constexpr size_t kNameMax = 260;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
-  return s;
-}
-
-std::string nextWord(const char*& p) {
-  p = SkipLeadingBlanks(p);
-  const char* end = SkipToNextBlank(p);
-  std::string w(p, end);
-  p = end;
-  return w;
-}
-
-std::string trimmed(const char* p) {
-  std::string s = SkipLeadingBlanks(p);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The document's first view that can be activated stands first.
 void firstActivatable(Document* d) {
@@ -76,13 +62,6 @@ int previousDocument(bool activate) {
   firstActivatable(before);
   if (activate) activateview(before->views);
   return 0;
-}
-
-long numberIn(const std::string& word) {
-  if (word.empty() || word.size() > 4) return 0;
-  for (char c : word)
-    if (c < '0' || c > '9') return 0;
-  return std::strtol(word.c_str(), nullptr, 10);
 }
 
 // A name on the editor path: the current directory first, then the path's directories.

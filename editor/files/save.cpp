@@ -7,6 +7,7 @@
 #include "files/typed.h"
 #include "files/profiles.h"
 #include "files/views.h"
+#include "files/words.h"
 
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
@@ -32,16 +33,7 @@
 namespace {
 using files::failed;
 using files::message;
-
-// The next word of the parameters, upper-cased, and the text after it.
-std::string nextWord(const char*& p) {
-  p = SkipLeadingBlanks(p);
-  const char* end = SkipToNextBlank(p);
-  std::string w(p, end);
-  for (char& c : w) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
-  p = end;
-  return w;
-}
+using files::nextKeyword;
 
 // Whether the parameters begin with an option of SAVE rather than a file name: a local name
 // begins with "/" as the options do, so only the option words themselves are options.
@@ -49,7 +41,7 @@ bool isOption(const char* p) {
   static const char* const kOptions[] = {"/AS", "/ASSHOWN", "/SN", "/SETNAME", "/LB",
                                          "/LINEBREAK", "/O", "/OVERWRITE", "/NFL",
                                          "/NOFILELIST", "/BIDI"};
-  std::string w = nextWord(p);
+  std::string w = nextKeyword(p);
   for (const char* o : kOptions)
     if (w == o) return true;
   return false;
@@ -253,7 +245,7 @@ int files::save(DocView* view, char* parameters) {
   int mode = d->lineBreakMode;
   bool modeGiven = false;
   for (;;) {
-    std::string w = nextWord(p);
+    std::string w = nextKeyword(p);
     if (w.empty()) break;
     auto bad = [&](const std::string& word) {
       message(view, 194, {word.c_str(), "SAVE"});
@@ -268,13 +260,13 @@ int files::save(DocView* view, char* parameters) {
     } else if (w == "/NFL" || w == "/NOFILELIST") {
       noFileList = true;
     } else if (w == "/LB" || w == "/LINEBREAK") {
-      std::string m = nextWord(p);
+      std::string m = nextKeyword(p);
       int code = m.empty() ? -1 : lexlinebreakcode(m.c_str());
       if (code < 0) return bad(m);
       mode = code;
       modeGiven = true;
     } else if (w == "/BIDI") {
-      std::string o = nextWord(p);
+      std::string o = nextKeyword(p);
       if (o == "VISUAL")
         visual = true;
       else if (o == "LOGICAL")

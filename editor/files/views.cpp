@@ -2,6 +2,7 @@
 #include "files/views.h"
 #include "files/commands.h"
 #include "files/report.h"
+#include "files/words.h"
 
 #include "commands/interpreter.h"
 #include "model/internal.h"
@@ -78,22 +79,9 @@ namespace {
 using files::activateview;
 using files::failed;
 using files::message;
-
-// The next word, upper-cased, and what follows it.
-std::string nextWord(const char*& p) {
-  p = SkipLeadingBlanks(p);
-  const char* end = SkipToNextBlank(p);
-  std::string w(p, end);
-  for (char& c : w) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
-  p = end;
-  return w;
-}
-
-std::string trimmed(const char* p) {
-  std::string s = SkipLeadingBlanks(p);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using files::nextKeyword;
+using files::numberIn;
+using files::trimmed;
 
 // Turns the document's view chain until `view` stands first, keeping the order of the others.
 void rotateTo(DocView* view) {
@@ -133,13 +121,6 @@ int cycle(DocView* view, bool activate) {
   return 0;
 }
 
-// The number after VIEWNUM or DOCNUM: 1 to 9999, else 0.
-long numberIn(const std::string& word) {
-  if (word.empty() || word.size() > 4) return 0;
-  for (char c : word)
-    if (c < '0' || c > '9') return 0;
-  return std::strtol(word.c_str(), nullptr, 10);
-}
 }  // namespace
 
 int files::goview(DocView* view, const char* parameters) {
@@ -165,22 +146,22 @@ int files::goview(DocView* view, const char* parameters) {
   const char* p = copy.c_str();
   if (!*SkipLeadingBlanks(p)) return cycle(view, true);
   bool activate = true;
-  std::string w = nextWord(p);
+  std::string w = nextKeyword(p);
   if (w == "NOACT") {
     activate = false;
-    w = nextWord(p);
+    w = nextKeyword(p);
   }
   // Which ring a new view joins matters once views have windows.
   if (w == "NEWRING") {
     const char* q = p;
-    if (nextWord(q) == "SPLIT") p = q;
-    w = nextWord(p);
+    if (nextKeyword(q) == "SPLIT") p = q;
+    w = nextKeyword(p);
   } else if (w == "NONEWRING") {
-    w = nextWord(p);
+    w = nextKeyword(p);
   }
   if (w.empty() || w == "NEXT") {
     const char* q = p;
-    if (w.empty() || nextWord(q) != "INRING") return cycle(view, activate);
+    if (w.empty() || nextKeyword(q) != "INRING") return cycle(view, activate);
     w = "NEXT INRING";
     p = q;
   }
