@@ -36,7 +36,6 @@ PENDING(qlprgml, "PRGML")
 PENDING(qlprint, "PRINT")
 PENDING(qlprql, "PRQL")
 PENDING(qlprrexx, "PRREXX")
-PENDING(qlquit, "QUIT")
 
 // The double-byte simulation: refused without a message.
 extern "C" int dbcssim(DocView*, char*) { return -1; }

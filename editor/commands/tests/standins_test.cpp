@@ -9,10 +9,10 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP", "COMPARE", "GET", "GORING", "LOADFONTS", "PRC", "PRGML", "PRINT", "PRQL", "PRREXX",
-      "QUIT"};
+      "CLIP", "COMPARE", "GET", "GORING", "LOADFONTS", "PRC", "PRGML", "PRINT", "PRQL", "PRREXX"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
-  const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
+  const std::set<std::string> notRun = {"EXIT", "QQUIT", "QUIT", "KEYREAD", "LINEREAD",
+                                        "RECORD"};
   std::set<std::string> answered;
   for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i) {
     const std::string word = keywordtab[KW_COMMANDS][i];
