@@ -110,10 +110,15 @@ int main() {
   DocView* v = newDocument("lookup");
   if (!v) return 1;
   Document* d = v->document;
-  size_t before = mallinfo2().uordblks;
+  // Allocations of the heap and those the allocator maps apart (large blocks) both count.
+  auto inUse = [] {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  size_t before = inUse();
   double per = 0, last = 0;
   if (!build(v, texts, N, per, last)) return 1;
-  size_t used = mallinfo2().uordblks - before;
+  size_t used = inUse() - before;
   double perElement = static_cast<double>(used) / N;
   std::printf("memory per element            %.1f bytes (%.2f x the text; target 2.50 x)\n",
               perElement, perElement / 80.0);

@@ -3,10 +3,56 @@
 #include "internal.h"
 #include "hooks.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
+
+static_assert(sizeof(Element) == 104, "the element record has no gaps");
+
+// ---------------------------------------------------------------------------------------------
+// The fields kept beside the records: one entry for each element that set one of them.
+// ---------------------------------------------------------------------------------------------
+namespace {
+using SideValues = std::array<uint32_t, ELEMSIDE_COUNT>;
+std::unordered_map<const Element*, SideValues>& sideTable() {
+  static auto* table = new std::unordered_map<const Element*, SideValues>;
+  return *table;
+}
+const Element* ownerOf(const void* field, ElementSideIndex which) {
+  static const size_t offsets[ELEMSIDE_COUNT] = {
+      offsetof(Element, formatStamp), offsetof(Element, formatLevel),
+      offsetof(Element, visibleNumber), offsetof(Element, oldLineNumber)};
+  return reinterpret_cast<const Element*>(static_cast<const char*>(field) - offsets[which]);
+}
+void forgetSide(const Element* e) {
+  auto& table = sideTable();
+  if (!table.empty()) table.erase(e);
+}
+}  // namespace
+
+uint32_t lexelementside(const void* field, ElementSideIndex which) {
+  auto& table = sideTable();
+  if (table.empty()) return 0;
+  auto it = table.find(ownerOf(field, which));
+  return it == table.end() ? 0 : it->second[which];
+}
+
+void lexsetelementside(const void* field, ElementSideIndex which, uint32_t value) {
+  auto& table = sideTable();
+  const Element* e = ownerOf(field, which);
+  auto it = table.find(e);
+  if (it == table.end()) {
+    if (value == 0) return;
+    it = table.emplace(e, SideValues{}).first;
+  }
+  it->second[which] = value;
+  if (it->second == SideValues{}) table.erase(it);
+}
 
 // ---------------------------------------------------------------------------------------------
 // ElemNewList
@@ -24,11 +70,17 @@ ElemNewList::Block* ElemNewList::createBlock() {
     std::free(b);
     throw NoMemoryLeft{};
   }
-  // Free nodes are chained through their first word, in slot order.
-  for (int i = 0; i < N; ++i) {
-    b->nodes[i].block = b;
-    b->nodes[i].node.next = i + 1 < N ? &b->nodes[i + 1].node : nullptr;
+  try {
+    auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), b,
+                               [](const Block* x, const Block* y) { return x->nodes < y->nodes; });
+    byAddress_.insert(at, b);
+  } catch (const std::bad_alloc&) {
+    std::free(b->nodes);
+    std::free(b);
+    throw NoMemoryLeft{};
   }
+  // Free nodes are chained through their first word, in slot order.
+  for (int i = 0; i < N; ++i) b->nodes[i].node.next = i + 1 < N ? &b->nodes[i + 1].node : nullptr;
   b->freeHead = &b->nodes[0].node;
   if (!first_)
     first_ = b;
@@ -37,6 +89,27 @@ ElemNewList::Block* ElemNewList::createBlock() {
   last_ = b;
   openBlock(b);
   return b;
+}
+
+ElemNewList::Block* ElemNewList::blockOf(const Element* node) const {
+  const auto* p = reinterpret_cast<const char*>(node);
+  auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), p,
+                             [](const char* q, const Block* b) {
+                               return q < reinterpret_cast<const char*>(b->nodes);
+                             });
+  if (at == byAddress_.begin()) return nullptr;
+  Block* b = *(at - 1);
+  const auto* begin = reinterpret_cast<const char*>(b->nodes);
+  if (p >= begin + N * sizeof(Slot)) return nullptr;
+  return b;
+}
+
+bool ElemNewList::holds(const Element* node) const {
+  Block* b = blockOf(node);
+  if (!b) return false;
+  size_t offset = static_cast<size_t>(reinterpret_cast<const char*>(node) -
+                                      reinterpret_cast<const char*>(b->nodes));
+  return offset % sizeof(Slot) == offsetof(Slot, node);
 }
 
 void ElemNewList::openBlock(Block* b) {
@@ -81,7 +154,9 @@ Element* ElemNewList::get() {
 void ElemNewList::free(Element* node) {
   if (!node) return;
   Slot* slot = slotOf(node);
-  Block* b = slot->block;
+  Block* b = blockOf(node);
+  if (!b) return;
+  forgetSide(node);
   std::memset(static_cast<void*>(node), 0, sizeof(Element));
   slot->run = nullptr;
   node->next = b->freeHead;
@@ -93,6 +168,10 @@ void ElemNewList::free(Element* node) {
 
 void ElemNewList::compact() {
   if (!first_) return;
+  // Every empty block after the first goes; the address index loses them in one pass.
+  byAddress_.erase(std::remove_if(byAddress_.begin(), byAddress_.end(),
+                                  [this](const Block* b) { return b != first_ && b->used == 0; }),
+                   byAddress_.end());
   Block* prev = first_;
   Block* b = first_->next;
   while (b) {
@@ -249,7 +328,11 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
   if (d->undoStore && !noUndo) undorecordinsert(view, e);
 
   int rc = 0;
-  if (created) rc = lexputtext(text ? text : "", view, e, force, 1);
+  if (created) {
+    lexnewelementtext = e;
+    rc = lexputtext(text ? text : "", view, e, force, 1);
+    lexnewelementtext = nullptr;
+  }
 
   if (d->textMode == 1 && created && e->text.length && e->text.data[0] == 0x1E && !isTop)
     for (DocView* v = d->views; v; v = v->next)
@@ -321,6 +404,51 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
   }
   lexraise(view, REFRESH_VIEW);
   return rc;
+}
+
+// A line read into a document (LOAD) is a new element after `after`, as lexinsert2 with noUndo
+// makes it. Where nothing of what an insertion can set off applies (no checkpoint, block, mark,
+// parser, CREATING command, prefix numbering, limit or trace), the element is made here without
+// the insertion's general steps; otherwise lexinsert2 makes it.
+int lexinsertread(DocView* view, Element* after, const char* text, size_t length) {
+  Document* d = view->document;
+  const bool plain =
+      after && d->top && !(d->docOptions & DOC_NOELEMENTS) && !view->checkpointElement &&
+      !(view->viewFlags & (VIEW_READONLY | VIEW_READONLYFILE)) &&
+      !(after->flags & ELEM_INBLOCK) && !after->markList && !d->creatingCommand &&
+      (!d->parserName || allblnk(d->parserName) || (d->docOptions & DOC_PARSING)) &&
+      !(d->docOptions3 & DOC3_AUTOPREFIX) && d->textMode == 0 &&
+      length <= static_cast<size_t>(std::min<int>(d->textLimit, LEX_TEXTMAX)) &&
+      !(rp && (rp->flags & ROOT_TRACE));
+  if (!plain) return lexinsert2(text, view, after, 0, nullptr, 1);
+  Element* e = ElemNewList::pool().get();
+  if (!e) return -8;
+  e->classMask = 0x80000000u;
+  if (!(view->includeMask & 0x80000000u) || (view->excludeMask & 0x80000000u))
+    e->classMask = view->includeMask & ~view->excludeMask;
+  e->defaultFont = '!';
+  if (length && !lexstrassignnew(e->text, text, length)) {
+    ElemNewList::pool().free(e);
+    return -8;
+  }
+  e->prev = after;
+  e->next = after->next;
+  if (after->next) after->next->prev = e;
+  after->next = e;
+  d->elementCount++;
+  lexrunslinked(d, e);
+  lexnumberstale(d);
+  if (static_cast<int>(length) > d->longestText) d->longestText = static_cast<int>(length);
+  tabwidth(d, e);
+  for (DocView* v = d->views; v; v = v->next) {
+    int w = elemWidth(v, e);
+    if (w > v->widestLine && isvisible(v, e)) v->widestLine = w;
+  }
+  if (!e->next) d->bottom = e;
+  if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
+  d->docOptions4 |= DOC4_INSERTED;
+  lexraise(view, REFRESH_VIEW);
+  return 0;
 }
 
 extern "C" int lexinsert(const char* text, DocView* view, Element* after) {
@@ -578,9 +706,13 @@ extern "C" void lexclearelem(DocView* view, Element* e) {
 extern "C" int CheckElement(DocView* view, Element* element) {
   if (!element) return 1;
   if (!view || !view->document) return 0;
-  for (Element* e = view->document->top; e; e = e->next)
-    if (e == element) return 1;
-  return 0;
+  return lexrunsholds(view->document, element) ? 1 : 0;
+}
+
+extern "C" void lexshowchanged(Document* d, Element* e) {
+  if (!d || !e) return;
+  lexrunsshowchanged(d, e);
+  d->docOptions3 &= ~DOC3_TEXTNUMBERED;
 }
 
 // ---------------------------------------------------------------------------------------------
