@@ -73,7 +73,7 @@ ElemNewList::Block* ElemNewList::createBlock() {
   try {
     auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), b,
                                [](const Block* x, const Block* y) { return x->nodes < y->nodes; });
-    byAddress_.insert(at, b);
+    byAddress_.emplace(at, b);
   } catch (const std::bad_alloc&) {
     std::free(b->nodes);
     std::free(b);
