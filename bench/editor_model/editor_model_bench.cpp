@@ -8,6 +8,7 @@
 #include "quiledit/model.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,11 +111,17 @@ int main() {
   DocView* v = newDocument("lookup");
   if (!v) return 1;
   Document* d = v->document;
-  // Allocations of the heap and those the allocator maps apart (large blocks) both count.
+  // The resident memory of the process, with the memory freed by the builds above given back
+  // first: the heap, the element pool and the text arena all count.
   auto inUse = [] {
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
   };
+  malloc_trim(0);
   size_t before = inUse();
   double per = 0, last = 0;
   if (!build(v, texts, N, per, last)) return 1;

@@ -3,6 +3,8 @@
 #include "internal.h"
 #include "hooks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -62,10 +64,21 @@ ElemNewList& ElemNewList::pool() {
   return *list;
 }
 
+namespace {
+// A block's nodes are mapped with their pages in place and zeroed by the system: a document
+// built at once takes its memory in steps of a block rather than a page fault for every 4 KB.
+constexpr size_t kNodeBytes = ElemNewList::N * sizeof(ElemNewList::Slot);
+ElemNewList::Slot* mapNodes() {
+  void* p = ::mmap(nullptr, kNodeBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<ElemNewList::Slot*>(p);
+}
+}  // namespace
+
 ElemNewList::Block* ElemNewList::createBlock() {
   auto* b = static_cast<Block*>(std::calloc(1, sizeof(Block)));
   if (!b) throw NoMemoryLeft{};
-  b->nodes = static_cast<Slot*>(std::calloc(N, sizeof(Slot)));
+  b->nodes = mapNodes();
   if (!b->nodes) {
     std::free(b);
     throw NoMemoryLeft{};
@@ -75,7 +88,7 @@ ElemNewList::Block* ElemNewList::createBlock() {
                                [](const Block* x, const Block* y) { return x->nodes < y->nodes; });
     byAddress_.emplace(at, b);
   } catch (const std::bad_alloc&) {
-    std::free(b->nodes);
+    ::munmap(b->nodes, kNodeBytes);
     std::free(b);
     throw NoMemoryLeft{};
   }
@@ -181,7 +194,7 @@ void ElemNewList::compact() {
       if (last_ == b) last_ = prev;
       if (current_ == b) current_ = nullptr;
       closeBlock(b);
-      std::free(b->nodes);
+      ::munmap(b->nodes, kNodeBytes);
       std::free(b);
     } else {
       prev = b;

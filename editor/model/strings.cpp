@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +45,14 @@ struct TextChunk {
 };
 constexpr size_t kChunkSize = size_t{1} << 20;
 
+// A chunk is mapped with its pages in place: a document read at once then takes its memory in
+// a few large steps rather than a page fault for every 4 KB of text.
+char* mapChunk() {
+  void* p = ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+}
+
 std::vector<TextChunk*>& chunks() {  // by address
   static auto* list = new std::vector<TextChunk*>;
   return *list;
@@ -71,7 +80,7 @@ void releaseIn(TextChunk* c) {
                               [](const TextChunk* x, const TextChunk* y) {
                                 return x->begin < y->begin;
                               }));
-  std::free(c->begin);
+  ::munmap(c->begin, c->size);
   delete c;
 }
 
@@ -79,7 +88,7 @@ char* takeFromArena(size_t bytes) {
   if (!openChunk || openChunk->size - openChunk->used < bytes) {
     auto* c = new (std::nothrow) TextChunk{nullptr, kChunkSize, 0, 0};
     if (!c) return nullptr;
-    c->begin = static_cast<char*>(std::malloc(c->size));
+    c->begin = mapChunk();
     auto& list = chunks();
     if (!c->begin) {
       delete c;
@@ -92,7 +101,7 @@ char* takeFromArena(size_t bytes) {
                                    }),
                   c);
     } catch (const std::bad_alloc&) {
-      std::free(c->begin);
+      ::munmap(c->begin, c->size);
       delete c;
       return nullptr;
     }
