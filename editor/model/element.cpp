@@ -84,9 +84,7 @@ ElemNewList::Block* ElemNewList::createBlock() {
     throw NoMemoryLeft{};
   }
   try {
-    auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), b,
-                               [](const Block* x, const Block* y) { return x->nodes < y->nodes; });
-    byAddress_.emplace(at, b);
+    byAddress_.emplace(reinterpret_cast<const char*>(b->nodes), b);
   } catch (const std::bad_alloc&) {
     ::munmap(b->nodes, kNodeBytes);
     std::free(b);
@@ -106,15 +104,11 @@ ElemNewList::Block* ElemNewList::createBlock() {
 
 ElemNewList::Block* ElemNewList::blockOf(const Element* node) const {
   const auto* p = reinterpret_cast<const char*>(node);
-  auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), p,
-                             [](const char* q, const Block* b) {
-                               return q < reinterpret_cast<const char*>(b->nodes);
-                             });
+  auto at = byAddress_.upper_bound(p);
   if (at == byAddress_.begin()) return nullptr;
-  Block* b = *(at - 1);
-  const auto* begin = reinterpret_cast<const char*>(b->nodes);
-  if (p >= begin + N * sizeof(Slot)) return nullptr;
-  return b;
+  --at;
+  if (p >= at->first + N * sizeof(Slot)) return nullptr;
+  return at->second;
 }
 
 bool ElemNewList::holds(const Element* node) const {
@@ -181,10 +175,7 @@ void ElemNewList::free(Element* node) {
 
 void ElemNewList::compact() {
   if (!first_) return;
-  // Every empty block after the first goes; the address index loses them in one pass.
-  byAddress_.erase(std::remove_if(byAddress_.begin(), byAddress_.end(),
-                                  [this](const Block* b) { return b != first_ && b->used == 0; }),
-                   byAddress_.end());
+  // Every empty block after the first goes.
   Block* prev = first_;
   Block* b = first_->next;
   while (b) {
@@ -194,6 +185,7 @@ void ElemNewList::compact() {
       if (last_ == b) last_ = prev;
       if (current_ == b) current_ = nullptr;
       closeBlock(b);
+      byAddress_.erase(reinterpret_cast<const char*>(b->nodes));
       ::munmap(b->nodes, kNodeBytes);
       std::free(b);
     } else {

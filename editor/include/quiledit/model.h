@@ -4,6 +4,7 @@
 // linkage in the argument order the editor's callers use.
 #include "quiledit/records.h"
 
+#include <map>
 #include <vector>
 
 #include <new>
@@ -168,7 +169,7 @@ class ElemNewList {
   Block* last_ = nullptr;
   Block* current_ = nullptr;
   Block* open_ = nullptr;
-  std::vector<Block*> byAddress_;  // every block, by the address of its node area
+  std::map<const char*, Block*> byAddress_;  // every block, by the address of its node area
   Block* blockOf(const Element* node) const;
   void findBlock();
   Block* createBlock();
