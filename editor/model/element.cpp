@@ -275,6 +275,16 @@ static int elemWidth(DocView* v, const Element* e) {
 // ---------------------------------------------------------------------------------------------
 // Insertion
 // ---------------------------------------------------------------------------------------------
+// Links a new element into the document's list after `after` and counts it.
+static void linkAfter(Document* d, Element* after, Element* e) {
+  e->prev = after;
+  e->next = after->next;
+  if (after->next) after->next->prev = e;
+  after->next = e;
+  d->elementCount++;
+  lexrunslinked(d, e);
+}
+
 extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int force,
                           Element* element, int noUndo) {
   Document* d = view->document;
@@ -313,12 +323,7 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     e->next = e->prev = nullptr;
     isTop = true;
   } else {
-    e->prev = after;
-    e->next = after->next;
-    if (after->next) after->next->prev = e;
-    after->next = e;
-    d->elementCount++;
-    lexrunslinked(d, e);
+    linkAfter(d, after, e);
     if (d->docOptions & DOC_NOELEMENTS) {
       wasEmpty = true;
       for (DocView* v = d->views; v; v = v->next) {
@@ -436,12 +441,7 @@ int lexinsertread(DocView* view, Element* after, const char* text, size_t length
     ElemNewList::pool().free(e);
     return -8;
   }
-  e->prev = after;
-  e->next = after->next;
-  if (after->next) after->next->prev = e;
-  after->next = e;
-  d->elementCount++;
-  lexrunslinked(d, e);
+  linkAfter(d, after, e);
   lexnumberstale(d);
   if (static_cast<int>(length) > d->longestText) d->longestText = static_cast<int>(length);
   tabwidth(d, e);

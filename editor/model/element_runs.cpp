@@ -61,28 +61,26 @@ int32_t textsOf(ElementRun* run) {
   return run->texts;
 }
 
-void sumTextStarts(ElementRuns* r, size_t upTo) {
-  if (r->textStarts.size() < r->runs.size()) r->textStarts.resize(r->runs.size());
+// Brings the sums of counts before each run up to date for the runs below `upTo`: `sums[i]`
+// is what the runs before run i count, right for i below `valid`.
+template <typename Count>
+void sumUpTo(ElementRuns* r, std::vector<int32_t>& sums, size_t& valid, size_t upTo, Count count) {
+  if (sums.size() < r->runs.size()) sums.resize(r->runs.size());
   upTo = std::min(upTo, r->runs.size());
-  if (r->textValid == 0 && upTo > 0) {
-    r->textStarts[0] = 0;
-    r->textValid = 1;
+  if (valid == 0 && upTo > 0) {
+    sums[0] = 0;
+    valid = 1;
   }
-  for (size_t i = r->textValid; i < upTo; ++i)
-    r->textStarts[i] = r->textStarts[i - 1] + textsOf(r->runs[i - 1]);
-  r->textValid = std::max(r->textValid, upTo);
+  for (size_t i = valid; i < upTo; ++i) sums[i] = sums[i - 1] + count(r->runs[i - 1]);
+  valid = std::max(valid, upTo);
 }
 
 void sumStarts(ElementRuns* r, size_t upTo) {
-  if (r->starts.size() < r->runs.size()) r->starts.resize(r->runs.size());
-  upTo = std::min(upTo, r->runs.size());
-  if (r->valid == 0 && upTo > 0) {
-    r->starts[0] = 0;
-    r->valid = 1;
-  }
-  for (size_t i = r->valid; i < upTo; ++i)
-    r->starts[i] = r->starts[i - 1] + r->runs[i - 1]->count;
-  r->valid = std::max(r->valid, upTo);
+  sumUpTo(r, r->starts, r->valid, upTo, [](ElementRun* run) { return run->count; });
+}
+
+void sumTextStarts(ElementRuns* r, size_t upTo) {
+  sumUpTo(r, r->textStarts, r->textValid, upTo, textsOf);
 }
 
 // Cuts a run that grew too long in two halves.
@@ -252,9 +250,7 @@ extern "C" Element* lexGetElement(Document* d, int32_t n) {
 
 void lexrunsshowchanged(Document* d, Element* e) {
   if (!d->elementRuns || (e->flags & ELEM_TOP)) return;
-  if (ElementRun* run = runOf(e); run && static_cast<size_t>(run->index) < d->elementRuns->runs.size() &&
-                                  d->elementRuns->runs[static_cast<size_t>(run->index)] == run)
-    touched(d->elementRuns, run);
+  if (ElementRun* run = runIn(d, e)) touched(d->elementRuns, run);
 }
 
 bool lexrunsholds(Document* d, Element* e) {
