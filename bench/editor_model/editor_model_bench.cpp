@@ -8,6 +8,7 @@
 #include "quiledit/model.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,10 +111,21 @@ int main() {
   DocView* v = newDocument("lookup");
   if (!v) return 1;
   Document* d = v->document;
-  size_t before = mallinfo2().uordblks;
+  // The resident memory of the process, with the memory freed by the builds above given back
+  // first: the heap, the element pool and the text arena all count.
+  auto inUse = [] {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  };
+  malloc_trim(0);
+  size_t before = inUse();
   double per = 0, last = 0;
   if (!build(v, texts, N, per, last)) return 1;
-  size_t used = mallinfo2().uordblks - before;
+  size_t used = inUse() - before;
   double perElement = static_cast<double>(used) / N;
   std::printf("memory per element            %.1f bytes (%.2f x the text; target 2.50 x)\n",
               perElement, perElement / 80.0);

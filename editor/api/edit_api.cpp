@@ -535,6 +535,7 @@ int EditAddMessage(EditHandle* h, void*, Element* element, void*, Element* after
     e->classMask = bit;
     e->flags2 = static_cast<uint8_t>((e->flags2 & ~ELEM2_SHOWKIND) | ELEM2_SHOWMSG);
     e->flags3 |= ELEM3_MESSAGE;
+    lexshowchanged(d, e);
   }
 
   d->docOptions3 |= prefixNumbering;

@@ -34,6 +34,7 @@ void carry(DocView* view, Element* from, Element* to) {
   if (lexisshow(from)) {
     to->classMask = from->classMask;
     to->flags2 = static_cast<uint8_t>((to->flags2 & ~ELEM2_SHOWKIND) | (from->flags2 & ELEM2_SHOWKIND));
+    lexshowchanged(view->document, to);
   }
 }
 

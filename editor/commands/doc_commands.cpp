@@ -494,6 +494,7 @@ extern "C" int qldup(DocView* view, char* parameters) {
     copy->defaultFont = source->defaultFont;
     copy->flags2 = static_cast<uint8_t>((copy->flags2 & ~ELEM2_SHOWKIND) |
                                         (source->flags2 & ELEM2_SHOWKIND));
+    lexshowchanged(view->document, copy);
     copy->flags4 = source->flags4;
     if (source->prefixText) lexstrset(&copy->prefixText, source->prefixText);
     if (source->fonts.length) {

@@ -659,13 +659,7 @@ int findelement(DocView* view, long n, uint32_t flags, int& length) {
 
 int findline(DocView* view, long n, uint32_t flags, int& length) {
   Document* d = view->document;
-  number_text_elements(d);
-  Element* found = nullptr;
-  for (Element* e = firstElement(d); e; e = e->next) {
-    if (lexisshow(e)) continue;
-    if (e->textNumber > n) break;
-    found = e;
-  }
+  Element* found = lextextelement(d, static_cast<int32_t>(std::clamp<long>(n, 0, INT32_MAX)));
   if (!found) found = firstElement(d);
   if (!found) return 1;
   if ((flags & FIND_VISIBLE) && !isvis(view, found)) return notVisible(view, flags, n);

@@ -130,12 +130,13 @@ int files::load(DocView* view, char* parameters) {
   Element* after = d->top;
   std::string text, prefixCommand;
   while (loxreadline(line, kLineRoom, file)) {
-    size_t length = std::strlen(line);
+    size_t length = file->lineLength;
     if (length >= static_cast<size_t>(kLineRoom - 1)) {
       result = failed(-7);
       break;
     }
     const char* insert = line;
+    size_t insertLength = length;
     if (width) {
       std::string l(line, length);
       prefixCommand = "PREFIX " + (start < length ? l.substr(start, width) : std::string());
@@ -149,8 +150,9 @@ int files::load(DocView* view, char* parameters) {
           while (!text.empty() && text.back() == ' ') text.pop_back();
       }
       insert = text.c_str();
+      insertLength = text.size();
     }
-    int rc = lexinsert2(insert, view, after, 0, nullptr, 1);
+    int rc = lexinsertread(view, after, insert, insertLength);
     if (rc < 0) {
       result = rc;
       break;

@@ -6,6 +6,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,20 @@ void recordError(LoxFile* file, int error) {
 }
 
 int errnoOr(int fallback) { return errno ? errno : fallback; }
+
+// The bytes before the first LF, CR or NUL among the first `most`, sixteen compared at a time.
+size_t ordinaryRun(const char* p, size_t most) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  size_t k = 0;
+  for (; k + 16 <= most; k += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)),
+                               _mm_cmpeq_epi8(b, nul));
+    if (int mask = _mm_movemask_epi8(hit)) return k + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  while (k < most && p[k] != '\n' && p[k] != '\r' && p[k] != 0) ++k;
+  return k;
+}
 
 // The directory part of a path ("." for a bare name).
 std::string directoryOf(const std::string& path) {
@@ -142,7 +157,7 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
       // A run of ordinary bytes is copied at once.
       const char* run = file->buffer + file->position;
       size_t most = std::min<size_t>(file->count - file->position, room - length), k = 0;
-      while (k < most && run[k] != '\n' && run[k] != '\r' && run[k] != 0) ++k;
+      k = ordinaryRun(run, most);
       if (k) {
         std::memcpy(out + length, run, k);
         length += static_cast<int>(k);
@@ -167,6 +182,7 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
       }
       file->pendingCR = false;
       out[length] = 0;
+      file->lineLength = static_cast<size_t>(length);
       return out;
     }
     file->pendingCR = c == '\r';
@@ -191,18 +207,37 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
   }
   if (!started) return nullptr;
   out[length] = 0;
+  file->lineLength = static_cast<size_t>(length);
   return out;
 }
 
-extern "C" int loxwrite(const char* text, size_t length, LoxFile* file) {
-  try {
-    file->content.append(text, length);
-    if (!(file->flags & LOX_NOEND)) {
-      if (!(file->flags & LOX_LF)) file->content += '\r';
-      file->content += '\n';
-    }
-  } catch (const std::bad_alloc&) {
+LoxFile::~LoxFile() = default;
+
+namespace {
+// The replacement of the file, begun when the first bytes are written; false with the error
+// recorded.
+bool replacementOf(LoxFile* file) {
+  if (file->replacement) return true;
+  errno = 0;
+  file->replacement.reset(new (std::nothrow) platform::system::FileReplacement);
+  if (!file->replacement) {
     recordError(file, ENOMEM);
+    return false;
+  }
+  if (!file->replacement->begin(file->path)) {
+    recordError(file, errnoOr(-1));
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+extern "C" int loxwrite(const char* text, size_t length, LoxFile* file) {
+  if (file->error || !replacementOf(file)) return -1;
+  const char* end = (file->flags & LOX_NOEND) ? "" : (file->flags & LOX_LF) ? "\n" : "\r\n";
+  errno = 0;
+  if (!file->replacement->write({text, length}) || !file->replacement->write(end)) {
+    recordError(file, errnoOr(-1));
     return -1;
   }
   return 0;
@@ -217,10 +252,10 @@ extern "C" int loxwriten(const char* text, int n) {
 // has changed.
 extern "C" int loxflush(LoxFile* file, int withMark) {
   if (file->written) return 0;
-  if (withMark && (file->flags & LOX_MARK)) file->content += '\x1A';
-  std::string why;
+  if (file->error || !replacementOf(file)) return -1;
   errno = 0;
-  if (!platform::system::replaceFile(file->path, file->content, &why)) {
+  if ((withMark && (file->flags & LOX_MARK) && !file->replacement->write("\x1A")) ||
+      !file->replacement->commit()) {
     recordError(file, errnoOr(-1));
     return -1;
   }

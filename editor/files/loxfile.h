@@ -1,12 +1,17 @@
 #pragma once
 // File objects: every file the editor reads or writes line by line goes through one. Reading
-// knows the line ends, the end-of-file mark and the bytes a text cannot hold; writing gathers
-// the whole new text and hands it to the one routine that replaces files, so a file is never
-// left half written.
+// knows the line ends, the end-of-file mark and the bytes a text cannot hold; writing streams
+// the new text into the one replacement of files, which puts it in place whole at the final
+// flush, so a file is never left half written.
 #include "quiledit/records.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+namespace platform::system {
+class FileReplacement;
+}
 
 // Flags of a file object.
 enum : uint8_t {
@@ -34,9 +39,12 @@ struct LoxFile {
   // The first line end read: 0 none yet, 1 CR LF, 3 LF alone (the line-break modes).
   uint8_t firstLineEnd = 0;
   bool pendingCR = false;  // a CR was the last byte taken
-  // Writing: the new content, complete before it replaces the file; and whether it did.
-  std::string content;
+  size_t lineLength = 0;   // reading: the length of the line loxreadline gave last
+  // Writing: the replacement the new content goes to (begun with the first line), and
+  // whether it took the file's place.
+  std::unique_ptr<platform::system::FileReplacement> replacement;
   bool written = false;
+  ~LoxFile();
 };
 
 extern "C" {

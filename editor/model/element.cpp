@@ -3,10 +3,58 @@
 #include "internal.h"
 #include "hooks.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
+
+static_assert(sizeof(Element) == 104, "the element record has no gaps");
+
+// ---------------------------------------------------------------------------------------------
+// The fields kept beside the records: one entry for each element that set one of them.
+// ---------------------------------------------------------------------------------------------
+namespace {
+using SideValues = std::array<uint32_t, ELEMSIDE_COUNT>;
+std::unordered_map<const Element*, SideValues>& sideTable() {
+  static auto* table = new std::unordered_map<const Element*, SideValues>;
+  return *table;
+}
+const Element* ownerOf(const void* field, ElementSideIndex which) {
+  static const size_t offsets[ELEMSIDE_COUNT] = {
+      offsetof(Element, formatStamp), offsetof(Element, formatLevel),
+      offsetof(Element, visibleNumber), offsetof(Element, oldLineNumber)};
+  return reinterpret_cast<const Element*>(static_cast<const char*>(field) - offsets[which]);
+}
+void forgetSide(const Element* e) {
+  auto& table = sideTable();
+  if (!table.empty()) table.erase(e);
+}
+}  // namespace
+
+uint32_t lexelementside(const void* field, ElementSideIndex which) {
+  auto& table = sideTable();
+  if (table.empty()) return 0;
+  auto it = table.find(ownerOf(field, which));
+  return it == table.end() ? 0 : it->second[which];
+}
+
+void lexsetelementside(const void* field, ElementSideIndex which, uint32_t value) {
+  auto& table = sideTable();
+  const Element* e = ownerOf(field, which);
+  auto it = table.find(e);
+  if (it == table.end()) {
+    if (value == 0) return;
+    it = table.emplace(e, SideValues{}).first;
+  }
+  it->second[which] = value;
+  if (it->second == SideValues{}) table.erase(it);
+}
 
 // ---------------------------------------------------------------------------------------------
 // ElemNewList
@@ -16,19 +64,34 @@ ElemNewList& ElemNewList::pool() {
   return *list;
 }
 
+namespace {
+// A block's nodes are mapped with their pages in place and zeroed by the system: a document
+// built at once takes its memory in steps of a block rather than a page fault for every 4 KB.
+constexpr size_t kNodeBytes = ElemNewList::N * sizeof(ElemNewList::Slot);
+ElemNewList::Slot* mapNodes() {
+  void* p = ::mmap(nullptr, kNodeBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<ElemNewList::Slot*>(p);
+}
+}  // namespace
+
 ElemNewList::Block* ElemNewList::createBlock() {
   auto* b = static_cast<Block*>(std::calloc(1, sizeof(Block)));
   if (!b) throw NoMemoryLeft{};
-  b->nodes = static_cast<Slot*>(std::calloc(N, sizeof(Slot)));
+  b->nodes = mapNodes();
   if (!b->nodes) {
     std::free(b);
     throw NoMemoryLeft{};
   }
-  // Free nodes are chained through their first word, in slot order.
-  for (int i = 0; i < N; ++i) {
-    b->nodes[i].block = b;
-    b->nodes[i].node.next = i + 1 < N ? &b->nodes[i + 1].node : nullptr;
+  try {
+    byAddress_.emplace(reinterpret_cast<const char*>(b->nodes), b);
+  } catch (const std::bad_alloc&) {
+    ::munmap(b->nodes, kNodeBytes);
+    std::free(b);
+    throw NoMemoryLeft{};
   }
+  // Free nodes are chained through their first word, in slot order.
+  for (int i = 0; i < N; ++i) b->nodes[i].node.next = i + 1 < N ? &b->nodes[i + 1].node : nullptr;
   b->freeHead = &b->nodes[0].node;
   if (!first_)
     first_ = b;
@@ -37,6 +100,23 @@ ElemNewList::Block* ElemNewList::createBlock() {
   last_ = b;
   openBlock(b);
   return b;
+}
+
+ElemNewList::Block* ElemNewList::blockOf(const Element* node) const {
+  const auto* p = reinterpret_cast<const char*>(node);
+  auto at = byAddress_.upper_bound(p);
+  if (at == byAddress_.begin()) return nullptr;
+  --at;
+  if (p >= at->first + N * sizeof(Slot)) return nullptr;
+  return at->second;
+}
+
+bool ElemNewList::holds(const Element* node) const {
+  Block* b = blockOf(node);
+  if (!b) return false;
+  size_t offset = static_cast<size_t>(reinterpret_cast<const char*>(node) -
+                                      reinterpret_cast<const char*>(b->nodes));
+  return offset % sizeof(Slot) == offsetof(Slot, node);
 }
 
 void ElemNewList::openBlock(Block* b) {
@@ -81,7 +161,9 @@ Element* ElemNewList::get() {
 void ElemNewList::free(Element* node) {
   if (!node) return;
   Slot* slot = slotOf(node);
-  Block* b = slot->block;
+  Block* b = blockOf(node);
+  if (!b) return;
+  forgetSide(node);
   std::memset(static_cast<void*>(node), 0, sizeof(Element));
   slot->run = nullptr;
   node->next = b->freeHead;
@@ -93,6 +175,7 @@ void ElemNewList::free(Element* node) {
 
 void ElemNewList::compact() {
   if (!first_) return;
+  // Every empty block after the first goes.
   Block* prev = first_;
   Block* b = first_->next;
   while (b) {
@@ -102,7 +185,8 @@ void ElemNewList::compact() {
       if (last_ == b) last_ = prev;
       if (current_ == b) current_ = nullptr;
       closeBlock(b);
-      std::free(b->nodes);
+      byAddress_.erase(reinterpret_cast<const char*>(b->nodes));
+      ::munmap(b->nodes, kNodeBytes);
       std::free(b);
     } else {
       prev = b;
@@ -191,6 +275,16 @@ static int elemWidth(DocView* v, const Element* e) {
 // ---------------------------------------------------------------------------------------------
 // Insertion
 // ---------------------------------------------------------------------------------------------
+// Links a new element into the document's list after `after` and counts it.
+static void linkAfter(Document* d, Element* after, Element* e) {
+  e->prev = after;
+  e->next = after->next;
+  if (after->next) after->next->prev = e;
+  after->next = e;
+  d->elementCount++;
+  lexrunslinked(d, e);
+}
+
 extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int force,
                           Element* element, int noUndo) {
   Document* d = view->document;
@@ -229,12 +323,7 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     e->next = e->prev = nullptr;
     isTop = true;
   } else {
-    e->prev = after;
-    e->next = after->next;
-    if (after->next) after->next->prev = e;
-    after->next = e;
-    d->elementCount++;
-    lexrunslinked(d, e);
+    linkAfter(d, after, e);
     if (d->docOptions & DOC_NOELEMENTS) {
       wasEmpty = true;
       for (DocView* v = d->views; v; v = v->next) {
@@ -249,7 +338,11 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
   if (d->undoStore && !noUndo) undorecordinsert(view, e);
 
   int rc = 0;
-  if (created) rc = lexputtext(text ? text : "", view, e, force, 1);
+  if (created) {
+    lexnewelementtext = e;
+    rc = lexputtext(text ? text : "", view, e, force, 1);
+    lexnewelementtext = nullptr;
+  }
 
   if (d->textMode == 1 && created && e->text.length && e->text.data[0] == 0x1E && !isTop)
     for (DocView* v = d->views; v; v = v->next)
@@ -321,6 +414,46 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
   }
   lexraise(view, REFRESH_VIEW);
   return rc;
+}
+
+// A line read into a document (LOAD) is a new element after `after`, as lexinsert2 with noUndo
+// makes it. Where nothing of what an insertion can set off applies (no checkpoint, block, mark,
+// parser, CREATING command, prefix numbering, limit or trace), the element is made here without
+// the insertion's general steps; otherwise lexinsert2 makes it.
+int lexinsertread(DocView* view, Element* after, const char* text, size_t length) {
+  Document* d = view->document;
+  const bool plain =
+      after && d->top && !(d->docOptions & DOC_NOELEMENTS) && !view->checkpointElement &&
+      !(view->viewFlags & (VIEW_READONLY | VIEW_READONLYFILE)) &&
+      !(after->flags & ELEM_INBLOCK) && !after->markList && !d->creatingCommand &&
+      (!d->parserName || allblnk(d->parserName) || (d->docOptions & DOC_PARSING)) &&
+      !(d->docOptions3 & DOC3_AUTOPREFIX) && d->textMode == 0 &&
+      length <= static_cast<size_t>(std::min<int>(d->textLimit, LEX_TEXTMAX)) &&
+      !(rp && (rp->flags & ROOT_TRACE));
+  if (!plain) return lexinsert2(text, view, after, 0, nullptr, 1);
+  Element* e = ElemNewList::pool().get();
+  if (!e) return -8;
+  e->classMask = 0x80000000u;
+  if (!(view->includeMask & 0x80000000u) || (view->excludeMask & 0x80000000u))
+    e->classMask = view->includeMask & ~view->excludeMask;
+  e->defaultFont = '!';
+  if (length && !lexstrassignnew(e->text, text, length)) {
+    ElemNewList::pool().free(e);
+    return -8;
+  }
+  linkAfter(d, after, e);
+  lexnumberstale(d);
+  if (static_cast<int>(length) > d->longestText) d->longestText = static_cast<int>(length);
+  tabwidth(d, e);
+  for (DocView* v = d->views; v; v = v->next) {
+    int w = elemWidth(v, e);
+    if (w > v->widestLine && isvisible(v, e)) v->widestLine = w;
+  }
+  if (!e->next) d->bottom = e;
+  if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
+  d->docOptions4 |= DOC4_INSERTED;
+  lexraise(view, REFRESH_VIEW);
+  return 0;
 }
 
 extern "C" int lexinsert(const char* text, DocView* view, Element* after) {
@@ -578,9 +711,13 @@ extern "C" void lexclearelem(DocView* view, Element* e) {
 extern "C" int CheckElement(DocView* view, Element* element) {
   if (!element) return 1;
   if (!view || !view->document) return 0;
-  for (Element* e = view->document->top; e; e = e->next)
-    if (e == element) return 1;
-  return 0;
+  return lexrunsholds(view->document, element) ? 1 : 0;
+}
+
+extern "C" void lexshowchanged(Document* d, Element* e) {
+  if (!d || !e) return;
+  lexrunsshowchanged(d, e);
+  d->docOptions3 &= ~DOC3_TEXTNUMBERED;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,9 @@
 struct ElementRun {
   Element* first;
   int32_t count;
-  int32_t index;  // place in the document's runs
+  int32_t index;       // place in the document's runs
+  int32_t texts = 0;   // elements that are not show elements; counted again when stale
+  bool textsStale = true;
 };
 
 struct ElementRuns {
@@ -21,6 +23,8 @@ struct ElementRuns {
   std::vector<int32_t> starts;  // elements before runs[i]; right for i < valid
   size_t valid = 0;
   int32_t total = 0;
+  std::vector<int32_t> textStarts;  // text elements before runs[i]; right for i < textValid
+  size_t textValid = 0;
 };
 
 namespace {
@@ -31,23 +35,52 @@ constexpr int32_t kMinRun = 64;
 
 ElementRun*& runOf(Element* e) { return ElemNewList::slotOf(e)->run; }
 
-void touched(ElementRuns* r, size_t index) { r->valid = std::min(r->valid, index + 1); }
+// A run whose elements changed: its text count is stale, and the sums after it.
+void touched(ElementRuns* r, ElementRun* run) {
+  size_t index = static_cast<size_t>(run->index);
+  r->valid = std::min(r->valid, index + 1);
+  r->textValid = std::min(r->textValid, index + 1);
+  run->textsStale = true;
+}
 
 void reindex(ElementRuns* r, size_t from) {
   for (size_t i = from; i < r->runs.size(); ++i) r->runs[i]->index = static_cast<int32_t>(i);
   r->valid = std::min(r->valid, from);
+  r->textValid = std::min(r->textValid, from);
+}
+
+int32_t textsOf(ElementRun* run) {
+  if (run->textsStale) {
+    int32_t n = 0;
+    Element* e = run->first;
+    for (int32_t i = 0; i < run->count; ++i, e = e->next)
+      if (!lexisshow(e)) ++n;
+    run->texts = n;
+    run->textsStale = false;
+  }
+  return run->texts;
+}
+
+// Brings the sums of counts before each run up to date for the runs below `upTo`: `sums[i]`
+// is what the runs before run i count, right for i below `valid`.
+template <typename Count>
+void sumUpTo(ElementRuns* r, std::vector<int32_t>& sums, size_t& valid, size_t upTo, Count count) {
+  if (sums.size() < r->runs.size()) sums.resize(r->runs.size());
+  upTo = std::min(upTo, r->runs.size());
+  if (valid == 0 && upTo > 0) {
+    sums[0] = 0;
+    valid = 1;
+  }
+  for (size_t i = valid; i < upTo; ++i) sums[i] = sums[i - 1] + count(r->runs[i - 1]);
+  valid = std::max(valid, upTo);
 }
 
 void sumStarts(ElementRuns* r, size_t upTo) {
-  if (r->starts.size() < r->runs.size()) r->starts.resize(r->runs.size());
-  upTo = std::min(upTo, r->runs.size());
-  if (r->valid == 0 && upTo > 0) {
-    r->starts[0] = 0;
-    r->valid = 1;
-  }
-  for (size_t i = r->valid; i < upTo; ++i)
-    r->starts[i] = r->starts[i - 1] + r->runs[i - 1]->count;
-  r->valid = std::max(r->valid, upTo);
+  sumUpTo(r, r->starts, r->valid, upTo, [](ElementRun* run) { return run->count; });
+}
+
+void sumTextStarts(ElementRuns* r, size_t upTo) {
+  sumUpTo(r, r->textStarts, r->textValid, upTo, textsOf);
 }
 
 // Cuts a run that grew too long in two halves.
@@ -58,6 +91,7 @@ void split(ElementRuns* r, ElementRun* run) {
   tail->first = e;
   tail->count = run->count - run->count / 2;
   run->count /= 2;
+  run->textsStale = true;
   for (int32_t i = 0; i < tail->count; ++i, e = e->next) runOf(e) = tail;
   r->runs.insert(r->runs.begin() + run->index + 1, tail);
   reindex(r, static_cast<size_t>(run->index) + 1);
@@ -91,6 +125,7 @@ void join(ElementRuns* r, ElementRun* run, Element* gone) {
       ++k;
     }
   into->count += from->count;
+  into->textsStale = true;
   drop(r, from);
 }
 
@@ -113,6 +148,15 @@ void rebuild(Document* d) {
     run->count++;
     r->total++;
   }
+}
+
+// The run of the document's list that holds `e`, or none (unlinked, or another document's).
+ElementRun* runIn(Document* d, Element* e) {
+  if (!indexed(d)) rebuild(d);
+  ElementRun* run = runOf(e);
+  ElementRuns* r = d->elementRuns;
+  const auto at = run ? static_cast<size_t>(run->index) : r->runs.size();
+  return at < r->runs.size() && r->runs[at] == run ? run : nullptr;
 }
 
 // The place of an element within its run, from 0.
@@ -146,7 +190,7 @@ void lexrunslinked(Document* d, Element* e) {
   runOf(e) = run;
   run->count++;
   r->total++;
-  touched(r, static_cast<size_t>(run->index));
+  touched(r, run);
   if (run->count > kMaxRun) split(r, run);
 }
 
@@ -157,7 +201,7 @@ void lexrunsunlinking(Document* d, Element* e) {
   if (!run || !r) return;
   r->total--;
   run->count--;
-  touched(r, static_cast<size_t>(run->index));
+  touched(r, run);
   if (run->count == 0) {
     drop(r, run);
     return;
@@ -176,15 +220,13 @@ void lexrunsfree(Document* d) {
 
 extern "C" int32_t lexelementnumber(Document* d, Element* e) {
   if (!d || !e || (e->flags & ELEM_TOP)) return 0;
-  if (!indexed(d)) rebuild(d);
-  ElementRun* run = runOf(e);
-  ElementRuns* r = d->elementRuns;
-  const auto at = run ? static_cast<size_t>(run->index) : r->runs.size();
-  if (at >= r->runs.size() || r->runs[at] != run) {
+  ElementRun* run = runIn(d, e);
+  if (!run) {
     // Not in this document's list (unlinked, or another document's): what numbering gives it.
     number_elements(d);
     return e->number;
   }
+  ElementRuns* r = d->elementRuns;
   sumStarts(r, static_cast<size_t>(run->index) + 1);
   e->number = r->starts[static_cast<size_t>(run->index)] + offsetInRun(run, e) + 1;
   return e->number;
@@ -203,5 +245,56 @@ extern "C" Element* lexGetElement(Document* d, int32_t n) {
   Element* e = r->runs[i]->first;
   for (int32_t k = r->starts[i] + 1; k < n; ++k) e = e->next;
   e->number = n;
+  return e;
+}
+
+void lexrunsshowchanged(Document* d, Element* e) {
+  if (!d->elementRuns || (e->flags & ELEM_TOP)) return;
+  if (ElementRun* run = runIn(d, e)) touched(d->elementRuns, run);
+}
+
+bool lexrunsholds(Document* d, Element* e) {
+  if (!d || !e || !ElemNewList::pool().holds(e)) return false;
+  if (e == d->top) return true;
+  return d->elementRuns && runIn(d, e) != nullptr;
+}
+
+extern "C" int32_t lextextnumber(Document* d, Element* e) {
+  if (!d || !e || (e->flags & ELEM_TOP)) return 0;
+  ElementRun* run = runIn(d, e);
+  if (!run) {
+    number_text_elements(d);
+    return e->textNumber;
+  }
+  ElementRuns* r = d->elementRuns;
+  sumTextStarts(r, static_cast<size_t>(run->index) + 1);
+  int32_t n = r->textStarts[static_cast<size_t>(run->index)];
+  for (Element* p = run->first;; p = p->next) {
+    if (!lexisshow(p)) ++n;
+    if (p == e) break;
+  }
+  e->textNumber = n;
+  return n;
+}
+
+extern "C" Element* lextextelement(Document* d, int32_t n) {
+  if (!d || !d->top || !d->top->next || n < 1) return nullptr;
+  if (!indexed(d)) rebuild(d);
+  ElementRuns* r = d->elementRuns;
+  sumTextStarts(r, r->runs.size());
+  if (r->runs.empty()) return nullptr;
+  const int32_t total = r->textStarts[r->runs.size() - 1] + textsOf(r->runs.back());
+  if (total == 0) return nullptr;
+  n = std::min(n, total);
+  // The last run with fewer than n text elements before it.
+  auto it = std::lower_bound(r->textStarts.begin(),
+                             r->textStarts.begin() + static_cast<std::ptrdiff_t>(r->runs.size()), n);
+  size_t i = static_cast<size_t>(it - r->textStarts.begin()) - 1;
+  int32_t k = r->textStarts[i];
+  Element* e = r->runs[i]->first;
+  for (;; e = e->next) {
+    if (!lexisshow(e) && ++k == n) break;
+  }
+  e->textNumber = n;
   return e;
 }

@@ -42,6 +42,17 @@ void lexunlinkdoc(Document* document);
 // document (QQUIT) calls it after its own steps.
 void lexfreedocument(Document* document);
 
+// ---- element texts --------------------------------------------------------------------------
+// Stores the first text of a new element (one whose text is still empty) in the text arena,
+// packed beside other new texts; otherwise as lexstrassign.
+bool lexstrassignnew(LexString& s, const char* data, size_t length);
+// The new element whose first text lexputtextn is storing, or none: set by the insertion.
+extern Element* lexnewelementtext;
+
+// A line read into the document: a new element after `after` holding `text` (NUL-terminated,
+// `length` bytes), as lexinsert2 with noUndo makes it; 0 or lexinsert2's code.
+int lexinsertread(DocView* view, Element* after, const char* text, size_t length);
+
 // ---- model helpers -------------------------------------------------------------------------
 inline bool lexisshow(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
 inline void lexraise(DocView* v, RefreshLevel level) {
@@ -55,6 +66,11 @@ void lexnumberstale(Document* document);
 void lexrunslinked(Document* document, Element* element);
 void lexrunsunlinking(Document* document, Element* element);
 void lexrunsfree(Document* document);
+// An element's show kind changed: the text counts of its run are stale.
+void lexrunsshowchanged(Document* document, Element* element);
+// Whether `element` is the sentinel or an element linked into the document's list; any pointer
+// may be asked about.
+bool lexrunsholds(Document* document, Element* element);
 // Cursor column for an element that becomes current: 2 for a shift-out start in MAINTAIN mode.
 int lexstartcolumn(Document* document, Element* element);
 // Sets the first view's pending checkpoint off, taking a checkpoint when AUTOCHECK is on.

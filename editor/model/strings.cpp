@@ -1,8 +1,14 @@
 // Owned texts and the byte strings of elements.
 #include "internal.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 char* lexstrdup(const char* text) { return text ? lexstrndup(text, std::strlen(text)) : nullptr; }
 
@@ -20,19 +26,127 @@ void lexstrset(char** field, const char* text) {
   *field = copy;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The text arena. The first text of a new element (an insertion, a line read by LOAD) is packed
+// into a shared chunk, with no allocation of its own and so none of the allocator's overhead
+// for it. A chunk goes when the last text in it goes. A text that grows later moves to an
+// allocation of its own, so every byte of a chunk is handed out once: what a chunk can keep
+// that is no longer used is bounded by the texts first put into it.
+//
+// Like the element pool, the arena is used by whoever changes elements, which is the editor's
+// window thread, or a job holding the document's lock.
+// ---------------------------------------------------------------------------------------------
+namespace {
+struct TextChunk {
+  char* begin;
+  size_t size;
+  size_t used;
+  size_t live;  // texts that still lie in the chunk
+};
+constexpr size_t kChunkSize = size_t{1} << 20;
+
+// A chunk is mapped with its pages in place: a document read at once then takes its memory in
+// a few large steps rather than a page fault for every 4 KB of text.
+char* mapChunk() {
+  void* p = ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+}
+
+std::vector<TextChunk*>& chunks() {  // by address
+  static auto* list = new std::vector<TextChunk*>;
+  return *list;
+}
+TextChunk* openChunk = nullptr;  // the one new texts go to
+
+TextChunk* chunkOf(const char* p) {
+  auto& list = chunks();
+  if (list.empty()) return nullptr;
+  auto at = std::upper_bound(list.begin(), list.end(), p,
+                             [](const char* q, const TextChunk* c) { return q < c->begin; });
+  if (at == list.begin()) return nullptr;
+  TextChunk* c = *(at - 1);
+  return p < c->begin + c->size ? c : nullptr;
+}
+
+void releaseIn(TextChunk* c) {
+  if (--c->live) return;
+  if (c == openChunk) {
+    c->used = 0;  // empty again: it takes the next texts from its start
+    return;
+  }
+  auto& list = chunks();
+  list.erase(std::lower_bound(list.begin(), list.end(), c,
+                              [](const TextChunk* x, const TextChunk* y) {
+                                return x->begin < y->begin;
+                              }));
+  ::munmap(c->begin, c->size);
+  delete c;
+}
+
+char* takeFromArena(size_t bytes) {
+  if (!openChunk || openChunk->size - openChunk->used < bytes) {
+    auto* c = new (std::nothrow) TextChunk{nullptr, kChunkSize, 0, 0};
+    if (!c) return nullptr;
+    c->begin = mapChunk();
+    auto& list = chunks();
+    if (!c->begin) {
+      delete c;
+      return nullptr;
+    }
+    try {
+      list.insert(std::upper_bound(list.begin(), list.end(), c,
+                                   [](const TextChunk* x, const TextChunk* y) {
+                                     return x->begin < y->begin;
+                                   }),
+                  c);
+    } catch (const std::bad_alloc&) {
+      ::munmap(c->begin, c->size);
+      delete c;
+      return nullptr;
+    }
+    TextChunk* old = openChunk;
+    openChunk = c;
+    if (old && old->live == 0) {
+      ++old->live;  // let the release below free the chunk left behind
+      releaseIn(old);
+    }
+  }
+  char* p = openChunk->begin + openChunk->used;
+  openChunk->used += bytes;
+  openChunk->live++;
+  return p;
+}
+}  // namespace
+
+bool lexstrassignnew(LexString& s, const char* data, size_t length) {
+  if (s.data || length == 0) return lexstrassign(s, data, length);
+  char* p = takeFromArena(length + 1);
+  if (!p) return lexstrassign(s, data, length);
+  std::memcpy(p, data, length);
+  p[length] = 0;
+  s.data = p;
+  s.length = static_cast<uint32_t>(length);
+  return true;
+}
+
 bool lexstrassign(LexString& s, const char* data, size_t length) {
   if (length == 0) {
     lexstrfree(s);
     return true;
   }
-  if (!s.data || s.capacity < length || s.capacity > 2 * length + 32) {
+  TextChunk* chunk = s.data ? chunkOf(s.data) : nullptr;
+  if (chunk && length <= s.length) {
+    // Within the bytes the text already has in its chunk.
+    std::memmove(s.data, data, length);
+  } else if (chunk || !s.data || malloc_usable_size(s.data) < length + 1 ||
+             malloc_usable_size(s.data) > 2 * length + 33) {
     // Texts are allocated to size: a document of many lines keeps little slack.
     auto* p = static_cast<char*>(std::malloc(length + 1));
     if (!p) return false;
     std::memmove(p, data, length);
-    std::free(s.data);
+    lexstrfree(s);
     s.data = p;
-    s.capacity = static_cast<uint32_t>(length);
   } else {
     std::memmove(s.data, data, length);
   }
@@ -42,7 +156,12 @@ bool lexstrassign(LexString& s, const char* data, size_t length) {
 }
 
 void lexstrfree(LexString& s) {
-  std::free(s.data);
+  if (s.data) {
+    if (TextChunk* c = chunkOf(s.data))
+      releaseIn(c);
+    else
+      std::free(s.data);
+  }
   s.data = nullptr;
-  s.length = s.capacity = 0;
+  s.length = 0;
 }

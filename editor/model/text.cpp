@@ -37,6 +37,8 @@ size_t withoutTrailingBlanks(const char* text, size_t length) {
 
 }  // namespace
 
+Element* lexnewelementtext = nullptr;
+
 extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Element* e, int force,
                            int noUndo) {
   Document* d = view->document;
@@ -110,7 +112,9 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
   std::vector<int> oldWidths;
   for (DocView* v = d->views; v; v = v->next) oldWidths.push_back(widthIn(v, e));
 
-  if (!lexstrassign(e->text, src, keep)) return -8;
+  bool stored = e == lexnewelementtext ? lexstrassignnew(e->text, src, keep)
+                                        : lexstrassign(e->text, src, keep);
+  if (!stored) return -8;
   if (limitResult && limitResult > d->lastLimitResult) d->lastLimitResult = limitResult;
   if (static_cast<int>(keep) > d->longestText) d->longestText = static_cast<int>(keep);
 

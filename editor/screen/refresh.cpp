@@ -223,7 +223,7 @@ void paintView(Shown w) {
     parts = w.parts;
   }
   if ((v->viewFlags0 & VIEW0_STATUS) && v->currentElement) {
-    number_text_elements(v->document);
+    lextextnumber(v->document, v->currentElement);
     if (parts)
       parts->updateStatusLine((v->entryFlags & ENTRY_INSERTING) != 0, std::abs(v->document->changeCount),
                               (v->viewFlags & VIEW_READONLY) != 0);

@@ -171,6 +171,7 @@ int setShow(SetCall& c) {
     e->flags2 &= ~ELEM2_SHOWKIND;
     c.view->document->docOptions &= ~DOC_NOELEMENTS;
   }
+  lexshowchanged(c.view->document, e);
   raise(c.view, 4);
   c.view->document->layoutGeneration++;
   return 0;

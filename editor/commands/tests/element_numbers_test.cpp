@@ -1,5 +1,6 @@
 // Element numbers after edits of every kind: random inserts, deletes, splits, joins, deleted
-// ranges, UNDO and redo, each checked against a plain count of the list.
+// ranges, show lines set and cleared, UNDO and redo, each checked against a plain count of the
+// list; text numbers (which show lines do not count) the same way.
 #include "state_fixture.h"
 
 #include <random>
@@ -7,6 +8,8 @@
 using statetest::StateTest;
 
 namespace {
+
+bool isShow(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
 
 class ElementNumbersTest : public StateTest {
  protected:
@@ -19,10 +22,21 @@ class ElementNumbersTest : public StateTest {
     std::vector<Element*> list;
     for (Element* e = d->top->next; e; e = e->next) list.push_back(e);
     ASSERT_EQ(d->elementCount, static_cast<int>(list.size())) << step;
+    int texts = 0;
     for (size_t i = 0; i < list.size(); ++i) {
       ASSERT_EQ(lexelementnumber(d, list[i]), static_cast<int>(i + 1)) << step;
       ASSERT_EQ(lexGetElement(d, static_cast<int>(i + 1)), list[i]) << step;
+      ASSERT_EQ(CheckElement(v, list[i]), 1) << step;
+      if (!isShow(list[i])) {
+        ++texts;
+        ASSERT_EQ(lextextelement(d, texts), list[i]) << step;
+      }
+      ASSERT_EQ(lextextnumber(d, list[i]), texts) << step;
     }
+    if (texts) {
+      EXPECT_EQ(lextextnumber(d, lextextelement(d, texts + 5)), texts) << step;
+    }
+    EXPECT_EQ(lextextelement(d, 0), nullptr) << step;
     checkEnds(step);
   }
   // A few elements at random, and the ends of the list.
@@ -32,6 +46,12 @@ class ElementNumbersTest : public StateTest {
       Element* e = lexGetElement(d, n);
       ASSERT_EQ(number(d, e), n) << step;
       ASSERT_EQ(lexelementnumber(d, e), n) << step;
+      int texts = 0;
+      for (Element* p = d->top->next; p; p = p->next) {
+        if (!isShow(p)) ++texts;
+        if (p == e) break;
+      }
+      ASSERT_EQ(lextextnumber(d, e), texts) << step;
     }
     checkEnds(step);
   }
@@ -55,9 +75,10 @@ TEST_F(ElementNumbersTest, NumbersMatchAPlainCountAfterRandomEditsAndUndo) {
   ASSERT_EQ(run(v, "CHECK"), 0);
   checkAll("built");
 
-  enum Op { Insert, Delete, Split, Join, DeleteRange, InsertRange, Undo, Redo, Ops };
+  enum Op { Insert, Delete, Split, Join, DeleteRange, InsertRange, Undo, Redo, ShowOn, ShowOff,
+             Ops };
   const char* names[] = {"insert", "delete", "split", "join", "delete range", "insert range",
-                         "undo", "redo"};
+                         "undo", "redo", "show on", "show off"};
   for (int step = 0; step < 400; ++step) {
     Op op = static_cast<Op>(pick(0, Ops - 1));
     switch (op) {
@@ -102,6 +123,13 @@ TEST_F(ElementNumbersTest, NumbersMatchAPlainCountAfterRandomEditsAndUndo) {
         break;
       case Redo:
         run(v, "UNDO -1");
+        break;
+      case ShowOn:
+      case ShowOff:
+        for (int k = 0; k < 20; ++k) {
+          v->currentElement = randomElement();
+          ASSERT_EQ(run(v, op == ShowOn ? "SET SHOW ON" : "SET SHOW OFF"), 0);
+        }
         break;
       case Ops:
         break;

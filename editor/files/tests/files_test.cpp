@@ -126,6 +126,64 @@ TEST_F(Files, AChosenLineBreakDecidesTheLineEndsAndTheMark) {
   EXPECT_EQ(read(lf), "x\n");
 }
 
+// LOAD makes its elements without the general steps of an insertion where none of them apply:
+// what it makes must be what inserting the same lines makes, element by element.
+TEST_F(Files, LoadedElementsAreThoseInsertingTheLinesMakes) {
+  const Lines lines = {"", "plain", "\ttab first", "two\ttabs\there", std::string(2499, 'w'),
+                       "   ", "x", std::string(300, 'y') + "\t", ""};
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\n";
+  struct Case {
+    const char* name;
+    const char* setup;  // a SET before the load, or none
+  } cases[] = {{"as read", nullptr}, {"a truncating limit", "TEXTLIMIT 40"},
+               {"tabs expanded", "EXPANDTABS ON"}};
+  for (const Case& c : cases) {
+    std::string file = path(std::string("same-") + std::to_string(&c - cases));
+    write(file, bytes);
+    DocView* v = make({}, file.c_str());
+    DocView* w = make({});
+    for (DocView* x : {v, w}) {
+      x->includeMask = 0x40000000u;  // class 0 hidden: new elements take the view's classes
+      if (c.setup) {
+        ASSERT_EQ(lexcall(x, "SET", c.setup), 0) << c.name;
+        if (std::string(c.setup).rfind("TEXTLIMIT", 0) == 0)
+          ASSERT_EQ(lexcall(x, "SET", "LIMITERROR TRUNCATE"), 0) << c.name;
+      }
+    }
+    ASSERT_EQ(qlqli(v, ("LOAD " + file).c_str()), 0) << c.name;
+    Element* after = w->document->top;
+    for (const auto& l : lines) {
+      ASSERT_GE(lexinsert2(l.c_str(), w, after, 0, nullptr, 1), 0) << c.name;
+      after = after->next;
+    }
+    Document *a = v->document, *b = w->document;
+    ASSERT_EQ(a->elementCount, b->elementCount) << c.name;
+    EXPECT_EQ(a->longestText, b->longestText) << c.name;
+    EXPECT_EQ(v->widestLine, w->widestLine) << c.name;
+    EXPECT_EQ(a->docOptions4 & DOC4_INSERTED, b->docOptions4 & DOC4_INSERTED) << c.name;
+    Element* x = a->top->next;
+    for (Element* y = b->top->next; y; x = x->next, y = y->next) {
+      ASSERT_NE(x, nullptr) << c.name;
+      EXPECT_EQ(std::string(lexstrc(x->text), x->text.length),
+                std::string(lexstrc(y->text), y->text.length)) << c.name;
+      EXPECT_EQ(x->fonts.length, y->fonts.length) << c.name;
+      EXPECT_EQ(x->classMask, y->classMask) << c.name;
+      EXPECT_EQ(x->flags & ~ELEM_UNDO_OPEN, y->flags & ~ELEM_UNDO_OPEN) << c.name;
+      EXPECT_EQ(x->flags2, y->flags2) << c.name;
+      EXPECT_EQ(x->flags3, y->flags3) << c.name;
+      EXPECT_EQ(x->defaultFont, y->defaultFont) << c.name;
+      EXPECT_EQ(x->displayWidth, y->displayWidth) << c.name;
+      EXPECT_EQ(x->prefixNumber, y->prefixNumber) << c.name;
+      EXPECT_EQ(x->prefixText, nullptr) << c.name;
+      EXPECT_EQ(lexelementnumber(a, x), lexelementnumber(b, y)) << c.name;
+      EXPECT_EQ(lextextnumber(a, x), lextextnumber(b, y)) << c.name;
+    }
+    EXPECT_EQ(x, nullptr) << c.name;
+    EXPECT_EQ(a->bottom->text.length, b->bottom->text.length) << c.name;
+  }
+}
+
 TEST_F(Files, ALineOf2500CharactersEndsTheLoad) {
   std::string ok = path("ok");
   write(ok, std::string(2499, 'x') + "\r\n" + "next\r\n");

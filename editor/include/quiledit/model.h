@@ -4,6 +4,9 @@
 // linkage in the argument order the editor's callers use.
 #include "quiledit/records.h"
 
+#include <map>
+#include <vector>
+
 #include <new>
 
 constexpr int LEX_DISPLAYMAX = 8192;
@@ -53,6 +56,15 @@ Element* lexGetElement(Document* document, int32_t number);
 // The number of an element of the document (0 for the sentinel), without renumbering the
 // document; the element's `number` is set to it.
 int32_t lexelementnumber(Document* document, Element* element);
+// The element's `textNumber` (its ordinal among the elements that are not show elements, a
+// show element carrying that of the last text element before it), without renumbering the
+// document; the element's field is set to it.
+int32_t lextextnumber(Document* document, Element* element);
+// The text element (not a show element) numbered n, the last one for n beyond them; none for n
+// below 1 or a document without text elements.
+Element* lextextelement(Document* document, int32_t n);
+// Tells the numbering that an element became a show element or stopped being one.
+void lexshowchanged(Document* document, Element* element);
 int isvisible(DocView* view, Element* element);
 int isvis(DocView* view, Element* element);
 void lexPrefixInsert(DocView* view, Element* element);
@@ -117,7 +129,9 @@ void lexstrfree(LexString& s);
 inline const char* lexstrc(const LexString& s) { return s.data ? s.data : ""; }
 
 // The element pool: blocks of 500 element nodes. Blocks with a free node are chained apart, so
-// that taking a node never walks the blocks that are full.
+// that taking a node never walks the blocks that are full. A node's block is found by its
+// address among the blocks kept in address order, so a slot holds nothing but its run and its
+// node.
 struct ElementRun;
 class ElemNewList {
  public:
@@ -125,7 +139,6 @@ class ElemNewList {
   static constexpr int N = 500;
   struct Block;
   struct Slot {
-    Block* block;
     ElementRun* run;  // the run of its document's list that holds the node; none while unlinked
     Element node;
   };
@@ -145,6 +158,9 @@ class ElemNewList {
 
   int blockCount() const;
   int usedCount() const;
+  // Whether `node` is the address of a node of this pool (taken or free), looked up without
+  // reading it: any pointer may be asked about.
+  bool holds(const Element* node) const;
 
   static ElemNewList& pool();
   static Slot* slotOf(Element* node) {
@@ -156,6 +172,8 @@ class ElemNewList {
   Block* last_ = nullptr;
   Block* current_ = nullptr;
   Block* open_ = nullptr;
+  std::map<const char*, Block*> byAddress_;  // every block, by the address of its node area
+  Block* blockOf(const Element* node) const;
   void findBlock();
   Block* createBlock();
   void openBlock(Block* b);

@@ -44,12 +44,15 @@ struct FormatLine;
 struct TextWindow;
 
 // A byte string with its length, the text and font string of an element. `data` is null for
-// the empty string; otherwise it holds `length` bytes and a terminating 0.
+// the empty string; otherwise it holds `length` bytes and a terminating 0. Packed to four bytes,
+// so that the two strings of an element and its 32-bit fields fill the record without gaps; what
+// was allocated for `data` is known to the allocator (lexstrassign).
+#pragma pack(push, 4)
 struct LexString {
   char* data = nullptr;
   uint32_t length = 0;
-  uint32_t capacity = 0;  // bytes allocated for data, not counting the terminator
 };
+#pragma pack(pop)
 
 // A node {next, element}: pending deletes of a document.
 struct ElementNode {
@@ -186,6 +189,27 @@ enum : uint8_t {
   ELEM3_TABS = 0x02,        // flags3 bit 1
 };
 
+// A field of an element that few elements ever set, kept beside the record rather than in it:
+// it is read and written as a field of its type (a field never set reads 0). The record stays
+// small, which a document of millions of elements feels.
+enum ElementSideIndex : int {
+  ELEMSIDE_FORMATSTAMP, ELEMSIDE_FORMATLEVEL, ELEMSIDE_VISIBLENUMBER, ELEMSIDE_OLDLINENUMBER,
+  ELEMSIDE_COUNT
+};
+uint32_t lexelementside(const void* field, ElementSideIndex which);
+void lexsetelementside(const void* field, ElementSideIndex which, uint32_t value);
+template <ElementSideIndex Which, typename T>
+struct ElementSideField {
+  operator T() const { return static_cast<T>(lexelementside(this, Which)); }
+  ElementSideField& operator=(T value) {
+    lexsetelementside(this, Which, static_cast<uint32_t>(value));
+    return *this;
+  }
+  ElementSideField& operator=(const ElementSideField& other) {
+    return *this = static_cast<T>(other);
+  }
+};
+
 struct Element {
   Element* next;
   Element* prev;
@@ -197,19 +221,19 @@ struct Element {
   uint8_t flags2;
   uint8_t flags3;
   char defaultFont;
-  uint32_t formatStamp;
+  [[no_unique_address]] ElementSideField<ELEMSIDE_FORMATSTAMP, uint32_t> formatStamp;
   int32_t number;
   int32_t trueNumber;
   int32_t trueStep;
-  int32_t formatLevel;
+  [[no_unique_address]] ElementSideField<ELEMSIDE_FORMATLEVEL, int32_t> formatLevel;
   MarkNode* markList;
   uint32_t prefixNumber;
+  uint32_t flags4;  // beside prefixNumber: the pointers after them need no gap
   char* prefixText;
-  uint32_t flags4;
   char* prefixEntry;
-  int32_t visibleNumber;
+  [[no_unique_address]] ElementSideField<ELEMSIDE_VISIBLENUMBER, int32_t> visibleNumber;
   int32_t textNumber;
-  int32_t oldLineNumber;
+  [[no_unique_address]] ElementSideField<ELEMSIDE_OLDLINENUMBER, int32_t> oldLineNumber;
   int32_t displayWidth;
 };
 

@@ -224,6 +224,17 @@ TEST_F(ElementTest, CheckElementKnowsTheDocumentsElements) {
   EXPECT_EQ(CheckElement(v, v->document->top), 1);
   EXPECT_EQ(CheckElement(v, elementAt(v->document, 1)), 1);
   EXPECT_EQ(CheckElement(v, elementAt(other->document, 1)), 0);
+  // Pointers that name no element of the pool are answered without being read.
+  int local = 0;
+  EXPECT_EQ(CheckElement(v, reinterpret_cast<Element*>(&local)), 0);
+  auto* inside = reinterpret_cast<Element*>(reinterpret_cast<char*>(elementAt(v->document, 1)) + 8);
+  EXPECT_EQ(CheckElement(v, inside), 0);
+  // An element that was deleted, while its node is free in the pool and once its block is gone.
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(lexinsert("x", other, other->document->top), 0);
+  Element* gone = elementAt(other->document, 1);
+  ASSERT_GE(qlEleScrap(other, gone, 0), 0);
+  EXPECT_EQ(CheckElement(other, gone), 0);
+  EXPECT_EQ(CheckElement(other, elementAt(other->document, 1)), 1);
 }
 
 TEST_F(ElementTest, PoolGrowsByBlocksAndCompactionGivesEmptyBlocksBack) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -248,62 +249,110 @@ bool writeInPlace(const std::string& target, const struct stat& st, std::string_
 
 bool replaceFile(const std::string& path, std::string_view data, std::string* error,
                  const ReplaceOptions& options) {
-  std::string target;
+  FileReplacement r;
+  return r.begin(path, error, options) && r.write(data, error) && r.commit(error);
+}
+
+namespace {
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, temp_.c_str(), 0);
+  if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+bool FileReplacement::begin(const std::string& path, std::string* error,
+                            const ReplaceOptions& options) {
+  failed_ = true;  // until the temporary is ready
   if (path.empty()) return fail(error, "cannot write", "''", ENOENT);
-  if (!followLinks(path, target)) return fail(error, "cannot follow", path, errno);
+  if (!followLinks(path, target_)) return fail(error, "cannot follow", path, errno);
   struct stat st;
-  bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return fail(error, "cannot write", target, errno);
-  if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
-    return writeInPlace(target, st, data, error);
-  std::string name = baseOf(target);
-  if (name.empty() || name == "." || name == "..") return fail(error, "cannot write", target, EISDIR);
-  std::string dir = dirOf(target);
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return fail(error, "cannot write in", dir, errno);
+  bool exists = ::lstat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return fail(error, "cannot write", target_, errno);
+  if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+    inPlace_ = true;
+    failed_ = false;
+    return true;
+  }
+  std::string name = baseOf(target_);
+  if (name.empty() || name == "." || name == "..")
+    return fail(error, "cannot write", target_, EISDIR);
+  std::string dir = dirOf(target_);
+  dirFd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd_ < 0) return fail(error, "cannot write in", dir, errno);
   std::string stem = name.substr(0, kStemMax);
-  removeStaleTemporaries(dirFd, stem);
-  std::string temp;
-  int fd = makeTemporary(dirFd, stem, exists ? 0600 : options.newFileMode & 07777, temp);
-  if (fd < 0) {
+  removeStaleTemporaries(dirFd_, stem);
+  fd_ = makeTemporary(dirFd_, stem, exists ? 0600 : options.newFileMode & 07777, temp_);
+  if (fd_ < 0) {
     int e = errno;
-    ::close(dirFd);
+    temp_.clear();
     return fail(error, "cannot make a temporary file in", dir, e);
   }
-  bool ok = true;
-  int e = 0;
-  const char* step = "cannot write";
   if (exists) {
     mode_t mode = st.st_mode & 07777;
     struct stat mine;
-    if (::fstat(fd, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
-        ::fchown(fd, st.st_uid, st.st_gid) != 0)
+    if (::fstat(fd_, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+        ::fchown(fd_, st.st_uid, st.st_gid) != 0)
       mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);  // not for an owner it could not keep
-    if (::fchmod(fd, mode) != 0) {
-      ok = false;
-      e = errno;
+    if (::fchmod(fd_, mode) != 0) return fail(error, "cannot write", target_, errno);
+  }
+  failed_ = false;
+  return true;
+}
+
+bool FileReplacement::flushBuffer() {
+  if (!writeAll(fd_, pending_)) return false;
+  pending_.clear();
+  return true;
+}
+
+bool FileReplacement::write(std::string_view data, std::string* error) {
+  if (failed_) return fail(error, "cannot write", target_, EINVAL);
+  try {
+    if (!inPlace_ && pending_.size() + data.size() > kWriteChunk) {
+      if (!flushBuffer()) {
+        failed_ = true;
+        return fail(error, "cannot write", target_, errno);
+      }
+      if (data.size() > kWriteChunk) {
+        if (!writeAll(fd_, data)) {
+          failed_ = true;
+          return fail(error, "cannot write", target_, errno);
+        }
+        return true;
+      }
     }
+    pending_.append(data);
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    return fail(error, "cannot write", target_, ENOMEM);
   }
-  if (ok && (!writeAll(fd, data) || ::fsync(fd) != 0)) {
-    ok = false;
-    e = errno;
+  return true;
+}
+
+bool FileReplacement::commit(std::string* error) {
+  if (failed_) return fail(error, "cannot write", target_, EINVAL);
+  failed_ = true;  // a commit is tried once
+  if (inPlace_) {
+    struct stat st;
+    if (::lstat(target_.c_str(), &st) != 0) return fail(error, "cannot write", target_, errno);
+    return writeInPlace(target_, st, pending_, error);
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (ok && ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
-    ok = false;
+  int e = 0;
+  const char* step = "cannot write";
+  if (!flushBuffer() || ::fsync(fd_) != 0) e = errno;
+  if (::close(fd_) != 0 && e == 0) e = errno;
+  fd_ = -1;
+  if (e == 0 && ::renameat(dirFd_, temp_.c_str(), dirFd_, baseOf(target_).c_str()) != 0) {
     e = errno;
     step = "cannot replace";
   }
-  if (!ok) {
-    ::unlinkat(dirFd, temp.c_str(), 0);
-    ::close(dirFd);
-    return fail(error, step, target, e);
-  }
-  ::fsync(dirFd);  // the new name on disk too
-  ::close(dirFd);
+  if (e != 0) return fail(error, step, target_, e);
+  temp_.clear();        // it is the file now
+  ::fsync(dirFd_);      // the new name on disk too
+  failed_ = false;
   return true;
 }
 

@@ -28,6 +28,35 @@ struct ReplaceOptions {
 bool replaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
                  const ReplaceOptions& options = {});
 
+// The same replacement with the new content given in pieces, for content too large to gather
+// first: begin(), write() as often as needed, then commit(). The pieces go to the temporary file
+// as they come; a target that is written in place (see replaceFile) gathers them and is written
+// at commit(), once the new content is complete. Until commit() succeeds nothing has changed
+// under the file's name, and an object ended without a successful commit() removes its
+// temporary file. Each call answers false with errno and *error on failure; after a failure
+// only the destructor remains to be called.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+  bool begin(const std::string& path, std::string* error = nullptr,
+             const ReplaceOptions& options = {});
+  bool write(std::string_view data, std::string* error = nullptr);
+  bool commit(std::string* error = nullptr);
+
+ private:
+  bool flushBuffer();
+  std::string target_;
+  std::string temp_;     // the temporary's name in its directory
+  std::string pending_;  // bytes not yet written; the whole content for a target in place
+  int dirFd_ = -1;
+  int fd_ = -1;
+  bool inPlace_ = false;
+  bool failed_ = false;
+};
+
 // Appends `text` to the log `path` in one write, making the file (mode 0600) when it is missing.
 // A symbolic link or anything but a regular file under the name is refused: a log is never
 // written through a name someone else may have planted.
