@@ -14,6 +14,7 @@
 #include "quiledit/model.h"
 
 #include <corvel/test_responder.h>
+#include "vant_testing/fuzz_dir.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,20 +33,14 @@ std::string startDirectory, fuzzHome;
 
 void setUp() {
   // The settings and files the editor keeps go to a home of its own, not the user's.
-  char dir[] = "/tmp/interpreter-fuzz-XXXXXX";
-  if (!::mkdtemp(dir)) std::abort();
-  fuzzHome = dir;
-  std::atexit([] { std::filesystem::remove_all(fuzzHome); });
-  ::setenv("HOME", dir, 1);
-  for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                        "XDG_RUNTIME_DIR", "TMPDIR", "EDITORTMPDIR"})
-    ::unsetenv(v);
+  fuzzHome = vant::testing::fuzzDirectory("interpreter-fuzz");
+  vant::testing::useFuzzHome(fuzzHome);
   char cwd[4096];
   startDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
   corvel::testkit::ensureApplication();
   lexinit("Editor", "", 0);  // no macro log
   rp->flags &= ~ROOT_MSGON;  // messages go to the log only: no box waits for an answer
-  lexstrset(&rp->libraryPath, dir);  // no macro or profile of the machine's is found
+  lexstrset(&rp->libraryPath, fuzzHome.c_str());  // no macro or profile of the machine's is found
   modelhooks.extensionCommand = noExtension;
   modelhooks.showBox = noBox;
   modelhooks.showMessageBox = noMessageBox;

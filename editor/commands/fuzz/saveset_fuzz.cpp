@@ -10,6 +10,7 @@
 #include "quiledit/model.h"
 
 #include <corvel/test_responder.h>
+#include "vant_testing/fuzz_dir.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,23 +32,14 @@ int noBox(const char*, const char*) { return 0; }
 int noMessageBox(DocView*, int) { return 0; }
 
 void setUp() {
-  // In memory where the machine has it: every replacement is flushed to disk otherwise.
-  std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-  std::string made = base + "/saveset-fuzz-XXXXXX";
-  char* tmpl = made.data();
-  if (!::mkdtemp(tmpl)) std::abort();
-  dir = tmpl;
-  std::atexit([] { std::filesystem::remove_all(dir); });
-  ::setenv("HOME", tmpl, 1);
-  for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                        "XDG_RUNTIME_DIR", "TMPDIR", "EDITORTMPDIR"})
-    ::unsetenv(v);
+  dir = vant::testing::fuzzDirectory("saveset-fuzz");
+  vant::testing::useFuzzHome(dir);
   char cwd[4096];
   startDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
   corvel::testkit::ensureApplication();
   lexinit("Editor", "", 0);  // no macro log
   rp->flags &= ~ROOT_MSGON;
-  lexstrset(&rp->libraryPath, tmpl);
+  lexstrset(&rp->libraryPath, dir.c_str());
   modelhooks.showBox = noBox;
   modelhooks.showMessageBox = noMessageBox;
   lexnewdoc("saveset", 0, nullptr, 0);

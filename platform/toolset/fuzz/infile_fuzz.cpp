@@ -4,6 +4,8 @@
 // read must give back exactly the file's bytes.
 #include "toolset/infile.h"
 
+#include "vant_testing/fuzz_dir.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,14 +18,8 @@ namespace {
 std::string dir, file;
 
 void setUp() {
-  // In memory where the machine has it: every replacement is flushed to disk otherwise.
-  std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-  std::string made = base + "/infile-fuzz-XXXXXX";
-  char* tmpl = made.data();
-  if (!::mkdtemp(tmpl)) std::abort();
-  dir = tmpl;
+  dir = vant::testing::fuzzDirectory("infile-fuzz");
   file = dir + "/input.txt";
-  std::atexit([] { std::filesystem::remove_all(dir); });
 }
 
 std::string cut(const std::string& s) {

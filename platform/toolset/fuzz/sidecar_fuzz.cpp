@@ -5,6 +5,8 @@
 #include "extattr.h"
 #include "toolset/hostreq.h"
 
+#include "vant_testing/fuzz_dir.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,14 +21,8 @@ std::string dir, file;
 
 void setUp() {
   // Every name the code may write or remove lies in a directory made here.
-  // In memory where the machine has it: every replacement is flushed to disk otherwise.
-  std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-  std::string made = base + "/sidecar-fuzz-XXXXXX";
-  char* tmpl = made.data();
-  if (!::mkdtemp(tmpl)) std::abort();
-  dir = tmpl;
+  dir = vant::testing::fuzzDirectory("sidecar-fuzz");
   file = dir + "/member.rpg";
-  std::atexit([] { std::filesystem::remove_all(dir); });
   std::ofstream(file) << "source\n";
   td::forceSidecar(true);
 }
@@ -51,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name = first.substr(0, eq), value = eq == std::string::npos ? "" : first.substr(eq + 1);
 
   // What the sidecar holds now, for the names it mentions.
+  // (The first 16 of them: each look-up reads the whole sidecar.)
   std::map<std::string, std::string> before;
-  for (size_t at = 0; at < sidecar.size();) {
+  for (size_t at = 0; at < sidecar.size() && before.size() < 16;) {
     size_t end = sidecar.find('\n', at);
     if (end == std::string::npos) end = sidecar.size();
     std::string line = sidecar.substr(at, end - at);
