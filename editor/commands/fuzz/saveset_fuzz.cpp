@@ -6,11 +6,9 @@
 //
 // The editor path and the working directory are a directory made here, so every profile SAVESET
 // may read or replace is one this target wrote.
-#include "model/hooks.h"
+#include "commands/fuzz/editor_alone.h"
 #include "quiledit/model.h"
 
-#include <corvel/test_responder.h>
-#include "vant_testing/fuzz_dir.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,20 +26,9 @@ extern "C" int lexsavset(Document* document, const char* item, const char* value
 namespace {
 std::string startDirectory, dir;
 DocView* view = nullptr;
-int noBox(const char*, const char*) { return 0; }
-int noMessageBox(DocView*, int) { return 0; }
 
 void setUp() {
-  dir = vant::testing::fuzzDirectory("saveset-fuzz");
-  vant::testing::useFuzzHome(dir);
-  char cwd[4096];
-  startDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
-  corvel::testkit::ensureApplication();
-  lexinit("Editor", "", 0);  // no macro log
-  rp->flags &= ~ROOT_MSGON;
-  lexstrset(&rp->libraryPath, dir.c_str());
-  modelhooks.showBox = noBox;
-  modelhooks.showMessageBox = noMessageBox;
+  dir = fuzzing::startEditorAlone("saveset-fuzz", &startDirectory);
   lexnewdoc("saveset", 0, nullptr, 0);
   view = rp->currentDocument->views;
 }

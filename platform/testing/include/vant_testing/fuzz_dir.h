@@ -11,17 +11,18 @@ namespace vant::testing {
 // The target's directory, made at the first call (in memory where the machine has /dev/shm:
 // every file replacement is flushed to disk otherwise) and removed when the process ends.
 inline const std::string& fuzzDirectory(const char* name) {
-  static const std::string dir = [name] {
+  // Never destroyed: the removal at exit still needs the name.
+  static const std::string* dir = [name] {
     std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string made = base + "/" + name + "-XXXXXX";
-    if (!::mkdtemp(made.data())) std::abort();
+    auto* made = new std::string(base + "/" + name + "-XXXXXX");
+    if (!::mkdtemp(made->data())) std::abort();
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(fuzzDirectory(""), ec);
     });
     return made;
   }();
-  return dir;
+  return *dir;
 }
 
 // HOME becomes `dir`; the XDG and temporary-directory variables go, so they lead below it.
