@@ -75,7 +75,8 @@ function(vant_add_fuzz name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                             ${CMAKE_SOURCE_DIR}/platform/testing/include)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
 
@@ -122,4 +123,14 @@ function(vant_install_programs)
       install(TARGETS ${t} RUNTIME DESTINATION bin)
     endif()
   endforeach()
+endfunction()
+
+# vant_export_map(TARGET map)
+# A shared library exports only what its version script (beside its CMakeLists) names: its
+# interface. vant_export_test keeps the result.
+function(vant_export_map target map)
+  if(TARGET ${target})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/${map})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${map})
+  endif()
 endfunction()

@@ -15,7 +15,7 @@ foreach(line IN LISTS lines)
   endif()
   set(name "${CMAKE_MATCH_1}")
   if(name MATCHES "^(_edata|_end|__bss_start|_init|_fini)$" OR name MATCHES "^__(asan|ubsan|lsan|odr_asan|sanitizer)"
-     OR name MATCHES "^([a-z ]+ for )?([^ (]+ )?std::")
+     OR name MATCHES "^([a-z ]+ for )?([^(]* )?std::" OR name MATCHES "^[^(]* __gnu_cxx::")
     continue()
   endif()
   list(APPEND exported "${name}")

@@ -6,6 +6,7 @@
 // Commands that would leave the process or its document (files read or written, programs and
 // threads started, dialogs waited for, the document or the editor ended) answer 0 here without
 // running, and no extension is bound, so that one input cannot change what the next one meets.
+#include "commands/fuzz/editor_alone.h"
 #include "commands/handlers.h"
 #include "commands/keys.h"
 #include "commands/tables.h"
@@ -25,30 +26,13 @@
 namespace {
 int doNothing(DocView*, char*) { return 0; }
 int noExtension(const char*, const char*, DocView*, Element*) { return -10; }
-int noBox(const char*, const char*) { return 0; }
-int noMessageBox(DocView*, int) { return 0; }
 
 std::string startDirectory, fuzzHome;
 
 void setUp() {
   // The settings and files the editor keeps go to a home of its own, not the user's.
-  char dir[] = "/tmp/interpreter-fuzz-XXXXXX";
-  if (!::mkdtemp(dir)) std::abort();
-  fuzzHome = dir;
-  std::atexit([] { std::filesystem::remove_all(fuzzHome); });
-  ::setenv("HOME", dir, 1);
-  for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                        "XDG_RUNTIME_DIR", "TMPDIR", "EDITORTMPDIR"})
-    ::unsetenv(v);
-  char cwd[4096];
-  startDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
-  corvel::testkit::ensureApplication();
-  lexinit("Editor", "", 0);  // no macro log
-  rp->flags &= ~ROOT_MSGON;  // messages go to the log only: no box waits for an answer
-  lexstrset(&rp->libraryPath, dir);  // no macro or profile of the machine's is found
+  fuzzHome = fuzzing::startEditorAlone("interpreter-fuzz", &startDirectory);
   modelhooks.extensionCommand = noExtension;
-  modelhooks.showBox = noBox;
-  modelhooks.showMessageBox = noMessageBox;
   for (const char* word :
        {"CLIP", "COMPARE", "DIALOG", "EXIT", "FILE", "GET", "GODOC", "GORING", "GOVIEW", "HELP",
         "KEYREAD", "LINEREAD", "LOAD", "LOADFONTS", "LOCK", "MACRO", "MACRODROP", "MACROLOAD",

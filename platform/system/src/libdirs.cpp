@@ -110,6 +110,8 @@ std::string findInDirNoCase(const std::string& dir, const std::string& name) {
 }
 }  // namespace platform::system::detail
 
+#include "platform/system/paths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -124,7 +126,11 @@ std::string xdgDir(const char* var, const char* fallback) {
   } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
     home = pw->pw_dir;
   } else {
-    home = "/tmp";
+    // No home at all (a user outside the password file): a directory of the user's own, never
+    // a shared one such as /tmp, where another user could plant settings or plug-ins.
+    const char* tmp = std::getenv("TMPDIR");
+    home = privateDirectoryIn(tmp && tmp[0] == '/' ? tmp : "/tmp");
+    if (home.empty()) return {};
   }
   return home + "/" + fallback + "/vant";
 }

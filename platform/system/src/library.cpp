@@ -38,7 +38,8 @@ std::vector<std::string> pluginSearchDirs() {
       pos = end + 1;
     }
   }
-  dirs.push_back(detail::xdgDir("XDG_DATA_HOME", ".local/share") + "/plugins");
+  if (std::string data = detail::xdgDir("XDG_DATA_HOME", ".local/share"); !data.empty())
+    dirs.push_back(data + "/plugins");
   return dirs;
 }
 

@@ -79,7 +79,9 @@ std::string runtimeDirectory(std::string* error) {
 }
 
 std::string temporaryDirectory() {
-  std::string dir = detail::xdgDir("XDG_STATE_HOME", ".local/state") + "/tmp";
+  std::string state = detail::xdgDir("XDG_STATE_HOME", ".local/state");
+  if (state.empty()) return {};
+  std::string dir = state + "/tmp";
   return makePrivateDirectory(dir) ? dir : std::string();
 }
 }  // namespace platform::system

@@ -175,6 +175,7 @@ ProfileStore ProfileStore::open(std::string_view name) {
   if (name.find('/') != std::string_view::npos) return openPath(std::string(name));
   std::string file = storeFileName(name);
   std::string dir = detail::xdgDir("XDG_CONFIG_HOME", ".config");
+  if (dir.empty()) return openPath(std::string());  // no directory of the user's: no store
   std::string found = detail::findInDirNoCase(dir, file);
   return openPath(found.empty() ? dir + "/" + file : found);
 }

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 
 #include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -237,4 +240,48 @@ TEST(Library, MovesAndReleasesOwnership) {
   EXPECT_NE(handle, nullptr);
   auto c = Library::load("qxsample");  // still loaded: the same library again
   EXPECT_TRUE(c.loaded());
+}
+
+TEST(Library, AUserWithNoHomeGetsPlugInsOnlyFromADirectoryOfItsOwn) {
+  // A user that neither HOME nor the password file gives a home: its plug-in directory must not
+  // be one at a fixed name in a shared directory such as /tmp, where another user could plant a
+  // library. Only root can become a user outside the password file; CI runs as root.
+  if (::geteuid() != 0 && ::getpwuid(::geteuid()) != nullptr)
+    GTEST_SKIP() << "needs root, to run as a user outside the password file";
+  // A shared, sticky directory as $TMPDIR, as /tmp is; the user's private one is made in it.
+  char made[] = "/tmp/vant-nohome-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const fs::path shared = made;
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  // Another user's directory at the name a shared fallback would use.
+  fs::create_directories(shared / ".local/share/vant/plugins");
+  uid_t uid = 61000;
+  while (::getpwuid(uid) != nullptr) ++uid;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(20);
+    for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) ::unsetenv(v);
+    ::setenv("TMPDIR", made, 1);
+    ::unsetenv("VANT_PLUGIN_PATH");
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+      ::_exit(10);
+    auto dirs = platform::system::pluginSearchDirs();
+    const std::string own = (shared / ("vant-" + std::to_string(::getuid()))).string();
+    const std::string& users = dirs.back();
+    if (users.rfind(own + "/", 0) != 0) ::_exit(11);  // the user's private directory
+    struct stat st;
+    if (::stat(own.c_str(), &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700)
+      ::_exit(12);
+    for (const auto& d : dirs)
+      if (d.rfind(shared.string() + "/.", 0) == 0) ::_exit(13);  // never the shared name
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  fs::remove_all(shared);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not change user, 11: plug-ins not in the user's "
+                                       "own directory, 12: that directory not private, 13: a "
+                                       "shared directory searched";
 }
