@@ -532,7 +532,12 @@ extern "C" int lexprimop(DocView* view, int operation, int value) {
   }
   bool typing = charEntry || (value >= 1 && value <= 255);
   int rc = dispatch(call, value, pair, charEntry);
-  if (rc == 1 || !lexviewalive(view)) return rc;
+  if (!lexviewalive(view)) return rc;
+  if (rc == 1) {
+    // Not handled: the mode a character range chose goes with the key that did nothing.
+    setMode(view, call.mode);
+    return rc;
+  }
   view->entryFlags2 &= static_cast<uint8_t>(~0x03);
   view->entryFlags &= static_cast<uint8_t>(~0x80);
   if (!typing) layoutcurrent = 0;

@@ -123,6 +123,24 @@ TEST_F(PrimopsTest, UnlistedKeysAnswerOneAndEveryPrimitiveRuns) {
   }
 }
 
+// A key the primitives do not handle leaves the view's mode as it was, though its range
+// (1376, 1632, beyond 1887) names a mode of its own; lexprim answers 0 whatever the key.
+TEST_F(PrimopsTest, UnlistedKeysKeepTheModeAndLexprimAnswersZero) {
+  doc({"alpha"});
+  for (const char* mode : {"OFF", "ON", "AFTER"}) {
+    for (int k : {308, 1376, 1632, 1888, 2000}) {
+      SCOPED_TRACE(std::string(mode) + " key " + std::to_string(k));
+      run(v, std::string("SET INSERTING ") + mode);
+      place(1, 3);
+      EXPECT_EQ(key(k), 1);
+      EXPECT_EQ(query("INSERTING"), std::string("INSERTING ") + mode);
+      EXPECT_EQ(lexprim(v, 0, k), 0);
+      EXPECT_EQ(query("INSERTING"), std::string("INSERTING ") + mode);
+      EXPECT_EQ(line(1), "alpha");
+    }
+  }
+}
+
 TEST_F(PrimopsTest, TabsFollowTheStopsThenTheInterval) {
   doc({std::string(30, 'x')});
   run(v, "SET TABS 10 20");
