@@ -364,6 +364,12 @@ void rubout(Call& call) {
   if (!inPrefix(v) && v->cursorColumn > 1) {
     --v->cursorColumn;
     v->cursorPosition = std::min(v->cursorColumn, length(e) + 1);
+    // A shift byte is no character of its own: the one before it is rubbed out, so that the
+    // shift bytes stay paired.
+    if (d->textMode == 1 && v->cursorPosition > 1 && v->cursorPosition <= length(e)) {
+      char b = e->text.data[v->cursorPosition - 1];
+      if (b == 0x1E || b == 0x1F) v->cursorColumn = --v->cursorPosition;
+    }
     if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 4) {
       v->cursorColumn = --v->cursorPosition;  // onto the character's first byte
     }
