@@ -340,6 +340,28 @@ TEST_F(PrimopsTest, ShiftBytesStayBalanced) {
   EXPECT_EQ(line(1), opening);
 }
 
+// RUBOUT right of a shift-in takes the double-byte character before it, never the shift-in
+// alone: the shift bytes stay paired.
+TEST_F(PrimopsTest, RuboutAfterAShiftInKeepsTheShiftBytesPaired) {
+  useDbcs();
+  struct Case {
+    std::string text;
+    int column;
+    std::string after;
+  } cases[] = {
+      {"\x1E" "\x81\x40" "\x1F" "b", 5, "b"},
+      {"a" "\x1E" "\x81\x40" "\x81\x41" "\x1F" "b", 8, "a" "\x1E" "\x81\x40" "\x1F" "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    doc({c.text});
+    d->textMode = 1;
+    place(1, c.column);
+    EXPECT_EQ(prim("RUBOUT"), 0);
+    EXPECT_EQ(line(1), c.after);
+  }
+}
+
 // With a dead key pending the character is placed and the cursor stays; the exit clears the
 // dead key and the key-event bits.
 TEST_F(PrimopsTest, ADeadKeyLeavesTheCursorWhereItWas) {
@@ -598,6 +620,26 @@ TEST_F(PrimopsTest, SelectLeftCrossesIntoThePreviousElement) {
   EXPECT_EQ(v->currentElement, el(1));
 }
 
+
+// SELECTLEFT with nothing left of the cursor (column 1 of the first element) reaches no
+// further: a STREAM selection does not turn round to take the character right of the cursor.
+TEST_F(PrimopsTest, SelectLeftAtTheStartOfTheDocumentSelectsNothing) {
+  struct Case {
+    int type;
+    std::vector<int> block;
+  } cases[] = {{4, {4, 1, 1, 1, 1}}, {3, {3, 1, 1, 1, 1}}, {2, {2, 1, 1, 1, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    doc({"ab", "cd"});
+    rp->blockDefaultType = c.type;
+    place(1, 1);
+    EXPECT_EQ(prim("SELECTLEFT"), 0);
+    EXPECT_EQ(blockNow(), c.block);
+    EXPECT_EQ(v->currentElement, el(1));
+    EXPECT_EQ(v->cursorColumn, 1);
+    run(v, "BLOCK CLEAR");
+  }
+}
 }  // namespace
 
 namespace {
