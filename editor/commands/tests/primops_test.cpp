@@ -256,6 +256,40 @@ TEST_F(PrimopsTest, InsertingAtTheTextLimitTakesATrailingBlank) {
   EXPECT_TRUE(alarmed());
 }
 
+// An element already longer than the text limit (loaded so, or the limit lowered since) still
+// takes what does not lengthen it: replacing, deleting and truncating neither cut it to the
+// limit nor are refused, whatever LIMITERROR says.
+TEST_F(PrimopsTest, AnElementOverTheLimitTakesChangesThatDoNotLengthenIt) {
+  const std::string longLine = std::string(90, 'a') + "bcdefghij";
+  struct Case {
+    const char* limitError;
+    const char* op;
+    int column;
+    std::string after;
+  } cases[] = {
+      {"CANCEL", "CHAR X", 5, "aaaaXaaaa"},  {"TRUNCATE", "CHAR X", 5, "aaaaXaaaa"},
+      {"CANCEL", "DELETECHAR", 1, "aaaaaaaaa"}, {"TRUNCATE", "DELETECHAR", 1, "aaaaaaaaa"},
+      {"CANCEL", "TRUNCATE", 50, std::string(49, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.limitError) + " " + c.op);
+    doc({longLine});
+    run(v, "SET INSERTING OFF");
+    run(v, "SET TEXTLIMIT 72");
+    run(v, std::string("SET LIMITERROR ") + c.limitError);
+    ASSERT_EQ(line(1), longLine);
+    logLines();
+    place(1, c.column);
+    EXPECT_EQ(prim(c.op), 0);
+    std::string now = line(1);
+    EXPECT_EQ(now.substr(0, 9), c.after.substr(0, 9));
+    int expected = std::string(c.op) == "CHAR X" ? 99 : std::string(c.op) == "DELETECHAR" ? 98 : 49;
+    EXPECT_EQ(static_cast<int>(now.size()), expected);
+    EXPECT_FALSE(shown(231));
+    EXPECT_FALSE(alarmed());
+  }
+}
+
 // Fields: an insertion shifts only up to the blanks that end the field, a deletion keeps the
 // text after the field in its columns.
 TEST_F(PrimopsTest, FieldsKeepTheTextAfterTheFieldInPlace) {
