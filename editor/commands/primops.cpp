@@ -524,6 +524,10 @@ extern "C" int lexprimop(DocView* view, int operation, int value) {
     }
     if (value == 0) return 1;
   } else {
+    // Only the three character operations carry a character here, and it is a double-byte
+    // one: a zero byte would go into the text as it stands.
+    bool typingOp = operation == CHAR || operation == INSERTCHAR || operation == REPLACECHAR;
+    if (!typingOp || !(value & 0xFF) || !(value >> 8)) return 1;
     if (operation == INSERTCHAR) setMode(view, 1);
     if (operation == REPLACECHAR) setMode(view, 0);
     charEntry = true;

@@ -141,6 +141,25 @@ TEST_F(PrimopsTest, UnlistedKeysKeepTheModeAndLexprimAnswersZero) {
   }
 }
 
+// A nonzero operation carries a double-byte character for CHAR, INSERTCHAR or REPLACECHAR;
+// anything else through the exported entry is not handled and puts no byte into the text.
+TEST_F(PrimopsTest, ANonzeroOperationTypesOnlyADoubleByteCharacter) {
+  struct Case {
+    int operation, value;
+  } cases[] = {{870, 0}, {880, 0x4181}, {866, 0}, {866, 'a'}, {876, 0x4100}, {882, 0x0041}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.operation) + " " + std::to_string(c.value));
+    doc({"abc"});
+    run(v, "SET INSERTING OFF");
+    place(1, 2);
+    EXPECT_EQ(lexprimop(v, c.operation, c.value), 1);
+    EXPECT_EQ(lexprim(v, c.operation, c.value), 0);
+    EXPECT_EQ(line(1), "abc");
+    EXPECT_EQ(v->cursorColumn, 2);
+    EXPECT_EQ(query("INSERTING"), "INSERTING OFF");
+  }
+}
+
 TEST_F(PrimopsTest, TabsFollowTheStopsThenTheInterval) {
   doc({std::string(30, 'x')});
   run(v, "SET TABS 10 20");
