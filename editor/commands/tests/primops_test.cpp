@@ -187,6 +187,29 @@ TEST_F(PrimopsTest, TabsFollowTheStopsThenTheInterval) {
   }
 }
 
+// With tabs expanded a tab fills several columns but is one character: the cursor steps over
+// it to the right as over any other, and NEXTTAB never stays on it.
+TEST_F(PrimopsTest, ExpandedTabsAreSteppedOverWhole) {
+  struct Case {
+    const char* text;
+    int from;
+    const char* op;
+    int to;
+  } cases[] = {
+      {"\tabc\tdef", 1, "CURSORRIGHT", 2}, {"ab\tc", 3, "CURSORRIGHT", 4},
+      {"ab\tc", 4, "CURSORLEFT", 3},       {"\tabc\tdef", 2, "CURSORLEFT", 1},
+      {"\tabc", 1, "NEXTTAB", 2},           {"ab\tc", 2, "CURSORRIGHT", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " from " + std::to_string(c.from) + " in " + c.text);
+    doc({c.text});
+    run(v, "SET EXPANDTABS ON");
+    place(1, c.from);
+    EXPECT_EQ(prim(c.op), 0);
+    EXPECT_EQ(v->cursorColumn, c.to);
+  }
+}
+
 TEST_F(PrimopsTest, BacktabAtColumnOneEntersThePrefixAreaAndNexttabLeavesIt) {
   doc({"abc"});
   v->prefixDisplayFormat.prefixWidth = 5;
