@@ -21,9 +21,17 @@ std::string privateFor(const std::string& named) {
 }
 }  // namespace
 
+// The instance name that start-up sets, before the global block exists.
+extern "C" {
+char* quil_instance = nullptr;
+}
+
 extern "C" char* qultmpdir(char* buffer, size_t size) {
   if (!size) return buffer;
-  std::string inst = std::string(rp && rp->instanceName ? rp->instanceName : "Editor") + "TMPDIR";
+  const char* name = quil_instance && *quil_instance ? quil_instance
+                     : rp && rp->instanceName              ? rp->instanceName
+                                                           : "Editor";
+  std::string inst = std::string(name) + "TMPDIR";
   UpStrNls(inst.data());
   std::string dir;
   for (const char* n : {inst.c_str(), "TMPDIR"})

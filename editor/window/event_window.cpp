@@ -29,9 +29,12 @@
 
 extern "C" {
 int32_t qulstandalone = 0;
+// Editor event 4096, a start's request: start-up sets its handler.
+int (*qulrequesthandler)(uintptr_t p1, uintptr_t p2) = nullptr;
 }
 
 namespace {
+constexpr unsigned long kEventRequest = 4096;  // a start's request
 constexpr unsigned long kEventLog = 4099;     // a text for the macro log
 constexpr unsigned long kEventCall = 4101;    // a call the sender waits for
 constexpr unsigned long kEventPosted = 4103;  // a posted command
@@ -193,6 +196,9 @@ class EventWindow : public corvel::IHandler {
       case kEventPosted:
       case kEventLog:
         if (Queued q = takeOldest(); q.record) runRecord(q);
+        return true;
+      case kEventRequest:
+        e.setResult(qulrequesthandler ? qulrequesthandler(e.parameter1(), e.parameter2()) : 0);
         return true;
       default:
         return false;

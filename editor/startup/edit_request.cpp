@@ -1,0 +1,175 @@
+// Editor event 4096: a start's request performed by the running instance. A second start sends
+// the handle of its request block and its process id; the block is mapped while the sender
+// waits and then posted back to this window, so that the files are opened from the ordinary
+// message loop. Requests are performed one at a time, in the order they came.
+#include "startup/startup.h"
+
+#include "startup/request.h"
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "quiledit/binding.h"
+#include "quiledit/model.h"
+#include "model/internal.h"
+
+#include "platform/system/shared_block.h"
+
+#if __has_include(<corvel/window.h>)
+#include <corvel/window.h>
+#define QUL_EVENT_WINDOW 1
+#endif
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace ps = platform::system;
+
+namespace startup {
+namespace {
+bool g_busy = false;
+std::deque<void*> g_pending;  // the oldest first
+
+DocView* contextView() {
+  return rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
+}
+
+// Runs a command line as if typed: "=" repeats it, and it enters the recall ring when the
+// recall mode ACTIONKEY is on.
+int issueTyped(DocView* view, const std::string& line) {
+  if (!rp) return 0;
+  if (rp->recallModes & 0x02) putring(line.c_str());
+  const char* p = SkipLeadingBlanks(line.c_str());
+  int32_t saved = fVoptSaved;
+  if (*p != '=') {
+    if (char* copy = lexstrdup(p)) {
+      std::free(rp->lastCommand);
+      rp->lastCommand = copy;
+    }
+    fVoptSaved = 1;
+  }
+  int rc = qlqli(view, p);
+  fVoptSaved = saved;
+  return rc;
+}
+
+void refresh() {
+  char none[1] = "";
+  if (rp) qlsshow(nullptr, none);
+}
+
+bool postToSelf(void* data) {
+#ifdef QUL_EVENT_WINDOW
+  void* w = lexeventhandle();
+  return w && corvel::IWindow::postEvent(
+                  static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(w)),
+                  kEventRequest, reinterpret_cast<uintptr_t>(data), 0);
+#else
+  (void)data;
+  return false;
+#endif
+}
+
+void showMapFailure(std::uint32_t pid) {
+  std::string number = std::to_string(pid);
+  const char* ins[] = {number.c_str()};
+  QulShowMsg(contextView(), 312, 1, ins, QUL_MB_OK, nullptr);
+}
+
+void perform(void* data) {
+  Request r;
+  const std::size_t size = ps::sharedBlockSize(data);
+  if (!readRequest(static_cast<const unsigned char*>(data), size ? size : kRequestSize, r)) {
+    showMapFailure(ps::sharedBlockCreator(data));
+    return;
+  }
+  if (!r.solution.empty()) qulsetsolution(r.solution.c_str());
+  // The names and the command are the sender's: they are read in its directory, and this
+  // instance's own directory comes back afterwards.
+  char own[PATH_MAX];
+  const bool haveOwn = ::getcwd(own, sizeof own) != nullptr;
+  std::string directory = haveOwn ? own : "/";
+  for (const std::string& d : r.directories)
+    if (::chdir(d.c_str()) == 0) directory = d;
+  std::vector<std::string> words;
+  std::string options;
+  splitFileText(r.fileText, words, options);
+  for (const std::string& word : words) {
+    if (r.vant) {
+      std::string parms = "L " + word + (options.empty() ? "" : " " + options);
+      loxecmd2("VANT", parms.c_str(), contextView(), nullptr);
+    } else {
+      issueTyped(contextView(), "ql " + qlParameters(word, directory, options));
+    }
+    refresh();
+  }
+  if (!r.command.empty()) {
+    issueTyped(contextView(), r.command);
+    refresh();
+  } else if (words.empty()) {
+    if (r.vant)
+      loxecmd2("VANT", "L", contextView(), nullptr);
+    else
+      issueTyped(contextView(), "ql");
+    refresh();
+  }
+  if (haveOwn && ::chdir(own) != 0) {
+    // The instance's directory went meanwhile; the sender's stays current.
+  }
+}
+}  // namespace
+
+int performRequest(void* data) {
+  if (!data) return 0;
+  if (g_busy) {
+    // Performing one request can run a nested loop (a dialog); this one waits its turn.
+    g_pending.push_back(data);
+    return 0;
+  }
+  while (data) {
+    g_busy = true;
+    perform(data);
+    ps::freeSharedBlock(data);
+    g_busy = false;
+    data = nullptr;
+    // The waiting requests go back to the event window in the order they came; without one
+    // they are performed here.
+    while (!g_pending.empty()) {
+      void* next = g_pending.front();
+      g_pending.pop_front();
+      if (!postToSelf(next)) {
+        data = next;
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+int editrequest(uintptr_t p1, uintptr_t p2) {
+  if (p2 == 0) return performRequest(reinterpret_cast<void*>(p1));
+  const auto pid = static_cast<std::uint32_t>(p2);
+  void* data = ps::mapSharedBlockFrom(static_cast<std::uint32_t>(p1), pid);
+  if (!data || ps::sharedBlockSize(data) < kRequestSize) {
+    ps::freeSharedBlock(data);
+    showMapFailure(pid);
+    return 0;
+  }
+  // Performed from the message loop once the sender, which waits for this answer, is free.
+  if (!postToSelf(data)) ps::freeSharedBlock(data);
+  return 1;
+}
+
+}  // namespace startup
+
+namespace {
+// The event window hands event 4096 to start-up.
+struct Register {
+  Register() {
+    qulrequesthandler = [](uintptr_t p1, uintptr_t p2) { return startup::editrequest(p1, p2); };
+  }
+} registerHandler;
+}  // namespace
