@@ -56,25 +56,28 @@ std::uint32_t get32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// Reads exactly n bytes before the deadline; false on an end, an error or the bound.
-bool readAll(int fd, unsigned char* out, std::size_t n,
+enum class Read { Done, Ended, TimedOut };
+
+// Reads exactly n bytes before the deadline.
+Read readAll(int fd, unsigned char* out, std::size_t n,
              std::chrono::steady_clock::time_point deadline) {
   std::size_t got = 0;
   while (got < n) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
-    if (left <= 0) return false;
+    if (left <= 0) return Read::TimedOut;
     pollfd p{fd, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
+    if (r == 0) continue;
+    if (r < 0) return Read::Ended;
     ssize_t k = ::read(fd, out + got, n - got);
     if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
+    if (k <= 0) return Read::Ended;
     got += static_cast<std::size_t>(k);
   }
-  return true;
+  return Read::Done;
 }
 
 bool writeAll(int fd, const unsigned char* data, std::size_t n) {
@@ -104,8 +107,9 @@ void serveOne(int fd) {
   socklen_t len = sizeof peer;
   unsigned char in[kMessageBytes];
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid() ||
-      !readAll(fd, in, sizeof in,
-               std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadBoundMs)))
+      readAll(fd, in, sizeof in,
+              std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadBoundMs)) !=
+          Read::Done)
     return;
   PortMessage m{get32(in), get32(in + 4), get32(in + 8), get32(in + 12), get32(in + 16)};
   // The process named in the message must be the one that sent it.
@@ -227,13 +231,10 @@ SendOutcome sendPortMessage(int pid, PortMessage message, std::chrono::milliseco
     ::close(fd);
     return SendOutcome::Failed;
   }
-  auto deadline = std::chrono::steady_clock::now() + bound;
-  bool got = readAll(fd, in, sizeof in, deadline);
+  Read got = readAll(fd, in, sizeof in, std::chrono::steady_clock::now() + bound);
   ::close(fd);
   // A port that closes without an answer refused the message.
-  if (!got)
-    return std::chrono::steady_clock::now() >= deadline ? SendOutcome::TimedOut
-                                                        : SendOutcome::Failed;
+  if (got != Read::Done) return got == Read::TimedOut ? SendOutcome::TimedOut : SendOutcome::Failed;
   if (answer) *answer = static_cast<std::int32_t>(get32(in));
   return SendOutcome::Answered;
 }
