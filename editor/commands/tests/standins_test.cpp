@@ -9,7 +9,7 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP", "COMPARE", "GET", "GODOC", "GORING", "GOVIEW", "LOADFONTS", "PRC", "PRGML", "PRINT",
+      "CLIP", "COMPARE", "GET", "GODOC", "GOVIEW", "LOADFONTS", "PRC", "PRGML", "PRINT",
       "PRQL", "PRREXX", "QL", "QUIT"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   // The file commands belong to the layer above, which this program does not link.
