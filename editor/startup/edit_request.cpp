@@ -169,7 +169,7 @@ namespace {
 // The event window hands event 4096 to start-up.
 struct Register {
   Register() {
-    qulrequesthandler = [](uintptr_t p1, uintptr_t p2) { return startup::editrequest(p1, p2); };
+    editrequesthandler = [](uintptr_t p1, uintptr_t p2) { return startup::editrequest(p1, p2); };
   }
 } registerHandler;
 }  // namespace

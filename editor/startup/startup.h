@@ -10,7 +10,7 @@
 
 extern "C" {
 // The event window's handler of event 4096; start-up sets it (window/event_window.cpp).
-extern int (*qulrequesthandler)(uintptr_t p1, uintptr_t p2);
+extern int (*editrequesthandler)(uintptr_t p1, uintptr_t p2);
 // Set while the editor runs its own message loop (window/event_window.cpp).
 extern int32_t qulstandalone;
 // The instance part of the instance block's name: the instance name ("Editor" by default).

@@ -30,7 +30,7 @@
 extern "C" {
 int32_t qulstandalone = 0;
 // Editor event 4096, a start's request: start-up sets its handler.
-int (*qulrequesthandler)(uintptr_t p1, uintptr_t p2) = nullptr;
+int (*editrequesthandler)(uintptr_t p1, uintptr_t p2) = nullptr;
 }
 
 namespace {
@@ -198,7 +198,7 @@ class EventWindow : public corvel::IHandler {
         if (Queued q = takeOldest(); q.record) runRecord(q);
         return true;
       case kEventRequest:
-        e.setResult(qulrequesthandler ? qulrequesthandler(e.parameter1(), e.parameter2()) : 0);
+        e.setResult(editrequesthandler ? editrequesthandler(e.parameter1(), e.parameter2()) : 0);
         return true;
       default:
         return false;
