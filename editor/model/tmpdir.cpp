@@ -32,10 +32,13 @@ extern "C" char* qultmpdir(char* buffer, size_t size) {
                      : rp && rp->instanceName              ? rp->instanceName
                                                            : "Editor";
   std::string inst = std::string(name) + "TMPDIR";
-  UpStrNls(inst.data());
-  // Before the global block exists (start-up) the national tables are not set up yet.
-  for (char& c : inst)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (rp) {
+    UpStrNls(inst.data());
+  } else {
+    // Before the global block exists (start-up) the national tables are not set up yet.
+    for (char& c : inst)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   std::string dir;
   for (const char* n : {inst.c_str(), "TMPDIR"})
     if (const char* v = std::getenv(n); v && *v) {
