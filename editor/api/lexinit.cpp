@@ -1,6 +1,7 @@
 // The engine's start: the global block, the hook table through which the model reaches the
 // layers above it, the settings store and the built-in defaults.
 #include "commands/hooks.h"
+#include "files/commands.h"
 #include "model/hooks.h"
 #include "model/internal.h"
 #include "quiledit/binding.h"
@@ -25,6 +26,7 @@ void fillHooks() {
   };
   h.extensionCommandName = loxqecmd;
   h.unlink = loxunld;
+  lexfillfilehooks(h);
   modelhooks = h;
   lexfillcommandhooks(modelhooks);
 }

@@ -299,7 +299,9 @@ int QuilFindUserLink(int type, uintptr_t value) {
     for (Document* d = cur->next; d && d != cur; d = d->next)
       if (d->userLink == value) {
         std::snprintf(parms, sizeof parms, "DOCNUM %u", d->docNum);
-        return lexgodoc(d->views, parms, 1);
+        // From the current view: GODOC makes the view it is given current first, and the
+        // switch would then answer "already current".
+        return lexgodoc(v, parms, 1);
       }
     return cur->userLink == value ? 2 : 1;
   }
@@ -307,7 +309,7 @@ int QuilFindUserLink(int type, uintptr_t value) {
     for (DocView* w = v->next; w; w = w->next)
       if (w->userLink == value) {
         std::snprintf(parms, sizeof parms, "VIEWNUM %u", w->viewNum);
-        return lexgoview(w, parms);
+        return lexgoview(v, parms);
       }
     return v->userLink == value ? 2 : 1;
   }

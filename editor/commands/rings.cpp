@@ -167,7 +167,9 @@ extern "C" int qlgoring(DocView* view, char* parameters) {
     char* end = nullptr;
     number = std::strtol(p, &end, 10);
     if (end == p || *SkipLeadingBlanks(end) || number < 1 || number > 9999) {
-      lexmsgn(view, 79, 0, nullptr);
+      std::string given(p, std::min<size_t>(std::strlen(p), 50));
+      const char* ins[] = {given.c_str()};
+      lexmsgn(view, 79, 1, ins);
       if (rp) rp->windowFlags |= WIN_FAILUREREPORTED;
       return -2;
     }

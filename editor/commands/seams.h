@@ -20,11 +20,12 @@ int qulpopupmenu(DocView* view);
 const char* qulmenuitemtext(DocView* view, int id);
 
 // ---- documents and views -------------------------------------------------------------------
-// Makes a document current (GODOC). Until the document commands exist only "DOCNUM n" is
-// understood: 0 switched, 3 already current, 1 not found, -1 any other parameter.
+// Makes a document current (GODOC): 0 switched, 1 not found, 2 created, 3 already current, or
+// a failure. Without the layer of the files (a program of the command language alone) only
+// "DOCNUM n" is understood, and any other parameter answers -1.
 int lexgodoc(DocView* view, const char* parameters, int activate);
-// Makes a view its document's current view (GOVIEW). Until the view commands exist only
-// "VIEWNUM n" is understood, with the same results as lexgodoc.
+// Makes a view its document's current view (GOVIEW), with the results of lexgodoc; without the
+// layer of the files only "VIEWNUM n" (after an optional NOACT) is understood.
 int lexgoview(DocView* view, const char* parameters);
 // Makes the view's document the current one and the view its document's current view, as MULT
 // and REPEAT do before they run their commands.

@@ -29,33 +29,18 @@ int lexnotavailable(DocView* view, const char* word) {
 PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
 PENDING(qlget, "GET")
-PENDING(qlgodoc, "GODOC")
-PENDING(qlgoview, "GOVIEW")
 PENDING(qlloadfonts, "LOADFONTS")
 PENDING(qlprc, "PRC")
 PENDING(qlprgml, "PRGML")
 PENDING(qlprint, "PRINT")
 PENDING(qlprql, "PRQL")
 PENDING(qlprrexx, "PRREXX")
-PENDING(qlql, "QL")
 PENDING(qlquit, "QUIT")
-
-// The file commands live in the layer above (editor/files); a program of the command language
-// alone links none of it, so these answer there as stand-ins and give way to the real ones.
-#define PENDING_ABOVE(handler, word) \
-  extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
-    return lexnotavailable(view, word);                                  \
-  }
-PENDING_ABOVE(qlload, "LOAD")
-PENDING_ABOVE(qlsave, "SAVE")
-PENDING_ABOVE(qlsaveall, "SAVEALL")
-
-
 
 // The double-byte simulation: refused without a message.
 extern "C" int dbcssim(DocView*, char*) { return -1; }
 
-// ---- the window's actions, dialogs and menus, and GODOC and GOVIEW by number only ----------
+// ---- the window's actions, dialogs and menus ------------------------------------------------
 extern "C" int actionid(const char*, int, int) { return 0; }
 
 extern "C" int runaction(DocView*, int) { return -10; }
@@ -69,55 +54,4 @@ extern "C" int qulpopupmenu(DocView*) { return 1; }
 
 extern "C" const char* qulmenuitemtext(DocView*, int) {
   return nullptr;
-}
-
-namespace {
-// "DOCNUM n" or "VIEWNUM n": the number, or -1.
-long numberAfter(const char* parameters, const char* keyword) {
-  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
-  size_t n = std::strlen(keyword);
-  if (strncasecmp(p, keyword, n) != 0 || !IsBlankAt(p + n)) return -1;
-  p = SkipLeadingBlanks(p + n);
-  char* end = nullptr;
-  long v = std::strtol(p, &end, 10);
-  if (end == p || *SkipLeadingBlanks(end)) return -1;
-  return v;
-}
-}  // namespace
-
-extern "C" int lexgodoc(DocView*, const char* parameters, int) {
-  long number = numberAfter(parameters, "DOCNUM");
-  if (number < 0 || !rp) return -1;
-  std::lock_guard<std::mutex> guard(lexchainlock());
-  Document* first = rp->currentDocument;
-  if (!first) return 1;
-  Document* d = first;
-  do {
-    if (d->docNum == static_cast<uint32_t>(number)) {
-      if (d == first) return 3;
-      rp->currentDocument = d;
-      return 0;
-    }
-    d = d->next;
-  } while (d && d != first);
-  return 1;
-}
-
-extern "C" int lexgoview(DocView* view, const char* parameters) {
-  // NOACT (do not activate) changes nothing while views have no windows.
-  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
-  if (strncasecmp(p, "NOACT", 5) == 0 && IsBlankAt(p + 5)) parameters = p + 5;
-  long number = numberAfter(parameters, "VIEWNUM");
-  if (number < 0 || !view || !view->document) return -1;
-  Document* d = view->document;
-  DocView** link = &d->views;
-  while (*link && (*link)->viewNum != static_cast<uint32_t>(number)) link = &(*link)->next;
-  if (!*link) return 1;
-  if (*link == d->views) return 3;
-  // The document's current view is the first of its list.
-  DocView* v = *link;
-  *link = v->next;
-  v->next = d->views;
-  d->views = v;
-  return 0;
 }

@@ -2,6 +2,7 @@
 #include "files/loxfile.h"
 #include "files/report.h"
 #include "files/profiles.h"
+#include "files/commands.h"
 
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
@@ -55,7 +56,7 @@ int afterLoad(DocView* view) {
 }
 }  // namespace
 
-extern "C" int qlload(DocView* view, char* parameters) {
+int files::load(DocView* view, char* parameters) {
   Document* d = view->document;
   char* line = static_cast<char*>(std::malloc(kLineRoom + 1));
   if (!line) {

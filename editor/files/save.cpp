@@ -2,9 +2,17 @@
 // end-of-file mark it came with, through a file object that replaces the file whole.
 #include "files/loxfile.h"
 #include "files/report.h"
+#include "files/commands.h"
+#include "files/save.h"
+#include "files/typed.h"
+#include "files/profiles.h"
+#include "files/views.h"
+#include "files/words.h"
 
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
+#include "commands/macros.h"
+#include "commands/seams.h"
 #include "commands/setquery.h"
 #include "model/hooks.h"
 #include "model/internal.h"
@@ -16,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -24,17 +33,7 @@
 namespace {
 using files::failed;
 using files::message;
-bool isShowLine(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
-
-// The next word of the parameters, upper-cased, and the text after it.
-std::string nextWord(const char*& p) {
-  p = SkipLeadingBlanks(p);
-  const char* end = SkipToNextBlank(p);
-  std::string w(p, end);
-  for (char& c : w) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
-  p = end;
-  return w;
-}
+using files::nextKeyword;
 
 // Whether the parameters begin with an option of SAVE rather than a file name: a local name
 // begins with "/" as the options do, so only the option words themselves are options.
@@ -42,19 +41,25 @@ bool isOption(const char* p) {
   static const char* const kOptions[] = {"/AS", "/ASSHOWN", "/SN", "/SETNAME", "/LB",
                                          "/LINEBREAK", "/O", "/OVERWRITE", "/NFL",
                                          "/NOFILELIST", "/BIDI"};
-  std::string w = nextWord(p);
+  std::string w = nextKeyword(p);
   for (const char* o : kOptions)
     if (w == o) return true;
   return false;
 }
 
 bool sameName(const char* a, const std::string& b) { return a && b == a; }
+
+// What SAVEALL saves: changed documents whose first view does not hold a read-only file.
+bool changed(Document* d) {
+  return d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
+}
+bool readOnlyFile(Document* d) { return d->views && (d->views->viewFlags & VIEW_READONLYFILE); }
 }  // namespace
 
-// Writes the document's elements to `currentOutput`: every element but show lines, with its
-// text as stored; or, as shown, the elements the view shows, tabs expanded where it expands
-// them. 0 or -1.
-int qulwritedoc(DocView* view, bool asShown) {
+// Writes the elements the view shows to `currentOutput`, tabs expanded where the view expands
+// them (SAVE has made the view show every element but show lines, tabs as stored, unless the
+// document is saved as shown). 0 or -1.
+int qulwritedoc(DocView* view) {
   Document* d = view->document;
   bool noBlanks = (d->docOptions2 & DOC2_NOBLANKS) && !(d->docOptions & DOC_AUTOSAVING);
   std::vector<char> expanded;
@@ -68,10 +73,10 @@ int qulwritedoc(DocView* view, bool asShown) {
       while (!t.empty() && t.back() == ' ') t.pop_back();
       lexputtextn(t.data(), t.size(), view, e, 1, 0);
     }
-    if (asShown ? !isvisible(view, e) : isShowLine(e)) continue;
+    if (!isvisible(view, e)) continue;
     const char* text = lexstrc(e->text);
     size_t length = e->text.length;
-    if (asShown && (view->viewFlags & VIEW_EXPANDTABS) && (e->flags3 & ELEM3_TABS)) {
+    if ((view->viewFlags & VIEW_EXPANDTABS) && (e->flags3 & ELEM3_TABS)) {
       expanded.assign(LEX_DISPLAYMAX + 1, 0);
       int n = tabexpand(d, e, expanded.data(), nullptr);
       if (n >= 0) {
@@ -109,7 +114,75 @@ int qulwritedoc(DocView* view, bool asShown) {
   return 0;
 }
 
-extern "C" int qlsave(DocView* view, char* parameters) {
+namespace {
+// Writes the document to the file, read-only for the time of the write; 0, or the failure
+// shown.
+int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, bool visual) {
+  Document* d = view->document;
+  view->viewFlags |= VIEW_READONLY;
+  LoxFile* file = loxopen(view, name.c_str(), "w");
+  if (!file) {
+    int error = rp ? rp->lastFileError : -1;
+    if (error == ENXIO || error == ENODEV)
+      message(view, 27, {});
+    else if (error == EROFS)
+      message(view, 75, {});
+    else if (error == EMFILE || error == ENFILE)
+      message(view, 243, {});
+    else
+      message(view, 30, {name.substr(0, 80).c_str()});
+    return failed(-6);
+  }
+  currentOutput = file;
+  if (mode == 3 || mode == 4) file->flags |= LOX_LF;
+  bool mark = modeGiven && mode != d->lineBreakMode ? (mode == 1 || mode == 2)
+                                                    : (d->docOptions3 & DOC3_EOFMARK) != 0;
+  if (mark && !(rp && rp->macroLogDocument == d)) file->flags |= LOX_MARK;
+  if (visual) file->flags |= LOX_VISUAL;
+
+  // The new text is complete in memory before the final flush puts it in place of the file.
+  int rc = qulwritedoc(view);
+  if (rc == 0 && loxflush(file, 1) != 0) rc = -1;
+  if (rc != 0) {
+    loxclose(view, file);
+    message(view, 546, {name.substr(0, 80).c_str()});
+    rc = failed(-6);
+  } else if (loxclose(view, file) != 0) {
+    message(view, 387, {name.substr(0, 80).c_str()});
+    rc = failed(-6);
+  }
+  currentOutput = nullptr;
+  return rc;
+}
+}  // namespace
+
+extern "C" int qulsavemacro(DocView* view, const char* type) {
+  Document* d = view->document;
+  if (!(d->profileStages & 0x04)) return 0;
+  if ((d->docOptions & DOC_AUTOSAVING) && !(d->parserName && strcasecmp(d->parserName, "PRGML") == 0))
+    return 0;
+  std::string name;
+  if (d->profileName && !allblnk(d->profileName))
+    name = d->profileName;
+  else if (d->docType && !allblnk(d->docType))
+    name = d->docType;
+  else if (type && *type)
+    name = type;
+  else
+    name = "QUIL";
+  name += ".QLS";
+  char path[PATH_MAX];
+  if (findmacro(view, name.c_str(), path) != 0) return 0;
+  PreservedState* preserved = view->preservedState;
+  lexrex(view, path, d->name ? d->name : "", 1);
+  if (lexviewalive(view) && view->preservedState != preserved) {
+    message(view, 34, {name.c_str()});
+    return failed(-4);
+  }
+  return 0;
+}
+
+int files::save(DocView* view, char* parameters) {
   Document* d = view->document;
   bool visual = (d->docOptions4 & DOC4_VISUAL) != 0;
   if (!d->top || !d->top->next) {
@@ -172,7 +245,7 @@ extern "C" int qlsave(DocView* view, char* parameters) {
   int mode = d->lineBreakMode;
   bool modeGiven = false;
   for (;;) {
-    std::string w = nextWord(p);
+    std::string w = nextKeyword(p);
     if (w.empty()) break;
     auto bad = [&](const std::string& word) {
       message(view, 194, {word.c_str(), "SAVE"});
@@ -187,13 +260,13 @@ extern "C" int qlsave(DocView* view, char* parameters) {
     } else if (w == "/NFL" || w == "/NOFILELIST") {
       noFileList = true;
     } else if (w == "/LB" || w == "/LINEBREAK") {
-      std::string m = nextWord(p);
+      std::string m = nextKeyword(p);
       int code = m.empty() ? -1 : lexlinebreakcode(m.c_str());
       if (code < 0) return bad(m);
       mode = code;
       modeGiven = true;
     } else if (w == "/BIDI") {
-      std::string o = nextWord(p);
+      std::string o = nextKeyword(p);
       if (o == "VISUAL")
         visual = true;
       else if (o == "LOGICAL")
@@ -235,46 +308,20 @@ extern "C" int qlsave(DocView* view, char* parameters) {
   Element* savedElement = view->currentElement;
   int32_t savedPosition = view->cursorPosition, savedColumn = view->cursorColumn;
   uint8_t savedEntry = view->entryFlags & ENTRY_ROWCHANGED;
-  uint16_t savedFlags = view->viewFlags;
-  view->viewFlags |= VIEW_READONLY;
 
-  LoxFile* file = loxopen(view, name.c_str(), "w");
-  if (!file) {
-    view->viewFlags = savedFlags;
-    int error = rp ? rp->lastFileError : -1;
-    if (error == ENXIO || error == ENODEV)
-      message(view, 27, {});
-    else if (error == EROFS)
-      message(view, 75, {});
-    else if (error == EMFILE || error == ENFILE)
-      message(view, 243, {});
-    else
-      message(view, 30, {name.substr(0, 80).c_str()});
-    return failed(-6);
+  // The view's settings are kept aside and put back afterwards: unless the document is saved as
+  // shown, every element but show lines is written, unfiltered, with its tabs as stored.
+  if (int r = lexcall(view, "PRESERVE", "")) return r;
+  int rc = 0;
+  if (!asShown) {
+    lexcall(view, "RESET", "");
+    view->viewFlags &= ~(VIEW_SHOWS | VIEW_MARKS | VIEW_EXPANDTABS);
+    std::string extension = files::extensionOf(name.c_str());
+    rc = qulsavemacro(view, extension.substr(0, 4).c_str());
+    if (!lexviewalive(view)) return rc ? rc : -4;
   }
-  currentOutput = file;
-  if (mode == 3 || mode == 4) file->flags |= LOX_LF;
-  bool mark = modeGiven && mode != d->lineBreakMode ? (mode == 1 || mode == 2)
-                                                    : (d->docOptions3 & DOC3_EOFMARK) != 0;
-  if (mark && !(rp && rp->macroLogDocument == d)) file->flags |= LOX_MARK;
-  if (visual) file->flags |= LOX_VISUAL;
-
-  // The new text is complete in memory before the final flush puts it in place of the file.
-  int rc = qulwritedoc(view, asShown);
-  if (rc == 0 && loxflush(file, 1) != 0) rc = -1;
-  if (rc != 0) {
-    loxclose(view, file);
-    view->viewFlags = savedFlags;
-    message(view, 546, {name.substr(0, 80).c_str()});
-    rc = failed(-6);
-  } else if (loxclose(view, file) != 0) {
-    view->viewFlags = savedFlags;
-    message(view, 387, {name.substr(0, 80).c_str()});
-    rc = failed(-6);
-  }
-  currentOutput = nullptr;
-  if (!lexviewalive(view)) return rc;
-  view->viewFlags = savedFlags;
+  if (rc == 0) rc = writeFile(view, name, mode, modeGiven, visual);
+  lexcall(view, "RESTORE", "");
   view->currentElement = savedElement;
   view->cursorPosition = savedPosition;
   view->cursorColumn = savedColumn;
@@ -308,14 +355,10 @@ extern "C" int qlsave(DocView* view, char* parameters) {
   return 0;
 }
 
-extern "C" int qlsaveall(DocView* view, char* parameters) {
+int files::saveAll(DocView* view, char* parameters) {
   const char* p = SkipLeadingBlanks(parameters ? parameters : "");
   bool prompt = strncasecmp(p, "PROMPT", 6) == 0 && (!p[6] || p[6] == ' ');
-  if (prompt) {
-    // Asking which documents to save needs the Save All dialog of the editor window.
-    return lexnotavailable(view, "SAVEALL PROMPT");
-  }
-  std::string followUp = p;
+  std::string followUp = prompt ? SkipLeadingBlanks(p + 6) : p;
   std::vector<Document*> list;
   {
     std::lock_guard<std::mutex> guard(lexchainlock());
@@ -323,18 +366,57 @@ extern "C" int qlsaveall(DocView* view, char* parameters) {
     Document* d = first;
     do {
       if (!d) break;
-      bool changed = d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
-      bool readOnly = d->views && (d->views->viewFlags & VIEW_READONLYFILE);
-      if (changed && !readOnly && d->name && *d->name) list.push_back(d);
+      if (changed(d) && !readOnlyFile(d) && d->name && *d->name) list.push_back(d);
       d = d->next;
     } while (d && d != first);
   }
+  if (prompt && !list.empty()) {
+    std::vector<std::string> names;
+    for (Document* d : list) names.push_back(d->name);
+    std::vector<size_t> chosen;
+    if (rp) ++rp->dialogUpCount;
+    int asked = files::asksaveall(names, chosen);
+    if (rp) --rp->dialogUpCount;
+    if (asked < 0) {
+      QulShowMsg(view, 502, 0, nullptr, QUL_MB_OK, nullptr);
+      return -1;
+    }
+    if (asked > 0) return 0;  // cancelled: nothing is saved and nothing follows
+    std::vector<Document*> selected;
+    for (size_t i : chosen) selected.push_back(list[i]);
+    list.swap(selected);
+  }
   if (!list.empty()) {
     for (Document* d : list)
-      if (d->views) lexcall(d->views, "SAVE", "");
+      if (d->views) qulissuecmd(d->views, "save", nullptr);
     if (!followUp.empty()) return qlqli(view, followUp.c_str());
     return 0;
   }
   if (!followUp.empty()) return qlqlr(view, followUp.c_str());
   return 0;
+}
+
+extern "C" void qulsaveall(DocView* view) {
+  // Untitled changed documents are named first, each in the Save As dialog.
+  std::vector<Document*> untitled;
+  {
+    std::lock_guard<std::mutex> guard(lexchainlock());
+    Document* first = rp ? rp->currentDocument : nullptr;
+    Document* d = first;
+    do {
+      if (!d) break;
+      if (changed(d) && !readOnlyFile(d) && (!d->name || !*d->name)) untitled.push_back(d);
+      d = d->next;
+    } while (d && d != first);
+  }
+  for (Document* d : untitled) {
+    DocView* first = d->views;
+    if (!first || !lexviewalive(first)) continue;
+    files::activateview(first);
+    char none[1] = "";
+    qlsshow(first, none);
+    showDialogById(first, 4008);
+  }
+  if (!lexviewalive(view)) view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
+  if (qulissuecmd(view, "saveall", nullptr) == 0) QulShowMsg(view, 450, 0, nullptr, QUL_MB_OK, nullptr);
 }

@@ -1,11 +1,18 @@
 // Views of documents: their liveness and their window titles.
 #include "files/views.h"
+#include "files/commands.h"
+#include "files/report.h"
+#include "files/words.h"
 
+#include "commands/interpreter.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
+#include "quiledit/textutil.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 // The text of an untitled document. The editor's resource texts cannot be read yet, so the
@@ -35,4 +42,189 @@ extern "C" int qulsettitle(DocView* view) {
   view->windowTitle = text;
   view->viewFlags1 |= VIEW1_TITLE;
   return 1;
+}
+
+extern "C" void qulrefreshall(DocView* view) {
+  if (!view || !view->document || !view->allArgument) return;
+  Document* d = view->document;
+  if (d->allArgument && std::strcmp(d->allArgument, view->allArgument) == 0) return;
+  const uint32_t bit = d->allSelBit;
+  const bool includeAll = view->includeMask == 0xFFFFFFFFu;
+  if (!((!includeAll && (view->includeMask & bit)) || (bit & view->excludeMask))) return;
+  // ALL takes the view's text over; the view keeps its own filters.
+  std::string text = view->allArgument;
+  uint32_t include = view->includeMask, exclude = view->excludeMask;
+  lexcall(view, "ALL", text.c_str());
+  view->includeMask = include;
+  view->excludeMask = exclude;
+}
+
+void files::activateview(DocView* view) {
+  // Views get their windows with the editor window; what is left to do without one is to say
+  // that the view has been shown.
+  if (isactivatable(view)) view->entryFlags2 &= ~0x08;
+}
+
+void files::putfirst(DocView* view) {
+  Document* d = view->document;
+  DocView** link = &d->views;
+  while (*link && *link != view) link = &(*link)->next;
+  if (!*link || link == &d->views) return;
+  *link = view->next;
+  view->next = d->views;
+  d->views = view;
+}
+
+namespace {
+using files::activateview;
+using files::failed;
+using files::message;
+using files::nextKeyword;
+using files::numberIn;
+using files::trimmed;
+
+// Turns the document's view chain until `view` stands first, keeping the order of the others.
+void rotateTo(DocView* view) {
+  Document* d = view->document;
+  if (!d->views || d->views == view) return;
+  DocView* last = d->views;
+  while (last->next) last = last->next;
+  while (d->views != view) {
+    DocView* head = d->views;
+    d->views = head->next;
+    head->next = nullptr;
+    last->next = head;
+    last = head;
+  }
+}
+
+// The view after the first one that can be activated; when none can (no view has a window
+// yet) simply the next one.
+DocView* nextView(Document* d) {
+  DocView* first = d->views;
+  for (DocView* v = first->next; v; v = v->next)
+    if (isactivatable(v)) return v;
+  return first->next;
+}
+
+int cycle(DocView* view, bool activate) {
+  Document* d = view->document;
+  if (!d) return 0;
+  if (!d->views || !d->views->next) {
+    if (activate) activateview(view);
+    return 3;
+  }
+  DocView* next = nextView(d);
+  rotateTo(next);
+  qulrefreshall(next);
+  if (activate) activateview(next);
+  return 0;
+}
+
+}  // namespace
+
+int files::goview(DocView* view, const char* parameters) {
+  if (!view || !view->document) return 0;
+  Document* d = view->document;
+  std::string copy;
+  try {
+    copy = parameters ? parameters : "";
+  } catch (const std::bad_alloc&) {
+    message(view, 321, {"QLGOVIEW"});
+    return -8;
+  }
+  if (d->views && d->views->next && (!view->viewName || !*view->viewName)) {
+    if (char* number = lexstrdup(std::to_string(view->viewNum).c_str())) {
+      std::free(view->viewName);
+      view->viewName = number;
+    }
+    qulsettitle(view);
+  }
+  rotateTo(view);
+  view->entryFlags2 &= ~0x03;
+
+  const char* p = copy.c_str();
+  if (!*SkipLeadingBlanks(p)) return cycle(view, true);
+  bool activate = true;
+  std::string w = nextKeyword(p);
+  if (w == "NOACT") {
+    activate = false;
+    w = nextKeyword(p);
+  }
+  // Which ring a new view joins matters once views have windows.
+  if (w == "NEWRING") {
+    const char* q = p;
+    if (nextKeyword(q) == "SPLIT") p = q;
+    w = nextKeyword(p);
+  } else if (w == "NONEWRING") {
+    w = nextKeyword(p);
+  }
+  if (w.empty() || w == "NEXT") {
+    const char* q = p;
+    if (w.empty() || nextKeyword(q) != "INRING") return cycle(view, activate);
+    w = "NEXT INRING";
+    p = q;
+  }
+  if (w == "INRING" || w == "NEXT INRING") {
+    DocView* next = view->hostWindowNext;
+    if (!next || next == view) {
+      if (activate) activateview(view);
+      return 3;
+    }
+    DocView* target = next;
+    if (w == "INRING") {
+      // The one before the view in the ring's circle.
+      target = view;
+      while (target->hostWindowNext && target->hostWindowNext != view) target = target->hostWindowNext;
+    }
+    if (target->document) rotateTo(target);
+    if (activate) activateview(target);
+    return 0;
+  }
+  DocView* found = nullptr;
+  bool byName = w == "NAME" || w == "FIND";
+  std::string name;
+  if (byName) {
+    name = trimmed(p);
+    if (name.empty()) {
+      message(view, 78, {});
+      return failed(-2);
+    }
+    if (name.size() > 260) {
+      message(view, 254, {});
+      return failed(-2);
+    }
+    for (DocView* v = d->views; v && !found; v = v->next)
+      if (strcasecmp(v->viewName ? v->viewName : "", name.c_str()) == 0) found = v;
+  } else if (w == "VIEWNUM") {
+    std::string n = trimmed(p);
+    long number = numberIn(n);
+    if (number < 1) {
+      message(view, 79, {n.c_str()});
+      return failed(-2);
+    }
+    for (DocView* v = d->views; v && !found; v = v->next)
+      if (v->viewNum == static_cast<uint32_t>(number)) found = v;
+  } else {
+    std::string shown = w.substr(0, 50);
+    message(view, 194, {shown.c_str(), "GOVIEW"});
+    return failed(-1);
+  }
+  if (found) {
+    if (found == d->views) {
+      if (activate) activateview(found);
+      return 3;
+    }
+    files::putfirst(found);
+    qulrefreshall(found);
+    if (activate) activateview(found);
+    return 0;
+  }
+  if (w != "NAME") return 1;
+  // A view window needs the editor window; until it exists the new view has none.
+  int rc = initview(d, d->views, name.c_str(), 0, nullptr, 0);
+  if (rc < 0) return rc;
+  qulsettitle(d->views);
+  activateview(d->views);
+  return 2;
 }

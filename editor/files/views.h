@@ -1,5 +1,5 @@
 #pragma once
-// Views of documents: whether a view still exists, and the text of its window title.
+// Views of documents: whether a view still exists, their window titles, and GOVIEW.
 #include "quiledit/records.h"
 
 extern "C" {
@@ -7,4 +7,13 @@ extern "C" {
 int CheckView(DocView* view);
 // Rebuilds the view's window title and marks it for the frame; 1, or 0 for no view.
 int qulsettitle(DocView* view);
+// Runs the view's ALL selection again after a switch, when the document's differs from it.
+void qulrefreshall(DocView* view);
 }
+
+namespace files {
+// Asks for the view to be brought to the front at the next screen refresh, when it can be.
+void activateview(DocView* view);
+// Moves the view to the front of its document's views: it becomes the current one.
+void putfirst(DocView* view);
+}  // namespace files

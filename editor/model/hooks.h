@@ -59,6 +59,14 @@ struct ModelHooks {
   // The command word of an extension module for QUERY, and UNLINK.
   void (*extensionCommandName)(char* buffer, size_t size);  // loxqecmd
   int (*unlink)(DocView* view, char* parameters);           // loxunld
+
+  // ---- the files: LOAD, SAVE, SAVEALL, QL and the document and view switches ----------------
+  int (*load)(DocView* view, char* parameters);
+  int (*saveFile)(DocView* view, char* parameters);
+  int (*saveAll)(DocView* view, char* parameters);
+  int (*open)(DocView* view, char* parameters);  // QL
+  int (*godoc)(DocView* view, const char* parameters, int activate);
+  int (*goview)(DocView* view, const char* parameters);
 };
 
 extern ModelHooks modelhooks;

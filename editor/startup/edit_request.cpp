@@ -7,6 +7,7 @@
 #include "startup/request.h"
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
+#include "files/typed.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 #include "model/internal.h"
@@ -35,25 +36,6 @@ std::deque<void*> g_pending;  // the oldest first
 
 DocView* contextView() {
   return rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
-}
-
-// Runs a command line as if typed: "=" repeats it, and it enters the recall ring when the
-// recall mode ACTIONKEY is on.
-int issueTyped(DocView* view, const std::string& line) {
-  if (!rp) return 0;
-  if (rp->recallModes & 0x02) putring(line.c_str());
-  const char* p = SkipLeadingBlanks(line.c_str());
-  int32_t saved = fVoptSaved;
-  if (*p != '=') {
-    if (char* copy = lexstrdup(p)) {
-      std::free(rp->lastCommand);
-      rp->lastCommand = copy;
-    }
-    fVoptSaved = 1;
-  }
-  int rc = qlqli(view, p);
-  fVoptSaved = saved;
-  return rc;
 }
 
 void refresh() {
@@ -102,18 +84,18 @@ void perform(void* data) {
       std::string parms = "L " + word + (options.empty() ? "" : " " + options);
       loxecmd2("VANT", parms.c_str(), contextView(), nullptr);
     } else {
-      issueTyped(contextView(), "ql " + qlParameters(word, directory, options));
+      qulissuecmd(contextView(), "ql", qlParameters(word, directory, options).c_str());
     }
     refresh();
   }
   if (!r.command.empty()) {
-    issueTyped(contextView(), r.command);
+    qulissuecmd(contextView(), r.command.c_str(), nullptr);
     refresh();
   } else if (words.empty()) {
     if (r.vant)
       loxecmd2("VANT", "L", contextView(), nullptr);
     else
-      issueTyped(contextView(), "ql");
+      qulissuecmd(contextView(), "ql", nullptr);
     refresh();
   }
   if (haveOwn && ::chdir(own) != 0) {

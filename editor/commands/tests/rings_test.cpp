@@ -125,10 +125,11 @@ TEST_F(RingsTest, RingNumbers) {
   ASSERT_EQ(calls().size(), 2u);
   EXPECT_EQ(calls()[0].parameters, "viewnum " + std::to_string(b->viewNum));
   EXPECT_EQ(calls()[0].view, b);
-  for (const char* bad : {"RINGNUM 0", "RINGNUM 10000", "RINGNUM", "RINGNUM x", "RINGNUM 2 3"}) {
+  for (auto [bad, given] : {std::pair{"RINGNUM 0", "0"}, {"RINGNUM 10000", "10000"},
+                            {"RINGNUM", ""}, {"RINGNUM x", "x"}, {"RINGNUM 2 3", "2 3"}}) {
     logLines();
     EXPECT_EQ(goring(a, bad), -2) << bad;
-    EXPECT_EQ(logLines(), std::vector<std::string>{msg(79)}) << bad;
+    EXPECT_EQ(logLines(), std::vector<std::string>{msg(79, {given})}) << bad;
   }
 }
 

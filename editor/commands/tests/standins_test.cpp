@@ -9,11 +9,8 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP", "COMPARE", "GET", "GODOC", "GOVIEW", "LOADFONTS", "PRC", "PRGML", "PRINT",
-      "PRQL", "PRREXX", "QL", "QUIT"};
+      "CLIP", "COMPARE", "GET", "LOADFONTS", "PRC", "PRGML", "PRINT", "PRQL", "PRREXX", "QUIT"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
-  // The file commands belong to the layer above, which this program does not link.
-  const std::set<std::string> above = {"LOAD", "SAVE", "SAVEALL"};
   const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
   std::set<std::string> answered;
   for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i) {
@@ -26,9 +23,7 @@ TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
     for (const std::string& line : logLines())
       if (line == msg(990, {word})) answered.insert(word);
   }
-  std::set<std::string> expected = standIns;
-  expected.insert(above.begin(), above.end());
-  EXPECT_EQ(answered, expected);
+  EXPECT_EQ(answered, standIns);
 }
 
 }  // namespace

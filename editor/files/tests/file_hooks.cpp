@@ -1,0 +1,13 @@
+// The files' test program starts the editor as far as the command language, which leaves the
+// file commands out of the hook table; lexinit puts them there in the engine.
+#include "files/commands.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class FileHooks : public ::testing::Environment {
+ public:
+  void SetUp() override { lexfillfilehooks(modelhooks); }
+};
+::testing::Environment* const kFileHooks = ::testing::AddGlobalTestEnvironment(new FileHooks);
+}  // namespace
