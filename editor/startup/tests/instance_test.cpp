@@ -49,9 +49,32 @@ bool waitPublished(const std::string& name, int pid) {
   return false;
 }
 
+// The leaks of the window system's own libraries are not the editor's.
+ps::ProcessOptions withSuppressions(ps::ProcessOptions options = {}) {
+  options.environment.push_back("LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR
+                                "/scripts/lsan.supp:print_suppressions=0");
+  return options;
+}
+
+// The instances' macro log in their temporary directory.
+std::string macroLog() {
+  return std::string(std::getenv("XDG_STATE_HOME")) + "/vant/tmp/macro.log";
+}
+
+bool waitForLine(const std::string& file, const std::string& line) {
+  for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(20ms)) {
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);)
+      if (l == line) return true;
+  }
+  return false;
+}
+
 // An instance that performs an empty command, so that it shows no box and stays.
 ps::Process startInstance(const std::string& name, std::vector<std::string> more = {},
                           ps::ProcessOptions options = {}) {
+  options = withSuppressions(std::move(options));
   std::vector<std::string> args = {"-INSTANCE", name, "-C", "MULT"};
   args.insert(args.end(), more.begin(), more.end());
   return ps::Process::start(kEditHost, args, options);
@@ -77,11 +100,26 @@ TEST_F(Instances, ASecondStartHandsOverAndAnotherNameStartsItsOwn) {
   ASSERT_TRUE(first.started()) << first.error();
   ASSERT_TRUE(waitPublished("one", first.pid()));
 
-  ps::ExitStatus second = ps::runProgram(kEditHost, {"-INSTANCE", "one", "-NOLOGO", "-C", "MULT"}, 60s);
+  // From another directory, with a name that holds a blank: the instance opens both names in
+  // the sender's directory and then runs the command, which shows the current name.
+  const std::string there = home() + "/sender dir";
+  ASSERT_EQ(::mkdir(there.c_str(), 0700), 0);
+  std::ofstream(there + "/d.txt") << "d\n";
+  std::ofstream(there + "/b c.txt") << "b c\n";
+  ps::ProcessOptions in = withSuppressions();
+  in.workingDirectory = there;
+  ps::ExitStatus second = ps::runProgram(
+      kEditHost, {"d.txt", "b c.txt", "-NOPRO", "-INSTANCE", "one", "-NOLOGO", "-C", "QUERY", "NAME"},
+      60s, in);
   ASSERT_TRUE(second.exited());
   EXPECT_EQ(second.code, 1);
   EXPECT_TRUE(first.running());
   EXPECT_EQ(publishedPid("one"), first.pid());
+  EXPECT_TRUE(waitForLine(macroLog(), "NAME " + there + "/b c.txt"));
+  ps::ExitStatus third = ps::runProgram(
+      kEditHost, {"d.txt", "-INSTANCE", "one", "-NOLOGO", "-C", "QUERY", "NAME"}, 60s, in);
+  EXPECT_EQ(third.code, 1);
+  EXPECT_TRUE(waitForLine(macroLog(), "NAME " + there + "/d.txt"));
 
   ps::Process& other = keep(startInstance("two", {"-NOLOGO"}));
   ASSERT_TRUE(waitPublished("two", other.pid()));
@@ -160,7 +198,7 @@ TEST_F(Instances, TheLogoIsShownOncePerInstanceName) {
     ps::Process p = startInstance(name, {}, options);
     ASSERT_TRUE(waitPublished(name, p.pid()));
     // The instance has passed its logo once it takes a request.
-    ps::ExitStatus s = ps::runProgram(kEditHost, {"-INSTANCE", name, "-C", "MULT"}, 60s);
+    ps::ExitStatus s = ps::runProgram(kEditHost, {"-INSTANCE", name, "-C", "MULT"}, 60s, withSuppressions());
     EXPECT_EQ(s.code, 1);
     p.kill();
     p.wait(30s);
