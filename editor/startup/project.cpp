@@ -148,6 +148,33 @@ std::string lastSlashPart(const char* name) {
   const char* slash = std::strrchr(name, '/');
   return slash ? slash + 1 : name;
 }
+// The project's directories as the library lists them (";" between them), each without a
+// trailing "/"; false when the library cannot be bound (with a box) or the query fails.
+bool projectDirectories(const char* project, bool mayLoad, std::vector<std::string>& out) {
+  std::string why;
+  if (!bind({"PrjQueryDirectories", "PrjFreeMemory"}, mayLoad, why)) {
+    failureBox(why);
+    return false;
+  }
+  char* list = nullptr;
+  int ok = guarded("PrjQueryDirectories failed.",
+                   [&] { return fn<FnDirectories>("PrjQueryDirectories")(project, &list); });
+  if (!ok) return false;
+  out.clear();
+  if (list) {
+    std::string all = list;
+    for (std::size_t i = 0; i <= all.size();) {
+      std::size_t j = all.find(';', i);
+      if (j == std::string::npos) j = all.size();
+      std::string d = all.substr(i, j - i);
+      if (d.size() > 1 && d.back() == '/') d.pop_back();
+      if (!d.empty()) out.push_back(d);
+      i = j + 1;
+    }
+  }
+  guarded("PrjFreeMemory failed.", [&] { fn<FnFree>("PrjFreeMemory")(list); });
+  return true;
+}
 }  // namespace
 
 namespace startup {
@@ -198,31 +225,12 @@ extern "C" int qulprjindirectories(DocView* view, const char* project) {
   const char* slash = std::strrchr(file, '/');
   if (!slash) return 0;
   const std::string directory(file, static_cast<std::size_t>(slash - file));
-  std::string why;
-  if (!bind({"PrjQueryDirectories", "PrjFreeMemory"}, false, why)) {
-    failureBox(why);
-    return 0;
-  }
-  char* list = nullptr;
-  int ok = guarded("PrjQueryDirectories failed.",
-                   [&] { return fn<FnDirectories>("PrjQueryDirectories")(project, &list); });
-  if (!ok) return 0;
-  int found = 0;
-  if (list) {
-    std::string all = list;
-    std::size_t i = 0;
-    while (!found && i <= all.size()) {
-      std::size_t j = all.find(';', i);
-      if (j == std::string::npos) j = all.size();
-      std::string d = all.substr(i, j - i);
-      if (d.size() > 1 && d.back() == '/') d.pop_back();
-      // Local names keep their case: the directory must match exactly.
-      if (!d.empty() && d == directory) found = 1;
-      i = j + 1;
-    }
-  }
-  guarded("PrjFreeMemory failed.", [&] { fn<FnFree>("PrjFreeMemory")(list); });
-  return found;
+  std::vector<std::string> directories;
+  if (!projectDirectories(project, false, directories)) return 0;
+  // Local names keep their case: the directory must match exactly.
+  for (const std::string& d : directories)
+    if (d == directory) return 1;
+  return 0;
 }
 
 extern "C" int qulprjmenu(DocView* view) {
@@ -378,35 +386,17 @@ extern "C" int qulprjcontexthelp(DocView* view, int command) {
 
 extern "C" int qulprjfindfile(const char* file, char* buffer, size_t size, const char* project) {
   if (fVant || !file || !buffer || !size || !project || !*project) return 0;
-  std::string why;
-  if (!bind({"PrjQueryDirectories", "PrjFreeMemory"}, true, why)) {
-    failureBox(why);
-    return 0;
-  }
-  char* list = nullptr;
-  int ok = guarded("PrjQueryDirectories failed.",
-                   [&] { return fn<FnDirectories>("PrjQueryDirectories")(project, &list); });
-  if (!ok) return 0;
-  int found = 0;
-  if (list) {
-    std::string all = list;
-    std::size_t i = 0;
-    while (!found && i <= all.size()) {
-      std::size_t j = all.find(';', i);
-      if (j == std::string::npos) j = all.size();
-      std::string d = all.substr(i, j - i);
-      i = j + 1;
-      if (d.empty() || d[0] != '/') continue;  // only absolute directories, never the current
-      if (d.back() != '/') d += '/';
-      std::string full = d + file;
-      if (::access(full.c_str(), F_OK) == 0 && full.size() < size) {
-        std::memcpy(buffer, full.c_str(), full.size() + 1);
-        found = 1;
-      }
+  std::vector<std::string> directories;
+  if (!projectDirectories(project, true, directories)) return 0;
+  for (const std::string& d : directories) {
+    if (d[0] != '/') continue;  // only absolute directories, never the current one
+    std::string full = d + (d == "/" ? "" : "/") + file;
+    if (full.size() < size && ::access(full.c_str(), F_OK) == 0) {
+      std::memcpy(buffer, full.c_str(), full.size() + 1);
+      return 1;
     }
   }
-  guarded("PrjFreeMemory failed.", [&] { fn<FnFree>("PrjFreeMemory")(list); });
-  return found;
+  return 0;
 }
 
 extern "C" void qulsetsolution(const char* text) {
