@@ -182,6 +182,18 @@ TEST_F(Instances, StartsAtTheSameMomentGiveExactlyOneInstance) {
   for (ps::Process& p : starts) keep(std::move(p));
 }
 
+TEST_F(Instances, ASecondStartLeavesTheRunningInstancesLogAlone) {
+  ps::Process& first = keep(startInstance("logged", {"-NOLOGO"}));
+  ASSERT_TRUE(waitPublished("logged", first.pid()));
+  const std::string log = std::string(std::getenv("XDG_STATE_HOME")) + "/vant/tmp/logged.LOG";
+  { std::ofstream(log, std::ios::app) << "written by the instance\n"; }
+  ps::ExitStatus second =
+      ps::runProgram(kEditHost, {"-INSTANCE", "logged", "-NOLOGO", "-C", "MULT"}, 60s,
+                     withSuppressions());
+  EXPECT_EQ(second.code, 1);
+  EXPECT_TRUE(waitForLine(log, "written by the instance"));
+}
+
 int logoLines(const std::string& log) {
   std::ifstream in(log);
   int n = 0;
