@@ -29,7 +29,6 @@ int lexnotavailable(DocView* view, const char* word) {
 PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
 PENDING(qlget, "GET")
-PENDING(qlgoring, "GORING")
 PENDING(qlloadfonts, "LOADFONTS")
 PENDING(qlprc, "PRC")
 PENDING(qlprgml, "PRGML")

@@ -246,6 +246,10 @@ class EventWindow : public corvel::IHandler {
       case kEventPosted:
         if (Queued q = takeOldest(); q.record) runRecord(q);
         return true;
+      case QUL_EVENT_REQUEST:
+        // The sender waits for the answer: 1 once its request was taken.
+        e.setResult(hooks.editRequest ? hooks.editRequest(e.parameter1(), e.parameter2()) : 0);
+        return true;
       case kEventLog:
         // A text sent with the event is logged as it stands; a posted one waits in the queue.
         if (e.parameter1())
@@ -414,9 +418,6 @@ corvel::IWindow::Handle eventWindowHandle() {
 
 bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2) {
   switch (id) {
-    case QUL_EVENT_REQUEST:
-      if (hooks.editRequest) hooks.editRequest(p1, p2);
-      return true;
     case QUL_EVENT_COMMAND:
       commandFromProgram(p1, p2);
       return true;
@@ -692,17 +693,24 @@ int editrequestbegin(void* request) {
   return 1;
 }
 
-void editrequestend() {
+void* editrequestend() {
   requestBusy = false;
   while (!waitingRequests.empty()) {
     void* next = waitingRequests.front();
     waitingRequests.pop_front();
+    if (eventwindowclosing()) {
+      sharedfree2(next);
+      continue;
+    }
     // Each re-posted request waits for those before it: one at a time, in arrival order.
-    if (!eventwindowclosing() && lexeventhandle() &&
+    if (lexeventhandle() &&
         posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(next), 0) == 0)
       continue;
-    sharedfree2(next);
+    // Nowhere to post it: the caller performs it now, and the rest wait behind it.
+    requestBusy = true;
+    return next;
   }
+  return nullptr;
 }
 
 // ---- the editor's events as the rest of the editor posts them -------------------------------------

@@ -34,8 +34,9 @@ class QulDisposable {
 // 4096 drops its request, 4109 and 4110 go to the SUBMIT jobs themselves, and the end of the
 // editor asks the jobs to end (closealljobs).
 struct EventWindowHooks {
-  // Event 4096 with its two parameters (the start-up's receiver of edit requests).
-  void (*editRequest)(uintptr_t p1, uintptr_t p2);
+  // Event 4096 with its two parameters (the start-up's receiver of edit requests); its answer
+  // goes back to the sender.
+  int (*editRequest)(uintptr_t p1, uintptr_t p2);
   void (*closeJobWindow)(void* job);  // 4109
   void (*runJob)(void* job);          // 4110
   // Before the editor ends: 1 when every job was ended, 0 when the user keeps them.
@@ -49,10 +50,12 @@ EventWindowHooks& eventwindowhooks();
 // Edit requests run one at a time: a request's commands may open dialogs, whose loops handle
 // the requests that arrive meanwhile. The receiver of 4096 starts each mapped request with
 // editrequestbegin: 1 when it may run now (it is then the running one), 0 when it was put
-// behind the running one. editrequestend ends the running one and posts the oldest waiting
-// request again (4096 with p2 = 0), or, while the editor ends, frees every waiting block.
+// behind the running one. editrequestend ends the running one and posts the waiting requests
+// again (4096 with p2 = 0), or, while the editor ends, frees every waiting block; a request it
+// has nowhere to post (no event window) comes back as the running one, for the caller to
+// perform and end in turn.
 int editrequestbegin(void* request);
-void editrequestend();
+void* editrequestend();
 
 // Posts an editor event to the event window from any thread: 0, or -8 when there is no event
 // window or the post fails.

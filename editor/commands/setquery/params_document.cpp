@@ -200,9 +200,13 @@ int setBrowse(SetCall& c) {
 
 // ---- PROJECT, PROFILE, PROFILES ------------------------------------------------------------
 
-// The project binding keeps the name; its menus come with the editor window.
+// The project binding of the engine (start-up) keeps the name and builds the project's menus;
+// a program of the command language alone, and the toolset's instance, keep the name only.
+extern "C" int qulsetproject(DocView* view, const char* name) __attribute__((weak));
+
 int setProject(SetCall& c) {
   std::string n = trimmedLeft(c.value);
+  if (qulsetproject && !fVant) return qulsetproject(c.view, blank(n) ? "" : n.c_str());
   setOwned(&c.view->document->projectName, blank(n) ? nullptr : &n);
   return 0;
 }

@@ -200,7 +200,10 @@ TEST_F(EventWindowTest, EditRequestsAndJobEventsGoToTheHooksOfTheirParts) {
   // Without a receiver an edit request is dropped.
   ASSERT_EQ(sendeditorevent(QUL_EVENT_REQUEST, 1, 2), 0);
   EventWindowHooks h{};
-  h.editRequest = [](uintptr_t p1, uintptr_t p2) { requestP1 = p1, requestP2 = p2; };
+  h.editRequest = [](uintptr_t p1, uintptr_t p2) {
+    requestP1 = p1, requestP2 = p2;
+    return 1;
+  };
   h.closeJobWindow = [](void* job) { jobEvents.push_back({QUL_EVENT_CLOSEJOB, job}); };
   h.runJob = [](void* job) { jobEvents.push_back({QUL_EVENT_STARTJOB, job}); };
   seteventwindowhooks(h);
@@ -226,9 +229,9 @@ TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) 
   requestSteps.clear();
   EventWindowHooks h{};
   h.editRequest = [](uintptr_t p1, uintptr_t p2) {
-    if (p2 != 0) return;
+    if (p2 != 0) return 0;
     void* request = reinterpret_cast<void*>(p1);
-    if (!editrequestbegin(request)) return;
+    if (!editrequestbegin(request)) return 0;
     const std::string name = static_cast<const char*>(request);
     requestSteps.push_back("start " + name);
     // The first request's dialog: the window thread handles the events that come meanwhile.
@@ -237,6 +240,7 @@ TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) 
     requestSteps.push_back("end " + name);
     sharedfree2(request);
     editrequestend();
+    return 1;
   };
   seteventwindowhooks(h);
   for (const char* name : {"A", "B", "C"}) {
