@@ -139,6 +139,12 @@ void report(SubmitJob& job, int number, bool box) {
   qullogmsg(text);
 }
 
+bool viewOf(const Document* d, const DocView* view) {
+  for (const DocView* v = d->views; v; v = v->next)
+    if (v == view) return true;
+  return false;
+}
+
 // The command of a job, under the lock its mode asks for.
 int runLocked(SubmitJob& job) {
   Document* d = job.document;
@@ -155,8 +161,9 @@ int runLocked(SubmitJob& job) {
   if (*p) {
     const char* end = SkipToNextBlank(p);
     std::string word(p, static_cast<size_t>(end - p));
-    // A view that ended before the job ran gets no command: -12, as for any gone view.
-    if (job.view && !lexviewalive(job.view)) rc = -12;
+    // A view that ended before the job ran gets no command: -12, as for any gone view. Under
+    // the lock only the job's own document is looked at: the window thread may end others.
+    if (job.view && !(lock ? viewOf(d, job.view) : lexviewalive(job.view))) rc = -12;
     else rc = lexhookextension(word.c_str(), SkipLeadingBlanks(end), job.view, job.element);
   }
   if (lock) lexunlockdoc(job.lockMode, d);
@@ -443,6 +450,13 @@ extern "C" int qlsubmit(DocView* view, char* parameters) {
   Element* element = view ? view->currentElement : nullptr;
   return SubmitJobRun(mode, synchronous, stop, named ? component.c_str() : nullptr, p, view,
                       element);
+}
+
+bool lexjobrunsfor(const Document* document) {
+  std::lock_guard<std::mutex> guard(g_listLock);
+  for (const SubmitJob* j = g_jobs; j; j = j->next)
+    if (j->document == document && !j->finished) return true;
+  return false;
 }
 
 extern "C" void setjobstop(Document* document, const char* component) {

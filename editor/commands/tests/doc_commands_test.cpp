@@ -9,6 +9,7 @@
 
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
+#include "quiledit/mark.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -151,6 +152,27 @@ TEST_F(DocCommands, QuitViewOfOneOfSeveralViewsLeavesNoBlockNamingIt) {
   EXPECT_EQ(qlqli(views[2], "QUITVIEW"), 0);
   EXPECT_EQ(root->blockType, 0);
   EXPECT_EQ(v->document->views, v);
+}
+
+// A mark shown, hidden or emphasised in a view that ends keeps nothing of that view: clearing
+// or moving it later touches only the views that are left.
+TEST_F(DocCommands, QuitViewLeavesNoMarkNamingIt) {
+  const std::pair<const char*, int> laterCommands[] = {{"MARK CLEAR A", 0},
+                                                      {"MARK SET A 2 1 2 3", 2}};  // moved
+  for (const auto& [after, rc] : laterCommands) {
+    SCOPED_TRACE(after);
+    DocView* v = make({"a", "b"});
+    std::vector<DocView*> views = viewsOf(v, {"1", "2"});
+    DocView* second = views[1];
+    ASSERT_EQ(qlqli(second, "MARK SET A"), 0);
+    ASSERT_EQ(qlqli(second, "MARK INCLUDE A"), 0);
+    ASSERT_EQ(qlqli(second, "MARK SETFONT A X41"), 0);
+    ASSERT_EQ(qlqli(second, "QUITVIEW"), 0);
+    Mark* m = lexFindMark(v->document, "A");
+    ASSERT_NE(m, nullptr);
+    for (MarkViewNode* n = m->viewList; n; n = n->next) EXPECT_NE(n->view, second);
+    EXPECT_EQ(qlqli(v, after), rc);
+  }
 }
 
 TEST_F(DocCommands, QuitEndsADocumentAndAsksFirstWhenItIsChanged) {

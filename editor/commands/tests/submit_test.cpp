@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "model/hooks.h"
+#include "model/internal.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 
@@ -165,6 +166,31 @@ TEST_F(SubmitWindows, ClosingAllJobsAsksAndEndsThem) {
   auto shown = answers->shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, msg(478));
+}
+
+// The job's thread works with the views of its document until it is done: none of them ends
+// meanwhile, by either form of QUITVIEW; once the job has finished they end as usual.
+TEST_F(SubmitWindows, NoViewOfAJobsDocumentEndsWhileTheJobRuns) {
+  for (const char* quit : {"QUITVIEW", "QUITVIEW QUIT"}) {
+    SCOPED_TRACE(quit);
+    DocView* v = make({"a"});
+    ASSERT_EQ(initview(v->document, v, "2", 0, nullptr, 0), 1);
+    DocView* second = v->document->views;
+    ASSERT_NE(second, v);
+    EXPECT_EQ(qlqli(second, "SUBMIT READ \"Check\" VERIFY"), 0);
+    ASSERT_TRUE(within(5000, [] { return g_running == 1; }));
+    logLines();
+    EXPECT_EQ(qlqli(second, quit), -3);
+    EXPECT_TRUE(lexviewalive(second));
+    EXPECT_EQ(qlqli(v, quit), -3);
+    auto log = logLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], msg(507));
+    EXPECT_EQ(qlqli(v, "STOP Check"), 0);
+    ASSERT_EQ(lexwaitjobs(5000), 0);
+    EXPECT_EQ(qlqli(second, quit), 0);
+    EXPECT_FALSE(lexviewalive(second));
+  }
 }
 
 }  // namespace
