@@ -14,6 +14,7 @@
 
 #include "platform/system/processes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -301,9 +302,15 @@ extern "C" int lexquitprompt(DocView* view) {
       if (!lexviewalive(view)) return 0;
     }
   }
+  // A QUIT that the exit profile issues for its own document ends it without running the
+  // profile once more, which would never end.
+  static std::vector<const Document*> exiting;
   char exitProfile[PATH_MAX];
-  if (findfile(view, "PROFEXIT.QL", exitProfile, -1)) {
+  if (std::find(exiting.begin(), exiting.end(), d) == exiting.end() &&
+      findfile(view, "PROFEXIT.QL", exitProfile, -1)) {
+    exiting.push_back(d);
     lexrex(view, exitProfile, "", 1);
+    exiting.erase(std::find(exiting.begin(), exiting.end(), d));
     // The exit profile may have ended the document itself.
     if (!lexviewalive(view)) return 0;
   }

@@ -175,6 +175,29 @@ TEST_F(DocCommands, QuitViewLeavesNoMarkNamingIt) {
   }
 }
 
+// An exit profile that quits its document itself ends it once: the QUIT inside it runs no exit
+// profile again.
+TEST_F(DocCommands, AnExitProfileThatQuitsEndsTheDocumentOnce) {
+  std::string dir = vant::testing::homeDir() + "/quitself";
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  std::ofstream(dir + "/PROFEXIT.QL") << "'MSG exit profile ran'\n'QUIT'\n";
+  std::string savedPath = root->libraryPath ? root->libraryPath : "";
+  lexstrset(&root->libraryPath, dir.c_str());
+  const uint8_t savedFlags = root->flags;
+  root->flags &= static_cast<uint8_t>(~(ROOT_REXXBOUND | ROOT_USEREXX));
+  DocView* keep = make({"kept"});
+  DocView* v = editortest::newDocument({"a"});
+  logLines();
+  EXPECT_EQ(qlqli(v, "QUIT"), 0);
+  EXPECT_FALSE(lexviewalive(v));
+  auto log = logLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "exit profile ran"), 1);
+  EXPECT_EQ(root->currentDocument, keep->document);
+  std::remove((dir + "/PROFEXIT.QL").c_str());
+  root->flags = savedFlags;
+  lexstrset(&root->libraryPath, savedPath.c_str());
+}
+
 TEST_F(DocCommands, QuitEndsADocumentAndAsksFirstWhenItIsChanged) {
   // Unchanged: it ends at once, after the exit profile on the editor path.
   std::string dir = vant::testing::homeDir() + "/quitpath";
