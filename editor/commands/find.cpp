@@ -661,10 +661,17 @@ int findline(DocView* view, long n, uint32_t flags, int& length) {
   Document* d = view->document;
   number_text_elements(d);
   Element* found = nullptr;
-  for (Element* e = firstElement(d); e; e = e->next) {
-    if (lexisshow(e)) continue;
-    if (e->textNumber > n) break;
-    found = e;
+  Element* last = d->bottom;
+  if (n >= 1 && last && !(last->flags & ELEM_TOP) && d->elementCount > 0 &&
+      last->textNumber == d->elementCount) {
+    // Every element is a text element: line n is element n, found without a walk.
+    found = lexGetElement(d, static_cast<int32_t>(std::min<long>(n, d->elementCount)));
+  } else {
+    for (Element* e = firstElement(d); e; e = e->next) {
+      if (lexisshow(e)) continue;
+      if (e->textNumber > n) break;
+      found = e;
+    }
   }
   if (!found) found = firstElement(d);
   if (!found) return 1;
