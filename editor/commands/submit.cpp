@@ -73,6 +73,7 @@ struct SubmitJob {
   SyncWait* waiter = nullptr;  // a synchronous job's submitter, until the job is deleted
   uint32_t thread = 0;
   uint64_t serial = 0;     // tells a job from a later one made at the same address
+  bool started = false;    // its thread has been asked for
   bool finished = false;   // its thread has handed it back
   bool abandoned = false;  // taken off the list while its thread runs: the thread frees it
 };
@@ -98,6 +99,13 @@ bool unlinkLocked(SubmitJob* job) {
       *link = job->next;
       return true;
     }
+  return false;
+}
+
+// Whether the job made with this serial is still in the list: a stale event names none.
+bool listedLocked(const SubmitJob* job, uint64_t serial) {
+  for (SubmitJob* j = g_jobs; j; j = j->next)
+    if (j == job && j->serial == serial) return true;
   return false;
 }
 
@@ -195,9 +203,7 @@ void screenCatchesUp(void*) {
 void deleteJob(SubmitJob* job, uint64_t serial) {
   {
     std::lock_guard<std::mutex> guard(g_listLock);
-    bool listed = false;
-    for (SubmitJob* j = g_jobs; j; j = j->next) listed = listed || (j == job && j->serial == serial);
-    if (!listed) return;
+    if (!listedLocked(job, serial)) return;
     unlinkLocked(job);
     if (job->waiter) job->waiter->ended = true;
   }
@@ -252,10 +258,13 @@ void jobThread(SubmitJob* job) {
   g_ended.notify_all();
 }
 
-// Starts the job's thread; a thread that cannot start ends the job at once with -8.
+// Starts the job's thread; a thread that cannot start ends the job at once with -8. A job that
+// closealljobs ended before its start gets none.
 bool runjob(SubmitJob* job, uint64_t serial) {
   {
     std::lock_guard<std::mutex> guard(g_listLock);
+    if (!listedLocked(job, serial)) return false;
+    job->started = true;
     ++g_threads;
   }
   try {
@@ -281,12 +290,7 @@ extern "C" void lexjobevent(unsigned long id, void* job, uint64_t serial) {
   if (id == kEventCloseJob) {
     deleteJob(j, serial);
   } else if (id == kEventStartJob) {
-    bool listed = false;
-    {
-      std::lock_guard<std::mutex> guard(g_listLock);
-      for (SubmitJob* x = g_jobs; x; x = x->next) listed = listed || (x == j && x->serial == serial);
-    }
-    if (listed) runjob(j, serial);
+    runjob(j, serial);
   }
 }
 
@@ -376,8 +380,8 @@ extern "C" int closealljobs() {
     while (SubmitJob* j = g_jobs) {
       g_jobs = j->next;
       // A job whose thread still runs is told to stop and frees itself when it ends; its
-      // submitter waits no longer.
-      if (j->finished) {
+      // submitter waits no longer. One that never started has no thread to free it.
+      if (j->finished || !j->started) {
         finished.push_back(j);
       } else {
         j->abandoned = true;
