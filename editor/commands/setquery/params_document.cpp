@@ -358,7 +358,9 @@ int setTabs(SetCall& c) {
   std::free(d->tabStops);
   d->tabStops = list;
   d->tabInterval = interval;
-  for (Element* e = d->top; e; e = e->next) tabwidth(d, e);
+  // Only an element with a tab has a width that depends on the stops.
+  if (d->mayHoldTabs)
+    for (Element* e = d->top; e; e = e->next) tabwidth(d, e);
   for (DocView* v = d->views; v; v = v->next)
     if (v->viewFlags & VIEW_EXPANDTABS) {
       raise(v, 3);
