@@ -79,10 +79,12 @@ namespace {
 // view's document for writing, the read-only state its lock put on the view is lifted for its
 // own command, so that a job holding the document can still change it. A view of a read-only
 // file stays read-only.
-int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller) {
+int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller,
+               Document** document = nullptr) {
   // A view that went before the command came to run gets nothing run for it.
   if (view && *view && !lexviewalive(*view)) return -12;
-  DocView* v = view ? *view : nullptr;
+  // A call for no view in particular works in the view of the current view window.
+  DocView* v = view && *view ? *view : contextview();
   // The command runs with its view current, and the handle follows what it leaves current.
   lexmakeviewcurrent(v);
   std::string line;
@@ -97,6 +99,9 @@ int runCommand(DocView** view, const char* word, const char* parms, uint32_t cal
   int rc = qlqlr(v, line.c_str());
   if (lift && lexviewalive(v)) v->viewFlags |= VIEW_READONLY;
   if (view) *view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
+  // Read here, while the view is sure to live: once the caller runs again, the window thread
+  // may free it.
+  if (document) *document = view && *view ? (*view)->document : nullptr;
   return rc;
 }
 
@@ -108,6 +113,7 @@ char* runQuery(DocView* view, Element* element, const char* name, char* buffer) 
   DocView* v = view;
   // An element of another document, or one freed meanwhile, is never made current.
   if (element && !CheckElement(v, element)) return buffer;
+  if (!v) v = contextview();
   lexmakeviewcurrent(v);
   std::string word = name;
   UpStrNls(word.data());
@@ -303,6 +309,16 @@ corvel::IWindow::Handle handleOf(void* w) {
   return static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(w));
 }
 
+// Hands `fn` to the window thread through event 4101 and waits for it: false when the event
+// window is gone.
+bool sendCall(void* w, const std::function<void()>& fn) {
+  handOver.fetch_add(1, std::memory_order_release);
+  corvel::IEventResult result = 0;
+  return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
+                                    reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
+         result == 1;
+}
+
 // Runs `fn` on the window thread: at once there, else through event 4101 while the caller
 // waits. False when the event window is gone.
 bool onWindowThread(void* w, const std::function<void()>& fn) {
@@ -310,11 +326,18 @@ bool onWindowThread(void* w, const std::function<void()>& fn) {
     fn();
     return true;
   }
-  handOver.fetch_add(1, std::memory_order_release);
-  corvel::IEventResult result = 0;
-  return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
-                                    reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
-         result == 1;
+  return sendCall(w, fn);
+}
+
+// A command or query of a plug-in's thread: at once on the window thread, else handed over.
+// Once the event window has gone it fails and never runs on the caller's own thread, beside
+// the window thread's work.
+bool callOnWindowThread(void* w, const std::function<void()>& fn) {
+  if (std::this_thread::get_id() == windowThread.load()) {
+    fn();
+    return true;
+  }
+  return sendCall(w, fn);
 }
 
 // ---- the editor's own events --------------------------------------------------------------
@@ -544,6 +567,10 @@ bool onWindowThread(void*, const std::function<void()>& fn) {
   fn();
   return true;
 }
+bool callOnWindowThread(void*, const std::function<void()>& fn) {
+  fn();
+  return true;
+}
 #endif
 }  // namespace
 
@@ -598,18 +625,24 @@ extern "C" void closeeventwindow(int force) {
 #endif
 }
 
-extern "C" int uicommand(void* w, DocView** view, const char* word, const char* parms) {
+int uicommandfor(void* w, DocView** view, Document** document, const char* word,
+                 const char* parms) {
   if (!w) return -8;
   int rc = -8;
   const uint32_t caller = lexthreadid();
-  if (!onWindowThread(w, [&] { rc = runCommand(view, word, parms, caller); })) return -8;
+  if (!callOnWindowThread(w, [&] { rc = runCommand(view, word, parms, caller, document); }))
+    return -8;
   return rc;
+}
+
+extern "C" int uicommand(void* w, DocView** view, const char* word, const char* parms) {
+  return uicommandfor(w, view, nullptr, word, parms);
 }
 
 extern "C" char* uiquery(void* w, DocView* view, Element* element, const char* name, char* buffer) {
   if (!w || !name || !buffer) return nullptr;
   char* out = nullptr;
-  if (!onWindowThread(w, [&] { out = runQuery(view, element, name, buffer); })) return nullptr;
+  if (!callOnWindowThread(w, [&] { out = runQuery(view, element, name, buffer); })) return nullptr;
   return out;
 }
 

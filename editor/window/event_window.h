@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct DocView;
+struct Document;
 
 enum : unsigned long {
   QUL_EVENT_REQUEST = 4096,      // an edit request of a second start
@@ -60,6 +61,11 @@ int posteditorevent(unsigned long id, uintptr_t p1, uintptr_t p2);
 // Sends one and waits until the window thread has handled it (at once on the window thread):
 // 0, or -8 when there is no event window.
 int sendeditorevent(unsigned long id, uintptr_t p1, uintptr_t p2);
+
+// uicommand that also gives the document of the view left current, read on the window thread
+// while that view is sure to live.
+int uicommandfor(void* eventWindow, DocView** view, Document** document, const char* word,
+                 const char* parms);
 
 // The view of the current view window: messages of the window's events go to it and their
 // commands run on it. None when no view has a window.

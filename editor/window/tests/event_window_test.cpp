@@ -250,6 +250,27 @@ TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) 
                                                     "start C", "end C"}));
 }
 
+// A caller that still holds the handle of an event window that has gone gets -8 and no answer:
+// the call never runs on its own thread beside the window thread's work.
+TEST_F(EventWindowTest, ACallThroughAGoneWindowFailsInsteadOfRunningOnTheCallersThread) {
+  DocView* v = make({"a"});
+  void* stale = lexeventhandle();
+  ASSERT_NE(stale, nullptr);
+  closeeventwindow(1);
+  int rc = 0;
+  char* answer = reinterpret_cast<char*>(1);
+  std::thread plugin([&] {
+    DocView* view = v;
+    rc = uicommand(stale, &view, "INSERT", "x");
+    char buffer[QUIL_QUERY_ANSWER];
+    answer = uiquery(stale, v, nullptr, "MESSAGES", buffer);
+  });
+  plugin.join();
+  EXPECT_EQ(rc, -8);
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(EventWindowTest, FlushRunsEverythingPostedBeforeIt) {
   DocView* v = make({"top"});
   void* w = lexeventhandle();
