@@ -201,6 +201,7 @@ void runRecord(Queued q) {
 
 void clockTick();
 void idleTick();
+void dropRepostedRequest();
 void closeEditor();
 bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2);
 
@@ -619,6 +620,7 @@ extern "C" void closeeventwindow(int force) {
   if (hooks.unpublish) hooks.unpublish();
   delete eventWindow.exchange(nullptr);
   freeQueued();
+  dropRepostedRequest();
   if (qulstandalone) corvel::IApplication::exit(0);
 #else
   (void)force;
@@ -709,11 +711,29 @@ extern "C" int lexlogfromthread(const char* text) {
 namespace {
 bool requestBusy = false;
 std::deque<void*> waitingRequests;  // oldest first
+// The oldest waiting request, posted again and not come back yet: the next to run. A request
+// that comes before it (its event was queued earlier) waits behind the others.
+void* nextRequest = nullptr;
+
+#ifdef QUL_EVENT_WINDOW
+// The request posted again went with the window's queue: its block is unmapped here, and the
+// requests still waiting are no longer held behind it.
+void dropRepostedRequest() {
+  if (void* r = std::exchange(nextRequest, nullptr)) sharedfree2(r);
+  // Those that waited behind it go too, unless a running request ends later and drops them.
+  while (!requestBusy && !waitingRequests.empty()) {
+    sharedfree2(waitingRequests.front());
+    waitingRequests.pop_front();
+  }
+}
+#endif
 }  // namespace
 
 int editrequestbegin(void* request) {
   if (!request) return 0;
-  if (requestBusy) {
+  if (request == nextRequest) {
+    nextRequest = nullptr;
+  } else if (requestBusy || nextRequest) {
     waitingRequests.push_back(request);
     return 0;
   }
@@ -723,14 +743,21 @@ int editrequestbegin(void* request) {
 
 void editrequestend() {
   requestBusy = false;
-  while (!waitingRequests.empty()) {
+  // One at a time: the oldest waiting request is posted again; when it runs, it posts the next.
+  while (!waitingRequests.empty() && !nextRequest) {
     void* next = waitingRequests.front();
     waitingRequests.pop_front();
-    // Each re-posted request waits for those before it: one at a time, in arrival order.
     if (!eventwindowclosing() && lexeventhandle() &&
-        posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(next), 0) == 0)
+        posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(next), 0) == 0) {
+      nextRequest = next;
       continue;
+    }
+    // The editor is ending: the waiting requests are dropped and their blocks unmapped.
     sharedfree2(next);
+    while (!waitingRequests.empty()) {
+      sharedfree2(waitingRequests.front());
+      waitingRequests.pop_front();
+    }
   }
 }
 

@@ -250,6 +250,39 @@ TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) 
                                                     "start C", "end C"}));
 }
 
+// A request that comes while the running one is past its dialog (the window thread is not
+// serving events then) still runs after those that came during the dialog.
+TEST_F(EventWindowTest, ARequestComingAfterTheDialogRunsAfterThoseThatCameDuringIt) {
+  requestSteps.clear();
+  EventWindowHooks h{};
+  h.editRequest = [](uintptr_t p1, uintptr_t p2) {
+    if (p2 != 0) return;
+    void* request = reinterpret_cast<void*>(p1);
+    if (!editrequestbegin(request)) return;
+    const std::string name = static_cast<const char*>(request);
+    requestSteps.push_back("start " + name);
+    if (name == "A") {
+      for (int i = 0; i < 5; ++i) corvel::IApplication::processEvents(10);
+      void* late = sharedanon(8);
+      std::strcpy(static_cast<char*>(late), "C");
+      posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(late), 0);
+    }
+    requestSteps.push_back("end " + name);
+    sharedfree2(request);
+    editrequestend();
+  };
+  seteventwindowhooks(h);
+  for (const char* name : {"A", "B"}) {
+    void* block = sharedanon(8);
+    ASSERT_NE(block, nullptr);
+    std::strcpy(static_cast<char*>(block), name);
+    ASSERT_EQ(posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(block), 0), 0);
+  }
+  ASSERT_TRUE(pumpUntil([] { return requestSteps.size() == 6; }));
+  EXPECT_EQ(requestSteps, (std::vector<std::string>{"start A", "end A", "start B", "end B",
+                                                    "start C", "end C"}));
+}
+
 // A caller that still holds the handle of an event window that has gone gets -8 and no answer:
 // the call never runs on its own thread beside the window thread's work.
 TEST_F(EventWindowTest, ACallThroughAGoneWindowFailsInsteadOfRunningOnTheCallersThread) {
