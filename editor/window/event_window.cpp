@@ -23,6 +23,7 @@
 #define QUL_EVENT_WINDOW 1
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern "C" {
 int32_t qulstandalone = 0;
@@ -426,6 +428,9 @@ void assignRings(DocView** views, int32_t* rings) {
   std::free(rings);
 }
 
+// The loops of flushevents that run, innermost last.
+std::vector<const void*> flushLoops;
+
 // The loop of flushevents that the event 4106 ends.
 void endLoop(const void* token) {
   if (corvel::IApplication::isLoopRunning(token)) corvel::IApplication::exitLoop(token);
@@ -621,6 +626,8 @@ extern "C" void closeeventwindow(int force) {
   delete eventWindow.exchange(nullptr);
   freeQueued();
   dropRepostedRequest();
+  // The 4106 events that the running flushes wait for went with the window: they end now.
+  for (const void* token : flushLoops) endLoop(token);
   if (qulstandalone) corvel::IApplication::exit(0);
 #else
   (void)force;
@@ -809,8 +816,11 @@ extern "C" void flushevents(void* w) {
   // Each call's own token, so that a nested call's 4106 ends its own loop.
   const char token = 0;
   if (corvel::IWindow::postEvent(handleOf(w), QUL_EVENT_ENDLOOP,
-                                 reinterpret_cast<uintptr_t>(&token), 0))
+                                 reinterpret_cast<uintptr_t>(&token), 0)) {
+    flushLoops.push_back(&token);
     corvel::IApplication::runLoop(&token);
+    flushLoops.erase(std::find(flushLoops.begin(), flushLoops.end(), &token));
+  }
 #else
   (void)w;
 #endif

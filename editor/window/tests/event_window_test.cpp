@@ -315,6 +315,26 @@ TEST_F(EventWindowTest, FlushRunsEverythingPostedBeforeIt) {
   EXPECT_EQ(lines(v->document), (std::vector<std::string>{"top", "1", "2", "3", "4", "5"}));
 }
 
+// A flush during which the event window goes (here the editor ends) returns: the event it
+// waits for went with the window.
+TEST_F(EventWindowTest, AFlushReturnsWhenTheWindowGoesMeanwhile) {
+  ASSERT_EQ(rp->currentDocument, nullptr) << "the test needs an editor without documents";
+  void* w = lexeventhandle();
+  ASSERT_EQ(qulclosesession(), 0);
+  bool stuck = false;
+  {
+    // Bounds the wait of a flush that would never end.
+    corvel::ITimer watchdog([&] {
+      stuck = true;
+      corvel::IApplication::exit(0);
+    }, 3000);
+    flushevents(w);
+  }
+  EXPECT_EQ(lexeventhandle(), nullptr);
+  EXPECT_FALSE(stuck) << "the flush waited for an event that went with the window";
+  if (stuck) endedProgramLoop();
+}
+
 TEST_F(EventWindowTest, ASentLogTextGoesToTheMacroLog) {
   editortest::takeMacroLog();
   ASSERT_EQ(sendeditorevent(QUL_EVENT_LOG, reinterpret_cast<uintptr_t>("sent to the log"), 0), 0);
