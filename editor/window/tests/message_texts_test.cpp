@@ -6,6 +6,8 @@
 #include "model/hooks.h"
 #include "model/internal.h"
 #include "screen/screen.h"
+#include "commands/setquery.h"
+#include "quiledit/extension.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,19 @@ TEST_F(MessageTexts, AMessageIsItsLineOfTheFileWithUpToNineInserts) {
   for (const Case& c : cases)
     EXPECT_EQ(std::string(qulgetm(554, buffer, c.count, c.inserts)), c.text) << c.count;
   EXPECT_TRUE(answers->shown().empty());
+}
+
+// A message whose insert the user typed fits the buffer its caller gives it: QUERY DOC. with
+// a long qualifier that names no document answers message 95 with the qualifier in it.
+TEST_F(MessageTexts, AMessageWithALongTypedInsertFitsItsCallersBuffer) {
+  DocView* v = make({"a"});
+  const std::string qualifier(700, '9');
+  const std::string name = "DOC." + qualifier;
+  char answer[QUIL_QUERY_ANSWER];
+  lexquer(v, name.c_str(), answer);
+  char expected[1024];
+  const char* ins[] = {qualifier.c_str()};
+  EXPECT_EQ(std::string(answer), name + " " + qulgetm(95, expected, 1, ins));
 }
 
 int alarms = 0;
