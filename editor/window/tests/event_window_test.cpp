@@ -219,32 +219,43 @@ TEST_F(EventWindowTest, EditRequestsAndJobEventsGoToTheHooksOfTheirParts) {
 }
 
 std::vector<std::string> requestSteps;
+// The request that comes in the last steps of request A, once its dialog has closed (none: no
+// such request).
+const char* lateRequest = nullptr;
+
+void postRequest(const char* name) {
+  void* block = sharedanon(8);
+  ASSERT_NE(block, nullptr);
+  std::strcpy(static_cast<char*>(block), name);
+  ASSERT_EQ(posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(block), 0), 0);
+}
+
+// A receiver of edit requests that records when each starts and ends; request A holds a
+// dialog open, in which the window thread handles the events that come meanwhile.
+void receiveRequest(uintptr_t p1, uintptr_t p2) {
+  if (p2 != 0) return;
+  void* request = reinterpret_cast<void*>(p1);
+  if (!editrequestbegin(request)) return;
+  const std::string name = static_cast<const char*>(request);
+  requestSteps.push_back("start " + name);
+  if (name == "A") {
+    for (int i = 0; i < 5; ++i) corvel::IApplication::processEvents(10);
+    if (lateRequest) postRequest(lateRequest);
+  }
+  requestSteps.push_back("end " + name);
+  sharedfree2(request);
+  editrequestend();
+}
 
 // A request whose dialog is open (a nested loop) when later ones arrive: they run after it, in
 // the order they came, each once.
 TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) {
   requestSteps.clear();
+  lateRequest = nullptr;
   EventWindowHooks h{};
-  h.editRequest = [](uintptr_t p1, uintptr_t p2) {
-    if (p2 != 0) return;
-    void* request = reinterpret_cast<void*>(p1);
-    if (!editrequestbegin(request)) return;
-    const std::string name = static_cast<const char*>(request);
-    requestSteps.push_back("start " + name);
-    // The first request's dialog: the window thread handles the events that come meanwhile.
-    if (name == "A")
-      for (int i = 0; i < 5; ++i) corvel::IApplication::processEvents(10);
-    requestSteps.push_back("end " + name);
-    sharedfree2(request);
-    editrequestend();
-  };
+  h.editRequest = receiveRequest;
   seteventwindowhooks(h);
-  for (const char* name : {"A", "B", "C"}) {
-    void* block = sharedanon(8);
-    ASSERT_NE(block, nullptr);
-    std::strcpy(static_cast<char*>(block), name);
-    ASSERT_EQ(posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(block), 0), 0);
-  }
+  for (const char* name : {"A", "B", "C"}) postRequest(name);
   ASSERT_TRUE(pumpUntil([] { return requestSteps.size() == 6; }));
   EXPECT_EQ(requestSteps, (std::vector<std::string>{"start A", "end A", "start B", "end B",
                                                     "start C", "end C"}));
@@ -254,31 +265,13 @@ TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) 
 // serving events then) still runs after those that came during the dialog.
 TEST_F(EventWindowTest, ARequestComingAfterTheDialogRunsAfterThoseThatCameDuringIt) {
   requestSteps.clear();
+  lateRequest = "C";
   EventWindowHooks h{};
-  h.editRequest = [](uintptr_t p1, uintptr_t p2) {
-    if (p2 != 0) return;
-    void* request = reinterpret_cast<void*>(p1);
-    if (!editrequestbegin(request)) return;
-    const std::string name = static_cast<const char*>(request);
-    requestSteps.push_back("start " + name);
-    if (name == "A") {
-      for (int i = 0; i < 5; ++i) corvel::IApplication::processEvents(10);
-      void* late = sharedanon(8);
-      std::strcpy(static_cast<char*>(late), "C");
-      posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(late), 0);
-    }
-    requestSteps.push_back("end " + name);
-    sharedfree2(request);
-    editrequestend();
-  };
+  h.editRequest = receiveRequest;
   seteventwindowhooks(h);
-  for (const char* name : {"A", "B"}) {
-    void* block = sharedanon(8);
-    ASSERT_NE(block, nullptr);
-    std::strcpy(static_cast<char*>(block), name);
-    ASSERT_EQ(posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(block), 0), 0);
-  }
+  for (const char* name : {"A", "B"}) postRequest(name);
   ASSERT_TRUE(pumpUntil([] { return requestSteps.size() == 6; }));
+  lateRequest = nullptr;
   EXPECT_EQ(requestSteps, (std::vector<std::string>{"start A", "end A", "start B", "end B",
                                                     "start C", "end C"}));
 }
