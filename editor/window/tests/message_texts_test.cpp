@@ -62,21 +62,30 @@ TEST_F(MessageTexts, AMessageWithALongTypedInsertFitsItsCallersBuffer) {
 
 int alarms = 0;
 
+// The same for a message that the file lacks.
 TEST_F(MessageTexts, WithoutItsMessageFileTheEditorShowsOneBoxAndSoundsOneAlarm) {
   alarms = 0;
   modelhooks.soundAlarm = [](int, int) { ++alarms; };
   root->flags |= ROOT_BEEPON;
-  root->flags &= ~ROOT_ALARMPENDING;
-  setmessagefilename("NOSUCHFILE.MSG");
-  char buffer[1024] = "stale";
-  EXPECT_EQ(std::string(qulgetm(554, buffer, 0, nullptr)), "");
-  auto shown = answers->shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].title, "Editor");
-  EXPECT_EQ(alarms, 0) << "the alarm waits for the refresh";
-  lexsshow(nullptr);
-  lexsshow(nullptr);
-  EXPECT_EQ(alarms, 1);
+  struct Case {
+    const char* file;  // none: the editor's own
+    uint16_t number;
+  } cases[] = {{"NOSUCHFILE.MSG", 554}, {nullptr, 999}};
+  for (const Case& c : cases) {
+    alarms = 0;
+    root->flags &= ~ROOT_ALARMPENDING;
+    const size_t before = answers->shown().size();
+    setmessagefilename(c.file);
+    char buffer[1024] = "stale";
+    EXPECT_EQ(std::string(qulgetm(c.number, buffer, 0, nullptr)), "") << c.number;
+    auto shown = answers->shown();
+    ASSERT_EQ(shown.size(), before + 1) << c.number;
+    EXPECT_EQ(shown.back().title, "Editor");
+    EXPECT_EQ(alarms, 0) << "the alarm waits for the refresh";
+    lexsshow(nullptr);
+    lexsshow(nullptr);
+    EXPECT_EQ(alarms, 1) << c.number;
+  }
 }
 
 }  // namespace
