@@ -51,7 +51,9 @@ EventWindowHooks& eventwindowhooks();
 // the requests that arrive meanwhile. The receiver of 4096 starts each mapped request with
 // editrequestbegin: 1 when it may run now (it is then the running one), 0 when it was put
 // behind the running one. editrequestend ends the running one and posts the oldest waiting
-// request again (4096 with p2 = 0), or, while the editor ends, frees every waiting block.
+// request again (4096 with p2 = 0), or, while the editor ends, frees every waiting block. The
+// request posted again runs next: one that comes before it waits too, so the receiver hands
+// every mapped request, the one posted again included, to editrequestbegin.
 int editrequestbegin(void* request);
 void editrequestend();
 
