@@ -523,7 +523,8 @@ bool qDocuments(QueryCall& q) {
 }
 
 std::string unknownNumber(const std::string& number) {
-  char buffer[512];
+  // As large as the longest message qulgetm writes: the number is what the user typed.
+  char buffer[1024];
   const char* ins[] = {number.c_str()};
   qulgetm(95, buffer, 1, ins);
   return buffer;
