@@ -33,21 +33,22 @@ PENDING(qlgodoc, "GODOC")
 PENDING(qlgoring, "GORING")
 PENDING(qlgoview, "GOVIEW")
 PENDING(qlloadfonts, "LOADFONTS")
-PENDING(qlprc, "PRC")
-PENDING(qlprgml, "PRGML")
 PENDING(qlprint, "PRINT")
-PENDING(qlprql, "PRQL")
-PENDING(qlprrexx, "PRREXX")
 PENDING(qlql, "QL")
 PENDING(qlquit, "QUIT")
 
-// The file commands live in the layer above (editor/files); a program of the command language
-// alone links none of it, so these answer there as stand-ins and give way to the real ones.
+// The file commands and the built-in parsers live in the layers above (editor/files,
+// editor/parsers); a program of the command language alone links none of them, so these answer
+// there as stand-ins and give way to the real ones.
 #define PENDING_ABOVE(handler, word) \
   extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
     return lexnotavailable(view, word);                                  \
   }
 PENDING_ABOVE(qlload, "LOAD")
+PENDING_ABOVE(qlprc, "PRC")
+PENDING_ABOVE(qlprgml, "PRGML")
+PENDING_ABOVE(qlprql, "PRQL")
+PENDING_ABOVE(qlprrexx, "PRREXX")
 PENDING_ABOVE(qlsave, "SAVE")
 PENDING_ABOVE(qlsaveall, "SAVEALL")
 
