@@ -35,6 +35,7 @@ void deleteForParser(Run& run, Element* e) {
   if (e == run.returnTo) run.returnTo = e->next ? e->next : e->prev;
   for (DocView* w = run.doc->views; w; w = w->next)
     if (w->currentElement == e) w->currentElement = e->prev;
+  run.deleted.push_back(e);
   lexscra(run.view, e, 0);
 }
 

@@ -65,6 +65,23 @@ int fail(DocView* v, int number, std::vector<std::string> inserts, int rc) {
   return rc;
 }
 
+// The time of day in hundredths of a second; TIME reports differences, wrapping at midnight.
+long hundredths() {
+  ClockTime t{};
+  lexclock(t);
+  return ((t.hour * 60L + t.minute) * 60L + t.second) * 100L + t.hundredths;
+}
+long g_started = 0;  // the start of the command, for TIME
+
+void showTime(DocView* v, int message) {
+  long d = hundredths() - g_started;
+  if (d < 0) d += 24L * 60 * 60 * 100;
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld.%02ld", d / 100, d % 100);
+  const char* ins[] = {text};
+  lexmsgn(v, message, 1, ins);
+}
+
 std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 std::string withExtension(const std::string& name, const char* ext) {
@@ -113,6 +130,7 @@ int readTable(Run& run, const std::string& shownName, const std::string& path, M
   {
     const char* ins[] = {shownName.c_str()};
     lexmsgn(v, 373, 1, ins);
+    if (opt.time) showTime(v, 374);
   }
   bool haveClasses = false;
   std::string line;
@@ -199,6 +217,7 @@ int readTable(Run& run, const std::string& shownName, const std::string& path, M
     t.tags.push_back(std::move(tag));
   }
   if (in.bad()) return fail(v, 31, {shownName, std::to_string(errno)}, -2);
+  if (opt.time) showTime(v, 376);
   return 0;
 }
 
@@ -247,6 +266,7 @@ int symbolFile(Run& run) {
   if (!in) return fail(v, 31, {shown, std::to_string(errno)}, -4);
   const char* ins[] = {shown.c_str()};
   lexmsgn(v, 377, 1, ins);
+  if (run.opt.time) showTime(v, 378);
   std::string line;
   while (std::getline(in, line)) {
     if (line.size() > 100) line.resize(100);
@@ -255,6 +275,7 @@ int symbolFile(Run& run) {
     lexcall(v, "SET", ("SYMBOL." + line).c_str());
   }
   if (in.bad()) return fail(v, 31, {shown, std::to_string(errno)}, -4);
+  if (run.opt.time) showTime(v, 379);
   return 0;
 }
 
@@ -411,7 +432,61 @@ bool opensQuote(const char* t, int i) {
   return !(amp && !(i >= 1 && t[i - 1] == '.'));
 }
 
+// Short-form tags typed in text: the short-form character and the one after it become the
+// entry's tag, and the next short-form character closes a tag that one of them opened.
+int expandShortForms(Run& run, Element* e) {
+  if (run.opt.nosub || run.opt.scope == 1 || !run.textMode) return 0;
+  std::string t = std::string(lexstrc(e->text), e->text.length);
+  if (t.find(run.opt.shortChar) == std::string::npos) return 0;
+  std::string f = e->fonts.length ? std::string(e->fonts.data, e->fonts.length) : "";
+  std::vector<char> mask(t.size() + 1);
+  bool dbcs = lexbytemask(t.data(), static_cast<int>(t.size()), mask.data()) != 0;
+  const MarkupTable& table = *run.table;
+  int open = -1;  // the short-form entry whose tag is open in this element
+  bool changed = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != run.opt.shortChar || (dbcs && mask[i] == '2')) continue;
+    char letter = i < f.size() ? f[i] : e->defaultFont;
+    const char* own = run.doc->gmlFonts ? run.doc->gmlFonts : "";
+    if (!letter || !std::strchr(own, letter)) continue;
+    std::string with;
+    size_t replaced = 0;
+    if (open >= 0) {
+      const MarkupTag& tag = table.tags[static_cast<size_t>(open)];
+      with = std::string(1, run.opt.tagStart) + run.opt.endPrefix + tag.templ + run.opt.tagEnd;
+      replaced = 1;
+      open = -1;
+    } else if (i + 1 < t.size()) {
+      int k = table.find(std::string("\"") + t[i + 1]);
+      if (k < 0) continue;
+      const MarkupTag& tag = table.tags[static_cast<size_t>(k)];
+      bool textTag = tag.type && std::strchr("MNTY", tag.type);
+      with = textTag ? std::string(1, run.opt.tagStart) + tag.templ + run.opt.tagEnd : tag.templ;
+      replaced = 2;
+      if (textTag && (tag.properties & (P_PUSH | P_SELFCLOSE))) open = k;
+    } else {
+      continue;
+    }
+    if (t.size() - replaced + with.size() > LEX_TEXTMAX) break;
+    t.replace(i, replaced, with);
+    if (!f.empty()) f.replace(i, replaced, std::string(with.size(), 'R'));
+    if (!dbcs) mask.assign(t.size() + 1, '0');
+    else lexbytemask(t.data(), static_cast<int>(t.size()), mask.data());
+    i += with.size() - 1;
+    changed = true;
+  }
+  if (!changed) return 0;
+  int rc = lextext2(t.c_str(), run.view, e, 0);
+  if (rc < 0) return rc;
+  if (!f.empty()) {
+    lexfont2(f.c_str(), run.view, e);
+    if (run.live) lextrig("PR", run.view, e);
+  }
+  return 0;
+}
+
 Kind classify(Run& run, Element* e, int& split) {
+  expandShortForms(run, e);
   const char* t = lexstrc(e->text);
   int n = static_cast<int>(e->text.length);
   Kind kind;
@@ -476,6 +551,7 @@ int prgml(DocView* view, const char* parameters) {
   if (live && g_lastRunLive && cur && (cur->flags & ELEM_PEND_PR)) return 0;
   g_lastRunLive = live;
 
+  g_started = hundredths();
   Run run;
   run.view = view;
   run.doc = d;
@@ -525,6 +601,10 @@ int prgml(DocView* view, const char* parameters) {
     std::string a = cut(lexstrc(run.first->text), 78);
     const char* ins[] = {a.c_str()};
     lexmsgn(view, 144, 1, ins);
+    Element* last = run.stop ? run.stop->prev : d->bottom;
+    std::string b = last ? cut(lexstrc(last->text), 78) : "";
+    const char* ins2[] = {b.c_str()};
+    lexmsgn(view, run.stop ? 289 : 290, 1, ins2);
   }
 
   run.stack.push_back(StackEntry{"<EMPTY>", -1, -1, true, false, false, false, 'R'});
@@ -570,10 +650,10 @@ int prgml(DocView* view, const char* parameters) {
   }
   lexraise(view, REFRESH_VIEW);
   ++d->layoutGeneration;
+  // Elements the run deleted may have been reused by its own inserts: only a pointer that was
+  // never deleted is known to be the element it was.
   auto alive = [&](Element* x) {
-    for (Element* p = d->top; p; p = p->next)
-      if (p == x) return true;
-    return false;
+    return x && std::find(run.deleted.begin(), run.deleted.end(), x) == run.deleted.end();
   };
   if (run.opt.scope == 1 && rc >= 0) {
     lexcall(view, "TOP", "");
@@ -587,6 +667,7 @@ int prgml(DocView* view, const char* parameters) {
   } else {
     view->currentElement = alive(run.returnTo) ? run.returnTo : d->top;
   }
+  if (run.opt.time) showTime(view, 380);
   if (readOnly) lexcall(view, "SET", "READONLY ON");
   d->docOptions3 = static_cast<uint8_t>((d->docOptions3 & ~DOC3_READONLYFILE) | docReadOnly);
   return rc;

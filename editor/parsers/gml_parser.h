@@ -83,6 +83,7 @@ struct Run {
   bool textMode = true, heading = false, breakPending = false, splitPiece = false;
   bool previousWasScript = false;
   unsigned cutJoins = 0;
+  std::vector<Element*> deleted;  // the elements the run deleted, few as a rule
   uint32_t kept(const Element* e) const { return e->classMask & table->keptMask; }
 };
 

@@ -14,12 +14,15 @@ using namespace gml;
 // BREAK FINAL before after template heading classes
 const char* kTable =
     "* the test's markup\n"
+    "\"b Y B ? N Y N 0 0 0 0 0 0 0 0 0 0 hp1 N\n"
     "#CLASSES LIST_ITEM\n"
     "e   X M ? Y N N 0 0 0 0 0 0 0 0 0 0 - N\n"
+    "ehp1 X B ? Y N N 0 0 0 0 0 0 0 0 0 0 - N\n"
     "ep  X M ? Y N N 0 0 0 0 0 0 0 0 0 0 - N\n"
     "eul X M ? Y N N 0 0 0 0 0 0 0 0 0 0 - N\n"
     "exmp X M ? Y N N 0 0 0 0 0 0 0 0 0 0 - N\n"
     "h1  T M H N Y N 1 0 1 1 0 0 0 0 1 1 - Y\n"
+    "hp1 Y B B N Y N 0 1 0 0 0 0 0 0 0 0 - N\n"
     "li  X M ? N N N 0 1 0 0 0 0 0 0 0 0 - N list_item\n"
     "p   M M R N N N 0 0 1 0 0 0 0 0 1 0 - N\n"
     "ul  M M R N Y N 0 0 1 0 0 0 0 0 1 0 {LIST,num,Items,1} N\n"
@@ -214,6 +217,22 @@ TEST_F(GmlTest, ListNamesTheLoadedTablesAndRefreshReadsOneAgain) {
   EXPECT_TRUE(shown(232, {"QUILZVX.MKP"}));
   ASSERT_EQ(run(v, "PRGML ALL"), 0);
   EXPECT_EQ(el(1)->classMask & C_TEXT, C_TEXT);
+}
+
+TEST_F(GmlTest, TypedShortFormsBecomeTheirTagAndItsEndTag) {
+  ASSERT_EQ(parse({":p.", "x"}), 0);
+  liveParser("PRGML");
+  ASSERT_GE(lexputtext("a \"bbold\" c", v, el(2), 0, 1), 0);
+  at(2, 1);
+  EXPECT_EQ(lextrig("", v, nullptr), 0);
+  std::string all;
+  for (const std::string& l : editortest::lines(d)) all += l + "|";
+  EXPECT_EQ(all, ":p.|a |:hp1.|bold|:ehp1.| c|");
+  // ALL expands nothing.
+  ASSERT_GE(lexputtext("\"bx", v, el(2), 0, 1), 0);
+  at(1, 1);
+  ASSERT_EQ(run(v, "PRGML ALL"), 0);
+  EXPECT_EQ(text(el(2)), "\"bx");
 }
 
 TEST_F(GmlTest, AKeystrokeReparsesOnlyItsParagraph) {
