@@ -79,6 +79,7 @@ int runParser(DocView* v, const char* parser, const char* parameters) {
 bool full(const char* what, const char* parser, const char* parameters, int lines,
           std::string (*make)(int), const std::string& file) {
   double best = 1e30;
+  int after = 0, classed = 0;
   for (int round = 0; round < 3; ++round) {
     DocView* v = document(what, lines, make, round == 0 ? file : "");
     if (!v) return false;
@@ -89,6 +90,13 @@ bool full(const char* what, const char* parser, const char* parameters, int line
       std::printf("%s failed (%d)\n", parser, rc);
       return false;
     }
+    // What the parse made of the document: its elements, and how many got a class of the
+    // parser's first (CODE, TEXT).
+    after = classed = 0;
+    for (Element* e = v->document->top->next; e; e = e->next) {
+      ++after;
+      classed += (e->classMask & 0x80000000u) != 0;
+    }
   }
   double sed = bench::bestOf3([&] {
     return bench::runTool({"sed", "-E",
@@ -97,6 +105,8 @@ bool full(const char* what, const char* parser, const char* parameters, int line
   });
   std::printf("%-7s %d lines   editor %9.1f ms (%10.0f lines/s)   sed %9.1f ms   ratio %6.2f\n",
               what, lines, best, lines / (best / 1000.0), sed, best / sed);
+  std::printf("        the parse left %d elements, %d of them of the parser's first class\n",
+              after, classed);
   return true;
 }
 
