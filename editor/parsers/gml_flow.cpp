@@ -125,6 +125,7 @@ int join(Run& run, Element* e, bool unsettled, Element*& next) {
   }
   next = e->next;
   if (take == N) {
+    updatealtpos(run.view, e, p, -1, static_cast<int>(P + b));
     deleteForParser(run, e);
     if (run.live) {
       lextrig("DEL", run.view, p);
@@ -164,7 +165,7 @@ int handleText(Run& run, Element* e, int split, bool unsettled, Element*& next) 
   if (!run.opt.nosym) lexsubst(run.view, "");
   e->flags4 |= F_FLOW;
   if (run.textMode) e->flags4 |= F_SPILL;
-  e->classMask = run.kept(e) | C_TEXT | (run.heading ? C_HEADER : 0);
+  e->classMask = run.kept(e) | C_TEXT | (run.heading ? static_cast<uint32_t>(C_HEADER) : 0u);
 
   const char* t = lexstrc(e->text);
   Element* p = e->prev;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <list>
+#include <new>
 #include <sstream>
 #include <string>
 #include <strings.h>
@@ -279,6 +280,16 @@ int symbolFile(Run& run) {
   return 0;
 }
 
+struct Switch {
+  const char* word;
+  bool Options::*field;
+};
+const Switch kSwitches[] = {
+    {"NOSUB", &Options::nosub}, {"NOSYM", &Options::nosym},     {"NOREP", &Options::norep},
+    {"NOSCR", &Options::noscr}, {"PARA", &Options::para},       {"TEST", &Options::test},
+    {"TIME", &Options::time},   {"RIGID", &Options::rigid},     {"NOSTOPS", &Options::nostops},
+};
+
 // Reads the options; 0, 1 when REFRESH or LIST answered the command, or the failure.
 int readOptions(Run& run, const std::string& parameters, int& answered) {
   DocView* v = run.view;
@@ -319,24 +330,10 @@ int readOptions(Run& run, const std::string& parameters, int& answered) {
     if (w == "ALL" || w == "ONE" || w == "LOCAL") {
       ++scopes;
       o.scope = w == "ALL" ? 1 : w == "ONE" ? 2 : 0;
-    } else if (w == "NOSUB") {
-      o.nosub = true;
-    } else if (w == "NOSYM") {
-      o.nosym = true;
-    } else if (w == "NOREP") {
-      o.norep = true;
-    } else if (w == "NOSCR") {
-      o.noscr = true;
-    } else if (w == "PARA") {
-      o.para = true;
-    } else if (w == "TEST") {
-      o.test = true;
-    } else if (w == "TIME") {
-      o.time = true;
-    } else if (w == "RIGID") {
-      o.rigid = true;
-    } else if (w == "NOSTOPS") {
-      o.nostops = true;
+    } else if (auto f = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                     [&](const Switch& k) { return w == k.word; });
+               f != std::end(kSwitches)) {
+      o.*(f->field) = true;
     } else if (w == "SHORT") {
       std::string c = next();
       o.shortChar = c.empty() ? '"' : c[0];
@@ -469,6 +466,8 @@ int expandShortForms(Run& run, Element* e) {
     }
     if (t.size() - replaced + with.size() > LEX_TEXTMAX) break;
     t.replace(i, replaced, with);
+    updatealtpos(run.view, e, e, static_cast<int>(i) + 1,
+                 static_cast<int>(with.size()) - static_cast<int>(replaced));
     if (!f.empty()) f.replace(i, replaced, std::string(with.size(), 'R'));
     if (!dbcs) mask.assign(t.size() + 1, '0');
     else lexbytemask(t.data(), static_cast<int>(t.size()), mask.data());
@@ -699,7 +698,13 @@ int lookupTag(const Run& run, const char* text, int length, int pos) {
 
 }  // namespace gml
 
-extern "C" int qlprgml(DocView* view, char* parameters) { return prgml(view, parameters); }
+extern "C" int qlprgml(DocView* view, char* parameters) {
+  try {
+    return prgml(view, parameters);
+  } catch (const std::bad_alloc&) {
+    return fail(view, 321, {"QLPRGML"}, -8);
+  }
+}
 
 namespace parsers {
 uint64_t gmlElementsHandled() { return g_handled; }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -480,10 +481,22 @@ int prrexx(DocView* view, char* parameters, bool ql) {
   return rc;
 }
 
+// Out of storage anywhere in a command: message 5, as when the font buffer cannot be had.
+int guarded(DocView* view, char* parameters, bool ql) {
+  try {
+    return prrexx(view, parameters, ql);
+  } catch (const std::bad_alloc&) {
+    const char* ins[] = {"PRREXX"};
+    lexmsgn(view, 5, 1, ins);
+    reported();
+    return -8;
+  }
+}
+
 }  // namespace
 
-extern "C" int qlprrexx(DocView* view, char* parameters) { return prrexx(view, parameters, false); }
-extern "C" int qlprql(DocView* view, char* parameters) { return prrexx(view, parameters, true); }
+extern "C" int qlprrexx(DocView* view, char* parameters) { return guarded(view, parameters, false); }
+extern "C" int qlprql(DocView* view, char* parameters) { return guarded(view, parameters, true); }
 extern "C" int qlprc(DocView*, char*) { return -1; }
 
 namespace parsers {

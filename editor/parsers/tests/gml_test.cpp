@@ -178,6 +178,37 @@ TEST_F(GmlTest, ATagWhoseAttributesRunOnContinuesOverTheNextElement) {
   EXPECT_TRUE(el(3)->classMask & C_TEXT);
 }
 
+TEST_F(GmlTest, TestReportsEndTagsThatDoNotMatchAndTagsLeftOpen) {
+  ASSERT_EQ(parse({":xmp.", "text", ":ep."}, "ALL TEST"), 0);
+  auto log = logLines();
+  auto has = [&](const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  EXPECT_TRUE(has(msg(200, {"e", "p", "xmp"})));
+  EXPECT_TRUE(has(msg(203, {"xmp"})));
+}
+
+TEST_F(GmlTest, AReadOnlyViewIsParsedAndStaysReadOnly) {
+  doc({":p.text"});
+  v->viewFlags |= VIEW_READONLY;
+  at(1, 1);
+  ASSERT_EQ(run(v, "PRGML ALL"), 0);
+  EXPECT_EQ(editortest::lines(d), (Lines{":p.", "text"}));
+  EXPECT_TRUE(v->viewFlags & VIEW_READONLY);
+}
+
+TEST_F(GmlTest, OneParsesTheMarkupUnitAroundTheCursor) {
+  ASSERT_EQ(parse({"a.", "b."}, "ALL"), 0);
+  ASSERT_GE(lexputtext(":p.x", v, el(2), 0, 1), 0);
+  ASSERT_GE(lexputtext(":p.y", v, el(1), 0, 1), 0);
+  at(2, 1);
+  uint64_t before = parsers::gmlElementsHandled();
+  ASSERT_EQ(run(v, "PRGML ONE"), 0);
+  EXPECT_EQ(parsers::gmlElementsHandled() - before, 2u);  // the tag and the piece split off
+  EXPECT_EQ(editortest::lines(d), (Lines{":p.y", ":p.", "x"}));
+  EXPECT_EQ(v->currentElement, el(2));
+}
+
 TEST_F(GmlTest, BadOptionsAndTablesAreRefused) {
   const struct {
     const char* table;  // null: the test's table
@@ -222,9 +253,7 @@ TEST_F(GmlTest, ListNamesTheLoadedTablesAndRefreshReadsOneAgain) {
 TEST_F(GmlTest, TypedShortFormsBecomeTheirTagAndItsEndTag) {
   ASSERT_EQ(parse({":p.", "x"}), 0);
   liveParser("PRGML");
-  ASSERT_GE(lexputtext("a \"bbold\" c", v, el(2), 0, 1), 0);
-  at(2, 1);
-  EXPECT_EQ(lextrig("", v, nullptr), 0);
+  type(2, "a \"bbold\" c", parsers::gmlElementsHandled);
   std::string all;
   for (const std::string& l : editortest::lines(d)) all += l + "|";
   EXPECT_EQ(all, ":p.|a |:hp1.|bold|:ehp1.| c|");
@@ -244,21 +273,13 @@ TEST_F(GmlTest, AKeystrokeReparsesOnlyItsParagraph) {
   ASSERT_EQ(parse(ls), 0);
   ASSERT_EQ(editortest::lines(d).size(), 200u);
   liveParser("PRGML");
-  ASSERT_GE(lexputtext("line fifty.", v, el(100), 0, 1), 0);
-  at(100, 3);
-  uint64_t before = parsers::gmlElementsHandled();
-  EXPECT_EQ(lextrig("", v, nullptr), 0);
-  EXPECT_EQ(parsers::gmlElementsHandled() - before, 2u);
+  EXPECT_EQ(type(100, "line fifty.", parsers::gmlElementsHandled, 3), 2u);
   EXPECT_EQ(v->currentElement, el(100));
   // Typing a tag into a line splits it; the pieces the split makes are not parsed again.
-  ASSERT_GE(lexputtext("line :p.x", v, el(100), 0, 1), 0);
-  at(100, 3);
-  before = parsers::gmlElementsHandled();
-  EXPECT_EQ(lextrig("", v, nullptr), 0);
+  EXPECT_LE(type(100, "line :p.x", parsers::gmlElementsHandled, 3), 4u);
   EXPECT_EQ(text(el(100)), "line ");
   EXPECT_EQ(text(el(101)), ":p.");
   EXPECT_EQ(text(el(102)), "x");
-  EXPECT_LE(parsers::gmlElementsHandled() - before, 4u);
 }
 
 }  // namespace

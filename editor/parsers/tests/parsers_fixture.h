@@ -3,6 +3,7 @@
 // directory of the test's own that the editor path names.
 #include "state_fixture.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,15 @@ class ParserTest : public statetest::StateTest {
   void liveParser(const char* parser) {
     lexstrset(&d->parserName, parser);
     d->docOptions |= DOC_AUTOPARSE;
+  }
+  // Writes `text` into element `element` as typing would and runs the live parse with the
+  // cursor at `column`; answers how far `count` moved (the elements the parser saw).
+  uint64_t type(int element, const std::string& text, uint64_t (*count)(), int column = 1) {
+    EXPECT_GE(lexputtext(text.c_str(), v, el(element), 0, 1), 0);
+    at(element, column);
+    uint64_t before = count();
+    EXPECT_EQ(lextrig("", v, nullptr), 0);
+    return count() - before;
   }
   // The element's font string in full: its default letter where it has none.
   static std::string fontsOf(const Element* e) {

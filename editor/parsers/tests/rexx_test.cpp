@@ -67,6 +67,13 @@ TEST_F(RexxTest, LettersAndClassesOfRexxTokens) {
   }
 }
 
+TEST_F(RexxTest, DoubleByteCharactersAreOneTokenEach) {
+  useDbcs();
+  // A double-byte blank, a double-byte letter, then a string holding one.
+  parsed({"/* rexx */", "\x81\x40\x82\xa0 '\x82\xa0'"});
+  EXPECT_EQ(fontsOf(el(2)), "__AA_LLLL");
+}
+
 TEST_F(RexxTest, TheParserKeepsTheClassBitsBelowItsOwn) {
   doc({"/* rexx */", "say x"});
   el(2)->classMask = 0x00000003u | ERROR;
@@ -103,11 +110,7 @@ TEST_F(RexxTest, AKeystrokeReparsesItsElementOrTheWholeCommentAroundIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    uint64_t before = parsers::rexxElementsParsed();
-    ASSERT_GE(lexputtext(c.text, v, el(c.element), 0, 1), 0);
-    at(c.element, 1);
-    EXPECT_EQ(lextrig("", v, nullptr), 0);
-    EXPECT_EQ(parsers::rexxElementsParsed() - before, c.parsed);
+    EXPECT_EQ(type(c.element, c.text, parsers::rexxElementsParsed), c.parsed);
   }
   EXPECT_EQ(fontsOf(el(5)), "CCCC");
 }
@@ -115,11 +118,7 @@ TEST_F(RexxTest, AKeystrokeReparsesItsElementOrTheWholeCommentAroundIt) {
 TEST_F(RexxTest, OpeningACommentReparsesUntilItCloses) {
   parsed({"/* rexx */", "say a", "say b", "say c */", "say d"});
   liveParser("PRREXX");
-  ASSERT_GE(lexputtext("say a /*", v, el(2), 0, 1), 0);
-  at(2, 1);
-  uint64_t before = parsers::rexxElementsParsed();
-  EXPECT_EQ(lextrig("", v, nullptr), 0);
-  EXPECT_EQ(parsers::rexxElementsParsed() - before, 3u);
+  EXPECT_EQ(type(2, "say a /*", parsers::rexxElementsParsed), 3u);
   EXPECT_EQ(fontsOf(el(3)), "CCCCC");
   EXPECT_EQ(fontsOf(el(4)), "CCCCCCCC");
   EXPECT_TRUE(el(4)->classMask & OPENCOMMENT);
@@ -132,11 +131,7 @@ TEST_F(RexxTest, ADocumentThatIsNotRexxGetsExclamationMarksAndTheFirstLineRepars
   EXPECT_EQ(el(1)->classMask & 0xFC000000u, LABEL);
   EXPECT_EQ(el(2)->classMask & 0xFC000000u, SPACE);
   liveParser("PRREXX");
-  ASSERT_GE(lexputtext("/* now rexx */", v, el(1), 0, 1), 0);
-  at(1, 1);
-  uint64_t before = parsers::rexxElementsParsed();
-  EXPECT_EQ(lextrig("", v, nullptr), 0);
-  EXPECT_EQ(parsers::rexxElementsParsed() - before, 2u);
+  EXPECT_EQ(type(1, "/* now rexx */", parsers::rexxElementsParsed), 2u);
   EXPECT_EQ(fontsOf(el(2)), "A_S_N");
 }
 
