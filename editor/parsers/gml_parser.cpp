@@ -222,6 +222,24 @@ int readTable(Run& run, const std::string& shownName, const std::string& path, M
   return 0;
 }
 
+// The file the command names, else the editor's own two names with `ext`, along the editor
+// path: the name to show and the full name; false after message 39 with the last name tried.
+bool findNamed(DocView* v, const std::string& given, const char* ext, std::string& shown,
+               std::string& path) {
+  std::vector<std::string> names;
+  if (given.empty())
+    names = {std::string("QUILGML") + ext, std::string("QUILZVX") + ext};
+  else
+    names = {given};
+  for (const std::string& n : names)
+    if (locate(v, n, path)) {
+      shown = n;
+      return true;
+    }
+  fail(v, 39, {cut(names.back(), 80)}, 0);
+  return false;
+}
+
 // Finds or loads the markup table of the command.
 int markupTable(Run& run) {
   DocView* v = run.view;
@@ -232,16 +250,7 @@ int markupTable(Run& run) {
       return 0;
     }
   std::string shown, path;
-  if (!given.empty()) {
-    shown = given;
-    if (!locate(v, given, path)) return fail(v, 39, {cut(given, 80)}, -2);
-  } else if (locate(v, "QUILGML.MKP", path)) {
-    shown = "QUILGML.MKP";
-  } else if (locate(v, "QUILZVX.MKP", path)) {
-    shown = "QUILZVX.MKP";
-  } else {
-    return fail(v, 39, {"QUILZVX.MKP"}, -2);
-  }
+  if (!findNamed(v, given, ".MKP", shown, path)) return -2;
   MarkupTable t;
   t.fileName = given;
   if (int rc = readTable(run, shown, path, t, run.opt); rc != 0) return rc;
@@ -253,16 +262,7 @@ int markupTable(Run& run) {
 int symbolFile(Run& run) {
   DocView* v = run.view;
   std::string shown, path;
-  if (!run.opt.symbol.empty()) {
-    shown = run.opt.symbol;
-    if (!locate(v, shown, path)) return fail(v, 39, {cut(shown, 80)}, -4);
-  } else if (locate(v, "QUILGML.SYM", path)) {
-    shown = "QUILGML.SYM";
-  } else if (locate(v, "QUILZVX.SYM", path)) {
-    shown = "QUILZVX.SYM";
-  } else {
-    return fail(v, 39, {"QUILZVX.SYM"}, -4);
-  }
+  if (!findNamed(v, run.opt.symbol, ".SYM", shown, path)) return -4;
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(v, 31, {shown, std::to_string(errno)}, -4);
   const char* ins[] = {shown.c_str()};

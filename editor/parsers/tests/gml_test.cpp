@@ -222,6 +222,7 @@ TEST_F(GmlTest, BadOptionsAndTablesAreRefused) {
       {nullptr, "ALL ONE", -1, 238, {"ALL ONE", "PRGML"}},
       {nullptr, "SIDEWAYS", -1, 6, {"SIDEWAYS", "PRGML"}},
       {nullptr, "MARKUP NONE", -2, 39, {"NONE.MKP"}},
+      {nullptr, "SYMBOL NONE", -4, 39, {"NONE.SYM"}},
       {nullptr, "REFRESH", -2, 39, {""}},
       {"p X M R N N N\nb X M R N N N\n", "ALL", -2, 101, {"b", "QUILGML.MKP"}},
       {"#CLASSES A\n#CLASSES B\n", "ALL", -8, 375, {}},
