@@ -1,21 +1,33 @@
 // The small commands on the current document or view: EXTRACT, PRESERVE, RESTORE, RESET,
-// QUITVIEW, START, DELETE, DUP and DUMP.
+// QUIT, QUITVIEW, START, DELETE, DUP and DUMP.
+#include "commands/block.h"
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
+#include "commands/seams.h"
 #include "commands/setquery/setquery.h"
+#include "model/internal.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
+#include "quiledit/undo.h"
 
 #include "platform/system/processes.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
 #include <vector>
 #include <utility>
+
+// The window title and the ring window of a view belong to the layers above, which a program of
+// the command language alone does not link: a view that ends is then in no ring and has no title.
+extern "C" {
+__attribute__((weak)) int qulsettitle(DocView* view);
+__attribute__((weak)) int qulunringview(DocView* view);
+}
 
 // The view's format state as PRESERVE keeps it; the blocks form a stack through `previous`.
 struct PreservedState {
@@ -250,23 +262,115 @@ extern "C" int qlreset(DocView* view, char*) {
   return 0;
 }
 
+namespace {
+bool documentChanged(const Document* d) {
+  return d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore)) ||
+         (d->docOptions3 & DOC3_CHANGED);
+}
+
+// Whether the view is named by its number, as a second view without a name is.
+bool namedByNumber(const DocView* v, uint32_t number) {
+  return v->viewName && std::to_string(number) == v->viewName;
+}
+
+void renameView(DocView* v, const char* name) {
+  if (char* copy = lexstrdup(name)) {
+    std::free(v->viewName);
+    v->viewName = copy;
+  }
+}
+
+void retitle(DocView* v) {
+  if (qulsettitle) qulsettitle(v);
+  v->viewFlags1 |= VIEW1_TITLE;
+}
+}  // namespace
+
+extern "C" int lexquitprompt(DocView* view) {
+  Document* d = view->document;
+  if (documentChanged(d)) {
+    std::string name = d->name && *d->name ? d->name : "";
+    const char* ins[] = {name.c_str()};
+    int answer = QulShowMsg(view, 15, 1, ins, QUL_MB_YESNOCANCEL, nullptr);
+    // A box nobody could answer keeps the document: its changes are never dropped unasked.
+    if (answer != QUL_ID_YES && answer != QUL_ID_NO) return 1;
+    if (answer == QUL_ID_YES) {
+      int rc = name.empty() ? showDialogById(view, 4008) : lexcall(view, "SAVE", "");
+      if (rc != 0) return rc;
+      if (!lexviewalive(view)) return 0;
+    }
+  }
+  char exitProfile[PATH_MAX];
+  if (findfile(view, "PROFEXIT.QL", exitProfile, -1)) {
+    lexrex(view, exitProfile, "", 1);
+    // The exit profile may have ended the document itself.
+    if (!lexviewalive(view)) return 0;
+  }
+  return lexcall(view, "QQUIT", "");
+}
+
+extern "C" int qlquit(DocView* view, char*) {
+  if (!view || !rp) return -12;
+  if (rp->dialogUpCount > 0) {
+    QulShowMsg(view, 515, 0, nullptr, QUL_MB_OK, nullptr);
+    return 1;
+  }
+  return lexquitprompt(view);
+}
+
+extern "C" int lexfreeview(DocView* view) {
+  Document* d = view->document;
+  // A STREAM block lives in its own view; another block only names the view it was marked in.
+  if (rp && rp->blockType == 4 && rp->blockView == view) blockclear();
+  for (DocView** link = &d->views; *link; link = &(*link)->next)
+    if (*link == view) {
+      *link = view->next;
+      break;
+    }
+  view->next = nullptr;
+  if (rp && rp->blockView == view) rp->blockView = d->views;
+  if (qulunringview) qulunringview(view);
+  setquery::freeViewSettings(view);
+  lexdestroyview(view);
+  return 0;
+}
+
+extern "C" int lexquitview(DocView* view) {
+  Document* d = view->document;
+  if (d->views == view && !view->next) return qlqli(view, "QUIT");
+  const uint32_t number = view->viewNum;
+  lexfreeview(view);
+  if (d->views && !d->views->next) {
+    DocView* last = d->views;
+    last->viewNum = 1;
+    renameView(last, "");
+    retitle(last);
+  } else {
+    for (DocView* v = d->views; v; v = v->next) {
+      if (v->viewNum <= number) continue;
+      const bool byNumber = namedByNumber(v, v->viewNum);
+      --v->viewNum;
+      if (byNumber) renameView(v, std::to_string(v->viewNum).c_str());
+      retitle(v);
+    }
+  }
+  if (d->lastViewNumber > 0) --d->lastViewNumber;
+  return 0;
+}
+
 extern "C" int qlquitview(DocView* view, char* parameters) {
   if (!view) return 0;
   std::vector<std::string> w = words(parameters);
   bool quit = w.size() == 1 && strcasecmp(w[0].c_str(), "QUIT") == 0;
   if (!w.empty() && !quit) return -2;
   Document* d = view->document;
-  if (quit) {
-    if (d->views == view && !view->next) return qlqli(view, "QUIT");
-    return lexnotavailable(view, "QUITVIEW");
-  }
+  if (quit) return lexquitview(view);
   if (d->views == view && !view->next) {
     lexmsgn(view, 90, 0, nullptr);
     return -4;
   }
   if (d->docOptions & DOC_PARSING) return -3;
-  // Ending one of several views needs the view windows, which the editor does not have yet.
-  return lexnotavailable(view, "QUITVIEW");
+  return lexfreeview(view);
 }
 
 extern "C" int qlstart(DocView* view, char* parameters) {

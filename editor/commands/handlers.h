@@ -103,4 +103,13 @@ int qlstop(DocView*, char*);
 int qlsubmit(DocView*, char*);
 int qlundo(DocView*, char*);
 int dbcssim(DocView*, char*);         // the double-byte simulation of the text utilities
+
+// The end of a document by QUIT: a changed one is offered to be saved, PROFEXIT.QL runs, then
+// QQUIT; 1 when the user kept the document.
+int lexquitprompt(DocView* view);
+// Ends one view of a document (QUITVIEW QUIT, renumbering the views after it), or the document
+// with QUIT when it is the only view.
+int lexquitview(DocView* view);
+// Frees one of several views of a document: out of its document and ring, its records freed.
+int lexfreeview(DocView* view);
 }

@@ -47,7 +47,8 @@ int lexkeycmd(DocView* view, int key);
 // Runs primitive `operation` (0: `value` is a key number or action value) for the view;
 // nothing when the document is empty or the view shows no element.
 int lexprim(DocView* view, int operation, int value);
-// The primitive operations themselves (editing primitives module): 1 when nothing was done.
+// The primitive operations themselves (primops*.cpp): 1 when the key number is not handled,
+// -99 when TRUNCATE finds no piece of the current element on the cursor row.
 int lexprimop(DocView* view, int operation, int value);
 // The text window's key handling: recorder, translation, action; 1 when the key was not handled.
 int keyaction(DocView* view, int key);
@@ -65,8 +66,8 @@ int qlkeyread(DocView* view, char* parameters);
 int qllineread(DocView* view, char* parameters);
 }
 
-// Until the editing primitives are built, lexprimop does nothing and answers 1 unless this
-// hook stands in for them (tests see through it which operation a key or command ran).
+// When set, stands in for the primitives: lexprimop answers what it answers (tests see through
+// it which operation a key or command ran).
 extern int (*lexprimophook)(DocView* view, int operation, int value);
 
 // The editor window's side of KEYREAD and LINEREAD; until it exists no key can be read and no

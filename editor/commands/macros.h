@@ -20,6 +20,11 @@ int findmacro(DocView* view, const char* name, char* out);
 // Frees the view's PRESERVE stack.
 void lexfreepreserved(DocView* view);
 
+// The entry dialog that asks the user for a line (REXX PULL and trace input): `owner` is the
+// window that owns it, or none; at most `maximum` bytes of the line go into `answer`. 0 with
+// the line, 1 cancelled (an empty line), -1 when no dialog can be shown.
+int qulpullprompt(void* owner, const char* title, const char* prompt, int maximum, char* answer);
+
 void rexxinit();
 void rexxterm();
 // Sets one variable of the running macro: 0, or the variable pool's result.

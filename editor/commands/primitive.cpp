@@ -1,5 +1,4 @@
-// The PRIMITIVE command, and the entry of the primitive editing operations until their module
-// is built.
+// The PRIMITIVE command: a primitive name, with the character it types, run as a key number.
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "commands/keys.h"
@@ -33,15 +32,6 @@ bool quoted(const std::string& text) {
 
 bool isLeadByte(unsigned char c) { return lexisdbcs() && DBCStab[c]; }
 }  // namespace
-
-// The editing primitives (cursor moves, character entry and deletion, selections) are not built
-// yet: until they are, no operation does anything and every one answers 1 (not handled), so a
-// key without an assigned action counts as not handled. Their module replaces this entry.
-int (*lexprimophook)(DocView* view, int operation, int value) = nullptr;
-
-extern "C" int lexprimop(DocView* view, int operation, int value) {
-  return lexprimophook ? lexprimophook(view, operation, value) : 1;
-}
 
 // ---- PRIMITIVE ---------------------------------------------------------------------------------
 extern "C" int qlprimitive(DocView* view, char* parameters) {

@@ -11,6 +11,7 @@
 #include "platform/system/library.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace rx = platform::rexx;
@@ -22,6 +23,7 @@ int32_t norexx = 0;
 namespace {
 constexpr const char* kEnvironment = "QUIL";
 constexpr size_t kTextMax = 2499;
+constexpr size_t kPullMax = 256;
 
 struct Bound {
   platform::system::Library rexx, rexxcall;
@@ -48,6 +50,30 @@ void showLine(std::string_view line) {
   if (line.empty()) return;
   std::string text(line.substr(0, kTextMax));
   lexmsg(currentView(), text.c_str());
+}
+
+// The last SAY and trace texts: the prompt of the next line the macro reads.
+std::string g_said, g_traced;
+
+void say(std::string_view line) {
+  g_said.assign(line.substr(0, kTextMax));
+  showLine(line);
+}
+
+void trace(std::string_view line) {
+  g_traced.assign(line.substr(0, kTextMax));
+  showLine(line);
+}
+
+// A line for PULL once the macro's queue is empty, or for trace input, asked of the user.
+std::optional<std::string> readLine(bool tracing) {
+  std::string& prompt = tracing ? g_traced : g_said;
+  char answer[kPullMax + 1];
+  // The views have no frame windows to own the dialog yet.
+  qulpullprompt(nullptr, tracing ? "REXX TRACE READ" : "REXX PULL", prompt.c_str(),
+                static_cast<int>(kPullMax), answer);
+  prompt.clear();
+  return std::string(answer);
 }
 }  // namespace
 
@@ -96,9 +122,9 @@ int lexrexrun(DocView* view, const char* fileName, const char* argumentText,
   rx::RunOptions options;
   if (argumentText && *SkipLeadingBlanks(argumentText)) options.arguments.emplace_back(argumentText);
   options.environment = kEnvironment;
-  options.say = showLine;
-  options.trace = showLine;
-  // PULL and trace input read an empty line until the editor has an entry dialog to ask with.
+  options.say = say;
+  options.trace = trace;
+  options.read = readLine;
   rx::Outcome o = stored ? rx::runStored(*stored, fileName, options) : rx::runFile(fileName, options);
   if (!o.ran) {
     std::string name = std::string(fileName).substr(0, 80);

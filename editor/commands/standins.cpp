@@ -35,7 +35,6 @@ PENDING(qlgoview, "GOVIEW")
 PENDING(qlloadfonts, "LOADFONTS")
 PENDING(qlprint, "PRINT")
 PENDING(qlql, "QL")
-PENDING(qlquit, "QUIT")
 
 // The file commands and the built-in parsers live in the layers above (editor/files,
 // editor/parsers); a program of the command language alone links none of them, so these answer

@@ -1,8 +1,11 @@
 // SUBMIT: an extension command on a thread of its own, holding the document lock its mode asks
 // for, and the calls through which the job's extension talks back (status, component, stop).
 //
-// The job's status window belongs to the editor's dialogs, which do not exist yet: a job keeps
-// its component and status texts and its stop flag, and shows no window.
+// A job's status window belongs to the editor's dialogs, which do not exist yet: its record
+// keeps what the window would show (component, status, start time, whether its stop button is
+// enabled) and the stop flag, and shows nothing. With the event window, a synchronous job's
+// thread is started through it (event 4110) and every finished job is handed back to it for
+// deletion (event 4109); without it both happen at once.
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "commands/submit.h"
@@ -14,6 +17,7 @@
 
 #if __has_include(<corvel/application.h>)
 #include <corvel/application.h>
+#include <corvel/window.h>
 #define QUL_WINDOW_LOOP 1
 #endif
 
@@ -21,12 +25,41 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 namespace {
+constexpr unsigned long kEventCloseJob = 4109, kEventStartJob = 4110;
+
+// The window a job would show, as a record.
+struct JobStatusWindow {
+  std::string component;
+  std::string status;
+  std::atomic<int32_t> stop{0};
+  bool stopEnabled = false;  // the stop button: only for a command submitted with STOP
+  long startSecond = 0;      // second of the day the window was made
+};
+
+long secondOfDay() {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t.tm_hour * 3600L + t.tm_min * 60L + t.tm_sec;
+}
+
+// Where a synchronous submitter waits for its job: its result, a message to show for it, and
+// whether the job ran to its end and is gone.
+struct SyncWait {
+  int result = 0;
+  int message = 0;
+  bool done = false;   // the job's thread has its result
+  bool ended = false;  // the job has been deleted
+};
+
 struct SubmitJob {
   SubmitJob* next = nullptr;
   DocView* view = nullptr;
@@ -35,21 +68,20 @@ struct SubmitJob {
   Element* element = nullptr;
   int lockMode = 0;
   std::string command;
-  std::string component;
-  std::string status;
-  std::atomic<int32_t> stop{0};
-  bool stopAllowed = false;
+  JobStatusWindow window;
   bool synchronous = false;
+  SyncWait* waiter = nullptr;  // a synchronous job's submitter, until the job is deleted
   uint32_t thread = 0;
-  // A synchronous submitter waits for these.
-  bool done = false;
-  int result = 0;
-  int message = 0;  // a message the submitter shows for the job once it has ended
+  uint64_t serial = 0;     // tells a job from a later one made at the same address
+  bool finished = false;   // its thread has handed it back
+  bool abandoned = false;  // taken off the list while its thread runs: the thread frees it
 };
 
 std::mutex g_listLock;
 std::condition_variable g_ended;
 SubmitJob* g_jobs = nullptr;
+uint64_t g_serial = 0;
+int g_threads = 0;  // job threads that have not ended, abandoned ones too
 int32_t g_neverStop = 0;
 
 constexpr int kModeWrite = 0, kModeRead = LOCK_SHARED, kModeNone = LOCK_CHAIN_ONLY;
@@ -58,6 +90,15 @@ SubmitJob* findJobLocked(uint32_t thread) {
   for (SubmitJob* j = g_jobs; j; j = j->next)
     if (j->thread == thread) return j;
   return nullptr;
+}
+
+bool unlinkLocked(SubmitJob* job) {
+  for (SubmitJob** link = &g_jobs; *link; link = &(*link)->next)
+    if (*link == job) {
+      *link = job->next;
+      return true;
+    }
+  return false;
 }
 
 // Runs on the window thread when there is one.
@@ -84,7 +125,8 @@ void showBox(void* m) {
 // the window thread does, and without the editor window it only goes to the macro log.
 void report(SubmitJob& job, int number, bool box) {
   if (job.synchronous) {
-    job.message = number;
+    std::lock_guard<std::mutex> guard(g_listLock);
+    if (job.waiter) job.waiter->message = number;
     return;
   }
   Message m{job.view, number};
@@ -121,18 +163,39 @@ int runLocked(SubmitJob& job) {
   return rc;
 }
 
-void unlinkJob(SubmitJob* job) {
-  std::lock_guard<std::mutex> guard(g_listLock);
-  for (SubmitJob** link = &g_jobs; *link; link = &(*link)->next)
-    if (*link == job) {
-      *link = job->next;
-      break;
-    }
+// Posts a job event to the event window: false when there is none to take it.
+bool postJob(unsigned long id, SubmitJob* job, uint64_t serial) {
+#ifdef QUL_WINDOW_LOOP
+  void* w = std::atomic_ref<void*>(hwndQuilObject).load();
+  if (!w) return false;
+  auto handle = static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(w));
+  return corvel::IWindow::postEvent(handle, id, reinterpret_cast<corvel::IEventParameter>(job),
+                                    static_cast<corvel::IEventParameter>(serial));
+#else
+  (void)id;
+  (void)job;
+  (void)serial;
+  return false;
+#endif
 }
 
 void screenCatchesUp(void*) {
   DocView* v = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
   lexhookcall(v, "SSHOW", "");
+}
+
+// Deletes a finished job that is still in the list; a stale event names none.
+void deleteJob(SubmitJob* job, uint64_t serial) {
+  {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    bool listed = false;
+    for (SubmitJob* j = g_jobs; j; j = j->next) listed = listed || (j == job && j->serial == serial);
+    if (!listed) return;
+    unlinkLocked(job);
+    if (job->waiter) job->waiter->ended = true;
+  }
+  g_ended.notify_all();
+  delete job;
 }
 
 void jobThread(SubmitJob* job) {
@@ -146,21 +209,79 @@ void jobThread(SubmitJob* job) {
   } catch (...) {
     rc = -8;
   }
-  if (job->synchronous) {
+  bool abandoned;
+  {
     std::lock_guard<std::mutex> guard(g_listLock);
-    job->result = rc;
-    job->done = true;
-    g_ended.notify_all();
-    return;  // the submitter ends the job
+    abandoned = job->abandoned;
   }
-  // Without the editor window there is no screen to catch up.
-  if (hwndQuilObject) onWindow(screenCatchesUp, nullptr);
-  if (rc < 0) report(*job, 508, true);
-  unlinkJob(job);
-  delete job;
+  if (!abandoned && !job->synchronous) {
+    // Without the editor window there is no screen to catch up.
+    if (hwndQuilObject) onWindow(screenCatchesUp, nullptr);
+    if (rc < 0) report(*job, 508, true);
+  }
+  uint64_t serial;
+  {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    if (job->abandoned) {
+      abandoned = true;
+    } else {
+      if (job->waiter) {
+        job->waiter->result = rc;
+        job->waiter->done = true;
+      }
+      job->finished = true;
+    }
+    serial = job->serial;
+  }
+  g_ended.notify_all();
+  if (abandoned) {
+    delete job;
+  } else if (!postJob(kEventCloseJob, job, serial)) {
+    // From here on the job is the window thread's, unless there is none.
+    deleteJob(job, serial);
+  }
+  std::lock_guard<std::mutex> guard(g_listLock);
+  --g_threads;
   g_ended.notify_all();
 }
+
+// Starts the job's thread; a thread that cannot start ends the job at once with -8.
+bool runjob(SubmitJob* job, uint64_t serial) {
+  {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    ++g_threads;
+  }
+  try {
+    std::thread(jobThread, job).detach();
+    return true;
+  } catch (const std::system_error&) {
+    {
+      std::lock_guard<std::mutex> guard(g_listLock);
+      --g_threads;
+      if (job->waiter) {
+        job->waiter->result = -8;
+        job->waiter->done = true;
+      }
+    }
+    deleteJob(job, serial);
+    return false;
+  }
+}
 }  // namespace
+
+extern "C" void lexjobevent(unsigned long id, void* job, uint64_t serial) {
+  auto* j = static_cast<SubmitJob*>(job);
+  if (id == kEventCloseJob) {
+    deleteJob(j, serial);
+  } else if (id == kEventStartJob) {
+    bool listed = false;
+    {
+      std::lock_guard<std::mutex> guard(g_listLock);
+      for (SubmitJob* x = g_jobs; x; x = x->next) listed = listed || (x == j && x->serial == serial);
+    }
+    if (listed) runjob(j, serial);
+  }
+}
 
 extern "C" int SubmitJobRun(int lockMode, int synchronous, int stop, const char* component,
                             const char* command, DocView* view, Element* element) {
@@ -169,7 +290,7 @@ extern "C" int SubmitJobRun(int lockMode, int synchronous, int stop, const char*
     std::unique_lock<std::mutex> guard(g_listLock);
     if (SubmitJob* running = findJobLocked(self)) {
       // A job that submits again runs the command on its own thread.
-      if (component) running->component = component;
+      if (component) running->window.component = component;
       SubmitJob inline_;
       inline_.view = view;
       inline_.document = view ? view->document : nullptr;
@@ -192,50 +313,97 @@ extern "C" int SubmitJobRun(int lockMode, int synchronous, int stop, const char*
   job->lockMode = lockMode;
   job->command = command ? command : "";
   const char* c = SkipLeadingBlanks(component ? component : job->command.c_str());
-  job->component = component ? std::string(c) : std::string(c, SkipToNextBlank(c) - c);
-  job->stopAllowed = stop != 0;
+  job->window.component = component ? std::string(c) : std::string(c, SkipToNextBlank(c) - c);
+  job->window.stopEnabled = stop != 0;
+  job->window.startSecond = secondOfDay();
   job->synchronous = synchronous != 0;
+  SyncWait wait;
+  if (job->synchronous) job->waiter = &wait;
+  uint64_t serial;
   {
     std::lock_guard<std::mutex> guard(g_listLock);
+    job->serial = serial = ++g_serial;
     job->next = g_jobs;
     g_jobs = job;
   }
-  try {
-    std::thread(jobThread, job).detach();
-  } catch (const std::system_error&) {
-    unlinkJob(job);
-    delete job;
-    return -8;
-  }
-  if (!job->synchronous) return 0;
+  if (!job->synchronous) return runjob(job, serial) ? 0 : -8;
   // The submitter waits as for a modal dialog. On the window thread the window's events go on
-  // meanwhile, since the job's own commands and queries are handed over to it.
+  // meanwhile: they start the job, carry its commands and queries over, and end it.
+  if (!postJob(kEventStartJob, job, serial)) runjob(job, serial);
   if (rp) rp->dialogUpCount++;
-  int rc;
   {
     std::unique_lock<std::mutex> guard(g_listLock);
 #ifdef QUL_WINDOW_LOOP
-    if (hwndQuilObject && corvel::IApplication::isInitialized() &&
-        corvel::IApplication::isWindowThread()) {
-      while (!job->done) {
+    if (corvel::IApplication::isInitialized() && corvel::IApplication::isWindowThread()) {
+      while (!wait.ended) {
+        // The event window went with the job's events: the job is ended here.
+        if (wait.done && !std::atomic_ref<void*>(hwndQuilObject).load()) {
+          guard.unlock();
+          deleteJob(job, serial);
+          guard.lock();
+          continue;
+        }
         guard.unlock();
         corvel::IApplication::processEvents(20);
         guard.lock();
-        g_ended.wait_for(guard, std::chrono::milliseconds(5), [job] { return job->done; });
+        g_ended.wait_for(guard, std::chrono::milliseconds(5), [&] { return wait.ended; });
       }
     }
 #endif
-    g_ended.wait(guard, [job] { return job->done; });
-    rc = job->result;
+    g_ended.wait(guard, [&] { return wait.ended; });
   }
   if (rp) rp->dialogUpCount--;
-  if (job->message) {
+  if (wait.message) {
     DocView* v = view && lexviewalive(view) ? view : nullptr;
-    lexmsgn(v, job->message, 0, nullptr);
+    lexmsgn(v, wait.message, 0, nullptr);
   }
-  unlinkJob(job);
-  delete job;
-  return rc;
+  return wait.result;
+}
+
+extern "C" int closealljobs() {
+  if (lexjobcount() == 0) return 1;
+  if (QulShowMsg(nullptr, 478, 0, nullptr, QUL_MB_YESNO, nullptr) != QUL_ID_YES) return 0;
+  std::vector<SubmitJob*> finished;
+  {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    while (SubmitJob* j = g_jobs) {
+      g_jobs = j->next;
+      // A job whose thread still runs is told to stop and frees itself when it ends; its
+      // submitter waits no longer.
+      if (j->finished) {
+        finished.push_back(j);
+      } else {
+        j->abandoned = true;
+        j->window.stop.store(1);
+      }
+      if (j->waiter) {
+        if (!j->waiter->done) j->waiter->result = -1;
+        j->waiter->ended = true;
+        j->waiter = nullptr;
+      }
+    }
+  }
+  g_ended.notify_all();
+  for (SubmitJob* j : finished) delete j;
+  return 1;
+}
+
+std::vector<JobStatusShown> lexjobwindows() {
+  std::vector<JobStatusShown> out;
+  const long now = secondOfDay();
+  std::lock_guard<std::mutex> guard(g_listLock);
+  for (SubmitJob* j = g_jobs; j; j = j->next) {
+    std::tm t{};
+    t.tm_sec = static_cast<int>(((now - j->window.startSecond) % 86400 + 86400) % 86400);
+    t.tm_hour = t.tm_sec / 3600;
+    t.tm_min = t.tm_sec / 60 % 60;
+    t.tm_sec %= 60;
+    char elapsed[64];
+    std::strftime(elapsed, sizeof elapsed, "%X", &t);
+    out.push_back({j->window.component, j->window.status, elapsed, j->window.stopEnabled,
+                   j->window.stop.load() != 0});
+  }
+  return out;
 }
 
 extern "C" int qlsubmit(DocView* view, char* parameters) {
@@ -281,8 +449,8 @@ extern "C" void setjobstop(Document* document, const char* component) {
   std::lock_guard<std::mutex> guard(g_listLock);
   for (SubmitJob* j = g_jobs; j; j = j->next)
     if ((!document || (j->view && j->view->document == document)) && component &&
-        strcasecmp(j->component.c_str(), component) == 0)
-      j->stop.store(1);
+        strcasecmp(j->window.component.c_str(), component) == 0)
+      j->window.stop.store(1);
 }
 
 extern "C" int lexjobcount() {
@@ -293,27 +461,37 @@ extern "C" int lexjobcount() {
 }
 
 extern "C" int lexwaitjobs(int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> guard(g_listLock);
-  return g_ended.wait_for(guard, std::chrono::milliseconds(milliseconds),
-                          [] { return g_jobs == nullptr; })
-             ? 0
-             : 1;
+  const auto over = [] { return g_jobs == nullptr && g_threads == 0; };
+  while (!over()) {
+    if (std::chrono::steady_clock::now() >= deadline) return 1;
+    // On the window thread the jobs end through its events, which go on meanwhile.
+    guard.unlock();
+    const bool served = modelhooks.serveWindow && modelhooks.serveWindow();
+    guard.lock();
+    if (served)
+      g_ended.wait_for(guard, std::chrono::milliseconds(1), over);
+    else
+      g_ended.wait_until(guard, deadline, over);
+  }
+  return 0;
 }
 
 extern "C" void EditSetStatus(const char* text) {
   std::lock_guard<std::mutex> guard(g_listLock);
-  if (SubmitJob* j = findJobLocked(lexthreadid())) j->status = text ? text : "";
+  if (SubmitJob* j = findJobLocked(lexthreadid())) j->window.status = text ? text : "";
 }
 
 extern "C" void EditSetComponent(const char* text) {
   std::lock_guard<std::mutex> guard(g_listLock);
-  if (SubmitJob* j = findJobLocked(lexthreadid())) j->component = text ? text : "";
+  if (SubmitJob* j = findJobLocked(lexthreadid())) j->window.component = text ? text : "";
 }
 
 extern "C" int32_t EditInitQueryStop(int32_t** address) {
   std::lock_guard<std::mutex> guard(g_listLock);
   SubmitJob* j = findJobLocked(lexthreadid());
-  int32_t* flag = j ? reinterpret_cast<int32_t*>(&j->stop) : &g_neverStop;
+  int32_t* flag = j ? reinterpret_cast<int32_t*>(&j->window.stop) : &g_neverStop;
   if (address) *address = flag;
   return *flag;
 }

@@ -73,6 +73,11 @@ void freeSettings(Document* d) {
 }
 }  // namespace
 
+// One view that ends while its document stays: already unlinked from the document's views.
+void lexdestroyview(DocView* v) {
+  if (v) freeView(v);
+}
+
 void lexfreedocument(Document* d) {
   if (!d) return;
   DocView* view = d->views;

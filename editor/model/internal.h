@@ -61,6 +61,8 @@ void lexpendingcheck(DocView* view, bool take);
 // command's result, or -8 when the view ended meanwhile.
 int lexrunwithcurrent(DocView* view, Element* element, const char* command);
 bool lexviewalive(DocView* view);
+// Frees a view already unlinked from its document: its rows, PRESERVE stack, texts and stops.
+void lexdestroyview(DocView* view);
 // The current local time of day as the editor's clock keeps it.
 void lexclock(ClockTime& time);
 // Resets a document to its defaults as far as the model keeps them: elements scrapped or

@@ -446,6 +446,33 @@ extern "C" int undocanundo(UndoStore* st) {
   return st->steps != nullptr;
 }
 
+bool undolastchange(UndoStore* st, Element** element, int* column) {
+  if (!st) return false;
+  UndoStep* s = st->redoPosition ? st->redoPosition : st->steps;
+  // A branch that holds no change of its own stands for the step it branched from.
+  for (int guard = 0; s && guard < 1000; ++guard) {
+    if (!s->undone) {
+      if (s->branch && s->entries.empty()) {
+        s = s->branch;
+        continue;
+      }
+      if (!s->elementAfter) return false;
+      *element = s->elementAfter;
+      *column = s->columnAfter;
+      return true;
+    }
+    if (s->branch) {
+      s = s->older;
+      continue;
+    }
+    if (!s->elementBefore) return false;
+    *element = s->elementBefore;
+    *column = s->columnBefore;
+    return true;
+  }
+  return false;
+}
+
 extern "C" int undocanredo(UndoStore* st) { return st && st->redoPosition ? 1 : 0; }
 
 extern "C" int undochanged(UndoStore* st) {

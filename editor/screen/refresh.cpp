@@ -261,6 +261,7 @@ void paintView(Shown w) {
       parts->updateScrollBars();
     }
     if (painting) v->viewFlags0 &= ~VIEW0_CURSOR;
+    if (tw && painting) layoutcurrent = 1;
   }
   if (tw && painting) tw->endPaint();
 }

@@ -26,6 +26,9 @@ enum : int { ROW_EMPTY = -1, ROW_ABOVE = -2, ROW_BELOW = -3 };
 extern "C" {
 // Set by SCROLL DOWN when the last element is already shown and nothing moved.
 extern int32_t downtolastline;
+// Set when the refresh has laid a window out and placed its cursor; the editing primitives
+// clear it (all but character entry) and lay the view out again while it is clear.
+extern int32_t layoutcurrent;
 
 // The screen refresh (SSHOW): 0. A refresh asked for while one runs returns at once.
 int lexsshow(DocView* view);

@@ -14,6 +14,7 @@
 
 extern "C" {
 int32_t downtolastline = 0;
+int32_t layoutcurrent = 0;
 int (*lexformatoutput)(const char* line, int length) = nullptr;
 }
 
@@ -769,6 +770,9 @@ extern "C" int updatecursor(DocView* v) {
     return 1;
   }
   v->cursorScreenRow = row + 1;
+  // A cursor in the prefix area stays there: only its row follows the element.
+  if (v->cursorWindowColumn <= 0 && v->cursorWindowColumn > -v->prefixDisplayFormat.prefixWidth)
+    return 0;
   int dc = cursorDisplayColumn(v);
   int cols = textColumns(v);
   if (dc - v->horizontalOffset < 1 || dc - v->horizontalOffset > cols) {

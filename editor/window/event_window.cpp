@@ -7,6 +7,7 @@
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "commands/setquery.h"
+#include "commands/submit.h"
 #include "model/internal.h"
 
 #if __has_include(<corvel/window.h>)
@@ -193,6 +194,10 @@ class EventWindow : public corvel::IHandler {
       case kEventPosted:
       case kEventLog:
         if (Queued q = takeOldest(); q.record) runRecord(q);
+        return true;
+      case 4109:  // a finished SUBMIT job
+      case 4110:  // the start of a synchronous SUBMIT job
+        lexjobevent(e.eventId(), reinterpret_cast<void*>(e.parameter1()), e.parameter2());
         return true;
       default:
         return false;

@@ -1,7 +1,11 @@
 // What plug-in threads hand to the window thread: the editor's part of a document lock and of
-// its release, and posted commands, which run in the order posted and wait in a bounded queue.
+// its release, posted commands, which run in the order posted and wait in a bounded queue, and
+// SUBMIT jobs, which start and end through the event window.
 #include "editor_fixture.h"
+#include "probe.h"
 
+#include "commands/interpreter.h"
+#include "commands/submit.h"
 #include "quiledit/binding.h"
 #include "model/hooks.h"
 #include "model/internal.h"
@@ -332,6 +336,36 @@ TEST_F(ThreadHandoverTest, PostedCommandsRunInTheOrderPostedAndTheQueueHasABound
   EXPECT_EQ(again, 0);
   ASSERT_TRUE(pumpUntil([&] { return lines(v->document).size() == QUIL_POSTED_LIMIT + 2; }));
   EXPECT_EQ(lines(v->document).back(), "again");
+}
+
+// A job's extension records whether it ran off the window thread.
+std::atomic<bool> ranElsewhere{false};
+std::thread::id windowThread;
+void recordJobThread() {
+  ranElsewhere = std::this_thread::get_id() != windowThread;
+  EditSetStatus("checked");
+}
+
+TEST_F(ThreadHandoverTest, SubmitJobsStartAndEndThroughTheEventWindow) {
+  DocView* v = make({"a"});
+  windowThread = std::this_thread::get_id();
+  probeSetHook(recordJobThread);
+  // Synchronous: the job has run on its own thread and is gone when SUBMIT returns.
+  EXPECT_EQ(qlqli(v, "SUBMIT READ SYNCH THOOK"), 0);
+  EXPECT_TRUE(ranElsewhere);
+  EXPECT_EQ(lexjobcount(), 0);
+  EXPECT_EQ(root->dialogUpCount, 0);
+  // Asynchronous: it ends once the window thread has handled its close event.
+  ranElsewhere = false;
+  EXPECT_EQ(qlqli(v, "SUBMIT NONE THOOK"), 0);
+  EXPECT_EQ(lexwaitjobs(5000), 0);
+  EXPECT_TRUE(ranElsewhere);
+  probeSetHook(nullptr);
+  // A job event that comes after its job has gone names no job.
+  int notAJob = 0;
+  lexjobevent(4109, &notAJob, 1);
+  lexjobevent(4110, &notAJob, 1);
+  EXPECT_EQ(lexjobcount(), 0);
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ bool qLastLine(QueryCall& q) {
 int setCursorPos(SetCall& c) {
   long v;
   if (int rc = numberSet(c, 1, 32767, v)) return rc;
-  c.view->cursorPosition = static_cast<int32_t>(v);
+  // The cursor moves there: its column goes with the position, left as well as right.
+  c.view->cursorPosition = c.view->cursorColumn = static_cast<int32_t>(v);
   raise(c.view, 1);
   return 0;
 }

@@ -7,7 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "commands/setquery/setquery.h"
+#include "model/internal.h"
 #include "quiledit/model.h"
+#include "quiledit/textutil.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace commandtest {
 namespace {
@@ -87,6 +93,124 @@ TEST_F(DocCommands, QuitViewRefusesTheOnlyView) {
   auto log = logLines();
   EXPECT_NE(std::find(log.begin(), log.end(), msg(90)), log.end());
   EXPECT_EQ(qlqli(v, "QUITVIEW NOW"), -2);
+}
+
+// The views of one document, named by their numbers, the last made current.
+std::vector<DocView*> viewsOf(DocView* first, std::vector<std::string> names) {
+  std::vector<DocView*> out{first};
+  lexstrset(&first->viewName, names[0].c_str());
+  for (size_t i = 1; i < names.size(); ++i) {
+    EXPECT_EQ(initview(first->document, first, names[i].c_str(), 0, nullptr, 0), 1);
+    out.push_back(first->document->views);
+  }
+  return out;
+}
+
+TEST_F(DocCommands, QuitViewQuitRenumbersTheViewsAfterTheOneThatEnds) {
+  struct Case {
+    std::vector<std::string> names;
+    size_t quit;  // index of the view that ends
+    std::vector<std::pair<uint32_t, std::string>> left;  // the views left, first made first
+  } cases[] = {
+      {{"1", "2", "3"}, 1, {{1, "1"}, {2, "2"}}},
+      {{"1", "2", "work"}, 0, {{1, "1"}, {2, "work"}}},
+      {{"1", "2"}, 1, {{1, ""}}},
+      {{"1", "2"}, 0, {{1, ""}}},
+  };
+  for (const Case& c : cases) {
+    DocView* v = make({"a"});
+    Document* d = v->document;
+    std::vector<DocView*> views = viewsOf(v, c.names);
+    ASSERT_EQ(qlqli(views[c.quit], "QUITVIEW QUIT"), 0);
+    views.erase(views.begin() + static_cast<long>(c.quit));
+    std::vector<std::pair<uint32_t, std::string>> left;
+    for (DocView* w : views) {
+      ASSERT_TRUE(lexviewalive(w));
+      left.emplace_back(w->viewNum, w->viewName ? w->viewName : "");
+    }
+    EXPECT_EQ(left, c.left) << c.quit;
+    EXPECT_EQ(d->lastViewNumber, static_cast<int32_t>(c.left.size()));
+  }
+}
+
+TEST_F(DocCommands, QuitViewOfOneOfSeveralViewsLeavesNoBlockNamingIt) {
+  DocView* v = make({"a", "b"});
+  std::vector<DocView*> views = viewsOf(v, {"1", "2", "3"});
+  DocView* second = views[1];
+  EXPECT_EQ(qlqli(second, "BLOCK MARK ELEMENT"), 0);
+  EXPECT_EQ(qlqli(second, "PRESERVE"), 0);
+  EXPECT_EQ(qlqli(second, "QUITVIEW"), 0);
+  EXPECT_FALSE(lexviewalive(second));
+  // Plain QUITVIEW renumbers nothing.
+  EXPECT_EQ(views[2]->viewNum, 3u);
+  ASSERT_EQ(root->blockType, 1);
+  EXPECT_EQ(setquery::query(v, "BLOCKVIEW"), "BLOCKVIEW " + std::to_string(v->document->views->viewNum));
+
+  // A stream block goes with the view it was marked in.
+  EXPECT_EQ(qlqli(views[2], "BLOCK MARK STREAM"), 0);
+  EXPECT_EQ(qlqli(views[2], "QUITVIEW"), 0);
+  EXPECT_EQ(root->blockType, 0);
+  EXPECT_EQ(v->document->views, v);
+}
+
+TEST_F(DocCommands, QuitEndsADocumentAndAsksFirstWhenItIsChanged) {
+  // Unchanged: it ends at once, after the exit profile on the editor path.
+  std::string dir = vant::testing::homeDir() + "/quitpath";
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  std::ofstream(dir + "/PROFEXIT.QL") << "'MSG exit profile ran'\n";
+  std::string savedPath = root->libraryPath ? root->libraryPath : "";
+  lexstrset(&root->libraryPath, dir.c_str());
+  const uint8_t savedFlags = root->flags;
+  root->flags &= static_cast<uint8_t>(~(ROOT_REXXBOUND | ROOT_USEREXX));
+  DocView* keep = make({"kept"});
+  DocView* plain = editortest::newDocument({"a"});
+  logLines();
+  EXPECT_EQ(qlqli(plain, "QUIT"), 0);
+  EXPECT_FALSE(lexviewalive(plain));
+  auto log = logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "exit profile ran"), log.end());
+  EXPECT_EQ(root->currentDocument, keep->document);
+  std::remove((dir + "/PROFEXIT.QL").c_str());
+
+  // Changed: No ends it unsaved; Cancel, a box nobody answers, and a save that fails keep it.
+  struct Case {
+    int answer;
+    int rc;
+    bool ended;
+  } cases[] = {
+      {QUL_ID_NO, 0, true},
+      {QUL_ID_CANCEL, 1, false},
+      {0, 1, false},
+      {QUL_ID_YES, -1, false},  // SAVE is not linked into this program
+  };
+  for (const Case& c : cases) {
+    DocView* v = editortest::newDocument({"a"}, "quit.txt");
+    v->document->changeCount = 1;
+    if (c.answer) answers->answerMessageBox(c.answer);
+    logLines();
+    EXPECT_EQ(qlqli(v, "QUIT"), c.rc) << c.answer;
+    EXPECT_EQ(lexviewalive(v), !c.ended) << c.answer;
+    auto shown = answers->shown();
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [&](const auto& s) { return s.text == msg(15, {"quit.txt"}); }),
+              shown.end());
+    if (!c.ended) editortest::dropDocument(v->document);
+  }
+
+  // While a dialog is up QUIT refuses with 515.
+  root->dialogUpCount = 1;
+  logLines();
+  EXPECT_EQ(qlqli(keep, "QUIT"), 1);
+  root->dialogUpCount = 0;
+  log = logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), msg(515)), log.end());
+  EXPECT_TRUE(lexviewalive(keep));
+  // QUITVIEW QUIT of the only view quits the document.
+  DocView* only = editortest::newDocument({"x"});
+  EXPECT_EQ(qlqli(only, "QUITVIEW QUIT"), 0);
+  EXPECT_FALSE(lexviewalive(only));
+  root->flags = savedFlags;
+  lexstrset(&root->libraryPath, savedPath.c_str());
 }
 
 TEST_F(DocCommands, StartReplacesTheFirstNameAndQuotesItForTheShell) {

@@ -187,8 +187,13 @@ TEST_F(KeysTest, KeysRunTheirActions) {
   EXPECT_EQ(lexsetk(v, f7, ""), 0);
   EXPECT_EQ(rp->keyMap[f7], f7);
   lexprimophook = nullptr;
-  EXPECT_EQ(keyaction(v, 'x'), 1);
+  // Without the stand-in a character key types its character; a named key the primitives do
+  // not know stays unhandled.
+  std::vector<std::string> before = editortest::lines(v->document);
   EXPECT_EQ(keyaction(v, key("C-S-F11")), 1);
+  EXPECT_EQ(editortest::lines(v->document), before);
+  EXPECT_EQ(keyaction(v, 'x'), 0);
+  EXPECT_NE(editortest::lines(v->document), before);
 }
 
 TEST_F(KeysTest, PrimitiveCommand) {

@@ -5,6 +5,10 @@
 #include "commands/setquery/setquery.h"
 
 #include "platform/rexx/rexx.h"
+
+#include <corvel/controls.h>
+#include <corvel/frame.h>
+#include <corvel/test_responder.h>
 #include "vant_testing/home.h"
 
 #include <cstdio>
@@ -259,20 +263,86 @@ TEST_F(Macros, AFailedRunShowsItsCodeAndTheEditorStaysUsable) {
   EXPECT_EQ(qlqli(v, "INSERT fine"), 0);
 }
 
+// PULL takes the macro's queue first; once it is empty the user is asked, with what the macro
+// said last as the prompt. Trace input is asked the same way.
+TEST_F(Macros, PullReadsTheQueueThenAsksTheUser) {
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
+  corvel::testkit::ensureApplication();
+  DocView* v = make({"a"});
+  constexpr unsigned long kEntry = 1802;
+  write("PULL.QL",
+        "/* */ queue 'from queue'; pull a; say 'queued:'a\n"
+        "say 'Your name?'; parse pull n; parse pull m\n"
+        "say 'typed:'n; say 'cancelled:'m'.'\n");
+  constexpr unsigned long kPrompt = 1801;
+  std::vector<std::string> prompts;
+  auto seePrompt = [&](corvel::IFrameWindow& dialog) {
+    auto* text = dynamic_cast<corvel::IStaticText*>(dialog.windowWithId(kPrompt));
+    prompts.push_back(text ? text->text() : "(none)");
+  };
+  answers->actOnDialog(seePrompt).answerDialog(1, {{kEntry, "Ann Lee"}});
+  answers->actOnDialog(seePrompt).answerDialog(2, {{kEntry, "never"}});
+  logLines();
+  EXPECT_EQ(qlqli(v, "MACRO PULL"), 0);
+  auto log = logLines();
+  for (const char* said : {"queued:FROM QUEUE", "typed:Ann Lee", "cancelled:."})
+    EXPECT_NE(std::find(log.begin(), log.end(), said), log.end()) << said;
+  // The prompt is what the macro said last, and only once.
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Your name?", ""}));
+  for (const auto& shown : answers->shown())
+    if (shown.kind == corvel::testkit::TestResponder::Kind::dialog)
+      EXPECT_EQ(shown.title, "REXX PULL");
+  EXPECT_EQ(answers->unanswered(), 0);
+}
+
+// Interactive trace reads its input the same way, titled for trace and prompted with the last
+// trace line; "trace off" ends it.
+TEST_F(Macros, InteractiveTraceAsksTheUserForInput) {
+  ASSERT_NO_FATAL_FAILURE(requireRexx());
+  corvel::testkit::ensureApplication();
+  DocView* v = make({"a"});
+  write("TRACE.QL", "/* */ trace ?r\nx = 1\ny = 2\nsay 'done' x y\n");
+  constexpr unsigned long kPrompt = 1801, kEntry = 1802;
+  std::string prompt;
+  answers->actOnDialog([&](corvel::IFrameWindow& dialog) {
+    auto* text = dynamic_cast<corvel::IStaticText*>(dialog.windowWithId(kPrompt));
+    prompt = text ? text->text() : "(none)";
+  });
+  answers->answerDialog(1, {{kEntry, "trace off"}});
+  logLines();
+  EXPECT_EQ(qlqli(v, "MACRO TRACE"), 0);
+  auto log = logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "done 1 2"), log.end());
+  std::vector<std::string> titles;
+  for (const auto& shown : answers->shown())
+    if (shown.kind == corvel::testkit::TestResponder::Kind::dialog) titles.push_back(shown.title);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.front(), "REXX TRACE READ");
+  // The trace line shown just before the read.
+  auto shownAt = std::find(log.begin(), log.end(), prompt);
+  ASSERT_NE(shownAt, log.end()) << prompt;
+  EXPECT_NE(prompt.find("Interactive trace"), std::string::npos) << prompt;
+}
+
+// A macro that ends the last document (QQUIT, or QUIT of an unchanged one) is halted at its next
+// command, which has nothing left to act on.
 TEST_F(Macros, AMacroThatEndsTheLastDocumentIsHalted) {
   ASSERT_NO_FATAL_FAILURE(requireRexx());
-  for (Document* d : made) editortest::dropDocument(d);
-  made.clear();
-  while (root->currentDocument) editortest::dropDocument(root->currentDocument);
-  DocView* v = editortest::newDocument({"only"});
-  write("ENDS.QL", "/* */ 'QQUIT'; 'INSERT x'; say 'after'\n");
-  logLines();
-  EXPECT_EQ(lexrex(v, "ENDS", "", 0), 4);
-  EXPECT_EQ(root->currentDocument, nullptr);
-  auto log = logLines();
-  EXPECT_EQ(std::find(log.begin(), log.end(), "after"), log.end());
-  DocView* w = make({"next"});
-  EXPECT_EQ(qlqli(w, "INSERT fine"), 0);
+  for (const char* command : {"QQUIT", "QUIT"}) {
+    SCOPED_TRACE(command);
+    for (Document* d : made) editortest::dropDocument(d);
+    made.clear();
+    while (root->currentDocument) editortest::dropDocument(root->currentDocument);
+    DocView* v = editortest::newDocument({"only"});
+    write("ENDS.QL", std::string("/* */ '") + command + "'; 'INSERT x'; say 'after'\n");
+    logLines();
+    EXPECT_EQ(lexrex(v, "ENDS", "", 0), 4);
+    EXPECT_EQ(root->currentDocument, nullptr);
+    auto log = logLines();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "after"), log.end());
+    DocView* w = make({"next"});
+    EXPECT_EQ(qlqli(w, "INSERT fine"), 0);
+  }
 }
 
 }  // namespace

@@ -9,13 +9,14 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP", "COMPARE", "GET", "GODOC", "GORING", "GOVIEW", "LOADFONTS", "PRINT", "QL", "QUIT"};
+      "CLIP", "COMPARE", "GET", "GODOC", "GORING", "GOVIEW", "LOADFONTS", "PRINT", "QL"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   // The file commands and the built-in parsers belong to the layers above, which this program
   // does not link.
   const std::set<std::string> above = {"LOAD", "PRC", "PRGML", "PRQL", "PRREXX", "SAVE",
                                        "SAVEALL"};
-  const std::set<std::string> notRun = {"EXIT", "QQUIT", "KEYREAD", "LINEREAD", "RECORD"};
+  const std::set<std::string> notRun = {"EXIT", "QQUIT", "QUIT", "KEYREAD", "LINEREAD",
+                                        "RECORD"};
   std::set<std::string> answered;
   for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i) {
     const std::string word = keywordtab[KW_COMMANDS][i];

@@ -1,12 +1,16 @@
 // SUBMIT as users give it: the lock modes against a document another job reads, synchronous and
-// asynchronous jobs, and the component name in quotes.
+// asynchronous jobs, the component name in quotes, the jobs' status windows and the closing of
+// all jobs.
 #include "command_fixture.h"
 #include "commands/submit.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "model/hooks.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 
@@ -81,6 +85,86 @@ TEST_F(Submit, SyntaxAndAsynchronousJobs) {
   EditSetStatus("ignored");
   EXPECT_EQ(qlqli(v, "STOP ALL Save"), 0);
   EXPECT_EQ(*flag, 0);
+}
+
+// An extension command that a job runs: it reports a status and runs until its job's stop flag
+// is set (at most ten seconds).
+std::atomic<int> g_running{0};
+int stoppableCommand(const char*, const char*, DocView*, Element*) {
+  EditSetStatus("Saving");
+  int32_t* stop = nullptr;
+  EditInitQueryStop(&stop);
+  ++g_running;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!*stop && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  --g_running;
+  return *stop ? 0 : -1;
+}
+
+template <class F>
+bool within(int milliseconds, F done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return done();
+}
+
+class SubmitWindows : public Submit {
+ protected:
+  void SetUp() override {
+    Submit::SetUp();
+    saved_ = modelhooks.extensionCommand;
+    modelhooks.extensionCommand = stoppableCommand;
+  }
+  void TearDown() override {
+    EXPECT_TRUE(within(10000, [] { return g_running == 0; }));
+    Submit::TearDown();
+    modelhooks.extensionCommand = saved_;
+  }
+  decltype(modelhooks.extensionCommand) saved_ = nullptr;
+};
+
+TEST_F(SubmitWindows, AJobsWindowShowsItsComponentAndStatusUntilItIsStopped) {
+  DocView* v = make({"a"});
+  EXPECT_EQ(qlqli(v, "SUBMIT NONE STOP \"Save\" VANT S"), 0);
+  EXPECT_EQ(qlqli(v, "SUBMIT NONE VANT L"), 0);
+  ASSERT_TRUE(within(5000, [] {
+    auto w = lexjobwindows();
+    return w.size() == 2 && w[0].status == "Saving" && w[1].status == "Saving";
+  }));
+  auto windows = lexjobwindows();
+  EXPECT_EQ(windows[0].component, "VANT");  // the first word of the command
+  EXPECT_FALSE(windows[0].stopEnabled);
+  EXPECT_EQ(windows[1].component, "Save");
+  EXPECT_TRUE(windows[1].stopEnabled);
+  EXPECT_EQ(windows[1].elapsed.size(), 8u);  // HH:MM:SS
+  // STOP names the component, in any case; the other job runs on.
+  EXPECT_EQ(qlqli(v, "STOP save"), 0);
+  EXPECT_TRUE(within(5000, [] { return lexjobcount() == 1; }));
+  EXPECT_EQ(lexjobwindows()[0].component, "VANT");
+  EXPECT_EQ(qlqli(v, "STOP ALL VANT"), 0);
+  EXPECT_EQ(lexwaitjobs(5000), 0);
+}
+
+// Closing the frame with jobs running asks first; ending them stops them, and each one that
+// still runs frees its own record when it ends.
+TEST_F(SubmitWindows, ClosingAllJobsAsksAndEndsThem) {
+  EXPECT_EQ(closealljobs(), 1);
+  DocView* v = make({"a"});
+  EXPECT_EQ(qlqli(v, "SUBMIT READ \"Check\" VERIFY"), 0);
+  ASSERT_TRUE(within(5000, [] { return g_running == 1; }));
+  answers->answerMessageBox(QUL_ID_NO);
+  EXPECT_EQ(closealljobs(), 0);
+  EXPECT_EQ(lexjobcount(), 1);
+  answers->answerMessageBox(QUL_ID_YES);
+  EXPECT_EQ(closealljobs(), 1);
+  EXPECT_EQ(lexjobcount(), 0);
+  EXPECT_EQ(lexwaitjobs(5000), 0);
+  EXPECT_EQ(g_running, 0);
+  auto shown = answers->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, msg(478));
 }
 
 }  // namespace

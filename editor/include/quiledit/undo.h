@@ -17,6 +17,9 @@ void undosetrecording(UndoStore* store, int on);
 UndoStore* undostore(Document* document);
 // Deletes the document's store and every step; elements kept by the steps are freed.
 void undodeletestore(Document* document);
+// The place of the last change in the history (the step redo would take, else the newest):
+// false when there is none.
+bool undolastchange(UndoStore* store, Element** element, int* column);
 // Closes the open step (a checkpoint).
 void undocheckpoint(UndoStore* store);
 int undorecordingon(UndoStore* store);
