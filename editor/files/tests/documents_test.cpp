@@ -13,6 +13,8 @@
 #include <fstream>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace commandtest {
 namespace {
 
@@ -117,6 +119,64 @@ TEST_F(Opening, QlOfAPatternOpensEveryMatchingFile) {
   // A pattern that matches nothing opens the name as written.
   EXPECT_EQ(qlqli(start, ("QL " + path("*.none")).c_str()), 1);
   EXPECT_EQ(std::string(current()->document->name), path("*.none"));
+}
+
+TEST_F(Opening, QlOfAPatternOpensTheMatchingFilesOnly) {
+  // A directory or a pipe that the pattern matches is no file to open: the files after it still
+  // open. A bracket is a character of the name, not a set of them.
+  fs::create_directories(path("b.txt"));
+  ASSERT_EQ(::mkfifo(path("f.txt").c_str(), 0600), 0);
+  for (const char* n : {"a.txt", "c.txt", "n[1].txt", "n1.txt"}) write(path(n), std::string(n) + "\n");
+  struct Case {
+    const char* pattern;
+    int result;
+    std::set<std::string> opened;
+  } cases[] = {
+      {"*.txt", 2, {"a.txt", "c.txt", "n[1].txt", "n1.txt"}},
+      {"n[1]*", 2, {"n[1].txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    DocView* start = make({"x"}, "start");
+    EXPECT_EQ(qlqli(start, ("QL " + path(c.pattern)).c_str()), c.result);
+    std::set<std::string> names;
+    for (Document* d : added()) {
+      names.insert(fs::path(d->name).filename().string());
+      editortest::dropDocument(d);
+    }
+    EXPECT_EQ(names, c.opened);
+  }
+}
+
+TEST_F(Opening, QlKnowsAnOpenFileByAnyFormOfItsName) {
+  std::string file = path("a.txt");
+  write(file, "top\n");
+  fs::create_directories(path("sub"));
+  DocView* start = make({"x"}, "start");
+  ASSERT_EQ(qlqli(start, ("QL " + file).c_str()), 2);
+  DocView* v = current();
+  for (const std::string& form : {dir + "/./a.txt", dir + "//a.txt", dir + "/sub/../a.txt"}) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ(qlqli(v, ("QL " + form).c_str()), 3);
+    EXPECT_EQ(current(), v);
+  }
+  EXPECT_EQ(added().size(), 1u);
+
+  // Through a link ".." is the parent of where the link points, as the system reads the name.
+  fs::create_directories(path("other/inner"));
+  write(path("other/a.txt"), "other\n");
+  fs::create_directory_symlink(path("other/inner"), path("ln"));
+  EXPECT_EQ(qlqli(v, ("QL " + dir + "/ln/../a.txt").c_str()), 2);
+  EXPECT_EQ(editortest::lines(current()->document), Lines{"other"});
+  EXPECT_EQ(added().size(), 2u);
+}
+
+TEST_F(Opening, QlGivesThePrefixTextWithoutAPrefixFormat) {
+  std::string file = path("t.c");
+  write(file, "x\n");
+  DocView* start = make({"x"}, "start");
+  EXPECT_EQ(qlqli(start, ("QL " + file + " -PT \"ab c\"").c_str()), 2);
+  EXPECT_EQ(query(current(), "PREFIXDEFAULTTEXT"), "PREFIXDEFAULTTEXT ab c");
 }
 
 TEST_F(Opening, QlFindsABareNameAlongTheEditorPath) {
