@@ -143,9 +143,30 @@ TEST_F(Profiles, EachDocumentGetsItsOwnAutosaveNameAndAnOldFileIsReported) {
   EXPECT_EQ(answers->shown().size(), 1u);
 }
 
-TEST_F(Profiles, LoadingKeepsTheWidthOfTheLongestLine) {
-  DocView* v = load("wide.c", std::string(300, 'w') + "\n");
-  EXPECT_EQ(v->formWidth, 300);
+TEST_F(Profiles, OnlyAMarkupDocumentKeepsAFormWidthAfterItsProfiles) {
+  // Any other document is laid out to its window (a width of 0), whatever LOAD read or a
+  // profile set; a markup document is at least 160 wide, or as wide as its longest line.
+  profile("c.QLL", "language", "; 'SET FORMWIDTH 90'");
+  struct Case {
+    const char* file;
+    const char* parser;
+    size_t longest;
+    int width;
+  } cases[] = {
+      {"wide.c", "", 300, 0},
+      {"narrow.txt", "", 10, 0},
+      {"page.gml", "prgml", 10, 160},
+      {"wide.gml", "PRGML", 300, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = dir + "/" + c.file;
+    std::ofstream(path, std::ios::binary) << std::string(c.longest, 'w') << "\n";
+    DocView* v = make({}, path.c_str());
+    lexstrset(&v->document->parserName, c.parser);
+    ASSERT_EQ(qlqli(v, ("LOAD " + path).c_str()), 0);
+    EXPECT_EQ(v->formWidth, c.width);
+  }
 }
 
 TEST_F(Profiles, SaveRunsTheSaveMacroOnTheDocumentAsSaved) {
