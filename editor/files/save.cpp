@@ -54,6 +54,15 @@ bool changed(Document* d) {
   return d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
 }
 bool readOnlyFile(Document* d) { return d->views && (d->views->viewFlags & VIEW_READONLYFILE); }
+
+// Whether the document is still one of the open ones (it is not read: it may have been freed).
+bool inChain(const Document* d) {
+  std::lock_guard<std::mutex> guard(lexchainlock());
+  Document* first = rp ? rp->currentDocument : nullptr;
+  for (Document* x = first; x; x = x->next == first ? nullptr : x->next)
+    if (x == d) return true;
+  return false;
+}
 }  // namespace
 
 // Writes the elements the view shows to `currentOutput`, tabs expanded where the view expands
@@ -387,8 +396,11 @@ int files::saveAll(DocView* view, char* parameters) {
     list.swap(selected);
   }
   if (!list.empty()) {
+    // A save macro may end documents, this one's or others still listed: each is looked for
+    // in the chain before it is saved, and the command after them runs in the view current then.
     for (Document* d : list)
-      if (d->views) qulissuecmd(d->views, "save", nullptr);
+      if (inChain(d) && d->views) qulissuecmd(d->views, "save", nullptr);
+    if (!lexviewalive(view)) view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
     if (!followUp.empty()) return qlqli(view, followUp.c_str());
     return 0;
   }

@@ -188,6 +188,46 @@ TEST_F(Profiles, SaveRunsTheSaveMacroOnTheDocumentAsSaved) {
   EXPECT_EQ(read(dir + "/x.cbl"), "code\nsaved by macro\nagain\n");
 }
 
+TEST_F(Profiles, SaveAllGoesOnAfterASaveMacroEndsDocuments) {
+  // The macro ends its own document, and then, in the view that is current after it, the next.
+  struct Case {
+    const char* macro;
+    bool secondEnded;
+  } cases[] = {{"'QQUIT'\n", false}, {"'QQUIT'; 'QQUIT'\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.macro);
+    std::ofstream(dir + "/path/cbl.QLS") << c.macro;
+    const std::string a = dir + "/a.cbl", b = dir + "/b.txt";
+    fs::remove(b);
+    DocView* vb = make({"b"}, b.c_str());
+    DocView* va = make({"a"}, a.c_str());
+    ASSERT_EQ(rp->currentDocument, va->document);
+    Document* db = vb->document;
+    va->document->changeCount = db->changeCount = 1;
+    Document* da = va->document;
+    qlqli(va, "SAVEALL INSERT after");
+    auto open = [](Document* d) {
+      Document* first = rp->currentDocument;
+      for (Document* x = first; x; x = x->next == first ? nullptr : x->next)
+        if (x == d) return true;
+      return false;
+    };
+    EXPECT_FALSE(open(da));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(open(db), !c.secondEnded);
+    if (c.secondEnded) {
+      EXPECT_FALSE(fs::exists(b));
+    } else {
+      EXPECT_EQ(read(b), "b\n");
+      // The command after the saves runs in the view that is current then.
+      EXPECT_EQ(editortest::lines(db), (Lines{"b", "after"}));
+    }
+    // The ended documents are gone; the one left is dropped here.
+    made.clear();
+    if (open(db)) editortest::dropDocument(db);
+  }
+}
+
 TEST_F(Profiles, SaveWritesEveryElementWhateverTheViewShowsAndPutsTheViewBack) {
   DocView* v = load("f.c", "a\n\tb\nc\n");
   ASSERT_EQ(qlqli(v, "SET EXPANDTABS ON"), 0);
