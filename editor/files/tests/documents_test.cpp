@@ -309,6 +309,18 @@ TEST_F(Opening, GoviewCreatesFindsAndCyclesViews) {
   EXPECT_EQ(views, 3);
 }
 
+TEST_F(Opening, GoviewEndsAKeyEntryHalfMade) {
+  // A pending dead key would otherwise keep the next character typed from moving the cursor.
+  DocView* v = make({"a"}, "doc");
+  ASSERT_EQ(qlqli(v, "GOVIEW NOACT NAME other"), 2);
+  DocView* other = v->document->views;
+  other->entryFlags |= 0x80;
+  other->entryFlags2 |= 0x03;
+  EXPECT_EQ(qlqli(other, "GOVIEW FIND other"), 3);
+  EXPECT_EQ(other->entryFlags & 0x80, 0);
+  EXPECT_EQ(other->entryFlags2 & 0x03, 0);
+}
+
 TEST_F(Opening, ASecondViewIsTitledWithItsNumberAndTheChangedMark) {
   const std::string instance = root->instanceName ? root->instanceName : "";
   DocView* first = make({"a"}, "/home/u/prog.cbl");
