@@ -16,6 +16,7 @@
 #include "commands/setquery.h"
 #include "model/hooks.h"
 #include "model/internal.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "quiledit/undo.h"
@@ -150,7 +151,17 @@ int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, 
   if (visual) file->flags |= LOX_VISUAL;
 
   // The new text is complete in memory before the final flush puts it in place of the file.
-  int rc = qulwritedoc(view);
+  // A view that formats its text (FORMATTER, kept only when saving as shown) writes its
+  // formatted rows.
+  int rc;
+  if (view->viewFlags & VIEW_FORMATTER) {
+    auto* before = lexformatoutput;
+    lexformatoutput = [](const char* line, int length) { return loxwriten(line, length); };
+    rc = lexbuild(view, -1, 0, view->currentElement) < 0 ? -1 : 0;
+    lexformatoutput = before;
+  } else {
+    rc = qulwritedoc(view);
+  }
   if (rc == 0 && loxflush(file, 1) != 0) rc = -1;
   if (rc != 0) {
     loxclose(view, file);
