@@ -5,6 +5,7 @@
 #include "files/loxfile.h"
 #include "files/profiles.h"
 #include "files/report.h"
+#include "files/typed.h"
 #include "files/views.h"
 #include "files/words.h"
 
@@ -377,4 +378,5 @@ void lexfillfilehooks(ModelHooks& h) {
   h.open = files::open;
   h.godoc = files::godoc;
   h.goview = files::goview;
+  h.setChanged = lexsetchanged;
 }

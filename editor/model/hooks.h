@@ -67,6 +67,8 @@ struct ModelHooks {
   int (*open)(DocView* view, char* parameters);  // QL
   int (*godoc)(DocView* view, const char* parameters, int activate);
   int (*goview)(DocView* view, const char* parameters);
+  // Sets or clears the document's changed mark and rebuilds its views' titles (lexsetchanged).
+  void (*setChanged)(DocView* view, int changed);
 };
 
 extern ModelHooks modelhooks;

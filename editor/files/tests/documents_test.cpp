@@ -5,6 +5,7 @@
 #include "commands/setquery.h"
 #include "files/typed.h"
 #include "files/views.h"
+#include "screen/screen.h"
 
 #include "vant_testing/home.h"
 
@@ -338,6 +339,18 @@ TEST_F(Opening, ASecondViewIsTitledWithItsNumberAndTheChangedMark) {
   EXPECT_FALSE(first->viewFlags1 & VIEW1_TITLE);
   lexsetchanged(second, 0);
   EXPECT_EQ(std::string(second->windowTitle), instance + " - /home/u/prog.cbl: 2");
+}
+
+TEST_F(Opening, TheScreenRefreshPutsTheChangedMarkIntoTheTitle) {
+  const std::string instance = root->instanceName ? root->instanceName : "";
+  DocView* v = make({"a"}, "/home/u/notes.txt");
+  for (int changes : {1, 0}) {
+    SCOPED_TRACE(changes);
+    v->document->changeCount = changes;
+    lexsshow(v);
+    ASSERT_NE(v->windowTitle, nullptr);
+    EXPECT_EQ(std::string(v->windowTitle), instance + " - /home/u/notes.txt" + (changes ? "   *" : ""));
+  }
 }
 
 }  // namespace
