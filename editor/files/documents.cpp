@@ -379,4 +379,5 @@ void lexfillfilehooks(ModelHooks& h) {
   h.godoc = files::godoc;
   h.goview = files::goview;
   h.setChanged = lexsetchanged;
+  h.setTitle = qulsettitle;
 }

@@ -69,6 +69,8 @@ struct ModelHooks {
   int (*goview)(DocView* view, const char* parameters);
   // Sets or clears the document's changed mark and rebuilds its views' titles (lexsetchanged).
   void (*setChanged)(DocView* view, int changed);
+  // Rebuilds the view's window title (qulsettitle).
+  int (*setTitle)(DocView* view);
 };
 
 extern ModelHooks modelhooks;

@@ -341,6 +341,16 @@ TEST_F(Opening, ASecondViewIsTitledWithItsNumberAndTheChangedMark) {
   EXPECT_EQ(std::string(second->windowTitle), instance + " - /home/u/prog.cbl: 2");
 }
 
+TEST_F(Opening, ANewNameOfTheDocumentOrTheViewRetitlesItsViews) {
+  const std::string instance = root->instanceName ? root->instanceName : "";
+  DocView* v = make({"a"}, "/home/u/old.txt");
+  ASSERT_EQ(qlqli(v, "SET NAME /home/u/new.txt"), 0);
+  ASSERT_NE(v->windowTitle, nullptr);
+  EXPECT_EQ(std::string(v->windowTitle), instance + " - /home/u/new.txt");
+  ASSERT_EQ(qlqli(v, "SET VIEWNAME left"), 0);
+  EXPECT_EQ(std::string(v->windowTitle), instance + " - /home/u/new.txt: left");
+}
+
 TEST_F(Opening, TheScreenRefreshPutsTheChangedMarkIntoTheTitle) {
   const std::string instance = root->instanceName ? root->instanceName : "";
   DocView* v = make({"a"}, "/home/u/notes.txt");
