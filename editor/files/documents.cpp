@@ -380,4 +380,5 @@ void lexfillfilehooks(ModelHooks& h) {
   h.goview = files::goview;
   h.setChanged = lexsetchanged;
   h.setTitle = qulsettitle;
+  h.windowMetrics = qulwindowmetrics;
 }

@@ -71,6 +71,8 @@ struct ModelHooks {
   void (*setChanged)(DocView* view, int changed);
   // Rebuilds the view's window title (qulsettitle).
   int (*setTitle)(DocView* view);
+  // The screen metrics answer of QUERY SCREEN, at most 128 bytes (qulwindowmetrics).
+  void (*windowMetrics)(char* buffer, DocView* view);
 };
 
 extern ModelHooks modelhooks;
