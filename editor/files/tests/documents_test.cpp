@@ -127,7 +127,8 @@ TEST_F(Opening, QlOfAPatternOpensTheMatchingFilesOnly) {
   // open. A bracket is a character of the name, not a set of them.
   fs::create_directories(path("b.txt"));
   ASSERT_EQ(::mkfifo(path("f.txt").c_str(), 0600), 0);
-  for (const char* n : {"a.txt", "c.txt", "n[1].txt", "n1.txt"}) write(path(n), std::string(n) + "\n");
+  for (const char* n : {"a.txt", "c.txt", "n[1].txt", "n1.txt", ".hidden.txt"})
+    write(path(n), std::string(n) + "\n");
   struct Case {
     const char* pattern;
     int result;
@@ -135,6 +136,8 @@ TEST_F(Opening, QlOfAPatternOpensTheMatchingFilesOnly) {
   } cases[] = {
       {"*.txt", 2, {"a.txt", "c.txt", "n[1].txt", "n1.txt"}},
       {"n[1]*", 2, {"n[1].txt"}},
+      // A hidden file is opened by a pattern that names its dot.
+      {".h*", 2, {".hidden.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
