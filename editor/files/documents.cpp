@@ -326,7 +326,8 @@ int files::godoc(DocView* view, const char* parameters, int activate) {
       message(view, 78, {});
       return failed(-2);
     }
-    if (name.size() > kNameMax) {
+    // A full local name (QL looks its files up by theirs) may be as long as the system allows.
+    if (name.size() > (name[0] == '/' ? size_t{PATH_MAX - 1} : kNameMax)) {
       message(view, 254, {});
       return failed(-2);
     }

@@ -10,6 +10,7 @@
 #include "vant_testing/home.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -175,6 +176,23 @@ TEST_F(Opening, QlKnowsAnOpenFileByAnyFormOfItsName) {
   EXPECT_EQ(added().size(), 2u);
 }
 
+TEST_F(Opening, QlOpensAFileByItsShortNameInADeepDirectory) {
+  // The full name is longer than a name given on the command line may be.
+  std::string deep = dir;
+  while (deep.size() < 400) deep += "/" + std::string(60, 'd');
+  fs::create_directories(deep);
+  write(deep + "/a.txt", "deep\n");
+  std::string before = fs::current_path().string();
+  fs::current_path(deep);
+  DocView* start = make({"x"}, "start");
+  EXPECT_EQ(qlqli(start, "QL a.txt"), 2);
+  EXPECT_EQ(std::string(current()->document->name), deep + "/a.txt");
+  EXPECT_EQ(qlqli(start, "QL a.txt"), 0);
+  EXPECT_EQ(qlqli(start, "QL b.txt"), 1);
+  EXPECT_EQ(added().size(), 2u);
+  fs::current_path(before);
+}
+
 TEST_F(Opening, QlGivesThePrefixTextWithoutAPrefixFormat) {
   std::string file = path("t.c");
   write(file, "x\n");
@@ -276,6 +294,7 @@ TEST_F(Opening, GodocAndGoviewRefuseBadWordsNamesAndNumbers) {
     EXPECT_EQ(l.front(), c.message);
   }
   EXPECT_EQ(qlqli(v, ("GODOC NAME " + std::string(261, 'n')).c_str()), -2);
+  EXPECT_EQ(qlqli(v, ("GODOC FIND /" + std::string(PATH_MAX, 'n')).c_str()), -2);
   EXPECT_TRUE(added().empty());
 }
 
