@@ -284,3 +284,47 @@ TEST_F(GmlTest, AKeystrokeReparsesOnlyItsParagraph) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GmlTest, ANewLineThatStartsWithABlankStartsAParagraph) {
+  // Typed lines are new: a leading blank begins a paragraph of its own in text-taking mode,
+  // where an old flowing line with one is joined.
+  ASSERT_EQ(parse({":p.", "one two", " three"}), 0);
+  EXPECT_EQ(editortest::lines(d), (Lines{":p.", "one two", " three"}));
+  EXPECT_FALSE(el(3)->flags4 & F_FLOW);
+}
+
+TEST_F(GmlTest, ShowLinesAreMadeAgainNotAddedWhenATagLineIsTyped) {
+  ASSERT_EQ(parse({":ul.", "x"}), 0);
+  ASSERT_EQ(editortest::lines(d), (Lines{":ul.", "[Items ul]", "x"}));
+  liveParser("PRGML");
+  type(1, ":ul.", parsers::gmlElementsHandled, 3);
+  EXPECT_EQ(editortest::lines(d), (Lines{":ul.", "[Items ul]", "x"}));
+}
+
+TEST_F(GmlTest, AViewComesBackToItsShowLineOrToTheTextItsLineWasJoinedTo) {
+  ASSERT_EQ(parse({":ul.", "x"}), 0);
+  at(2, 3);
+  ASSERT_EQ(run(v, "PRGML"), 0);
+  ASSERT_EQ(editortest::lines(d), (Lines{":ul.", "[Items ul]", "x"}));
+  EXPECT_EQ(v->currentElement, el(2));
+  EXPECT_EQ(v->cursorColumn, 3);
+
+  ASSERT_EQ(parse({":p.", "one.", "two"}), 0);
+  at(3, 2);
+  ASSERT_EQ(run(v, "PRGML PARA"), 0);
+  ASSERT_EQ(editortest::lines(d), (Lines{":p.", "one.  two"}));
+  EXPECT_EQ(v->currentElement, el(2));
+  EXPECT_EQ(v->cursorColumn, 8);  // still on the "w"
+}
+
+TEST_F(GmlTest, AnEndTagsListTemplateReadsTheAttributesOfTheTagBeforeIt) {
+  writeFile("QUILGML.MKP",
+            "eol X M ? Y N N 0 0 0 0 0 0 0 0 0 0 {LIST,num,End,1} N\n"
+            "ol  M M R N Y N 0 0 1 0 0 0 0 0 1 0 - N\n");
+  ASSERT_EQ(parse({":ol num=3.", "x", ":eol."}), 0);
+  EXPECT_EQ(editortest::lines(d), (Lines{":ol num=3.", "x", "[eol 3]", ":eol."}));
+}
+
+}  // namespace
