@@ -11,6 +11,7 @@
 
 #include "commands/block.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -229,7 +230,8 @@ int handleScript(Run& run, Element* e, Kind kind, int split, Element*& next) {
   bool comment = kind == K_COMMENT;
   e->classMask = run.kept(e) | (comment ? C_COMMENT : C_SCRIPT);
   setDefaultFont(run, e, comment ? 'C' : 'S');
-  int end = static_cast<int>(e->text.length);
+  // The byte before the split position, which a ".*" comment keeps inside its text.
+  int end = std::min(split, static_cast<int>(e->text.length));
   run.breakPending = !(end > 0 && e->text.data[end - 1] == ';');
   return 0;
 }

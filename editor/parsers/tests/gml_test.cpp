@@ -327,4 +327,24 @@ TEST_F(GmlTest, AnEndTagsListTemplateReadsTheAttributesOfTheTagBeforeIt) {
   EXPECT_EQ(editortest::lines(d), (Lines{":ol num=3.", "x", "[eol 3]", ":eol."}));
 }
 
+TEST_F(GmlTest, AControlWordOrCommentEndingAtASemicolonLetTheTextAfterItFlowOn) {
+  // A ".*" comment is never split, but its ";" still decides as the split position does.
+  const struct {
+    const char* line;
+    bool flows;  // the text line after it
+  } cases[] = {
+      {".sk 1;", true},
+      {".sk 1", false},
+      {".* a; b", true},
+      {".* a b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    parsers::forgetMarkupTables();
+    ASSERT_EQ(parse({c.line, "text"}), 0);
+    ASSERT_EQ(editortest::lines(d), (Lines{c.line, "text"}));
+    EXPECT_EQ((el(2)->flags4 & F_FLOW) != 0, c.flows);
+  }
+}
+
 }  // namespace
