@@ -332,16 +332,37 @@ Element* continuation(Run& run, Element* tag, const MarkupTag& entry, int pos) {
       if (lextext2(t.c_str(), run.view, c, 0) < 0) return prev;
     }
     c->classMask = run.kept(c) | C_MARKUP;
-    if (first) prev->classMask &= ~C_ENDMARKUP;
+    if (first) {
+      prev->classMask &= ~C_ENDMARKUP;
+      // Under RIGID a flowing first piece joins the tag's element, which then stands for it;
+      // a piece that would not fit whole stays a line of its own.
+      size_t P = prev->text.length;
+      if (run.opt.rigid && (c->flags4 & F_FLOW) && !(c->flags4 & F_BREAK) && P < 2498 &&
+          P + c->text.length <= LEX_TEXTMAX) {
+        run.view->currentElement = prev;
+        if (lextext2((textOf(prev) + textOf(c)).c_str(), run.view, prev, 0) < 0) return prev;
+        prev->classMask |= c->classMask;
+        updatealtpos(run.view, c, prev, -1, static_cast<int>(P));
+        deleteForParser(run, c, prev, static_cast<int>(P));
+        if (run.live) {
+          lextrig("DEL", run.view, prev);
+          prev->flags |= ELEM_PEND_PR;
+        }
+        c = prev;
+      }
+    }
     first = false;
     if (last) c->classMask |= C_ENDMARKUP;
     c->flags4 = (c->flags4 | F_SOLID) & ~F_SPILL;
-    uint32_t moving = prev->flags4 & (F_FINAL | F_AFTER | F_POSTSPACE);
-    prev->flags4 &= ~(F_FINAL | F_AFTER | F_POSTSPACE);
-    c->flags4 |= moving;
-    c->trueStep = prev->trueStep;
-    prev->trueStep = 0;
-    c->classMask |= prev->classMask & (C_HEADER | run.table->extraMask());
+    // The element that took a piece in keeps what it had.
+    if (c != prev) {
+      uint32_t moving = prev->flags4 & (F_FINAL | F_AFTER | F_POSTSPACE);
+      prev->flags4 &= ~(F_FINAL | F_AFTER | F_POSTSPACE);
+      c->flags4 |= moving;
+      c->trueStep = prev->trueStep;
+      prev->trueStep = 0;
+      c->classMask |= prev->classMask & (C_HEADER | run.table->extraMask());
+    }
     setDefaultFont(run, c, entry.markupFont);
     clearFonts(run, c);
     if (prev->flags4 & F_FLOW) c->flags4 |= F_FLOW;

@@ -347,4 +347,25 @@ TEST_F(GmlTest, AControlWordOrCommentEndingAtASemicolonLetTheTextAfterItFlowOn) 
   }
 }
 
+TEST_F(GmlTest, UnderRigidAFlowingLineThatGoesOnWithATagJoinsIt) {
+  const struct {
+    bool flows;  // the second line
+    Lines after;
+  } cases[] = {
+      {true, {":ul num=4.", "text"}},
+      {false, {":ul", " num=4.", "text"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flows);
+    parsers::forgetMarkupTables();
+    doc({":ul", "num=4.", "text"});
+    if (c.flows) el(2)->flags4 |= F_FLOW;
+    at(3, 2);
+    ASSERT_EQ(run(v, "PRGML ALL NOREP RIGID"), 0);
+    EXPECT_EQ(editortest::lines(d), c.after);
+    EXPECT_EQ(el(1)->classMask & (C_MARKUP | C_STARTMARKUP), C_MARKUP | C_STARTMARKUP);
+    EXPECT_TRUE(el(int(c.after.size()) - 1)->classMask & C_ENDMARKUP);
+  }
+}
+
 }  // namespace
