@@ -33,7 +33,6 @@ PENDING(qlgoring, "GORING")
 PENDING(qlloadfonts, "LOADFONTS")
 PENDING(qlprc, "PRC")
 PENDING(qlprgml, "PRGML")
-PENDING(qlprint, "PRINT")
 PENDING(qlprql, "PRQL")
 PENDING(qlprrexx, "PRREXX")
 

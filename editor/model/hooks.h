@@ -67,6 +67,9 @@ struct ModelHooks {
   int (*open)(DocView* view, char* parameters);  // QL
   int (*godoc)(DocView* view, const char* parameters, int activate);
   int (*goview)(DocView* view, const char* parameters);
+
+  // ---- printing: PRINT ----------------------------------------------------------------------
+  int (*print)(DocView* view, char* parameters);
 };
 
 extern ModelHooks modelhooks;

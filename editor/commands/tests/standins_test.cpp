@@ -9,7 +9,7 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP", "COMPARE", "GET", "GORING", "LOADFONTS", "PRC", "PRGML", "PRINT", "PRQL", "PRREXX"};
+      "CLIP", "COMPARE", "GET", "GORING", "LOADFONTS", "PRC", "PRGML", "PRQL", "PRREXX"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   const std::set<std::string> notRun = {"EXIT", "QQUIT", "QUIT", "KEYREAD", "LINEREAD",
                                         "RECORD"};
