@@ -28,7 +28,7 @@ void fillHooks() {
   h.extensionCommandName = loxqecmd;
   h.unlink = loxunld;
   lexfillfilehooks(h);
-  lexfillprinthooks(h);
+  fillprinthooks(h);
   modelhooks = h;
   lexfillcommandhooks(modelhooks);
 }

@@ -80,23 +80,23 @@ int qlprintcommand(DocView* view, char* parameters);
 
 // Creates a print job for the view's document with its own copy of the settings and starts it:
 // 0, or -1 when it could not be created.
-int lexstartprintjob(DocView* view, const PrintSettings& settings);
+int startprintjob(DocView* view, const PrintSettings& settings);
 
 // The print jobs that have not been deleted yet, and a wait of at most `milliseconds` for all of
 // them to end (0 none left, 1 jobs remain).
-int lexprintjobcount();
-int lexwaitprintjobs(int milliseconds);
+int printjobcount();
+int waitprintjobs(int milliseconds);
 // What the status window of each print job shows; and the Stop button of each pressed.
 struct PrintJobShown {
   std::string component;
   bool stopEnabled;
   bool stopped;
 };
-std::vector<PrintJobShown> lexprintjobwindows();
-void lexstopprintjobs();
+std::vector<PrintJobShown> printjobwindows();
+void stopprintjobs();
 // Called on a job's thread each time it begins a page after the first (its number); none: no
 // call. Lets a watcher see the pages as the spooler gets them.
 void setprintpagewatch(void (*watch)(uint32_t page));
 
 // Puts PRINT into the hook table.
-void lexfillprinthooks(ModelHooks& hooks);
+void fillprinthooks(ModelHooks& hooks);

@@ -143,7 +143,7 @@ int qlprintcommand(DocView* view, char* parameters) {
   Document* d = view->document;
   if (!d || d->top == d->bottom) return 0;
   settings.documentName = d->name ? d->name : "";
-  return lexstartprintjob(view, settings);
+  return startprintjob(view, settings);
 }
 
-void lexfillprinthooks(ModelHooks& hooks) { hooks.print = qlprintcommand; }
+void fillprinthooks(ModelHooks& hooks) { hooks.print = qlprintcommand; }

@@ -239,7 +239,12 @@ int PrintJob::print() {
   int result = 0;
   bool first = true;
   for (Element* e = firstToPrint_; e;) {
-    bool skip = settings_.visibleOnly && !(lexviewalive(view_) && isvisible(view_, e));
+    bool skip = false;
+    if (settings_.visibleOnly) {
+      // The view may end on the window thread meanwhile: then nothing counts as shown.
+      std::lock_guard<std::mutex> chain(lexchainlock());
+      skip = !(lexviewalive(view_) && isvisible(view_, e));
+    }
     if (!skip) {
       if (first) {
         held.unlock();
@@ -383,7 +388,7 @@ void PrintJob::printElement(Element* e) {
 }
 }  // namespace
 
-int lexstartprintjob(DocView* view, const PrintSettings& settings) {
+int startprintjob(DocView* view, const PrintSettings& settings) {
   if (!view || !view->document) return -1;
   PrintJob* job = new (std::nothrow) PrintJob(view, settings);
   if (!job) return -1;
@@ -396,12 +401,12 @@ int lexstartprintjob(DocView* view, const PrintSettings& settings) {
   return 0;
 }
 
-int lexprintjobcount() {
+int printjobcount() {
   std::lock_guard<std::mutex> guard(g_jobsLock);
   return static_cast<int>(g_jobs.size());
 }
 
-int lexwaitprintjobs(int milliseconds) {
+int waitprintjobs(int milliseconds) {
   std::unique_lock<std::mutex> guard(g_jobsLock);
   return g_jobsEnded.wait_for(guard, std::chrono::milliseconds(milliseconds),
                               [] { return g_jobs.empty(); })
@@ -409,7 +414,7 @@ int lexwaitprintjobs(int milliseconds) {
              : 1;
 }
 
-std::vector<PrintJobShown> lexprintjobwindows() {
+std::vector<PrintJobShown> printjobwindows() {
   std::lock_guard<std::mutex> guard(g_jobsLock);
   std::vector<PrintJobShown> out;
   for (auto it = g_jobs.rbegin(); it != g_jobs.rend(); ++it)
@@ -418,7 +423,7 @@ std::vector<PrintJobShown> lexprintjobwindows() {
   return out;
 }
 
-void lexstopprintjobs() {
+void stopprintjobs() {
   std::lock_guard<std::mutex> guard(g_jobsLock);
   for (PrintJob* j : g_jobs) j->statusWindow.stop = 1;
 }

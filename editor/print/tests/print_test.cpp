@@ -45,7 +45,7 @@ class Print : public CommandTest {
   void SetUp() override {
     if (!corvel::IApplication::isInitialized()) corvel::IApplication::init();
     CommandTest::SetUp();
-    lexfillprinthooks(modelhooks);
+    fillprinthooks(modelhooks);
     editorsettings::open();
     editorsettings::store()->deleteKey(editorsettings::kApplication, "Print_Task");
     editorsettings::store()->deleteKey(editorsettings::kApplication, "Print_Fonts");
@@ -56,7 +56,7 @@ class Print : public CommandTest {
     savedPrintSettings() = SavedPrintSettings();  // as a new run of the editor
   }
   void TearDown() override {
-    ASSERT_TRUE(editortest::pumpUntil([] { return lexprintjobcount() == 0; }, 30000));
+    ASSERT_TRUE(editortest::pumpUntil([] { return printjobcount() == 0; }, 30000));
     setprintpagewatch(nullptr);
     corvel::IPrinter::clearTestPrinters();
     savedPrintSettings() = SavedPrintSettings();
@@ -89,7 +89,7 @@ class Print : public CommandTest {
     return qlprint(v, p.data());
   }
   bool waitForJobs() {
-    return editortest::pumpUntil([] { return lexprintjobcount() == 0; }, 30000);
+    return editortest::pumpUntil([] { return printjobcount() == 0; }, 30000);
   }
   // One page of the PDF as text, laid out as printed (0: every page).
   static std::string pdfText(const std::string& file, int page = 0) {
@@ -297,6 +297,36 @@ TEST_F(Print, SelectedPrintsTheBlockOfItsOwnDocumentOnly) {
   EXPECT_PRED2(contains, pdfText(pdf("p2")), "other");
 }
 
+TEST_F(Print, VisibleSkipsHiddenElementsAndStillEndsAtTheBlocksLast) {
+  DocView* v = makeLines(numbered(5), "visible.txt");
+  rp->blockType = 1;
+  rp->blockDocument = v->document;
+  rp->blockFirst = editortest::elementAt(v->document, 2);
+  rp->blockLast = editortest::elementAt(v->document, 4);
+  for (int n : {3, 4}) editortest::elementAt(v->document, n)->classMask = 0;  // in no class
+  EXPECT_EQ(print(v, "VISIBLE SELECTED"), 0);
+  ASSERT_TRUE(waitForJobs());
+  std::string text = pdfText(pdf("p1"));
+  EXPECT_PRED2(contains, text, "line 2");
+  for (const char* absent : {"line 1", "line 3", "line 4", "line 5"})
+    EXPECT_PRED2(lacks, text, absent);
+}
+
+TEST_F(Print, TokenizedPrintsEveryRunOfTheLine) {
+  DocView* v = makeLines({"alpha beta gamma"}, "tokens.txt");
+  Element* e = editortest::elementAt(v->document, 1);
+  std::string fonts = "AAAAAABBBBBCCCCC";
+  ASSERT_EQ(lexfont(fonts.c_str(), v, e), 0);
+  ASSERT_EQ(editortest::fonts(e), fonts);
+  v->classAttributes['A'] = 0x1000 | 0x04;           // bold, colour slot 4
+  v->classAttributes['B'] = 0x4000 | 0x0F;           // reverse
+  v->classAttributes['C'] = 0x1000 | 0x04;           // looks as A does
+  EXPECT_EQ(print(v, "TOKENIZED LINENUMBERS"), 0);
+  ASSERT_TRUE(waitForJobs());
+  EXPECT_PRED2(contains, pdfText(pdf("p1")), "1. alpha beta gamma");
+  v->classAttributes['A'] = v->classAttributes['B'] = v->classAttributes['C'] = 0;
+}
+
 // The x position in points of the first word `word` on the PDF's pages.
 double wordX(const std::string& file, const std::string& word) {
   std::string out = run("pdftotext -bbox '" + file + "' -");
@@ -330,9 +360,9 @@ TEST_F(Print, StoppingAfterPage1AbandonsTheDocument) {
   g_pagesSeen = 0;
   setprintpagewatch([](uint32_t page) {
     if (page == 2) {
-      auto shown = lexprintjobwindows();
+      auto shown = printjobwindows();
       if (!shown.empty()) g_component = shown[0].component, g_stopEnabled = shown[0].stopEnabled;
-      lexstopprintjobs();  // the Stop button of the status window
+      stopprintjobs();  // the Stop button of the status window
     }
     g_pagesSeen = static_cast<int>(page);
   });
@@ -348,7 +378,7 @@ TEST_F(Print, StoppingAfterPage1AbandonsTheDocument) {
 TEST_F(Print, ADocumentWithoutElementsPrintsNothingAndABrokenPrinterIsReported) {
   DocView* empty = makeLines({}, "empty.txt");
   EXPECT_EQ(print(empty, ""), 0);
-  EXPECT_EQ(lexprintjobcount(), 0);
+  EXPECT_EQ(printjobcount(), 0);
   EXPECT_FALSE(std::ifstream(pdf("p1")).good());
 
   // The printer's output cannot be written: message box 503, no file.
