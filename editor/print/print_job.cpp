@@ -173,7 +173,7 @@ void PrintJob::start() {
     firstToPrint_ = document_->top->next;
     lastToPrint_ = document_->bottom;
   }
-  char text[LEX_MESSAGE_TEXT];
+  char text[1024];  // what a message lookup may fill
   const char* ins[] = {settings_.documentName.c_str()};
   statusWindow.component = qulgetm(501, text, 1, ins);
   std::thread([this] { run(); }).detach();
@@ -205,12 +205,10 @@ void PrintJob::run() {
     handBack();
     return;
   }
-  std::unique_lock<std::timed_mutex> lock(printLock, std::defer_lock);
-  while (!lock.try_lock_for(std::chrono::milliseconds(5000))) {
+  // Waits in bounded steps; print() takes the lock over and gives it up at its first element.
+  while (!printLock.try_lock_for(std::chrono::milliseconds(5000))) {
   }
-  int result = print();
-  finish(result);
-  (void)result;
+  finish(print());
   lexunlockdoc(LOCK_SHARED, document_);
   handBack();
 }
