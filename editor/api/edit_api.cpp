@@ -4,6 +4,7 @@
 #include "model/internal.h"
 #include "quiledit/mark.h"
 #include "commands/interpreter.h"
+#include "window/event_window.h"
 #include "window/system.h"
 
 
@@ -180,11 +181,12 @@ int EditInvokeCommand(EditHandle* h, const char* word, const char* parms) {
   void* w = lexeventhandle();
   if (!w) return -8;
   DocView* view = viewOf(h);
-  int rc = uicommand(w, &view, word, parms);
+  Document* document = nullptr;
+  int rc = uicommandfor(w, &view, &document, word, parms);
   // A failed call leaves the handle as it was: its view may be one that has gone.
   if (h && rc >= 0) {
     h->view = view;
-    h->document = view ? view->document : nullptr;
+    h->document = document;
   }
   return rc;
 }

@@ -6,6 +6,7 @@
 #include "commands/macros.h"
 #include "commands/seams.h"
 #include "commands/setquery/setquery.h"
+#include "commands/submit.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -13,6 +14,7 @@
 
 #include "platform/system/processes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -300,9 +302,15 @@ extern "C" int lexquitprompt(DocView* view) {
       if (!lexviewalive(view)) return 0;
     }
   }
+  // A QUIT that the exit profile issues for its own document ends it without running the
+  // profile once more, which would never end.
+  static std::vector<const Document*> exiting;
   char exitProfile[PATH_MAX];
-  if (findfile(view, "PROFEXIT.QL", exitProfile, -1)) {
+  if (std::find(exiting.begin(), exiting.end(), d) == exiting.end() &&
+      findfile(view, "PROFEXIT.QL", exitProfile, -1)) {
+    exiting.push_back(d);
     lexrex(view, exitProfile, "", 1);
+    exiting.erase(std::find(exiting.begin(), exiting.end(), d));
     // The exit profile may have ended the document itself.
     if (!lexviewalive(view)) return 0;
   }
@@ -329,15 +337,35 @@ extern "C" int lexfreeview(DocView* view) {
     }
   view->next = nullptr;
   if (rp && rp->blockView == view) rp->blockView = d->views;
+  // A mark keeps how each view shows it; the ended view's entries go, or a later clear would
+  // refresh a view that no longer exists.
+  for (MarkNode* n = d->marks; n; n = n->next)
+    for (MarkViewNode** link = &n->mark->viewList; *link;) {
+      MarkViewNode* node = *link;
+      if (node->view != view) {
+        link = &node->next;
+        continue;
+      }
+      *link = node->next;
+      std::free(node);
+    }
   if (qulunringview) qulunringview(view);
   setquery::freeViewSettings(view);
   lexdestroyview(view);
   return 0;
 }
 
+// A job's thread may still use the views of its document: none of them ends before it is done.
+static bool jobHoldsViews(DocView* view) {
+  if (!lexjobrunsfor(view->document)) return false;
+  lexmsgn(view, 507, 0, nullptr);
+  return true;
+}
+
 extern "C" int lexquitview(DocView* view) {
   Document* d = view->document;
   if (d->views == view && !view->next) return qlqli(view, "QUIT");
+  if (jobHoldsViews(view)) return -3;
   const uint32_t number = view->viewNum;
   lexfreeview(view);
   if (d->views && !d->views->next) {
@@ -369,7 +397,7 @@ extern "C" int qlquitview(DocView* view, char* parameters) {
     lexmsgn(view, 90, 0, nullptr);
     return -4;
   }
-  if (d->docOptions & DOC_PARSING) return -3;
+  if ((d->docOptions & DOC_PARSING) || jobHoldsViews(view)) return -3;
   return lexfreeview(view);
 }
 

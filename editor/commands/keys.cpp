@@ -345,7 +345,10 @@ extern "C" int lexkeycmd(DocView* view, int key) {
 extern "C" int lexprim(DocView* view, int operation, int value) {
   if (!view || !view->document) return 0;
   if ((view->document->docOptions & DOC_NOELEMENTS) || (view->entryFlags & 0x10)) return 0;
-  return lexprimop(view, operation, value);
+  // Callers (PRIMITIVE, keys assigned a primitive) count the operation as done whatever it
+  // answered; only the window's own key handling asks lexprimop whether a key was handled.
+  lexprimop(view, operation, value);
+  return 0;
 }
 
 extern "C" int keyaction(DocView* view, int key) {

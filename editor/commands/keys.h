@@ -45,7 +45,7 @@ int lexkeyvalue(DocView* view, int key, int* prefix);
 // Runs the action of a key for the view; the action's result.
 int lexkeycmd(DocView* view, int key);
 // Runs primitive `operation` (0: `value` is a key number or action value) for the view;
-// nothing when the document is empty or the view shows no element.
+// nothing when the document is empty or the view shows no element. Answers 0.
 int lexprim(DocView* view, int operation, int value);
 // The primitive operations themselves (primops*.cpp): 1 when the key number is not handled,
 // -99 when TRUNCATE finds no piece of the current element on the cursor row.

@@ -136,6 +136,15 @@ int columnOf(const Piece& p, int dc) {
   return p.start + k + 1;
 }
 
+// The same for a move to the right: a display column inside such a run is passed, so that the
+// run is crossed as one step rather than holding the cursor on its character.
+int columnRightOf(const Piece& p, int dc) {
+  int column = columnOf(p, dc);
+  int k = column - 1 - p.start;
+  if (k >= 0 && k < p.count && p.rel(k) < dc) ++column;
+  return column;
+}
+
 bool shiftByte(const Document* d, const Element* e, int position) {
   if (d->textMode != 1 || position < 1 || position > length(e)) return false;
   char c = e->text.data[position - 1];
@@ -206,7 +215,7 @@ void moveRight(DocView* v, int n) {
     p = pieceFrom(p.segment->next);
     v->currentElement = p.element;
   }
-  v->cursorColumn = columnOf(p, dc);
+  v->cursorColumn = columnRightOf(p, dc);
   settle(v);
   Element* e = v->currentElement;
   Document* d = v->document;
@@ -232,9 +241,10 @@ bool expanding(const DocView* v) {
 }
 }  // namespace
 
-int nextTab(const DocView* v, int c) {
+int nextTab(const DocView* v, int column) {
   Document* d = v->document;
   bool tabs = expanding(v);
+  int c = column;
   if (tabs) c = tabexpandpos(d, v->currentElement, c);
   int n = stopCount(d), last = 0, next = -1;
   for (int i = 1; i <= n; ++i) {
@@ -246,7 +256,8 @@ int nextTab(const DocView* v, int c) {
   }
   if (next < 0) next = last + ((c - last) / interval(d) + 1) * interval(d);
   next = std::min(next, kColumnMax);
-  if (tabs) next = tabcollapsepos(d, v->currentElement, next);
+  // A stop inside the expanded tab under the cursor lies past that tab.
+  if (tabs) next = std::min(std::max(tabcollapsepos(d, v->currentElement, next), column + 1), kColumnMax);
   return next;
 }
 
@@ -524,6 +535,10 @@ extern "C" int lexprimop(DocView* view, int operation, int value) {
     }
     if (value == 0) return 1;
   } else {
+    // Only the three character operations carry a character here, and it is a double-byte
+    // one: a zero byte would go into the text as it stands.
+    bool typingOp = operation == CHAR || operation == INSERTCHAR || operation == REPLACECHAR;
+    if (!typingOp || !(value & 0xFF) || !(value >> 8)) return 1;
     if (operation == INSERTCHAR) setMode(view, 1);
     if (operation == REPLACECHAR) setMode(view, 0);
     charEntry = true;
@@ -532,7 +547,12 @@ extern "C" int lexprimop(DocView* view, int operation, int value) {
   }
   bool typing = charEntry || (value >= 1 && value <= 255);
   int rc = dispatch(call, value, pair, charEntry);
-  if (rc == 1 || !lexviewalive(view)) return rc;
+  if (!lexviewalive(view)) return rc;
+  if (rc == 1) {
+    // Not handled: the mode a character range chose goes with the key that did nothing.
+    setMode(view, call.mode);
+    return rc;
+  }
   view->entryFlags2 &= static_cast<uint8_t>(~0x03);
   view->entryFlags &= static_cast<uint8_t>(~0x80);
   if (!typing) layoutcurrent = 0;

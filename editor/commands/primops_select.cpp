@@ -228,9 +228,10 @@ void select(DocView* v, int op) {
           if (plan.type == RECTANGLE) {
             column = 1;
           } else {
+            // With no element before, the selection stays at column 1 rather than turn
+            // round onto the character right of the cursor.
             bool reached = moved(v, "PREV", "VISIBLE");
-            column = reached ? length(v->currentElement) : 1;
-            if (plan.type == STREAM) ++column;
+            column = reached ? length(v->currentElement) + (plan.type == STREAM ? 1 : 0) : 1;
           }
         }
       } else {

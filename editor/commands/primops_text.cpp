@@ -52,7 +52,13 @@ struct Shift {
 int commit(DocView* v, Element* e, const Work& w, const std::vector<Shift>& shifts) {
   // An element that becomes empty keeps "!" as its letter, so typed text is coloured anew.
   if (w.text.empty() && !e->fonts.length) e->defaultFont = '!';
+  // The text limit has been kept above (only growth is tested); LIMITERROR must neither refuse
+  // nor cut an element that was longer than the limit already.
+  Document* d = v->document;
+  int16_t savedLimitError = d->limitError;
+  d->limitError = 2;
   int rc = block::replace(v, e, w.text, w.fonts);
+  d->limitError = savedLimitError;
   if (rc >= 0 && e->markList && v->document->textMode != 1)
     for (const Shift& s : shifts)
       if (s.count > 0) lexmarkshift(v, e, s.column, s.count, s.kind);
@@ -364,6 +370,12 @@ void rubout(Call& call) {
   if (!inPrefix(v) && v->cursorColumn > 1) {
     --v->cursorColumn;
     v->cursorPosition = std::min(v->cursorColumn, length(e) + 1);
+    // A shift byte is no character of its own: the one before it is rubbed out, so that the
+    // shift bytes stay paired.
+    if (d->textMode == 1 && v->cursorPosition > 1 && v->cursorPosition <= length(e)) {
+      char b = e->text.data[v->cursorPosition - 1];
+      if (b == 0x1E || b == 0x1F) v->cursorColumn = --v->cursorPosition;
+    }
     if (v->cursorPosition <= length(e) && lexelembytetype(e, v->cursorPosition) == 4) {
       v->cursorColumn = --v->cursorPosition;  // onto the character's first byte
     }

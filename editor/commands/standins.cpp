@@ -29,12 +29,19 @@ int lexnotavailable(DocView* view, const char* word) {
 PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
 PENDING(qlget, "GET")
-PENDING(qlgoring, "GORING")
 PENDING(qlloadfonts, "LOADFONTS")
-PENDING(qlprc, "PRC")
-PENDING(qlprgml, "PRGML")
-PENDING(qlprql, "PRQL")
-PENDING(qlprrexx, "PRREXX")
+
+// The built-in parsers live in the layer above (editor/parsers); a program of the command
+// language alone links none of them, so these answer there as stand-ins and give way to the
+// real ones.
+#define PENDING_ABOVE(handler, word) \
+  extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
+    return lexnotavailable(view, word);                                  \
+  }
+PENDING_ABOVE(qlprc, "PRC")
+PENDING_ABOVE(qlprgml, "PRGML")
+PENDING_ABOVE(qlprql, "PRQL")
+PENDING_ABOVE(qlprrexx, "PRREXX")
 
 // The double-byte simulation: refused without a message.
 extern "C" int dbcssim(DocView*, char*) { return -1; }

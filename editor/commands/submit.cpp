@@ -73,6 +73,7 @@ struct SubmitJob {
   SyncWait* waiter = nullptr;  // a synchronous job's submitter, until the job is deleted
   uint32_t thread = 0;
   uint64_t serial = 0;     // tells a job from a later one made at the same address
+  bool started = false;    // its thread has been asked for
   bool finished = false;   // its thread has handed it back
   bool abandoned = false;  // taken off the list while its thread runs: the thread frees it
 };
@@ -98,6 +99,13 @@ bool unlinkLocked(SubmitJob* job) {
       *link = job->next;
       return true;
     }
+  return false;
+}
+
+// Whether the job made with this serial is still in the list: a stale event names none.
+bool listedLocked(const SubmitJob* job, uint64_t serial) {
+  for (SubmitJob* j = g_jobs; j; j = j->next)
+    if (j == job && j->serial == serial) return true;
   return false;
 }
 
@@ -139,6 +147,12 @@ void report(SubmitJob& job, int number, bool box) {
   qullogmsg(text);
 }
 
+bool viewOf(const Document* d, const DocView* view) {
+  for (const DocView* v = d->views; v; v = v->next)
+    if (v == view) return true;
+  return false;
+}
+
 // The command of a job, under the lock its mode asks for.
 int runLocked(SubmitJob& job) {
   Document* d = job.document;
@@ -155,8 +169,9 @@ int runLocked(SubmitJob& job) {
   if (*p) {
     const char* end = SkipToNextBlank(p);
     std::string word(p, static_cast<size_t>(end - p));
-    // A view that ended before the job ran gets no command: -12, as for any gone view.
-    if (job.view && !lexviewalive(job.view)) rc = -12;
+    // A view that ended before the job ran gets no command: -12, as for any gone view. Under
+    // the lock only the job's own document is looked at: the window thread may end others.
+    if (job.view && !(lock ? viewOf(d, job.view) : lexviewalive(job.view))) rc = -12;
     else rc = lexhookextension(word.c_str(), SkipLeadingBlanks(end), job.view, job.element);
   }
   if (lock) lexunlockdoc(job.lockMode, d);
@@ -188,9 +203,7 @@ void screenCatchesUp(void*) {
 void deleteJob(SubmitJob* job, uint64_t serial) {
   {
     std::lock_guard<std::mutex> guard(g_listLock);
-    bool listed = false;
-    for (SubmitJob* j = g_jobs; j; j = j->next) listed = listed || (j == job && j->serial == serial);
-    if (!listed) return;
+    if (!listedLocked(job, serial)) return;
     unlinkLocked(job);
     if (job->waiter) job->waiter->ended = true;
   }
@@ -245,10 +258,13 @@ void jobThread(SubmitJob* job) {
   g_ended.notify_all();
 }
 
-// Starts the job's thread; a thread that cannot start ends the job at once with -8.
+// Starts the job's thread; a thread that cannot start ends the job at once with -8. A job that
+// closealljobs ended before its start gets none.
 bool runjob(SubmitJob* job, uint64_t serial) {
   {
     std::lock_guard<std::mutex> guard(g_listLock);
+    if (!listedLocked(job, serial)) return false;
+    job->started = true;
     ++g_threads;
   }
   try {
@@ -274,12 +290,7 @@ extern "C" void lexjobevent(unsigned long id, void* job, uint64_t serial) {
   if (id == kEventCloseJob) {
     deleteJob(j, serial);
   } else if (id == kEventStartJob) {
-    bool listed = false;
-    {
-      std::lock_guard<std::mutex> guard(g_listLock);
-      for (SubmitJob* x = g_jobs; x; x = x->next) listed = listed || (x == j && x->serial == serial);
-    }
-    if (listed) runjob(j, serial);
+    runjob(j, serial);
   }
 }
 
@@ -369,8 +380,8 @@ extern "C" int closealljobs() {
     while (SubmitJob* j = g_jobs) {
       g_jobs = j->next;
       // A job whose thread still runs is told to stop and frees itself when it ends; its
-      // submitter waits no longer.
-      if (j->finished) {
+      // submitter waits no longer. One that never started has no thread to free it.
+      if (j->finished || !j->started) {
         finished.push_back(j);
       } else {
         j->abandoned = true;
@@ -443,6 +454,13 @@ extern "C" int qlsubmit(DocView* view, char* parameters) {
   Element* element = view ? view->currentElement : nullptr;
   return SubmitJobRun(mode, synchronous, stop, named ? component.c_str() : nullptr, p, view,
                       element);
+}
+
+bool lexjobrunsfor(const Document* document) {
+  std::lock_guard<std::mutex> guard(g_listLock);
+  for (const SubmitJob* j = g_jobs; j; j = j->next)
+    if (j->document == document && !j->finished) return true;
+  return false;
 }
 
 extern "C" void setjobstop(Document* document, const char* component) {

@@ -31,6 +31,10 @@ int32_t EditInitQueryStop(int32_t** address);
 void EditSetStop(EditHandle* handle, const char* component);
 }
 
+// Whether a job submitted for a view of `document` has not finished: its thread may still use
+// the document's views.
+bool lexjobrunsfor(const Document* document);
+
 // What the status window of each job in the list shows, newest first.
 struct JobStatusShown {
   std::string component;

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -20,11 +22,17 @@ static_assert(sizeof(Element) == 104, "the element record has no gaps");
 // The fields kept beside the records: one entry for each element that set one of them.
 // ---------------------------------------------------------------------------------------------
 namespace {
+// Documents are changed by the window thread and by jobs that each hold their own document, so
+// two threads may change elements of two documents at once: the table, like the pool and the
+// text arena that all documents share, is taken under a lock. A table without entries is read
+// without it (an element's own entry is only set by the thread that holds its document).
 using SideValues = std::array<uint32_t, ELEMSIDE_COUNT>;
 std::unordered_map<const Element*, SideValues>& sideTable() {
   static auto* table = new std::unordered_map<const Element*, SideValues>;
   return *table;
 }
+std::mutex sideLock;
+std::atomic<size_t> sideEntries{0};
 const Element* ownerOf(const void* field, ElementSideIndex which) {
   static const size_t offsets[ELEMSIDE_COUNT] = {
       offsetof(Element, formatStamp), offsetof(Element, formatLevel),
@@ -32,21 +40,30 @@ const Element* ownerOf(const void* field, ElementSideIndex which) {
   return reinterpret_cast<const Element*>(static_cast<const char*>(field) - offsets[which]);
 }
 void forgetSide(const Element* e) {
+  if (sideEntries.load(std::memory_order_relaxed) == 0) return;
+  std::lock_guard<std::mutex> guard(sideLock);
   auto& table = sideTable();
-  if (!table.empty()) table.erase(e);
+  table.erase(e);
+  sideEntries.store(table.size(), std::memory_order_relaxed);
 }
+
+// The pool's blocks and free lists, for every document.
+std::mutex poolLock;
 }  // namespace
 
 uint32_t lexelementside(const void* field, ElementSideIndex which) {
+  if (sideEntries.load(std::memory_order_relaxed) == 0) return 0;
+  std::lock_guard<std::mutex> guard(sideLock);
   auto& table = sideTable();
-  if (table.empty()) return 0;
   auto it = table.find(ownerOf(field, which));
   return it == table.end() ? 0 : it->second[which];
 }
 
 void lexsetelementside(const void* field, ElementSideIndex which, uint32_t value) {
-  auto& table = sideTable();
   const Element* e = ownerOf(field, which);
+  if (value == 0 && sideEntries.load(std::memory_order_relaxed) == 0) return;
+  std::lock_guard<std::mutex> guard(sideLock);
+  auto& table = sideTable();
   auto it = table.find(e);
   if (it == table.end()) {
     if (value == 0) return;
@@ -54,6 +71,7 @@ void lexsetelementside(const void* field, ElementSideIndex which, uint32_t value
   }
   it->second[which] = value;
   if (it->second == SideValues{}) table.erase(it);
+  sideEntries.store(table.size(), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,6 +130,7 @@ ElemNewList::Block* ElemNewList::blockOf(const Element* node) const {
 }
 
 bool ElemNewList::holds(const Element* node) const {
+  std::lock_guard<std::mutex> guard(poolLock);
   Block* b = blockOf(node);
   if (!b) return false;
   size_t offset = static_cast<size_t>(reinterpret_cast<const char*>(node) -
@@ -145,6 +164,7 @@ void ElemNewList::findBlock() {
 }
 
 Element* ElemNewList::get() {
+  std::lock_guard<std::mutex> guard(poolLock);
   try {
     if (!current_ || !current_->freeHead) findBlock();
   } catch (const NoMemoryLeft&) {
@@ -160,6 +180,7 @@ Element* ElemNewList::get() {
 
 void ElemNewList::free(Element* node) {
   if (!node) return;
+  std::lock_guard<std::mutex> guard(poolLock);
   Slot* slot = slotOf(node);
   Block* b = blockOf(node);
   if (!b) return;
@@ -174,6 +195,7 @@ void ElemNewList::free(Element* node) {
 }
 
 void ElemNewList::compact() {
+  std::lock_guard<std::mutex> guard(poolLock);
   if (!first_) return;
   // Every empty block after the first goes.
   Block* prev = first_;
@@ -198,12 +220,14 @@ void ElemNewList::compact() {
 }
 
 int ElemNewList::blockCount() const {
+  std::lock_guard<std::mutex> guard(poolLock);
   int n = 0;
   for (Block* b = first_; b; b = b->next) ++n;
   return n;
 }
 
 int ElemNewList::usedCount() const {
+  std::lock_guard<std::mutex> guard(poolLock);
   int n = 0;
   for (Block* b = first_; b; b = b->next) n += b->used;
   return n;

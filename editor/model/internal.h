@@ -46,8 +46,9 @@ void lexfreedocument(Document* document);
 // Stores the first text of a new element (one whose text is still empty) in the text arena,
 // packed beside other new texts; otherwise as lexstrassign.
 bool lexstrassignnew(LexString& s, const char* data, size_t length);
-// The new element whose first text lexputtextn is storing, or none: set by the insertion.
-extern Element* lexnewelementtext;
+// The new element whose first text lexputtextn is storing, or none: set by the insertion on
+// its own thread.
+extern thread_local Element* lexnewelementtext;
 
 // A line read into the document: a new element after `after` holding `text` (NUL-terminated,
 // `length` bytes), as lexinsert2 with noUndo makes it; 0 or lexinsert2's code.

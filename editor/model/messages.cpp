@@ -58,33 +58,29 @@ extern "C" char* qulgetm(uint16_t number, char* buffer, uint16_t count,
                          const char* const* inserts) {
   if (!buffer) return buffer;
   const auto& file = platform::system::MessageFile::shared(messageFileName);
-  if (!file.loaded()) {
-    // Without its message file the editor can say nothing by number: the user learns it once
-    // per lookup in a box, the next refresh sounds the alarm, and the caller gets no text.
+  // Without its message file, or without the message in it, the editor can say nothing by
+  // number: the user learns it once per lookup in a box, the next refresh sounds the alarm, and
+  // the caller gets no text.
+  const std::string numbered = std::to_string(static_cast<unsigned>(number) + 9000);
+  auto unreadable = [&](const std::string& why) {
     buffer[0] = 0;
-    char why[256];
-    std::snprintf(why, sizeof why, "The message file %s could not be read (message %u).",
-                  messageFileName.c_str(), static_cast<unsigned>(number) + 9000);
-    lexhookbox("Editor", why);
+    lexhookbox("Editor", why.c_str());
     if (rp) rp->flags |= ROOT_ALARMPENDING;
     return buffer;
-  }
+  };
+  if (!file.loaded())
+    return unreadable("The message file " + messageFileName + " could not be read (message " +
+                      numbered + ").");
   // At most nine inserts; the places past the count are empty.
   std::vector<std::string> ins;
   for (int i = 0; i < 9; ++i)
     ins.emplace_back(i < count && inserts && inserts[i] ? inserts[i] : "");
   auto text = file.format(number + 9000, std::span<const std::string>(ins));
-  std::string out;
-  if (text) {
-    // The file's line holds the severity letter and a blank before the text: the message is
-    // what follows them.
-    out = *text;
-  } else {
-    char b[96];
-    std::snprintf(b, sizeof b, "ZRN%04u: message not found in %s",
-                  static_cast<unsigned>(number) + 9000, messageFileName.c_str());
-    out = b;
-  }
+  if (!text) return unreadable("The message file " + messageFileName + " holds no message " +
+                                numbered + ".");
+  // The file's line holds the severity letter and a blank before the text: the message is
+  // what follows them.
+  const std::string& out = *text;
   size_t n = out.size() < kMessageMax - 1 ? out.size() : kMessageMax - 1;
   std::memcpy(buffer, out.data(), n);
   buffer[n] = 0;

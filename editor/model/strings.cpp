@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -33,8 +34,10 @@ void lexstrset(char** field, const char* text) {
 // allocation of its own, so every byte of a chunk is handed out once: what a chunk can keep
 // that is no longer used is bounded by the texts first put into it.
 //
-// Like the element pool, the arena is used by whoever changes elements, which is the editor's
-// window thread, or a job holding the document's lock.
+// Like the element pool, the arena is shared by every document, and two documents may be changed
+// at once (the window thread and a job holding its own document): the chunks are taken, found
+// and given back under a lock. The bytes of a text are only touched by whoever holds its
+// document.
 // ---------------------------------------------------------------------------------------------
 namespace {
 struct TextChunk {
@@ -58,6 +61,7 @@ std::vector<TextChunk*>& chunks() {  // by address
   return *list;
 }
 TextChunk* openChunk = nullptr;  // the one new texts go to
+std::mutex arenaLock;
 
 TextChunk* chunkOf(const char* p) {
   auto& list = chunks();
@@ -121,7 +125,11 @@ char* takeFromArena(size_t bytes) {
 
 bool lexstrassignnew(LexString& s, const char* data, size_t length) {
   if (s.data || length == 0) return lexstrassign(s, data, length);
-  char* p = takeFromArena(length + 1);
+  char* p;
+  {
+    std::lock_guard<std::mutex> guard(arenaLock);
+    p = takeFromArena(length + 1);
+  }
   if (!p) return lexstrassign(s, data, length);
   std::memcpy(p, data, length);
   p[length] = 0;
@@ -135,7 +143,11 @@ bool lexstrassign(LexString& s, const char* data, size_t length) {
     lexstrfree(s);
     return true;
   }
-  TextChunk* chunk = s.data ? chunkOf(s.data) : nullptr;
+  bool chunk = false;
+  if (s.data) {
+    std::lock_guard<std::mutex> guard(arenaLock);
+    chunk = chunkOf(s.data) != nullptr;
+  }
   if (chunk && length <= s.length) {
     // Within the bytes the text already has in its chunk.
     std::memmove(s.data, data, length);
@@ -157,10 +169,13 @@ bool lexstrassign(LexString& s, const char* data, size_t length) {
 
 void lexstrfree(LexString& s) {
   if (s.data) {
-    if (TextChunk* c = chunkOf(s.data))
+    std::unique_lock<std::mutex> guard(arenaLock);
+    if (TextChunk* c = chunkOf(s.data)) {
       releaseIn(c);
-    else
+    } else {
+      guard.unlock();
       std::free(s.data);
+    }
   }
   s.data = nullptr;
   s.length = 0;

@@ -37,7 +37,7 @@ size_t withoutTrailingBlanks(const char* text, size_t length) {
 
 }  // namespace
 
-Element* lexnewelementtext = nullptr;
+thread_local Element* lexnewelementtext = nullptr;
 
 extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Element* e, int force,
                            int noUndo) {

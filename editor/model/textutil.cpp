@@ -310,6 +310,7 @@ extern "C" void tabwidth(Document* d, Element* e) {
     return;
   }
   e->flags3 |= ELEM3_TABS;
+  d->mayHoldTabs = 1;
   e->displayWidth = tabexpandpos(d, e, static_cast<int>(e->text.length) + 1) - 1;
 }
 

@@ -21,10 +21,24 @@ std::string privateFor(const std::string& named) {
 }
 }  // namespace
 
+// The instance name that start-up sets, before the global block exists.
+extern "C" {
+char* quil_instance = nullptr;
+}
+
 extern "C" char* qultmpdir(char* buffer, size_t size) {
   if (!size) return buffer;
-  std::string inst = std::string(rp && rp->instanceName ? rp->instanceName : "Editor") + "TMPDIR";
-  UpStrNls(inst.data());
+  const char* name = quil_instance && *quil_instance ? quil_instance
+                     : rp && rp->instanceName              ? rp->instanceName
+                                                           : "Editor";
+  std::string inst = std::string(name) + "TMPDIR";
+  if (rp) {
+    UpStrNls(inst.data());
+  } else {
+    // Before the global block exists (start-up) the national tables are not set up yet.
+    for (char& c : inst)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   std::string dir;
   for (const char* n : {inst.c_str(), "TMPDIR"})
     if (const char* v = std::getenv(n); v && *v) {

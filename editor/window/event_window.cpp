@@ -23,6 +23,7 @@
 #define QUL_EVENT_WINDOW 1
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern "C" {
 int32_t qulstandalone = 0;
@@ -79,10 +81,12 @@ namespace {
 // view's document for writing, the read-only state its lock put on the view is lifted for its
 // own command, so that a job holding the document can still change it. A view of a read-only
 // file stays read-only.
-int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller) {
+int runCommand(DocView** view, const char* word, const char* parms, uint32_t caller,
+               Document** document = nullptr) {
   // A view that went before the command came to run gets nothing run for it.
   if (view && *view && !lexviewalive(*view)) return -12;
-  DocView* v = view ? *view : nullptr;
+  // A call for no view in particular works in the view of the current view window.
+  DocView* v = view && *view ? *view : contextview();
   // The command runs with its view current, and the handle follows what it leaves current.
   lexmakeviewcurrent(v);
   std::string line;
@@ -97,6 +101,9 @@ int runCommand(DocView** view, const char* word, const char* parms, uint32_t cal
   int rc = qlqlr(v, line.c_str());
   if (lift && lexviewalive(v)) v->viewFlags |= VIEW_READONLY;
   if (view) *view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
+  // Read here, while the view is sure to live: once the caller runs again, the window thread
+  // may free it.
+  if (document) *document = view && *view ? (*view)->document : nullptr;
   return rc;
 }
 
@@ -108,6 +115,7 @@ char* runQuery(DocView* view, Element* element, const char* name, char* buffer) 
   DocView* v = view;
   // An element of another document, or one freed meanwhile, is never made current.
   if (element && !CheckElement(v, element)) return buffer;
+  if (!v) v = contextview();
   lexmakeviewcurrent(v);
   std::string word = name;
   UpStrNls(word.data());
@@ -195,6 +203,7 @@ void runRecord(Queued q) {
 
 void clockTick();
 void idleTick();
+void dropRepostedRequest();
 void closeEditor();
 bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2);
 
@@ -245,6 +254,10 @@ class EventWindow : public corvel::IHandler {
         return true;
       case kEventPosted:
         if (Queued q = takeOldest(); q.record) runRecord(q);
+        return true;
+      case QUL_EVENT_REQUEST:
+        // The sender waits for the answer: 1 once its request was taken.
+        e.setResult(hooks.editRequest ? hooks.editRequest(e.parameter1(), e.parameter2()) : 0);
         return true;
       case kEventLog:
         // A text sent with the event is logged as it stands; a posted one waits in the queue.
@@ -303,6 +316,16 @@ corvel::IWindow::Handle handleOf(void* w) {
   return static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(w));
 }
 
+// Hands `fn` to the window thread through event 4101 and waits for it: false when the event
+// window is gone.
+bool sendCall(void* w, const std::function<void()>& fn) {
+  handOver.fetch_add(1, std::memory_order_release);
+  corvel::IEventResult result = 0;
+  return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
+                                    reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
+         result == 1;
+}
+
 // Runs `fn` on the window thread: at once there, else through event 4101 while the caller
 // waits. False when the event window is gone.
 bool onWindowThread(void* w, const std::function<void()>& fn) {
@@ -310,11 +333,18 @@ bool onWindowThread(void* w, const std::function<void()>& fn) {
     fn();
     return true;
   }
-  handOver.fetch_add(1, std::memory_order_release);
-  corvel::IEventResult result = 0;
-  return corvel::IWindow::sendEvent(handleOf(w), kEventCall,
-                                    reinterpret_cast<corvel::IEventParameter>(&fn), 0, &result) &&
-         result == 1;
+  return sendCall(w, fn);
+}
+
+// A command or query of a plug-in's thread: at once on the window thread, else handed over.
+// Once the event window has gone it fails and never runs on the caller's own thread, beside
+// the window thread's work.
+bool callOnWindowThread(void* w, const std::function<void()>& fn) {
+  if (std::this_thread::get_id() == windowThread.load()) {
+    fn();
+    return true;
+  }
+  return sendCall(w, fn);
 }
 
 // ---- the editor's own events --------------------------------------------------------------
@@ -402,6 +432,9 @@ void assignRings(DocView** views, int32_t* rings) {
   std::free(rings);
 }
 
+// The loops of flushevents that run, innermost last.
+std::vector<const void*> flushLoops;
+
 // The loop of flushevents that the event 4106 ends.
 void endLoop(const void* token) {
   if (corvel::IApplication::isLoopRunning(token)) corvel::IApplication::exitLoop(token);
@@ -414,9 +447,6 @@ corvel::IWindow::Handle eventWindowHandle() {
 
 bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2) {
   switch (id) {
-    case QUL_EVENT_REQUEST:
-      if (hooks.editRequest) hooks.editRequest(p1, p2);
-      return true;
     case QUL_EVENT_COMMAND:
       commandFromProgram(p1, p2);
       return true;
@@ -548,6 +578,10 @@ bool onWindowThread(void*, const std::function<void()>& fn) {
   fn();
   return true;
 }
+bool callOnWindowThread(void*, const std::function<void()>& fn) {
+  fn();
+  return true;
+}
 #endif
 }  // namespace
 
@@ -596,24 +630,33 @@ extern "C" void closeeventwindow(int force) {
   if (hooks.unpublish) hooks.unpublish();
   delete eventWindow.exchange(nullptr);
   freeQueued();
+  dropRepostedRequest();
+  // The 4106 events that the running flushes wait for went with the window: they end now.
+  for (const void* token : flushLoops) endLoop(token);
   if (qulstandalone) corvel::IApplication::exit(0);
 #else
   (void)force;
 #endif
 }
 
-extern "C" int uicommand(void* w, DocView** view, const char* word, const char* parms) {
+int uicommandfor(void* w, DocView** view, Document** document, const char* word,
+                 const char* parms) {
   if (!w) return -8;
   int rc = -8;
   const uint32_t caller = lexthreadid();
-  if (!onWindowThread(w, [&] { rc = runCommand(view, word, parms, caller); })) return -8;
+  if (!callOnWindowThread(w, [&] { rc = runCommand(view, word, parms, caller, document); }))
+    return -8;
   return rc;
+}
+
+extern "C" int uicommand(void* w, DocView** view, const char* word, const char* parms) {
+  return uicommandfor(w, view, nullptr, word, parms);
 }
 
 extern "C" char* uiquery(void* w, DocView* view, Element* element, const char* name, char* buffer) {
   if (!w || !name || !buffer) return nullptr;
   char* out = nullptr;
-  if (!onWindowThread(w, [&] { out = runQuery(view, element, name, buffer); })) return nullptr;
+  if (!callOnWindowThread(w, [&] { out = runQuery(view, element, name, buffer); })) return nullptr;
   return out;
 }
 
@@ -680,11 +723,29 @@ extern "C" int lexlogfromthread(const char* text) {
 namespace {
 bool requestBusy = false;
 std::deque<void*> waitingRequests;  // oldest first
+// The oldest waiting request, posted again and not come back yet: the next to run. A request
+// that comes before it (its event was queued earlier) waits behind the others.
+void* nextRequest = nullptr;
+
+#ifdef QUL_EVENT_WINDOW
+// The request posted again went with the window's queue: its block is unmapped here, and the
+// requests still waiting are no longer held behind it.
+void dropRepostedRequest() {
+  if (void* r = std::exchange(nextRequest, nullptr)) sharedfree2(r);
+  // Those that waited behind it go too, unless a running request ends later and drops them.
+  while (!requestBusy && !waitingRequests.empty()) {
+    sharedfree2(waitingRequests.front());
+    waitingRequests.pop_front();
+  }
+}
+#endif
 }  // namespace
 
 int editrequestbegin(void* request) {
   if (!request) return 0;
-  if (requestBusy) {
+  if (request == nextRequest) {
+    nextRequest = nullptr;
+  } else if (requestBusy || nextRequest) {
     waitingRequests.push_back(request);
     return 0;
   }
@@ -692,17 +753,30 @@ int editrequestbegin(void* request) {
   return 1;
 }
 
-void editrequestend() {
+void* editrequestend() {
   requestBusy = false;
-  while (!waitingRequests.empty()) {
+  // One at a time: the oldest waiting request is posted again; when it runs, it posts the next.
+  while (!waitingRequests.empty() && !nextRequest) {
     void* next = waitingRequests.front();
     waitingRequests.pop_front();
-    // Each re-posted request waits for those before it: one at a time, in arrival order.
     if (!eventwindowclosing() && lexeventhandle() &&
-        posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(next), 0) == 0)
+        posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(next), 0) == 0) {
+      nextRequest = next;
       continue;
+    }
+    if (!eventwindowclosing() && !lexeventhandle()) {
+      // Nowhere to post it: the caller performs it now, and the rest wait behind it.
+      requestBusy = true;
+      return next;
+    }
+    // The editor is ending: the waiting requests are dropped and their blocks unmapped.
     sharedfree2(next);
+    while (!waitingRequests.empty()) {
+      sharedfree2(waitingRequests.front());
+      waitingRequests.pop_front();
+    }
   }
+  return nullptr;
 }
 
 // ---- the editor's events as the rest of the editor posts them -------------------------------------
@@ -753,8 +827,11 @@ extern "C" void flushevents(void* w) {
   // Each call's own token, so that a nested call's 4106 ends its own loop.
   const char token = 0;
   if (corvel::IWindow::postEvent(handleOf(w), QUL_EVENT_ENDLOOP,
-                                 reinterpret_cast<uintptr_t>(&token), 0))
+                                 reinterpret_cast<uintptr_t>(&token), 0)) {
+    flushLoops.push_back(&token);
     corvel::IApplication::runLoop(&token);
+    flushLoops.erase(std::find(flushLoops.begin(), flushLoops.end(), &token));
+  }
 #else
   (void)w;
 #endif

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct DocView;
+struct Document;
 
 enum : unsigned long {
   QUL_EVENT_REQUEST = 4096,      // an edit request of a second start
@@ -34,8 +35,9 @@ class QulDisposable {
 // 4096 drops its request, 4109 and 4110 go to the SUBMIT jobs themselves, and the end of the
 // editor asks the jobs to end (closealljobs).
 struct EventWindowHooks {
-  // Event 4096 with its two parameters (the start-up's receiver of edit requests).
-  void (*editRequest)(uintptr_t p1, uintptr_t p2);
+  // Event 4096 with its two parameters (the start-up's receiver of edit requests); its answer
+  // goes back to the sender.
+  int (*editRequest)(uintptr_t p1, uintptr_t p2);
   void (*closeJobWindow)(void* job);  // 4109
   void (*runJob)(void* job);          // 4110
   // Before the editor ends: 1 when every job was ended, 0 when the user keeps them.
@@ -50,9 +52,13 @@ EventWindowHooks& eventwindowhooks();
 // the requests that arrive meanwhile. The receiver of 4096 starts each mapped request with
 // editrequestbegin: 1 when it may run now (it is then the running one), 0 when it was put
 // behind the running one. editrequestend ends the running one and posts the oldest waiting
-// request again (4096 with p2 = 0), or, while the editor ends, frees every waiting block.
+// request again (4096 with p2 = 0), or, while the editor ends, frees every waiting block. The
+// request posted again runs next: one that comes before it waits too, so the receiver hands
+// every mapped request, the one posted again included, to editrequestbegin. With no event
+// window to post to, editrequestend gives the oldest waiting request back as the running one,
+// for the caller to perform and end in turn.
 int editrequestbegin(void* request);
-void editrequestend();
+void* editrequestend();
 
 // Posts an editor event to the event window from any thread: 0, or -8 when there is no event
 // window or the post fails.
@@ -60,6 +66,11 @@ int posteditorevent(unsigned long id, uintptr_t p1, uintptr_t p2);
 // Sends one and waits until the window thread has handled it (at once on the window thread):
 // 0, or -8 when there is no event window.
 int sendeditorevent(unsigned long id, uintptr_t p1, uintptr_t p2);
+
+// uicommand that also gives the document of the view left current, read on the window thread
+// while that view is sure to live.
+int uicommandfor(void* eventWindow, DocView** view, Document** document, const char* word,
+                 const char* parms);
 
 // The view of the current view window: messages of the window's events go to it and their
 // commands run on it. None when no view has a window.

@@ -60,12 +60,14 @@ void imefree();
 // the library has no such picture.
 corvel::IImage* getbitmap(const char* module, uint32_t id);
 void freebitmaps();
+// Shows the wait pointer (nonzero) or the arrow again.
 void setpointer(int waitPointer);
 int caretblinktime();
 // Makes `fd` the standard error stream and closes `fd`.
 void redirectstderr(int fd);
 void dobeep(int frequency, int duration);
 void docsavedhook(DocView* view);
+// After LOAD: forgets the window data kept with the view's document.
 void docloadedhook(DocView* view);
 }  // extern "C"
 

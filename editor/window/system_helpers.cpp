@@ -177,6 +177,8 @@ void freebitmaps() {
 
 int caretblinktime() { return corvel::IApplication::cursorFlashTime(); }
 
+void setpointer(int waitPointer) { corvel::IApplication::setWaitPointer(waitPointer != 0); }
+
 }  // extern "C"
 std::string quilrestext(unsigned long id) {
   return corvel::IResourceLibrary::loadString(id, "QUILRES");
@@ -190,6 +192,7 @@ void dobeep(int, int) {
 corvel::IImage* getbitmap(const char*, uint32_t) { return nullptr; }
 void freebitmaps() {}
 int caretblinktime() { return 500; }
+void setpointer(int) {}
 void dobeep(int, int) {}
 }  // extern "C"
 std::string quilrestext(unsigned long) { return {}; }
@@ -203,7 +206,12 @@ void redirectstderr(int fd) {
 }
 
 void docsavedhook(DocView*) {}
-void docloadedhook(DocView*) {}
+// What the window side kept with the document belongs to the file it had before LOAD.
+void docloadedhook(DocView* view) {
+  if (!view || !view->document) return;
+  view->document->windowData = nullptr;
+  view->document->windowDataSet = 0;
+}
 }  // extern "C"
 
 bool quilresmenu(unsigned long id, std::vector<MenuTemplateEntry>& entries) {

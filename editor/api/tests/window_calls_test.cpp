@@ -4,6 +4,7 @@
 
 #include "quiledit/binding.h"
 #include "model/internal.h"
+#include "commands/tables.h"
 
 #include <corvel/application.h>
 #include <corvel/test_responder.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +104,62 @@ TEST_F(WindowCallsTest, AQuitViewAndAMissingWindowAnswerWhatTheCallerCanTell) {
   EXPECT_EQ(rcInvoke, -8);
   EXPECT_EQ(rcPost, -8);
   EXPECT_EQ(query, nullptr);
+}
+
+// The view a command leaves current may be freed by the window thread as soon as the caller
+// runs again (here by a command the command posted): the handle's document is taken while the
+// view still lives (the address sanitizer sees any later read).
+int quitsAfterwards(DocView* view, char*) {
+  postcommand(lexeventhandle(), view, "QQUIT", "");
+  return 0;
+}
+
+TEST_F(WindowCallsTest, TheHandleGetsTheDocumentOfTheViewLeftCurrentWhileThatViewLives) {
+  const int top = keywordlookup(KW_COMMANDS, "TOP", kKeywordCounts[KW_COMMANDS]);
+  ASSERT_GE(top, 0);
+  const ComtabEntry saved = comtab[top];
+  comtab[top].handler = quitsAfterwards;
+  make({"k"}, "keep");  // the editor goes on without the documents quit here
+  for (int round = 0; round < 40; ++round) {
+    DocView* v = make({"a"});
+    Document* d = v->document;
+    made.erase(std::find(made.begin(), made.end(), d));
+    EditHandle h = handleFor(v);
+    std::atomic<bool> done{false};
+    int rc = -1;
+    std::thread plugin([&] {
+      rc = EditInvokeCommand(&h, "TOP", nullptr);
+      done = true;
+    });
+    const bool ended = pumpUntil([&] { return done.load() && !lexviewalive(v); });
+    plugin.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(h.view, v);
+    EXPECT_EQ(h.document, d);
+  }
+  comtab[top] = saved;
+}
+
+// A command or query for no view in particular works in the view of the current view window.
+TEST_F(WindowCallsTest, ACallForNoViewWorksInTheViewOfTheCurrentViewWindow) {
+  DocView* v = make({"a"});
+  v->hostWindow = reinterpret_cast<ViewWindow*>(v);  // any window object will do here
+  std::string answer = "none";
+  int rc = -1;
+  std::atomic<bool> done{false};
+  std::thread plugin([&] {
+    rc = EditInvokeCommand(nullptr, "INSERT", "from a thread");
+    char buffer[QUIL_QUERY_ANSWER];
+    if (char* a = EditQueryParameter(nullptr, nullptr, "ELEMENT", buffer)) answer = a;
+    done = true;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  plugin.join();
+  v->hostWindow = nullptr;
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a", "from a thread"}));
+  EXPECT_EQ(answer, "2") << "the number of the element the command inserted";
 }
 
 }  // namespace

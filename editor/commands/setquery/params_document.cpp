@@ -45,6 +45,12 @@ bool hasParser(const Document* d) { return d->parserName && !allblnk(d->parserNa
 
 // ---- NAME, VIEWNAME, AUTONAME, DOCTYPE -----------------------------------------------------
 
+// The titles of the document's views name it and the view.
+void retitle(Document* d) {
+  if (modelhooks.setTitle)
+    for (DocView* v = d->views; v; v = v->next) modelhooks.setTitle(v);
+}
+
 int setName(SetCall& c) {
   if (blank(c.value)) return badparm(c, "NULL");
   if (c.value.size() > 260) {
@@ -58,6 +64,7 @@ int setName(SetCall& c) {
                     c.view->currentElement);
   std::string n = localName(c.value);
   setOwned(&d->name, &n);
+  retitle(d);
   // A name not yet confirmed as a read-only file: a writable new file lifts the read-only state.
   if ((d->docOptions3 & DOC3_READONLYFILE) && !readOnlyFile(n)) {
     for (DocView* v = d->views; v; v = v->next)
@@ -82,6 +89,7 @@ int setViewName(SetCall& c) {
     return -3;
   }
   setOwned(&c.view->viewName, &n);
+  retitle(c.view->document);
   return 0;
 }
 
@@ -200,9 +208,13 @@ int setBrowse(SetCall& c) {
 
 // ---- PROJECT, PROFILE, PROFILES ------------------------------------------------------------
 
-// The project binding keeps the name; its menus come with the editor window.
+// The project binding of the engine (start-up) keeps the name and builds the project's menus;
+// a program of the command language alone, and the toolset's instance, keep the name only.
+extern "C" int qulsetproject(DocView* view, const char* name) __attribute__((weak));
+
 int setProject(SetCall& c) {
   std::string n = trimmedLeft(c.value);
+  if (qulsetproject && !fVant) return qulsetproject(c.view, blank(n) ? "" : n.c_str());
   setOwned(&c.view->document->projectName, blank(n) ? nullptr : &n);
   return 0;
 }
@@ -354,7 +366,9 @@ int setTabs(SetCall& c) {
   std::free(d->tabStops);
   d->tabStops = list;
   d->tabInterval = interval;
-  for (Element* e = d->top; e; e = e->next) tabwidth(d, e);
+  // Only an element with a tab has a width that depends on the stops.
+  if (d->mayHoldTabs)
+    for (Element* e = d->top; e; e = e->next) tabwidth(d, e);
   for (DocView* v = d->views; v; v = v->next)
     if (v->viewFlags & VIEW_EXPANDTABS) {
       raise(v, 3);
@@ -517,7 +531,8 @@ bool qDocuments(QueryCall& q) {
 }
 
 std::string unknownNumber(const std::string& number) {
-  char buffer[512];
+  // As large as the longest message qulgetm writes: the number is what the user typed.
+  char buffer[1024];
   const char* ins[] = {number.c_str()};
   qulgetm(95, buffer, 1, ins);
   return buffer;

@@ -9,6 +9,7 @@
 
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
+#include "quiledit/mark.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -153,15 +154,69 @@ TEST_F(DocCommands, QuitViewOfOneOfSeveralViewsLeavesNoBlockNamingIt) {
   EXPECT_EQ(v->document->views, v);
 }
 
+// A mark shown, hidden or emphasised in a view that ends keeps nothing of that view: clearing
+// or moving it later touches only the views that are left.
+TEST_F(DocCommands, QuitViewLeavesNoMarkNamingIt) {
+  const std::pair<const char*, int> laterCommands[] = {{"MARK CLEAR A", 0},
+                                                      {"MARK SET A 2 1 2 3", 2}};  // moved
+  for (const auto& [after, rc] : laterCommands) {
+    SCOPED_TRACE(after);
+    DocView* v = make({"a", "b"});
+    std::vector<DocView*> views = viewsOf(v, {"1", "2"});
+    DocView* second = views[1];
+    ASSERT_EQ(qlqli(second, "MARK SET A"), 0);
+    ASSERT_EQ(qlqli(second, "MARK INCLUDE A"), 0);
+    ASSERT_EQ(qlqli(second, "MARK SETFONT A X41"), 0);
+    ASSERT_EQ(qlqli(second, "QUITVIEW"), 0);
+    Mark* m = lexFindMark(v->document, "A");
+    ASSERT_NE(m, nullptr);
+    for (MarkViewNode* n = m->viewList; n; n = n->next) EXPECT_NE(n->view, second);
+    EXPECT_EQ(qlqli(v, after), rc);
+  }
+}
+
+// An exit profile PROFEXIT.QL of the given lines alone on the editor path, run by the line
+// runner; the path and the REXX flags come back at the end of the scope.
+class ExitProfile {
+ public:
+  ExitProfile(EditorRoot* root, const std::string& name, const std::string& lines)
+      : root_(root), dir_(vant::testing::homeDir() + "/" + name),
+        savedPath_(root->libraryPath ? root->libraryPath : ""), savedFlags_(root->flags) {
+    EXPECT_EQ(std::system(("mkdir -p '" + dir_ + "'").c_str()), 0);
+    std::ofstream(dir_ + "/PROFEXIT.QL") << lines;
+    lexstrset(&root->libraryPath, dir_.c_str());
+    root->flags &= static_cast<uint8_t>(~(ROOT_REXXBOUND | ROOT_USEREXX));
+  }
+  ~ExitProfile() {
+    remove();
+    root_->flags = savedFlags_;
+    lexstrset(&root_->libraryPath, savedPath_.c_str());
+  }
+  void remove() { std::remove((dir_ + "/PROFEXIT.QL").c_str()); }
+
+ private:
+  EditorRoot* root_;
+  std::string dir_, savedPath_;
+  uint8_t savedFlags_;
+};
+
+// An exit profile that quits its document itself ends it once: the QUIT inside it runs no exit
+// profile again.
+TEST_F(DocCommands, AnExitProfileThatQuitsEndsTheDocumentOnce) {
+  ExitProfile exitProfile(root, "quitself", "'MSG exit profile ran'\n'QUIT'\n");
+  DocView* keep = make({"kept"});
+  DocView* v = editortest::newDocument({"a"});
+  logLines();
+  EXPECT_EQ(qlqli(v, "QUIT"), 0);
+  EXPECT_FALSE(lexviewalive(v));
+  auto log = logLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "exit profile ran"), 1);
+  EXPECT_EQ(root->currentDocument, keep->document);
+}
+
 TEST_F(DocCommands, QuitEndsADocumentAndAsksFirstWhenItIsChanged) {
   // Unchanged: it ends at once, after the exit profile on the editor path.
-  std::string dir = vant::testing::homeDir() + "/quitpath";
-  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-  std::ofstream(dir + "/PROFEXIT.QL") << "'MSG exit profile ran'\n";
-  std::string savedPath = root->libraryPath ? root->libraryPath : "";
-  lexstrset(&root->libraryPath, dir.c_str());
-  const uint8_t savedFlags = root->flags;
-  root->flags &= static_cast<uint8_t>(~(ROOT_REXXBOUND | ROOT_USEREXX));
+  ExitProfile exitProfile(root, "quitpath", "'MSG exit profile ran'\n");
   DocView* keep = make({"kept"});
   DocView* plain = editortest::newDocument({"a"});
   logLines();
@@ -170,7 +225,7 @@ TEST_F(DocCommands, QuitEndsADocumentAndAsksFirstWhenItIsChanged) {
   auto log = logLines();
   EXPECT_NE(std::find(log.begin(), log.end(), "exit profile ran"), log.end());
   EXPECT_EQ(root->currentDocument, keep->document);
-  std::remove((dir + "/PROFEXIT.QL").c_str());
+  exitProfile.remove();
 
   // Changed: No ends it unsaved; Cancel, a box nobody answers, and a save that fails keep it.
   struct Case {
@@ -209,8 +264,6 @@ TEST_F(DocCommands, QuitEndsADocumentAndAsksFirstWhenItIsChanged) {
   DocView* only = editortest::newDocument({"x"});
   EXPECT_EQ(qlqli(only, "QUITVIEW QUIT"), 0);
   EXPECT_FALSE(lexviewalive(only));
-  root->flags = savedFlags;
-  lexstrset(&root->libraryPath, savedPath.c_str());
 }
 
 TEST_F(DocCommands, StartReplacesTheFirstNameAndQuotesItForTheShell) {

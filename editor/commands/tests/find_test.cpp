@@ -3,6 +3,7 @@
 #include "state_fixture.h"
 
 #include "commands/seams.h"
+#include "model/internal.h"
 #include "quiledit/textutil.h"
 #include "vant_testing/home.h"
 
@@ -271,6 +272,34 @@ TEST_F(FindTest, EmptyElementsAreFoundByAnExpressionOnceEachWay) {
   EXPECT_EQ(element(), 2);
   EXPECT_EQ(run(v, "FIND NOWRAP MATCH ASIS ^b*$"), 0);
   EXPECT_EQ(element(), 3);
+}
+
+// FIND LINE counts text lines only: a show element has no line of its own, and the numbers
+// follow deletions and insertions.
+TEST_F(FindTest, LineNumbersCountTextElementsAfterEdits) {
+  struct Case {
+    const char* command;
+    int element;
+  };
+  auto check = [&](std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      at(0, 1);
+      EXPECT_EQ(run(v, c.command), 0) << c.command;
+      EXPECT_EQ(element(), c.element) << c.command;
+    }
+  };
+  doc({"one", "two", "three", "four", "five"});
+  check({{"FIND LINE 3", 3}, {"FIND LINE 5", 5}, {"FIND LINE 99", 5}, {"FIND LINE 1", 1}});
+  ASSERT_GE(lexscra(v, elementAt(d, 2), 0), 0);
+  check({{"FIND LINE 2", 2}, {"FIND LINE 4", 4}, {"FIND LINE 5", 4}});
+  ASSERT_EQ(lexinsert("new", v, elementAt(d, 1)), 0);
+  check({{"FIND LINE 2", 2}, {"FIND LINE 3", 3}, {"FIND LINE 5", 5}});
+  elementAt(d, 2)->flags2 |= ELEM2_SHOWKIND;
+  lexnumberstale(d);
+  check({{"FIND LINE 1", 1}, {"FIND LINE 2", 3}, {"FIND LINE 4", 5}, {"FIND LINE 9", 5}});
+  elementAt(d, 5)->flags2 |= ELEM2_SHOWKIND;
+  lexnumberstale(d);
+  check({{"FIND LINE 3", 4}, {"FIND LINE 9", 4}});
 }
 
 TEST_F(FindTest, ElementLineAndHistorySearches) {

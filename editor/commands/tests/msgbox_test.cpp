@@ -111,8 +111,12 @@ TEST_F(MessageBoxes, AShownTextGoesToTheLineOrABoxAndAlwaysToTheLog) {
 }
 
 TEST_F(MessageBoxes, EveryMessageTheCommandsShowIsInTheFile) {
-  for (int n : {8, 86, 111, 129, 147, 148, 149, 150, 151, 187, 237, 286, 321, 396, 515, 520, 990})
+  for (int n : {8, 86, 111, 129, 147, 148, 149, 150, 151, 187, 237, 286, 321, 396, 515, 520, 990}) {
     EXPECT_EQ(msg(n).find("message not found"), std::string::npos) << n;
+    // A message the file lacks reads as no text (and a box).
+    EXPECT_NE(msg(n), "") << n;
+  }
+  EXPECT_TRUE(answers->shown().empty());
 }
 
 TEST(ErrorTimeStamp, TwelveHourClockWithPaddedFields) {

@@ -123,6 +123,43 @@ TEST_F(PrimopsTest, UnlistedKeysAnswerOneAndEveryPrimitiveRuns) {
   }
 }
 
+// A key the primitives do not handle leaves the view's mode as it was, though its range
+// (1376, 1632, beyond 1887) names a mode of its own; lexprim answers 0 whatever the key.
+TEST_F(PrimopsTest, UnlistedKeysKeepTheModeAndLexprimAnswersZero) {
+  doc({"alpha"});
+  for (const char* mode : {"OFF", "ON", "AFTER"}) {
+    for (int k : {308, 1376, 1632, 1888, 2000}) {
+      SCOPED_TRACE(std::string(mode) + " key " + std::to_string(k));
+      run(v, std::string("SET INSERTING ") + mode);
+      place(1, 3);
+      EXPECT_EQ(key(k), 1);
+      EXPECT_EQ(query("INSERTING"), std::string("INSERTING ") + mode);
+      EXPECT_EQ(lexprim(v, 0, k), 0);
+      EXPECT_EQ(query("INSERTING"), std::string("INSERTING ") + mode);
+      EXPECT_EQ(line(1), "alpha");
+    }
+  }
+}
+
+// A nonzero operation carries a double-byte character for CHAR, INSERTCHAR or REPLACECHAR;
+// anything else through the exported entry is not handled and puts no byte into the text.
+TEST_F(PrimopsTest, ANonzeroOperationTypesOnlyADoubleByteCharacter) {
+  struct Case {
+    int operation, value;
+  } cases[] = {{870, 0}, {880, 0x4181}, {866, 0}, {866, 'a'}, {876, 0x4100}, {882, 0x0041}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.operation) + " " + std::to_string(c.value));
+    doc({"abc"});
+    run(v, "SET INSERTING OFF");
+    place(1, 2);
+    EXPECT_EQ(lexprimop(v, c.operation, c.value), 1);
+    EXPECT_EQ(lexprim(v, c.operation, c.value), 0);
+    EXPECT_EQ(line(1), "abc");
+    EXPECT_EQ(v->cursorColumn, 2);
+    EXPECT_EQ(query("INSERTING"), "INSERTING OFF");
+  }
+}
+
 TEST_F(PrimopsTest, TabsFollowTheStopsThenTheInterval) {
   doc({std::string(30, 'x')});
   run(v, "SET TABS 10 20");
@@ -144,6 +181,29 @@ TEST_F(PrimopsTest, TabsFollowTheStopsThenTheInterval) {
                {20, "PREVIOUSTAB", 16}, {16, "PREVIOUSTAB", 8}, {3, "PREVIOUSTAB", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " from " + std::to_string(c.from));
+    place(1, c.from);
+    EXPECT_EQ(prim(c.op), 0);
+    EXPECT_EQ(v->cursorColumn, c.to);
+  }
+}
+
+// With tabs expanded a tab fills several columns but is one character: the cursor steps over
+// it to the right as over any other, and NEXTTAB never stays on it.
+TEST_F(PrimopsTest, ExpandedTabsAreSteppedOverWhole) {
+  struct Case {
+    const char* text;
+    int from;
+    const char* op;
+    int to;
+  } cases[] = {
+      {"\tabc\tdef", 1, "CURSORRIGHT", 2}, {"ab\tc", 3, "CURSORRIGHT", 4},
+      {"ab\tc", 4, "CURSORLEFT", 3},       {"\tabc\tdef", 2, "CURSORLEFT", 1},
+      {"\tabc", 1, "NEXTTAB", 2},           {"ab\tc", 2, "CURSORRIGHT", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " from " + std::to_string(c.from) + " in " + c.text);
+    doc({c.text});
+    run(v, "SET EXPANDTABS ON");
     place(1, c.from);
     EXPECT_EQ(prim(c.op), 0);
     EXPECT_EQ(v->cursorColumn, c.to);
@@ -238,6 +298,40 @@ TEST_F(PrimopsTest, InsertingAtTheTextLimitTakesATrailingBlank) {
   EXPECT_TRUE(alarmed());
 }
 
+// An element already longer than the text limit (loaded so, or the limit lowered since) still
+// takes what does not lengthen it: replacing, deleting and truncating neither cut it to the
+// limit nor are refused, whatever LIMITERROR says.
+TEST_F(PrimopsTest, AnElementOverTheLimitTakesChangesThatDoNotLengthenIt) {
+  const std::string longLine = std::string(90, 'a') + "bcdefghij";
+  struct Case {
+    const char* limitError;
+    const char* op;
+    int column;
+    std::string after;
+  } cases[] = {
+      {"CANCEL", "CHAR X", 5, "aaaaXaaaa"},  {"TRUNCATE", "CHAR X", 5, "aaaaXaaaa"},
+      {"CANCEL", "DELETECHAR", 1, "aaaaaaaaa"}, {"TRUNCATE", "DELETECHAR", 1, "aaaaaaaaa"},
+      {"CANCEL", "TRUNCATE", 50, std::string(49, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.limitError) + " " + c.op);
+    doc({longLine});
+    run(v, "SET INSERTING OFF");
+    run(v, "SET TEXTLIMIT 72");
+    run(v, std::string("SET LIMITERROR ") + c.limitError);
+    ASSERT_EQ(line(1), longLine);
+    logLines();
+    place(1, c.column);
+    EXPECT_EQ(prim(c.op), 0);
+    std::string now = line(1);
+    EXPECT_EQ(now.substr(0, 9), c.after.substr(0, 9));
+    int expected = std::string(c.op) == "CHAR X" ? 99 : std::string(c.op) == "DELETECHAR" ? 98 : 49;
+    EXPECT_EQ(static_cast<int>(now.size()), expected);
+    EXPECT_FALSE(shown(231));
+    EXPECT_FALSE(alarmed());
+  }
+}
+
 // Fields: an insertion shifts only up to the blanks that end the field, a deletion keeps the
 // text after the field in its columns.
 TEST_F(PrimopsTest, FieldsKeepTheTextAfterTheFieldInPlace) {
@@ -320,6 +414,28 @@ TEST_F(PrimopsTest, ShiftBytesStayBalanced) {
   place(1, 3);
   EXPECT_EQ(key(0x1E), 0);
   EXPECT_EQ(line(1), opening);
+}
+
+// RUBOUT right of a shift-in takes the double-byte character before it, never the shift-in
+// alone: the shift bytes stay paired.
+TEST_F(PrimopsTest, RuboutAfterAShiftInKeepsTheShiftBytesPaired) {
+  useDbcs();
+  struct Case {
+    std::string text;
+    int column;
+    std::string after;
+  } cases[] = {
+      {"\x1E" "\x81\x40" "\x1F" "b", 5, "b"},
+      {"a" "\x1E" "\x81\x40" "\x81\x41" "\x1F" "b", 8, "a" "\x1E" "\x81\x40" "\x1F" "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    doc({c.text});
+    d->textMode = 1;
+    place(1, c.column);
+    EXPECT_EQ(prim("RUBOUT"), 0);
+    EXPECT_EQ(line(1), c.after);
+  }
 }
 
 // With a dead key pending the character is placed and the cursor stays; the exit clears the
@@ -580,6 +696,26 @@ TEST_F(PrimopsTest, SelectLeftCrossesIntoThePreviousElement) {
   EXPECT_EQ(v->currentElement, el(1));
 }
 
+
+// SELECTLEFT with nothing left of the cursor (column 1 of the first element) reaches no
+// further: a STREAM selection does not turn round to take the character right of the cursor.
+TEST_F(PrimopsTest, SelectLeftAtTheStartOfTheDocumentSelectsNothing) {
+  struct Case {
+    int type;
+    std::vector<int> block;
+  } cases[] = {{4, {4, 1, 1, 1, 1}}, {3, {3, 1, 1, 1, 1}}, {2, {2, 1, 1, 1, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    doc({"ab", "cd"});
+    rp->blockDefaultType = c.type;
+    place(1, 1);
+    EXPECT_EQ(prim("SELECTLEFT"), 0);
+    EXPECT_EQ(blockNow(), c.block);
+    EXPECT_EQ(v->currentElement, el(1));
+    EXPECT_EQ(v->cursorColumn, 1);
+    run(v, "BLOCK CLEAR");
+  }
+}
 }  // namespace
 
 namespace {

@@ -9,8 +9,10 @@ using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
   const std::set<std::string> standIns = {
-      "CLIP", "COMPARE", "GET", "GORING", "LOADFONTS", "PRC", "PRGML", "PRQL", "PRREXX"};
+      "CLIP", "COMPARE", "GET", "LOADFONTS"};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
+  // The built-in parsers belong to the layer above, which this program does not link.
+  const std::set<std::string> above = {"PRC", "PRGML", "PRQL", "PRREXX"};
   const std::set<std::string> notRun = {"EXIT", "QQUIT", "QUIT", "KEYREAD", "LINEREAD",
                                         "RECORD"};
   std::set<std::string> answered;
@@ -24,7 +26,9 @@ TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
     for (const std::string& line : logLines())
       if (line == msg(990, {word})) answered.insert(word);
   }
-  EXPECT_EQ(answered, standIns);
+  std::set<std::string> expected = standIns;
+  expected.insert(above.begin(), above.end());
+  EXPECT_EQ(answered, expected);
 }
 
 }  // namespace

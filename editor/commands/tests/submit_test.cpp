@@ -4,13 +4,21 @@
 #include "command_fixture.h"
 #include "commands/submit.h"
 
+#include <corvel/application.h>
+#include <corvel/event.h>
+#include <corvel/test_responder.h>
+#include <corvel/window.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "model/hooks.h"
+#include "model/internal.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 
@@ -165,6 +173,74 @@ TEST_F(SubmitWindows, ClosingAllJobsAsksAndEndsThem) {
   auto shown = answers->shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, msg(478));
+}
+
+// The job's thread works with the views of its document until it is done: none of them ends
+// meanwhile, by either form of QUITVIEW; once the job has finished they end as usual.
+TEST_F(SubmitWindows, NoViewOfAJobsDocumentEndsWhileTheJobRuns) {
+  for (const char* quit : {"QUITVIEW", "QUITVIEW QUIT"}) {
+    SCOPED_TRACE(quit);
+    DocView* v = make({"a"});
+    ASSERT_EQ(initview(v->document, v, "2", 0, nullptr, 0), 1);
+    DocView* second = v->document->views;
+    ASSERT_NE(second, v);
+    EXPECT_EQ(qlqli(second, "SUBMIT READ \"Check\" VERIFY"), 0);
+    ASSERT_TRUE(within(5000, [] { return g_running == 1; }));
+    logLines();
+    EXPECT_EQ(qlqli(second, quit), -3);
+    EXPECT_TRUE(lexviewalive(second));
+    EXPECT_EQ(qlqli(v, quit), -3);
+    auto log = logLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], msg(507));
+    EXPECT_EQ(qlqli(v, "STOP Check"), 0);
+    ASSERT_EQ(lexwaitjobs(5000), 0);
+    EXPECT_EQ(qlqli(second, quit), 0);
+    EXPECT_FALSE(lexviewalive(second));
+  }
+}
+
+// Holds the start events that SUBMIT posts to the event window, without starting the jobs.
+class HeldStarts : public corvel::IHandler {
+ public:
+  HeldStarts() : window_(0) {
+    handleEventsFor(&window_);
+    hwndQuilObject = reinterpret_cast<void*>(static_cast<uintptr_t>(window_.handle()));
+  }
+  ~HeldStarts() override {
+    hwndQuilObject = nullptr;
+    stopHandlingEventsFor(&window_);
+  }
+  bool dispatchHandlerEvent(corvel::IEvent& e) override {
+    if (e.eventId() != 4110) return false;
+    held.emplace_back(reinterpret_cast<void*>(e.parameter1()), e.parameter2());
+    return true;
+  }
+  std::vector<std::pair<void*, uint64_t>> held;
+
+ private:
+  corvel::IObjectWindow window_;
+};
+
+// A synchronous job whose start still waits in the event window when all jobs are ended never
+// runs, and nothing of it is left: its submitter is told at once, and the late start finds no job.
+TEST_F(SubmitWindows, AJobEndedBeforeItsStartNeverRuns) {
+  corvel::testkit::ensureApplication();
+  HeldStarts starts;
+  int rc = 0;
+  std::thread submitter([&] { rc = SubmitJobRun(0x20, 1, 0, nullptr, "VERIFY", nullptr, nullptr); });
+  ASSERT_TRUE(within(5000, [] { return lexjobcount() == 1; }));
+  answers->answerMessageBox(QUL_ID_YES);
+  EXPECT_EQ(closealljobs(), 1);
+  submitter.join();
+  EXPECT_EQ(rc, -1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (starts.held.empty() && std::chrono::steady_clock::now() < deadline)
+    corvel::IApplication::processEvents(10);
+  ASSERT_EQ(starts.held.size(), 1u);
+  lexjobevent(4110, starts.held[0].first, starts.held[0].second);
+  EXPECT_EQ(lexwaitjobs(5000), 0);
+  EXPECT_EQ(g_running, 0);
 }
 
 }  // namespace

@@ -512,6 +512,8 @@ struct Document {
   // The element list cut into counted runs, so that a number and its element are found
   // without walking the list; kept by every insertion and deletion.
   ElementRuns* elementRuns;
+  // Set once an element's text has held a tab: until then no width depends on the tab stops.
+  uint8_t mayHoldTabs;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace editortest;
 
@@ -293,5 +296,42 @@ TEST_F(ElementTest, AnInsertRefusedByTheTextLimitLeavesTheDocumentAsItWas) {
     std::vector<std::string> expected;
     if (!empty) expected = {"a", "b"};
     EXPECT_EQ(lines(d), expected);
+  }
+}
+
+// Two documents edited at once on two threads, as two jobs that each hold their own document:
+// the pool, the texts' shared chunks and the fields kept beside the records are shared by all
+// documents and must come through whole.
+TEST_F(ElementTest, TwoDocumentsEditedOnTwoThreadsAtOnceKeepTheirElements) {
+  constexpr int kSteps = 20000;
+  DocView* views[2] = {make({"a"}), make({"b"})};
+  auto edit = [](DocView* v, char letter) {
+    Document* d = v->document;
+    for (int i = 0; i < kSteps; ++i) {
+      std::string text(static_cast<size_t>(1 + i % 40), letter);
+      if (lexinsert2(text.c_str(), v, d->top, 0, nullptr, 1) != 0) return;
+      Element* e = d->top->next;
+      e->formatLevel = i + 1;
+      if (i % 3 == 0) lexputtext((text + text + text).c_str(), v, e, 0, 1);  // grows: moves
+      if (i % 2 == 1) qlEleScrap(v, d->top->next->next, 0);
+      if (i % 500 == 0) ElemNewList::pool().holds(e);
+    }
+  };
+  std::thread other(edit, views[1], 'b');
+  edit(views[0], 'a');
+  other.join();
+  for (int k = 0; k < 2; ++k) {
+    Document* d = views[k]->document;
+    const char letter = k ? 'b' : 'a';
+    int count = 0;
+    for (Element* e = d->top->next; e; e = e->next, ++count) {
+      ASSERT_GT(e->text.length, 0u) << k;
+      EXPECT_EQ(std::string(lexstrc(e->text), e->text.length),
+                std::string(e->text.length, letter)) << k << " " << count;
+      ASSERT_EQ(CheckElement(views[k], e), 1) << k << " " << count;
+      if (e->next) EXPECT_GT(e->formatLevel, e->next->formatLevel) << k << " " << count;
+    }
+    EXPECT_EQ(count, d->elementCount) << k;
+    EXPECT_EQ(count, kSteps / 2 + 1) << k;
   }
 }

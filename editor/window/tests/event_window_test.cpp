@@ -200,7 +200,10 @@ TEST_F(EventWindowTest, EditRequestsAndJobEventsGoToTheHooksOfTheirParts) {
   // Without a receiver an edit request is dropped.
   ASSERT_EQ(sendeditorevent(QUL_EVENT_REQUEST, 1, 2), 0);
   EventWindowHooks h{};
-  h.editRequest = [](uintptr_t p1, uintptr_t p2) { requestP1 = p1, requestP2 = p2; };
+  h.editRequest = [](uintptr_t p1, uintptr_t p2) {
+    requestP1 = p1, requestP2 = p2;
+    return 1;
+  };
   h.closeJobWindow = [](void* job) { jobEvents.push_back({QUL_EVENT_CLOSEJOB, job}); };
   h.runJob = [](void* job) { jobEvents.push_back({QUL_EVENT_STARTJOB, job}); };
   seteventwindowhooks(h);
@@ -219,35 +222,83 @@ TEST_F(EventWindowTest, EditRequestsAndJobEventsGoToTheHooksOfTheirParts) {
 }
 
 std::vector<std::string> requestSteps;
+// The request that comes in the last steps of request A, once its dialog has closed (none: no
+// such request).
+const char* lateRequest = nullptr;
+
+void postRequest(const char* name) {
+  void* block = sharedanon(8);
+  ASSERT_NE(block, nullptr);
+  std::strcpy(static_cast<char*>(block), name);
+  ASSERT_EQ(posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(block), 0), 0);
+}
+
+// A receiver of edit requests that records when each starts and ends; request A holds a
+// dialog open, in which the window thread handles the events that come meanwhile.
+int receiveRequest(uintptr_t p1, uintptr_t p2) {
+  if (p2 != 0) return 0;
+  void* request = reinterpret_cast<void*>(p1);
+  if (!editrequestbegin(request)) return 0;
+  const std::string name = static_cast<const char*>(request);
+  requestSteps.push_back("start " + name);
+  if (name == "A") {
+    for (int i = 0; i < 5; ++i) corvel::IApplication::processEvents(10);
+    if (lateRequest) postRequest(lateRequest);
+  }
+  requestSteps.push_back("end " + name);
+  sharedfree2(request);
+  editrequestend();
+  return 1;
+}
 
 // A request whose dialog is open (a nested loop) when later ones arrive: they run after it, in
 // the order they came, each once.
 TEST_F(EventWindowTest, EditRequestsArrivingWhileOneRunsFollowItInArrivalOrder) {
   requestSteps.clear();
+  lateRequest = nullptr;
   EventWindowHooks h{};
-  h.editRequest = [](uintptr_t p1, uintptr_t p2) {
-    if (p2 != 0) return;
-    void* request = reinterpret_cast<void*>(p1);
-    if (!editrequestbegin(request)) return;
-    const std::string name = static_cast<const char*>(request);
-    requestSteps.push_back("start " + name);
-    // The first request's dialog: the window thread handles the events that come meanwhile.
-    if (name == "A")
-      for (int i = 0; i < 5; ++i) corvel::IApplication::processEvents(10);
-    requestSteps.push_back("end " + name);
-    sharedfree2(request);
-    editrequestend();
-  };
+  h.editRequest = receiveRequest;
   seteventwindowhooks(h);
-  for (const char* name : {"A", "B", "C"}) {
-    void* block = sharedanon(8);
-    ASSERT_NE(block, nullptr);
-    std::strcpy(static_cast<char*>(block), name);
-    ASSERT_EQ(posteditorevent(QUL_EVENT_REQUEST, reinterpret_cast<uintptr_t>(block), 0), 0);
-  }
+  for (const char* name : {"A", "B", "C"}) postRequest(name);
   ASSERT_TRUE(pumpUntil([] { return requestSteps.size() == 6; }));
   EXPECT_EQ(requestSteps, (std::vector<std::string>{"start A", "end A", "start B", "end B",
                                                     "start C", "end C"}));
+}
+
+// A request that comes while the running one is past its dialog (the window thread is not
+// serving events then) still runs after those that came during the dialog.
+TEST_F(EventWindowTest, ARequestComingAfterTheDialogRunsAfterThoseThatCameDuringIt) {
+  requestSteps.clear();
+  lateRequest = "C";
+  EventWindowHooks h{};
+  h.editRequest = receiveRequest;
+  seteventwindowhooks(h);
+  for (const char* name : {"A", "B"}) postRequest(name);
+  ASSERT_TRUE(pumpUntil([] { return requestSteps.size() == 6; }));
+  lateRequest = nullptr;
+  EXPECT_EQ(requestSteps, (std::vector<std::string>{"start A", "end A", "start B", "end B",
+                                                    "start C", "end C"}));
+}
+
+// A caller that still holds the handle of an event window that has gone gets -8 and no answer:
+// the call never runs on its own thread beside the window thread's work.
+TEST_F(EventWindowTest, ACallThroughAGoneWindowFailsInsteadOfRunningOnTheCallersThread) {
+  DocView* v = make({"a"});
+  void* stale = lexeventhandle();
+  ASSERT_NE(stale, nullptr);
+  closeeventwindow(1);
+  int rc = 0;
+  char* answer = reinterpret_cast<char*>(1);
+  std::thread plugin([&] {
+    DocView* view = v;
+    rc = uicommand(stale, &view, "INSERT", "x");
+    char buffer[QUIL_QUERY_ANSWER];
+    answer = uiquery(stale, v, nullptr, "MESSAGES", buffer);
+  });
+  plugin.join();
+  EXPECT_EQ(rc, -8);
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(lines(v->document), (std::vector<std::string>{"a"}));
 }
 
 TEST_F(EventWindowTest, FlushRunsEverythingPostedBeforeIt) {
@@ -259,6 +310,26 @@ TEST_F(EventWindowTest, FlushRunsEverythingPostedBeforeIt) {
   poster.join();
   flushevents(lexeventhandle());
   EXPECT_EQ(lines(v->document), (std::vector<std::string>{"top", "1", "2", "3", "4", "5"}));
+}
+
+// A flush during which the event window goes (here the editor ends) returns: the event it
+// waits for went with the window.
+TEST_F(EventWindowTest, AFlushReturnsWhenTheWindowGoesMeanwhile) {
+  ASSERT_EQ(rp->currentDocument, nullptr) << "the test needs an editor without documents";
+  void* w = lexeventhandle();
+  ASSERT_EQ(qulclosesession(), 0);
+  bool stuck = false;
+  {
+    // Bounds the wait of a flush that would never end.
+    corvel::ITimer watchdog([&] {
+      stuck = true;
+      corvel::IApplication::exit(0);
+    }, 3000);
+    flushevents(w);
+  }
+  EXPECT_EQ(lexeventhandle(), nullptr);
+  EXPECT_FALSE(stuck) << "the flush waited for an event that went with the window";
+  if (stuck) endedProgramLoop();
 }
 
 TEST_F(EventWindowTest, ASentLogTextGoesToTheMacroLog) {

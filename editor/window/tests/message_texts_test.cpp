@@ -6,6 +6,8 @@
 #include "model/hooks.h"
 #include "model/internal.h"
 #include "screen/screen.h"
+#include "commands/setquery.h"
+#include "quiledit/extension.h"
 
 #include <gtest/gtest.h>
 
@@ -45,23 +47,45 @@ TEST_F(MessageTexts, AMessageIsItsLineOfTheFileWithUpToNineInserts) {
   EXPECT_TRUE(answers->shown().empty());
 }
 
+// A message whose insert the user typed fits the buffer its caller gives it: QUERY DOC. with
+// a long qualifier that names no document answers message 95 with the qualifier in it.
+TEST_F(MessageTexts, AMessageWithALongTypedInsertFitsItsCallersBuffer) {
+  DocView* v = make({"a"});
+  const std::string qualifier(700, '9');
+  const std::string name = "DOC." + qualifier;
+  char answer[QUIL_QUERY_ANSWER];
+  lexquer(v, name.c_str(), answer);
+  char expected[1024];
+  const char* ins[] = {qualifier.c_str()};
+  EXPECT_EQ(std::string(answer), name + " " + qulgetm(95, expected, 1, ins));
+}
+
 int alarms = 0;
 
+// The same for a message that the file lacks.
 TEST_F(MessageTexts, WithoutItsMessageFileTheEditorShowsOneBoxAndSoundsOneAlarm) {
   alarms = 0;
   modelhooks.soundAlarm = [](int, int) { ++alarms; };
   root->flags |= ROOT_BEEPON;
-  root->flags &= ~ROOT_ALARMPENDING;
-  setmessagefilename("NOSUCHFILE.MSG");
-  char buffer[1024] = "stale";
-  EXPECT_EQ(std::string(qulgetm(554, buffer, 0, nullptr)), "");
-  auto shown = answers->shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].title, "Editor");
-  EXPECT_EQ(alarms, 0) << "the alarm waits for the refresh";
-  lexsshow(nullptr);
-  lexsshow(nullptr);
-  EXPECT_EQ(alarms, 1);
+  struct Case {
+    const char* file;  // none: the editor's own
+    uint16_t number;
+  } cases[] = {{"NOSUCHFILE.MSG", 554}, {nullptr, 999}};
+  for (const Case& c : cases) {
+    alarms = 0;
+    root->flags &= ~ROOT_ALARMPENDING;
+    const size_t before = answers->shown().size();
+    setmessagefilename(c.file);
+    char buffer[1024] = "stale";
+    EXPECT_EQ(std::string(qulgetm(c.number, buffer, 0, nullptr)), "") << c.number;
+    auto shown = answers->shown();
+    ASSERT_EQ(shown.size(), before + 1) << c.number;
+    EXPECT_EQ(shown.back().title, "Editor");
+    EXPECT_EQ(alarms, 0) << "the alarm waits for the refresh";
+    lexsshow(nullptr);
+    lexsshow(nullptr);
+    EXPECT_EQ(alarms, 1) << c.number;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "window/system.h"
 
+#include <corvel/application.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -100,6 +102,25 @@ TEST_F(Helpers, MenuTextsTurnTildesIntoAmpersands) {
   EXPECT_EQ(std::string(menutext(dbcs.data())), "\x81~&");
   EXPECT_EQ(charupper(0x81), 0x81);
   EXPECT_EQ(charupper('a'), 'A');
+}
+
+// After LOAD the window side forgets what it kept with the document; the wait pointer comes
+// and goes on request.
+TEST_F(Helpers, TheWindowSideStepsAfterLoadAndThePointerDoWhatTheyName) {
+  DocView* v = make({"a"});
+  int kept = 0;
+  v->document->windowData = &kept;
+  v->document->windowDataSet = 1;
+  docloadedhook(v);
+  EXPECT_EQ(v->document->windowData, nullptr);
+  EXPECT_EQ(v->document->windowDataSet, 0u);
+  docloadedhook(nullptr);
+
+  corvel::testkit::ensureApplication();
+  setpointer(1);
+  EXPECT_TRUE(corvel::IApplication::isWaitPointerShown());
+  setpointer(0);
+  EXPECT_FALSE(corvel::IApplication::isWaitPointerShown());
 }
 
 class PathHelpers : public EditorTest {

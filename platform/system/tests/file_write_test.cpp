@@ -228,6 +228,81 @@ TEST(ReplaceFile, WhatIsNotARegularFileIsWrittenInPlace) {
   EXPECT_EQ(others(dir, {"pipe", "sub"}), std::vector<std::string>{});
 }
 
+// Content given in pieces, small and larger than what is gathered before a write, lands whole
+// and in order; nothing changes under the name before the commit, and a replacement given up
+// leaves the old file and no temporary.
+TEST(FileReplacement, PiecesLandWholeAtTheCommitAndNotBefore) {
+  std::string dir = freshDir("pieces");
+  const size_t mb = size_t{1} << 20;
+  struct Case {
+    const char* name;
+    std::vector<size_t> pieces;
+    bool linked;  // a second hard link: written in place
+  } cases[] = {{"small", {1, 2, 3}, false},
+               {"crossing the gathered size", {mb - 1, 2, mb, 5}, false},
+               {"one larger piece", {3, 2 * mb + 7, 1}, false},
+               {"in place", {mb - 1, 2, mb + 3}, true},
+               {"nothing", {}, false}};
+  for (const Case& c : cases) {
+    std::string f = dir + "/f.txt";
+    fs::remove(dir + "/other");
+    writeFile(f, "old\n", 0640);
+    if (c.linked) ASSERT_EQ(::link(f.c_str(), (dir + "/other").c_str()), 0) << c.name;
+    std::string expected;
+    {
+      ps::FileReplacement r;
+      std::string error;
+      ASSERT_TRUE(r.begin(f, &error)) << c.name << error;
+      for (size_t i = 0; i < c.pieces.size(); ++i) {
+        std::string piece(c.pieces[i], static_cast<char>('a' + i));
+        expected += piece;
+        ASSERT_TRUE(r.write(piece, &error)) << c.name << error;
+      }
+      EXPECT_EQ(readFile(f), "old\n") << c.name;
+      ASSERT_TRUE(r.commit(&error)) << c.name << error;
+    }
+    EXPECT_TRUE(readFile(f) == expected) << c.name;
+    EXPECT_EQ(statOf(f).st_mode & 07777, 0640u) << c.name;
+    if (c.linked) EXPECT_TRUE(readFile(dir + "/other") == expected) << c.name;
+    EXPECT_EQ(others(dir, {"f.txt", "other"}), std::vector<std::string>{}) << c.name;
+    {
+      ps::FileReplacement r;
+      ASSERT_TRUE(r.begin(f)) << c.name;
+      ASSERT_TRUE(r.write(std::string(3 * mb, 'z'))) << c.name;
+    }
+    EXPECT_TRUE(readFile(f) == expected) << c.name;
+    EXPECT_EQ(others(dir, {"f.txt", "other"}), std::vector<std::string>{}) << c.name;
+  }
+  // A symbolic link is followed: the file it names is replaced, the link stays.
+  writeFile(dir + "/target", "old");
+  fs::remove(dir + "/link");
+  ASSERT_EQ(::symlink("target", (dir + "/link").c_str()), 0);
+  ps::FileReplacement r;
+  ASSERT_TRUE(r.begin(dir + "/link"));
+  ASSERT_TRUE(r.write(std::string(mb + 1, 'L')));
+  ASSERT_TRUE(r.commit());
+  EXPECT_TRUE(S_ISLNK(statOf(dir + "/link").st_mode));
+  EXPECT_EQ(readFile(dir + "/target").size(), mb + 1);
+  // A rename that fails (the name became a directory meanwhile) is a failure of the commit, and
+  // the temporary goes.
+  std::string gone = dir + "/gone";
+  writeFile(gone, "old");
+  {
+    ps::FileReplacement late;
+    ASSERT_TRUE(late.begin(gone));
+    ASSERT_TRUE(late.write("new"));
+    fs::remove(gone);
+    fs::create_directories(gone + "/inside");
+    std::string error;
+    errno = 0;
+    EXPECT_FALSE(late.commit(&error));
+    EXPECT_NE(errno, 0);
+    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(fs::is_directory(gone + "/inside"));
+  EXPECT_EQ(others(dir, {"f.txt", "other", "target", "link", "gone"}), std::vector<std::string>{});
+}
+
 TEST(ReplaceFile, AFailedWriteLeavesTheFileAsItWasAndNoTemporary) {
   // A full disk, shown by a file size limit: the write of the temporary fails half-way.
   std::string dir = freshDir("full");

@@ -1,0 +1,27 @@
+#pragma once
+// The editor's built-in live parsers: PRREXX and PRQL (REXX programs and the editor's own macro
+// files), PRGML (GML markup) and PRC, which names no parser and always fails.
+#include "quiledit/records.h"
+
+#include <cstdint>
+
+extern "C" {
+int qlprrexx(DocView* view, char* parameters);
+int qlprql(DocView* view, char* parameters);
+int qlprc(DocView* view, char* parameters);
+int qlprgml(DocView* view, char* parameters);
+}
+
+namespace parsers {
+
+// Elements each parser has parsed since the process began: the measure of how far a live
+// parse reached (tests and the benchmark compare it before and after a change).
+uint64_t rexxElementsParsed();
+uint64_t gmlElementsHandled();
+
+// Forgets the keyword table, so that the next PRREXX or PRQL reads "QUILCRX.DAT" again.
+void forgetKeywords();
+// Forgets every markup table and resets the state PRGML keeps from one command to the next.
+void forgetMarkupTables();
+
+}  // namespace parsers

@@ -1,0 +1,124 @@
+// The running instance performing a start's request (editor event 4096): one QL per file word
+// with the options appended, names made absolute in the sender's directory, the command after
+// the files, an empty QL when only options came, and the block given back.
+#include "command_fixture.h"
+#include "startup/request.h"
+#include "startup/startup.h"
+
+#include "platform/system/shared_block.h"
+#include "platform/system/processes.h"
+
+#include <corvel/dialogs.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+using commandtest::CommandTest;
+namespace ps = platform::system;
+
+class EditRequestTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    record("QL");
+    record("SET");
+    calls().clear();
+    char own[PATH_MAX];
+    ASSERT_NE(::getcwd(own, sizeof own), nullptr);
+    cwd = own;
+  }
+  void TearDown() override {
+    EXPECT_EQ(::chdir(cwd.c_str()), 0);
+    CommandTest::TearDown();
+  }
+  // A request block as a start in `directory` with these arguments makes it.
+  void* request(std::vector<std::string> words, const std::string& directory) {
+    std::vector<const char*> argv = {"edithost"};
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    startup::Arguments a = startup::readArguments(static_cast<int>(argv.size()), argv.data());
+    void* block = ps::createSharedBlock(startup::kRequestSize);
+    EXPECT_TRUE(block);
+    EXPECT_TRUE(startup::fillRequest(a, "", directory, static_cast<unsigned char*>(block)));
+    return block;
+  }
+  std::vector<std::string> issued() {
+    std::vector<std::string> out;
+    for (const commandtest::Call& c : calls()) out.push_back(c.command + " " + c.parameters);
+    return out;
+  }
+  std::string cwd;
+};
+
+TEST_F(EditRequestTest, EachFileWordIsOpenedWithTheOptionsInTheSendersDirectory) {
+  const std::string home = std::getenv("HOME");
+  make({"x"});
+  calls().clear();
+  void* block = request({"b c.txt", "d.txt", "-NOPRO"}, home);
+  startup::performRequest(block);
+  EXPECT_EQ(issued(), (std::vector<std::string>{"QL \"" + home + "/b c.txt\" -NOPRO",
+                                                "QL " + home + "/d.txt -NOPRO"}));
+  // The instance's own directory comes back.
+  char now[PATH_MAX];
+  ASSERT_NE(::getcwd(now, sizeof now), nullptr);
+  EXPECT_EQ(std::string(now), cwd);
+}
+
+TEST_F(EditRequestTest, WhatARequestIssuesTable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> issued;
+  } cases[] = {
+      // Options alone: an empty QL; the options are not used.
+      {{"-NOPRO"}, {"QL "}},
+      {{}, {"QL "}},
+      // The command runs after the files; with a command and no file, only the command.
+      {{"/abs/f", "-C", "SET", "X", "1"}, {"QL /abs/f", "SET X 1"}},
+      {{"-C", "SET", "Y", "2"}, {"SET Y 2"}},
+  };
+  for (const Case& c : cases) {
+    calls().clear();
+    startup::performRequest(request(c.args, "/"));
+    EXPECT_EQ(issued(), c.issued) << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
+TEST_F(EditRequestTest, ABlockThatCannotBeMappedShowsMessage312AndOpensNothing) {
+  answers->answerMessageBox(corvel::IMessageBox::ok);
+  const auto pid = static_cast<uintptr_t>(ps::currentProcessId());
+  EXPECT_EQ(startup::editrequest(987654, pid), 0);
+  EXPECT_TRUE(issued().empty());
+  ASSERT_FALSE(answers->shown().empty());
+  EXPECT_NE(answers->shown().back().title.find("ZRN9312"), std::string::npos);
+}
+
+void* g_second = nullptr;
+std::vector<std::string> g_nested;
+int nestedSet(DocView*, char* parameters) {
+  g_nested.push_back(std::string("SET ") + parameters);
+  // A request that comes while this one runs (from a nested loop) is not performed inside it.
+  if (void* second = g_second) {
+    g_second = nullptr;
+    startup::performRequest(second);
+    g_nested.push_back("after");
+  }
+  return 0;
+}
+
+TEST_F(EditRequestTest, ARequestArrivingWhileOneIsPerformedWaitsItsTurn) {
+  g_nested.clear();
+  g_second = request({"-C", "SET", "SECOND"}, "/");
+  int set = -1;
+  for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i)
+    if (std::string(keywordtab[KW_COMMANDS][i]) == "SET") set = i;
+  ASSERT_GE(set, 0);
+  auto saved = comtab[set].handler;
+  comtab[set].handler = nestedSet;
+  startup::performRequest(request({"-C", "SET", "FIRST"}, "/"));
+  comtab[set].handler = saved;
+  EXPECT_EQ(g_nested, (std::vector<std::string>{"SET FIRST", "after", "SET SECOND"}));
+}
+
+}  // namespace
