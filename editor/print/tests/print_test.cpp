@@ -5,6 +5,7 @@
 #include "commands/setquery/settings_store.h"
 #include "platform/system/profile_store.h"
 #include "print/print.h"
+#include "quiledit/binding.h"
 #include "vant_testing/home.h"
 
 #include <corvel/application.h>
@@ -391,4 +392,16 @@ TEST_F(Print, ADocumentWithoutElementsPrintsNothingAndABrokenPrinterIsReported) 
   EXPECT_PRED2(contains, boxes[0], msg(503));
 }
 
+}  // namespace
+
+namespace {
+// With the event window, a finished job is handed to the window thread, which deletes it.
+TEST_F(Print, TheWindowThreadDeletesAFinishedJob) {
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  DocView* v = makeLines({"through the event window"}, "events.txt");
+  EXPECT_EQ(print(v, ""), 0);
+  EXPECT_TRUE(waitForJobs());  // pumps the window thread's events
+  EXPECT_PRED2(contains, pdfText(pdf("p1")), "through the event window");
+  closeeventwindow(1);
+}
 }  // namespace
