@@ -73,6 +73,9 @@ struct ModelHooks {
   int (*setTitle)(DocView* view);
   // The screen metrics answer of QUERY SCREEN, at most 128 bytes (qulwindowmetrics).
   void (*windowMetrics)(char* buffer, DocView* view);
+
+  // ---- printing: PRINT ----------------------------------------------------------------------
+  int (*print)(DocView* view, char* parameters);
 };
 
 extern ModelHooks modelhooks;
