@@ -66,7 +66,7 @@ void perform(void* data) {
     showMapFailure(ps::sharedBlockCreator(data));
     return;
   }
-  if (!r.solution.empty()) qulsetsolution(r.solution.c_str());
+  if (r.hasSolution) qulsetsolution(r.solution.c_str());
   // The names and the command are the sender's: they are read in its directory, and this
   // instance's own directory comes back afterwards.
   char own[PATH_MAX];
@@ -123,8 +123,9 @@ int editrequest(uintptr_t p1, uintptr_t p2) {
     showMapFailure(pid);
     return 0;
   }
-  // Performed from the message loop once the sender, which waits for this answer, is free.
-  if (!postToSelf(data)) ps::freeSharedBlock(data);
+  // Performed from the message loop once the sender, which waits for this answer, is free. An
+  // instance that is ending drops the request: it would open files in an editor going away.
+  if (eventwindowclosing() || !postToSelf(data)) ps::freeSharedBlock(data);
   return 1;
 }
 

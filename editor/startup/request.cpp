@@ -168,6 +168,7 @@ bool readRequest(const unsigned char* block, std::size_t size, Request& out) {
       !textAt(block, size, commandAt, out.command))
     return false;
   if (solutionAt && !textAt(block, size, solutionAt, out.solution)) return false;
+  out.hasSolution = solutionAt != 0;
   for (std::size_t at = directoryAt; at;) {
     std::string d;
     if (!textAt(block, size, at, d)) return false;

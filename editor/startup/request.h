@@ -56,6 +56,7 @@ struct Request {
   std::string fileText;
   std::string command;
   std::string solution;
+  bool hasSolution = false;  // a solution text came, empty or not
   std::vector<std::string> directories;
 };
 // False for a block whose offsets or texts do not hold.

@@ -12,6 +12,7 @@
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 #include "model/internal.h"
+#include "window/event_window.h"
 
 #include "platform/system/message_port.h"
 #include "platform/system/named_lock.h"
@@ -120,16 +121,6 @@ HandOver handOver(void* request) {
   }
 }
 
-bool publish() {
-  bool existed = false;
-  g_instanceBlock = ps::createNamedSharedBlock(g_blockName, 8, &existed);
-  if (!g_instanceBlock) return false;
-  std::uint32_t words[2] = {
-      static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(lexeventhandle())),
-      static_cast<std::uint32_t>(ps::currentProcessId())};
-  std::memcpy(g_instanceBlock, words, sizeof words);
-  return true;
-}
 
 void logo() {
   ps::ProfileStore* store = editorsettings::store();
@@ -148,6 +139,26 @@ void releaseLock() {
 }  // namespace
 
 namespace startup {
+bool publishInstance(const char* blockName, std::uint32_t window) {
+  bool existed = false;
+  g_instanceBlock = ps::createNamedSharedBlock(blockName, 8, &existed);
+  if (!g_instanceBlock) return false;
+  std::uint32_t words[2] = {window, static_cast<std::uint32_t>(ps::currentProcessId())};
+  std::memcpy(g_instanceBlock, words, sizeof words);
+  // The event window clears the handle as soon as the editor is ending, so that no later start
+  // hands its request to an instance going away.
+  eventwindowhooks().unpublish = [] {
+    if (g_instanceBlock) std::memset(g_instanceBlock, 0, 4);
+  };
+  return true;
+}
+
+void endPublication() {
+  if (g_instanceBlock) std::memset(g_instanceBlock, 0, 4);
+  ps::freeSharedBlock(g_instanceBlock);
+  g_instanceBlock = nullptr;
+}
+
 std::string lockNameFor(const std::string& instance) {
   return instance == "Editor" ? std::string(kLockPrefix) : std::string(kLockPrefix) + "/" + instance;
 }
@@ -256,7 +267,8 @@ extern "C" int qulstartup(int argc, char** argv) {
     return -1;
   }
   ps::openMessagePort(fromAnotherProcess);
-  publish();
+  startup::publishInstance(
+      g_blockName, static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(lexeventhandle())));
   releaseLock();
 
   if (!args.noLogo) logo();
@@ -279,10 +291,8 @@ extern "C" int QulMain(int argc, char** argv) {
     if (lexeventhandle()) corvel::IApplication::run();
 #endif
     // No later start hands a request to an instance that has ended.
-    if (g_instanceBlock) std::memset(g_instanceBlock, 0, 4);
     ps::closeMessagePort();
-    ps::freeSharedBlock(g_instanceBlock);
-    g_instanceBlock = nullptr;
+    startup::endPublication();
   }
   releaseLock();
   return rc;

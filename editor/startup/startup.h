@@ -51,6 +51,12 @@ std::string blockNameFor(const std::string& instance);
 // temporary directory + instance + ".LOG".
 std::string stderrLogName(const std::string& instance);
 
+// Publishes this process in the named instance block: the event window's handle and the
+// process id. The handle is cleared when the editor starts to end; endPublication clears it and
+// gives the block up.
+bool publishInstance(const char* blockName, std::uint32_t window);
+void endPublication();
+
 // Event 4096 (p2 the sender's process id, or 0 for a block of this process).
 int editrequest(uintptr_t p1, uintptr_t p2);
 int performRequest(void* data);

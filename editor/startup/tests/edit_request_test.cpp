@@ -5,14 +5,20 @@
 #include "startup/request.h"
 #include "startup/startup.h"
 
+#include "quiledit/binding.h"
+#include "window/event_window.h"
+
 #include "platform/system/shared_block.h"
 #include "platform/system/processes.h"
 
 #include <corvel/dialogs.h>
+#include <corvel/test_responder.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +100,21 @@ TEST_F(EditRequestTest, ABlockThatCannotBeMappedShowsMessage312AndOpensNothing) 
   EXPECT_NE(answers->shown().back().title.find("ZRN9312"), std::string::npos);
 }
 
+// The handler of a command, swapped for the test's own while it runs.
+struct SwappedHandler {
+  SwappedHandler(const char* word, int (*handler)(DocView*, char*)) {
+    for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i)
+      if (std::string(keywordtab[KW_COMMANDS][i]) == word) at = i;
+    EXPECT_GE(at, 0) << word;
+    if (at >= 0) saved = std::exchange(comtab[at].handler, handler);
+  }
+  ~SwappedHandler() {
+    if (at >= 0) comtab[at].handler = saved;
+  }
+  int at = -1;
+  int (*saved)(DocView*, char*) = nullptr;
+};
+
 void* g_second = nullptr;
 std::vector<std::string> g_nested;
 int nestedSet(DocView*, char* parameters) {
@@ -110,15 +131,69 @@ int nestedSet(DocView*, char* parameters) {
 TEST_F(EditRequestTest, ARequestArrivingWhileOneIsPerformedWaitsItsTurn) {
   g_nested.clear();
   g_second = request({"-C", "SET", "SECOND"}, "/");
-  int set = -1;
-  for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i)
-    if (std::string(keywordtab[KW_COMMANDS][i]) == "SET") set = i;
-  ASSERT_GE(set, 0);
-  auto saved = comtab[set].handler;
-  comtab[set].handler = nestedSet;
-  startup::performRequest(request({"-C", "SET", "FIRST"}, "/"));
-  comtab[set].handler = saved;
+  {
+    SwappedHandler set("SET", nestedSet);
+    ASSERT_GE(set.at, 0);
+    startup::performRequest(request({"-C", "SET", "FIRST"}, "/"));
+  }
   EXPECT_EQ(g_nested, (std::vector<std::string>{"SET FIRST", "after", "SET SECOND"}));
+}
+
+std::uint32_t g_lateHandle = 0;
+int g_lateAnswer = -1;
+// QUIT keeps its document, and meanwhile a second start's request comes in.
+int quitWithALateRequest(DocView*, char*) {
+  if (g_lateHandle)
+    g_lateAnswer = startup::editrequest(g_lateHandle, ps::currentProcessId());
+  g_lateHandle = 0;
+  return 0;
+}
+
+TEST_F(EditRequestTest, ARequestThatComesWhileTheEditorEndsIsDropped) {
+  corvel::testkit::ensureApplication();
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  struct Closed {
+    ~Closed() { closeeventwindow(1); }
+  } closed;
+  make({"a"}, "kept.txt");
+  void* block = request({"/abs/late.txt"}, "/");
+  g_lateHandle = ps::sharedBlockHandle(block);
+  g_lateAnswer = -1;
+  answers->answerMessageBox(QUL_ID_NO);
+  {
+    SwappedHandler quit("QUIT", quitWithALateRequest);
+    calls().clear();
+    ASSERT_EQ(qulclosesession(), 0);
+    flushevents(lexeventhandle());
+  }
+  flushevents(lexeventhandle());
+  ASSERT_NE(lexeventhandle(), nullptr) << "No kept the editor";
+  // The sender is answered and ends; the instance going away opens nothing for it.
+  EXPECT_EQ(g_lateAnswer, 1);
+  EXPECT_TRUE(issued().empty());
+  ps::freeSharedBlock(block);
+}
+
+// Published while it runs, the instance's window handle goes from its block as soon as the
+// editor starts to end; the block itself goes with the instance.
+TEST(InstanceBlock, TheEndingEditorClearsTheWindowHandleItPublished) {
+  const std::string name = startup::blockNameFor("ending");
+  auto words = [&]() -> std::pair<std::uint32_t, std::uint32_t> {
+    void* block = ps::openSharedBlock(name);
+    if (!block) return {0xffffffff, 0xffffffff};
+    std::uint32_t w[2];
+    std::memcpy(w, block, sizeof w);
+    ps::freeSharedBlock(block);
+    return {w[0], w[1]};
+  };
+  const auto pid = static_cast<std::uint32_t>(ps::currentProcessId());
+  ASSERT_TRUE(startup::publishInstance(name.c_str(), 77));
+  EXPECT_EQ(words(), std::make_pair(77u, pid));
+  ASSERT_NE(eventwindowhooks().unpublish, nullptr);
+  eventwindowhooks().unpublish();
+  EXPECT_EQ(words(), std::make_pair(0u, pid));
+  startup::endPublication();
+  EXPECT_EQ(words(), std::make_pair(0xffffffffu, 0xffffffffu));
 }
 
 }  // namespace

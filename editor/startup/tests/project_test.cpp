@@ -1,7 +1,10 @@
 // The project library's menus through SET PROJECT, with the test library "prjlink1" (its
 // directories are "/other/" and "/proj/src/") and a test menu frame for the views.
 #include "command_fixture.h"
+#include "startup/request.h"
 #include "startup/startup.h"
+
+#include "platform/system/shared_block.h"
 
 #include <fstream>
 #include <map>
@@ -118,6 +121,36 @@ TEST_F(ProjectTest, TheSolutionTextIsSentOnceBeforeTheNextCallOnlyWhenOneCame) {
   DocView* x = framed("/proj/src/c.cbl");
   qlqli(x, "SET PROJECT p");
   EXPECT_EQ(calls().size(), 2u);
+}
+
+// Every start hands its solution text over, empty when it has none: a later start without one
+// takes back the text an earlier start gave.
+TEST_F(ProjectTest, TheSolutionTextFollowsTheLatestStart) {
+  auto start = [](const char* solution) {
+    const char* argv[] = {"edithost", "-C", "MULT"};
+    startup::Arguments a = startup::readArguments(3, argv);
+    void* block = platform::system::createSharedBlock(startup::kRequestSize);
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(startup::fillRequest(a, solution, "/", static_cast<unsigned char*>(block)));
+    startup::performRequest(block);
+  };
+  struct Case {
+    const char* solution;
+    const char* file;
+    const char* sent;
+  } cases[] = {
+      {"LANG1", "/proj/src/a.cbl", "setSolutionSupport LANG1"},
+      {"", "/proj/src/b.cbl", "setSolutionSupport "},
+  };
+  for (const Case& c : cases) {
+    start(c.solution);
+    calls();
+    DocView* v = framed(c.file);
+    qlqli(v, "SET PROJECT p");
+    std::vector<std::string> got = calls();
+    ASSERT_FALSE(got.empty()) << c.solution;
+    EXPECT_EQ(got[0], c.sent);
+  }
 }
 
 TEST_F(ProjectTest, AViewOfTheSameFrameAndPatternCallsNothingAgain) {
