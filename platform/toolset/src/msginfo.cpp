@@ -111,13 +111,16 @@ void MsgInfo::build(const std::string& prefix, unsigned long number, char severi
 
 int MsgInfo::show(void* owner, const std::string& helpFile, unsigned long helpId,
                   const std::string& logFile) {
-  if (!logFile.empty()) {
-    std::string path = logFile;
-    if (logFile.find('/') == std::string::npos) {
-      // A log spelled in capitals is also found under another case, as the user may have it.
-      path = logDirectory() + "/" + logFile;
+  std::string path = logFile;
+  if (!logFile.empty() && logFile.find('/') == std::string::npos) {
+    // A log spelled in capitals is also found under another case, as the user may have it.
+    // With no directory of the user's there is no log (never one in "/").
+    std::string dir = logDirectory();
+    path = dir.empty() ? std::string() : dir + "/" + logFile;
+    if (!path.empty())
       if (auto existing = platform::system::resolveFileNoCase(path)) path = *existing;
-    }
+  }
+  if (!path.empty()) {
     std::time_t now = std::time(nullptr);
     std::tm tm {};
     ::localtime_r(&now, &tm);

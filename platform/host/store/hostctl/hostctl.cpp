@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     if (!saveServer(c)) return fail("the server name " + name + " is not valid");
     if (!c.initialLibraryList.current.empty()) createLibrary(name, c.initialLibraryList.current);
     if (a.options.count("-default") &&
-        !platform::system::replaceFile(storeRoot() + "/default", name + "\n"))
+        (storeRoot().empty() ||
+         !platform::system::replaceFile(storeRoot() + "/default", name + "\n")))
       return fail("the default server cannot be set");
     return 0;
   }

@@ -62,8 +62,15 @@ std::map<std::string, ProgramHandler, std::less<>>& registry() {
   return r;
 }
 
-std::string logPath(std::string_view server) { return serverDirectory(server) + "/calls.log"; }
-std::string faultPath(std::string_view server) { return serverDirectory(server) + "/faults"; }
+// Empty with no store, as every name of the store is.
+std::string logPath(std::string_view server) {
+  std::string dir = serverDirectory(server);
+  return dir.empty() ? dir : dir + "/calls.log";
+}
+std::string faultPath(std::string_view server) {
+  std::string dir = serverDirectory(server);
+  return dir.empty() ? dir : dir + "/faults";
+}
 
 // Log fields must not hold the separators.
 std::string field(std::string_view s) {

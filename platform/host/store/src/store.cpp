@@ -31,6 +31,12 @@ constexpr const char* kServerFile = "server.cfg";
 constexpr const char* kLibraryMarker = ".LIB";
 constexpr const char* kFileMarker = ".FILE";
 
+// `dir`/`name`, and empty with no `dir` (no directory of the user's to keep a store in), so
+// that no name of the store is ever built under "/".
+std::string below(const std::string& dir, std::string_view name) {
+  return dir.empty() ? std::string() : dir + "/" + std::string(name);
+}
+
 std::string typeSuffix(std::string_view type) {
   std::string t = upper(type);
   if (!t.empty() && t[0] == '*') t.erase(0, 1);
@@ -82,14 +88,14 @@ std::string oneLine(std::string_view s) {
 }
 
 std::string libDir(std::string_view server, std::string_view lib) {
-  return serverDirectory(server) + "/" + std::string(lib);
+  return below(serverDirectory(server), lib);
 }
 std::string fileDir(std::string_view server, std::string_view lib, std::string_view file) {
-  return libDir(server, lib) + "/" + std::string(file);
+  return below(libDir(server, lib), file);
 }
 std::string memberPath(std::string_view server, std::string_view lib, std::string_view file,
                        std::string_view member, const char* ext) {
-  return fileDir(server, lib, file) + "/" + std::string(member) + ext;
+  return below(fileDir(server, lib, file), std::string(member) + ext);
 }
 
 bool isDigits(std::string_view s) {
@@ -100,7 +106,7 @@ bool isDigits(std::string_view s) {
 class ServerGuard {
  public:
   explicit ServerGuard(std::string_view server) {
-    std::string path = serverDirectory(server) + "/.guard";
+    std::string path = below(serverDirectory(server), ".guard");
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
@@ -143,7 +149,7 @@ std::string upper(std::string_view s) {
 
 std::string storeRoot() {
   if (const char* d = std::getenv("VANT_HOST_DIR"); d && *d == '/') return d;
-  return platform::system::dataDirectory() + "/host";
+  return below(platform::system::dataDirectory(), "host");
 }
 
 bool validName(std::string_view name) {
@@ -182,12 +188,12 @@ std::vector<std::string> servers() {
 }
 
 std::string serverDirectory(std::string_view server) {
-  return storeRoot() + "/" + std::string(server);
+  return below(storeRoot(), server);
 }
 
 std::optional<ServerConfig> loadServer(std::string_view server) {
   if (!validServerName(server)) return std::nullopt;
-  std::string path = serverDirectory(server) + "/" + kServerFile;
+  std::string path = below(serverDirectory(server), kServerFile);
   if (!fs::exists(path)) return std::nullopt;
   auto keys = readKeys(path);
   ServerConfig c;
@@ -217,6 +223,7 @@ bool saveServer(const ServerConfig& c) {
   if (!validServerName(c.name)) return false;
   std::error_code ec;
   std::string dir = serverDirectory(c.name);
+  if (dir.empty()) return false;
   bool fresh = !fs::exists(dir + "/" + kServerFile);
   fs::create_directories(dir, ec);
   std::ostringstream o;
@@ -238,7 +245,7 @@ bool saveServer(const ServerConfig& c) {
 }
 
 std::string defaultServer() {
-  if (auto d = readWholeFile(storeRoot() + "/default")) {
+  if (auto d = readWholeFile(below(storeRoot(), "default"))) {
     auto w = words(*d);
     if (!w.empty() && loadServer(w[0])) return w[0];
   }
@@ -255,7 +262,7 @@ bool partField(std::string_view s, std::size_t most) {
 std::vector<LibraryPart> libraryParts(std::string_view server) {
   std::vector<LibraryPart> out;
   if (!loadServer(server)) return out;
-  auto text = readWholeFile(serverDirectory(server) + "/parts");
+  auto text = readWholeFile(below(serverDirectory(server), "parts"));
   if (!text) return out;
   std::istringstream in(*text);
   std::string line;
@@ -287,19 +294,19 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
   parts.push_back(part);
   std::string text;
   for (const auto& p : parts) text += p.name + "\t" + p.type + "\t" + p.hostName + "\t" + p.text + "\n";
-  return platform::system::replaceFile(serverDirectory(server) + "/parts", text);
+  return platform::system::replaceFile(below(serverDirectory(server), "parts"), text);
 }
 
 bool libraryExists(std::string_view server, std::string_view lib) {
   return validServerName(server) && validName(lib) &&
-         fs::exists(libDir(server, lib) + "/" + kLibraryMarker);
+         fs::exists(below(libDir(server, lib), kLibraryMarker));
 }
 
 bool createLibrary(std::string_view server, std::string_view lib, std::string_view text) {
   if (!validName(lib) || !loadServer(server)) return false;
   std::error_code ec;
   fs::create_directories(libDir(server, lib), ec);
-  return platform::system::replaceFile(libDir(server, lib) + "/" + kLibraryMarker,
+  return platform::system::replaceFile(below(libDir(server, lib), kLibraryMarker),
                                        "text=" + oneLine(text) + "\n");
 }
 
@@ -317,7 +324,7 @@ std::vector<std::string> libraries(std::string_view server) {
 
 bool fileExists(std::string_view server, std::string_view lib, std::string_view file) {
   return validServerName(server) && validName(lib) && validName(file) &&
-         fs::exists(fileDir(server, lib, file) + "/" + kFileMarker);
+         fs::exists(below(fileDir(server, lib, file), kFileMarker));
 }
 
 bool createFile(std::string_view server, std::string_view lib, std::string_view file,
@@ -336,13 +343,13 @@ bool createFile(std::string_view server, std::string_view lib, std::string_view 
         << fld.decimals << "\n";
     for (const auto& k : f.keys) o << "key=" << oneLine(k) << "\n";
   }
-  return platform::system::replaceFile(fileDir(server, lib, file) + "/" + kFileMarker, o.str());
+  return platform::system::replaceFile(below(fileDir(server, lib, file), kFileMarker), o.str());
 }
 
 std::optional<FileDescription> fileDescription(std::string_view server, std::string_view lib,
                                                std::string_view file) {
   if (!fileExists(server, lib, file)) return std::nullopt;
-  auto keys = readKeys(fileDir(server, lib, file) + "/" + kFileMarker);
+  auto keys = readKeys(below(fileDir(server, lib, file), kFileMarker));
   FileDescription d;
   d.attribute = keyValue(keys, "attribute", "SRC");
   std::string len = keyValue(keys, "rcdlen", "92");
@@ -382,7 +389,7 @@ bool createObject(std::string_view server, std::string_view lib, const ObjectEnt
   std::string suffix = typeSuffix(o.type);
   if (!libraryExists(server, lib) || !validName(o.name) || !validName(suffix) || suffix == "FILE")
     return false;
-  return platform::system::replaceFile(libDir(server, lib) + "/" + o.name + "." + suffix,
+  return platform::system::replaceFile(below(libDir(server, lib), o.name + "." + suffix),
                                        "attribute=" + oneLine(o.attribute) + "\ntext=" + oneLine(o.text) + "\n");
 }
 
@@ -395,7 +402,7 @@ std::optional<ObjectEntry> findObject(std::string_view server, std::string_view 
     if (!d) return std::nullopt;
     return ObjectEntry{std::string(name), "*FILE", d->attribute, d->text};
   }
-  std::string path = libDir(server, lib) + "/" + std::string(name) + "." + suffix;
+  std::string path = below(libDir(server, lib), std::string(name) + "." + suffix);
   if (!fs::is_regular_file(path)) return std::nullopt;
   auto keys = readKeys(path);
   return ObjectEntry{std::string(name), "*" + suffix, keyValue(keys, "attribute"),

@@ -14,7 +14,8 @@
 
 namespace platform::host {
 
-// The store's root: $VANT_HOST_DIR when set, else $XDG_DATA_HOME/vant/host.
+// The store's root: $VANT_HOST_DIR when set, else $XDG_DATA_HOME/vant/host; empty when the
+// user has no data directory, and then the store holds nothing and keeps nothing.
 std::string storeRoot();
 // True for a valid host object name (see above).
 bool validName(std::string_view name);
