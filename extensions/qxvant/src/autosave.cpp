@@ -12,14 +12,6 @@ namespace qxvant {
 namespace {
 const char* const kSection = "AUTONAME";
 
-std::string attribute(const std::string& file, const char* name) {
-  char buffer[64] = "";
-  unsigned long length = sizeof buffer - 1;
-  if (TarvosGetEA(file.c_str(), name, 1, buffer, &length) != 0) return {};
-  buffer[length < sizeof buffer ? length : sizeof buffer - 1] = '\0';
-  return buffer;
-}
-
 // Inserts the file's lines after the current element, each line's first 12 columns becoming
 // its prefix when the file carries sequence numbers and dates.
 void insertLines(EditHandle* h, const std::string& file, bool prefixed) {

@@ -196,6 +196,14 @@ void forgetFileSettings(const std::string& file) {
   }
 }
 
+std::string attribute(const std::string& file, const char* name) {
+  char buffer[256] = "";
+  unsigned long length = sizeof buffer - 1;
+  if (TarvosGetEA(file.c_str(), name, 1, buffer, &length) != 0) return {};
+  buffer[length < sizeof buffer ? length : sizeof buffer - 1] = '\0';
+  return buffer;
+}
+
 bool dbcs() { return EditIsDBCSSystem() != 0; }
 
 std::string today() {

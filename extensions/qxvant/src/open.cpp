@@ -39,14 +39,6 @@ struct OpenOptions {
   }
 };
 
-std::string attribute(const std::string& file, const char* name) {
-  char buffer[256] = "";
-  unsigned long length = sizeof buffer - 1;
-  if (TarvosGetEA(file.c_str(), name, 1, buffer, &length) != 0) return {};
-  buffer[length < sizeof buffer ? length : sizeof buffer - 1] = '\0';
-  return buffer;
-}
-
 void removeCopy(const std::string& file) {
   if (file.empty()) return;
   forgetFileSettings(file);

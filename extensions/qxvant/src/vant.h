@@ -97,6 +97,8 @@ std::string upper(std::string s);
 std::string trim(const std::string& s);
 // Removes the editor's per-file settings section of a local file (errors ignored).
 void forgetFileSettings(const std::string& file);
+// The text of a local file's extended attribute ("" when it has none).
+std::string attribute(const std::string& file, const char* name);
 bool dbcs();
 std::string today();
 
