@@ -186,6 +186,22 @@ TEST_F(VantTest, RenameAsksBeforeTakingAnExistingMemberAndNoChangesNothing) {
   EXPECT_EQ(vant("R <SYS1/KVD>PART"), -2);
 }
 
+TEST_F(VantTest, RenameToAMemberNotYetThereAsksNothingAndTheNextSaveMakesAndLocksIt) {
+  makeMember("PAY01", {"one"});
+  ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
+  Document* d = current();
+  showAll(d);
+  shown.clear();
+  EXPECT_EQ(vant("R <SYS1>lib/qrpgsrc(pay09)"), 0);
+  EXPECT_TRUE(shown.empty()) << shown[0].id;
+  EXPECT_STREQ(d->name, "<SYS1>LIB/QRPGSRC(PAY09)");
+  EXPECT_EQ(lockPid("PAY01"), 0) << "the old member is given back";
+  EXPECT_EQ(vant("S"), 0);
+  EXPECT_EQ(records("PAY09").size(), 1u);
+  EXPECT_EQ(lockPid("PAY09"), ::getpid());
+  EXPECT_EQ(records("PAY01").size(), 1u) << "the old member is as it was";
+}
+
 TEST_F(VantTest, RenameToALocalFileUnlocksAndDropsTheWorkingCopy) {
   makeMember("PAY01", {"one"});
   ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
