@@ -295,10 +295,10 @@ TEST_F(FindTest, LineNumbersCountTextElementsAfterEdits) {
   ASSERT_EQ(lexinsert("new", v, elementAt(d, 1)), 0);
   check({{"FIND LINE 2", 2}, {"FIND LINE 3", 3}, {"FIND LINE 5", 5}});
   elementAt(d, 2)->flags2 |= ELEM2_SHOWKIND;
-  lexnumberstale(d);
+  lexshowchanged(d, elementAt(d, 2));
   check({{"FIND LINE 1", 1}, {"FIND LINE 2", 3}, {"FIND LINE 4", 5}, {"FIND LINE 9", 5}});
   elementAt(d, 5)->flags2 |= ELEM2_SHOWKIND;
-  lexnumberstale(d);
+  lexshowchanged(d, elementAt(d, 5));
   check({{"FIND LINE 3", 4}, {"FIND LINE 9", 4}});
 }
 
