@@ -5,6 +5,7 @@
 #include "toolset/cmdline.h"
 
 #include <cerrno>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <optional>
@@ -50,4 +51,36 @@ std::string upperCaseFileName(const std::string& name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
   return s;
+}
+
+namespace {
+bool hostPart(const std::string& s) {
+  if (s.empty() || s.size() > 10) return false;
+  if ((s[0] >= '0' && s[0] <= '9') || s[0] == '_') return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '#' || c == '@' ||
+          c == '_'))
+      return false;
+  return true;
+}
+}  // namespace
+
+extern "C" int UtilVfyKOSNativeFileSpec(const char*, const char* hostName, char* library,
+                                        char* file, char* member, int, int) {
+  for (char* out : {library, file, member})
+    if (out) out[0] = '\0';
+  if (!hostName) return 1;
+  std::string n = upperCaseFileName(hostName);
+  auto slash = n.find('/');
+  auto open = n.find('(');
+  if (slash == std::string::npos || open == std::string::npos || open < slash || n.back() != ')')
+    return 1;
+  std::string lib = n.substr(0, slash), f = n.substr(slash + 1, open - slash - 1),
+              m = n.substr(open + 1, n.size() - open - 2);
+  bool special = lib == "*LIBL" || lib == "*CURLIB" || lib == "*ALLLIBL";
+  if (!(special || hostPart(lib)) || !hostPart(f) || !hostPart(m)) return 1;
+  if (library) std::memcpy(library, lib.c_str(), lib.size() + 1);
+  if (file) std::memcpy(file, f.c_str(), f.size() + 1);
+  if (member) std::memcpy(member, m.c_str(), m.size() + 1);
+  return 0;
 }

@@ -35,3 +35,35 @@ TEST(UtilStartProcess, StartsWithoutShellAndWithoutWaiting) {
 TEST(UpperCaseFileName, AsciiLettersOnly) {
   EXPECT_EQ(upperCaseFileName("/src/a-b.Txt\xe9"), "/SRC/A-B.TXT\xe9");
 }
+
+TEST(UtilVfyKOSNativeFileSpec, SplitsValidNamesAndRefusesEverythingThatCouldBeAPath) {
+  struct Case {
+    const char* name;
+    int rc;
+    const char* library;
+    const char* file;
+    const char* member;
+  } cases[] = {
+      {"lib/qrpgsrc(pay01)", 0, "LIB", "QRPGSRC", "PAY01"},
+      {"*LIBL/QRPGSRC(PAY01)", 0, "*LIBL", "QRPGSRC", "PAY01"},
+      {"$LIB#/Q@_SRC(M1234567890)", 1, "", "", ""},  // a member of 11 characters
+      {"LIB/QRPGSRC(../../X)", 1, "", "", ""},
+      {"../QRPGSRC(PAY01)", 1, "", "", ""},
+      {"LIB/QRPGSRC(A/B)", 1, "", "", ""},
+      {"LIB/QRPG/SRC(A)", 1, "", "", ""},
+      {"LIB/QRPGSRC(PAY01", 1, "", "", ""},
+      {"LIB/QRPGSRC()", 1, "", "", ""},
+      {"LIB/1FILE(A)", 1, "", "", ""},
+      {"*ANY/QRPGSRC(A)", 1, "", "", ""},
+      {"PAY01", 1, "", "", ""},
+      {"", 1, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    char lib[16] = "x", file[16] = "x", mbr[16] = "x";
+    EXPECT_EQ(UtilVfyKOSNativeFileSpec("SYS1", c.name, lib, file, mbr, 1, 1), c.rc) << c.name;
+    EXPECT_STREQ(lib, c.library) << c.name;
+    EXPECT_STREQ(file, c.file) << c.name;
+    EXPECT_STREQ(mbr, c.member) << c.name;
+  }
+  EXPECT_EQ(UtilVfyKOSNativeFileSpec("SYS1", nullptr, nullptr, nullptr, nullptr, 1, 1), 1);
+}
