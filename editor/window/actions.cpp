@@ -222,14 +222,9 @@ void ringSingle(DocView* v) {
   char text[32];
   std::snprintf(text, sizeof text, "RINGNUM %d", ringnumberof(v));
   std::vector<DocView*> others;
-  if (Document* first = rp->currentDocument) {
-    Document* d = first;
-    do {
-      for (DocView* w = d->views; w; w = w->next)
-        if (w->window && w->window != v->window) others.push_back(w);
-      d = d->next;
-    } while (d && d != first);
-  }
+  for (Document* d : lexdocuments())
+    for (DocView* w = d->views; w; w = w->next)
+      if (w->window && w->window != v->window) others.push_back(w);
   for (DocView* w : others)
     if (lexviewalive(w)) set(w, text);
 }
@@ -297,25 +292,16 @@ Document* openedAs(const char* name) {
   return d && d->name && name && strcasecmp(d->name, name) == 0 ? d : nullptr;
 }
 
-bool documentAlive(Document* d) {
-  Document* first = rp ? rp->currentDocument : nullptr;
-  if (!first || !d) return false;
-  Document* x = first;
-  do {
-    if (x == d) return true;
-    x = x->next;
-  } while (x && x != first);
-  return false;
+// Makes the document that already shows the file current.
+void goToFile(DocView* v, const std::string& name) {
+  std::string go = "NAME " + name;
+  qlgodoc(v, go.data());
 }
 
 void macroLog(DocView* v) {
   if (!rp || !rp->macroLogName) return;
   std::string name = rp->macroLogName;
-  if (documentAlive(rp->macroLogDocument)) {
-    std::string go = "NAME " + name;
-    qlgodoc(v, go.data());
-    return;
-  }
+  if (lexdocalive(rp->macroLogDocument)) return goToFile(v, name);
   std::string messages = v ? std::string(queryValue(v, "MESSAGES")) : "";
   set(v, "MESSAGES OFF");
   if (rp->macroLogFile) {
@@ -331,11 +317,7 @@ void recLoad(DocView* v) {
   KeyRecorder* r = lexkeyrecorder();
   if (!r) return;
   std::string name = r->fileName();
-  if (r->view()) {
-    std::string go = "NAME " + name;
-    qlgodoc(v, go.data());
-    return;
-  }
+  if (r->view()) return goToFile(v, name);
   bool stopped = false;
   if (r->isRecording()) {
     r->stop();
@@ -573,7 +555,7 @@ void rewriteProfile(DocView* view, const char* line) {
   std::string keySet = line;
   qlinser(p, keySet.data());
   command(p, "SAVE /NFL");
-  if (p != view && documentAlive(profile)) lexqquit(profile);
+  if (p != view && lexdocalive(profile)) lexqquit(profile);
   if (view && lexviewalive(view)) command(view, "MACROLOAD profile.ql");
 }
 }  // namespace
@@ -584,23 +566,15 @@ extern "C" void switchkeyset(DocView* view, const char* line) {
   if (view && !lexviewalive(view)) view = nullptr;
   int32_t showMode = rp->windowShowMode;
   rp->windowShowMode = 4;
-  std::vector<Document*> documents;
-  if (Document* first = rp->currentDocument) {
-    Document* d = first;
-    do {
-      documents.push_back(d);
-      d = d->next;
-    } while (d && d != first);
-  }
-  for (Document* d : documents) {
-    if (!documentAlive(d) || !d->views) continue;
+  for (Document* d : lexdocuments()) {
+    if (!lexdocalive(d) || !d->views) continue;
     lexkeydefaults(d->views);
     if (!(rp->windowFlags & WIN_PREFIXNUMBERS))
       for (DocView* w = d->views; w; w = w->next) set(w, "PREFIXSHOW NUMBERS OFF");
     set(view, "GLOBAL.KEYS");
-    if (!documentAlive(d) || !d->views) continue;
+    if (!lexdocalive(d) || !d->views) continue;
     qulprofiles(d->views);
-    if (!documentAlive(d) || !d->views) continue;
+    if (!lexdocalive(d) || !d->views) continue;
     for (int i = 0; i < d->classCount; ++i) {
       if (d->classNames[i] && strcasecmp(d->classNames[i], "MESSAGE") == 0) {
         char macro[] = "MFOPRF";
