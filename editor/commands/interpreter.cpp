@@ -84,9 +84,10 @@ int qlqliWork(DocView* view, const char* line) {
     commandLineWord[n] = 0;
   }
 
-  // The command word: a run of letters and digits, or else a run of other characters.
+  // The command word: a run of letters and digits, or else a run of other characters. An
+  // underscore inside the run belongs to it, so that an action word such as QK_UNDO stays whole.
   size_t run = 0;
-  while (run < text.size() && isAlnum(text[run])) ++run;
+  while (run < text.size() && (isAlnum(text[run]) || (run > 0 && text[run] == '_'))) ++run;
   std::string word, rest;
   bool special = false, blankAfter = false;
   if (run > 0 && run == text.size()) {
@@ -264,7 +265,8 @@ extern "C" int qlquil(DocView* view, const char* line) {
 extern "C" int lexactionword(DocView* view, const char* word) {
   int action = actionid(word, 5, 0);
   if (!action) return 0;
-  runaction(view, action);
+  // The action runs whatever it does; the words after the action's name are not its.
+  runaction(view, static_cast<uint16_t>(action));
   return 1;
 }
 

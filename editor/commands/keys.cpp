@@ -386,24 +386,8 @@ extern "C" void lexcheckpt(DocView* view) {
 extern "C" void lexpostcmd(DocView* view) {
   if (!rp) return;
   // The documents first: a command may end documents, so the chain is walked afresh each time.
-  std::vector<Document*> documents;
-  if (Document* first = rp->currentDocument) {
-    Document* d = first;
-    do {
-      documents.push_back(d);
-      d = d->next;
-    } while (d && d != first);
-  }
-  for (Document* d : documents) {
-    bool alive = false;
-    if (Document* first = rp->currentDocument) {
-      Document* x = first;
-      do {
-        if (x == d) alive = true;
-        x = x->next;
-      } while (x && x != first && !alive);
-    }
-    if (!alive) continue;
+  for (Document* d : lexdocuments()) {
+    if (!lexdocalive(d)) continue;
     DocView* v = view && lexviewalive(view) && view->document == d ? view : d->views;
     if (!v) continue;
     if (v->checkpointElement && v->checkpointElement == v->currentElement) continue;

@@ -6,13 +6,13 @@
 
 extern "C" {
 // ---- editor window -------------------------------------------------------------------------
-// The number of the built-in action named "QK_" + name (the prefix may be left out) of the
-// kinds in `kindMask`, or 0. No action exists until the editor window defines its menus.
+// The number of the built-in action named "QK_" + name of the kinds in `kindMask` and none of
+// `exclusionMask`, or 0 (the editor window's table; none without that layer).
 int actionid(const char* name, int kindMask, int exclusionMask);
-// Performs an action for the view; -10 (no such action) until the editor window exists.
+// Performs an action for the view: 1 when the number has one, else 0.
 int runaction(DocView* view, int action);
-// Runs the built-in dialog or function of an id 4001..4280 for the view; until the dialogs
-// exist it says the dialog is not available (message 990) and returns -1.
+// Runs the built-in dialog or function of an id 4001..4280 for the view; without the editor
+// window it says the dialog is not available (message 990) and returns -1.
 int showDialogById(DocView* view, int id);
 // Asks the view's window to show the view's pop-up menu; 0 when shown.
 int qulpopupmenu(DocView* view);

@@ -47,11 +47,13 @@ PENDING_ABOVE(qlprrexx, "PRREXX")
 extern "C" int dbcssim(DocView*, char*) { return -1; }
 
 // ---- the window's actions, dialogs and menus ------------------------------------------------
-extern "C" int actionid(const char*, int, int) { return 0; }
+// The editor window (the layer above) has the real ones; a program of the command language
+// alone knows no action and shows no dialog.
+extern "C" __attribute__((weak)) int actionid(const char*, int, int) { return 0; }
 
-extern "C" int runaction(DocView*, int) { return -10; }
+extern "C" __attribute__((weak)) int runaction(DocView*, int) { return 0; }
 
-extern "C" int showDialogById(DocView* view, int) {
+extern "C" __attribute__((weak)) int showDialogById(DocView* view, int) {
   return lexnotavailable(view, "DIALOG");
 }
 

@@ -16,23 +16,12 @@ const char* const kErrorTitle = "QUIL - ZRN9000E Error";
 
 void errorBox(const char* text) { lexhookbox(kErrorTitle, text); }
 
-bool memberOfChain(Document* d) {
-  Document* first = rp ? rp->currentDocument : nullptr;
-  if (!first) return false;
-  Document* p = first;
-  do {
-    if (p == d) return true;
-    p = p->next;
-  } while (p && p != first);
-  return false;
-}
-
 // Under the chain lock: after the document with the highest number, made current.
 void linkIntoChain(Document* d) {
   Document* first = rp->currentDocument;
   if (!first) {
     d->next = d;
-  } else if (!memberOfChain(d)) {
+  } else if (!lexdocalive(d)) {
     Document* highest = first;
     Document* p = first;
     do {
@@ -114,7 +103,7 @@ extern "C" int lexlockdoc(int flags, Document* d) {
     if (flags & LOCK_LINK) {
       linkIntoChain(d);
     } else {
-      if (!memberOfChain(d)) return 5;
+      if (!lexdocalive(d)) return 5;
       if ((flags & LOCK_DELETE) && d->lockCount > 0) return 6;
     }
     if (flags & LOCK_CHAIN_ONLY) return 3;

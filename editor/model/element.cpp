@@ -257,6 +257,29 @@ bool lexviewalive(DocView* view) {
   return false;
 }
 
+bool lexdocalive(Document* document) {
+  Document* first = rp ? rp->currentDocument : nullptr;
+  if (!first || !document) return false;
+  Document* d = first;
+  do {
+    if (d == document) return true;
+    d = d->next;
+  } while (d && d != first);
+  return false;
+}
+
+std::vector<Document*> lexdocuments() {
+  std::vector<Document*> out;
+  Document* first = rp ? rp->currentDocument : nullptr;
+  Document* d = first;
+  while (d) {
+    out.push_back(d);
+    d = d->next;
+    if (d == first) break;
+  }
+  return out;
+}
+
 void lexpendingcheck(DocView* view, bool take) {
   if (!view->checkpointElement) return;
   view->checkpointElement = nullptr;

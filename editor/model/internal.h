@@ -6,6 +6,8 @@
 #include "quiledit/textutil.h"
 #include "quiledit/binding.h"
 
+#include <vector>
+
 // ---- undo (recording hooks) ----------------------------------------------------------------
 void undorecordinsert(DocView* view, Element* element);
 // Takes over a deleted element (the store keeps it); the caller no longer owns it. Its prev
@@ -80,6 +82,10 @@ void lexpendingcheck(DocView* view, bool take);
 // command's result, or -8 when the view ended meanwhile.
 int lexrunwithcurrent(DocView* view, Element* element, const char* command);
 bool lexviewalive(DocView* view);
+// Whether the document is in the chain of documents; the chain's documents in order from the
+// current one, for walks during which commands may end documents.
+bool lexdocalive(Document* document);
+std::vector<Document*> lexdocuments();
 // Frees a view already unlinked from its document: its rows, PRESERVE stack, texts and stops.
 void lexdestroyview(DocView* view);
 // The current local time of day as the editor's clock keeps it.

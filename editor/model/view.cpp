@@ -72,6 +72,9 @@ extern "C" int initview(Document* d, DocView* source, const char* viewName, int 
   v->document = d;
 
   if (!source) {
+    // A document's first view shows every class until a filter says otherwise; with no class
+    // included its elements would be read in classless and SAVE would write none of them.
+    v->includeMask = 0xFFFFFFFFu;
     v->entryFlags = 0x01 | 0x40;
     v->cursorColumn = 1;
     v->cursorWindowColumn = 1;
