@@ -85,6 +85,10 @@ extern "C" int initview(Document* d, DocView* source, const char* viewName, int 
     d->longestText = v->formWidth;
     v->prefixDisplayFormat.text = nullptr;
     v->prefixDisplayFormat.modulus = 1;
+    // Every class is included, as RESET leaves a view: with no class included, the lines a
+    // LOAD reads before any setting ran would take no class and stay hidden from the view and
+    // from SAVE, which would then write an empty file.
+    v->includeMask = 0xFFFFFFFFu;
   } else if (!copySettings(v, source)) {
     return -8;
   }
