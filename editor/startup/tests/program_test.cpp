@@ -1,10 +1,9 @@
 // The editor as a program seen from the shell: a start-up command that edits a file, saves it
 // and ends the editor leaves the new content and ends the process by itself, and the signals
 // that end a Linux program end the editor too.
-#include "startup/startup.h"
+#include "instance_block.h"
 
 #include "platform/system/processes.h"
-#include "platform/system/shared_block.h"
 #include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +12,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,16 +44,6 @@ std::string freshDir(const std::string& name) {
   return dir;
 }
 
-// The pid published in the instance block of `name`, 0 when none.
-int publishedPid(const std::string& name) {
-  void* block = ps::openSharedBlock(startup::blockNameFor(name));
-  if (!block) return 0;
-  std::uint32_t words[2];
-  std::memcpy(words, block, sizeof words);
-  ps::freeSharedBlock(block);
-  return words[0] != 0 ? static_cast<int>(words[1]) : 0;
-}
-
 TEST(Program, TheStartUpCommandEditsSavesAndEndsTheEditor) {
   // The form the README gives, profiles and all, on a file of the start's own directory.
   const std::string dir = freshDir("readme");
@@ -86,11 +73,7 @@ TEST(Program, TheSignalsThatEndAProgramEndTheEditor) {
     ps::Process editor = ps::Process::start(
         kEditHost, {"waits.txt", "-INSTANCE", c.instance, "-NOLOGO", "-C", "MULT"}, options);
     ASSERT_TRUE(editor.started()) << editor.error();
-    bool published = false;
-    for (auto until = std::chrono::steady_clock::now() + 60s;
-         !published && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms))
-      published = publishedPid(c.instance) == editor.pid();
-    ASSERT_TRUE(published);
+    ASSERT_TRUE(startuptest::waitPublished(c.instance, editor.pid()));
     std::this_thread::sleep_for(500ms);  // its own request performed
 
     ASSERT_TRUE(editor.kill(c.signal));
