@@ -213,6 +213,7 @@ TEST_F(Profiles, AFileOpenedWithQlIsSavedWholeWhateverProfilesRan) {
     ASSERT_EQ(qlqli(v, "SAVE"), 0);
     EXPECT_EQ(read(file), c.saved);
     EXPECT_EQ(v->document->changeCount, 0);
+    EXPECT_EQ(qlqli(v, "QQUIT"), 0);  // the fixture ends only the documents it made
   }
 }
 
