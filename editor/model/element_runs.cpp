@@ -292,8 +292,14 @@ extern "C" Element* lextextelement(Document* d, int32_t n) {
   size_t i = static_cast<size_t>(it - r->textStarts.begin()) - 1;
   int32_t k = r->textStarts[i];
   Element* e = r->runs[i]->first;
-  for (;; e = e->next) {
+  for (; e; e = e->next)
     if (!lexisshow(e) && ++k == n) break;
+  if (!e) {
+    // An element became a show element or stopped being one without its run hearing of it:
+    // the runs' text counts are taken again, which cannot run past the last element.
+    for (ElementRun* run : r->runs) run->textsStale = true;
+    r->textValid = 0;
+    return lextextelement(d, n);
   }
   e->textNumber = n;
   return e;
