@@ -243,5 +243,40 @@ TEST_F(Profiles, SaveWritesEveryElementWhateverTheViewShowsAndPutsTheViewBack) {
   EXPECT_EQ(v->preservedState, nullptr);
 }
 
+// A file opened with QL comes into a document of its own, whose view no setting has touched yet;
+// whatever profiles run, SAVE writes back every line the document holds.
+TEST_F(Profiles, AFileOpenedWithQlIsSavedWholeWhateverProfilesRan) {
+  struct Case {
+    Lines present;        // profile files on the editor path
+    const char* options;  // QL options after the file name
+    const char* edit;     // a command run before SAVE, or none
+    std::string saved;
+  } cases[] = {
+      {{}, "", nullptr, "a1\na2\nb3\n"},
+      {{}, "", "CHANGE /a/b/*", "b1\nb2\nb3\n"},
+      {{"PROFSYS.QLU", "txt.QLL", "txt.QLU", "PROFILE.QL"}, "", nullptr,
+       "a1\na2\nb3\nPROFSYS.QLU\ntxt.QLL\ntxt.QLU\nPROFILE.QL\n"},
+      {{"PROFILE.QL"}, "", "MULT ;TOP;CHANGE /a/b/*", "b1\nb2\nb3\nPROFILE.QL\n"},
+      {{"PROFILE.QL"}, " -NOPRO", nullptr, "a1\na2\nb3\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    for (const auto& entry : fs::directory_iterator(dir + "/path")) fs::remove(entry.path());
+    for (const std::string& name : c.present) profile(name, name);
+    const std::string file = dir + "/notes" + std::to_string(n++) + ".txt";
+    std::ofstream(file, std::ios::binary) << "a1\na2\nb3\n";
+    DocView* from = make({"x"}, "");
+    ASSERT_EQ(qlqli(from, ("QL " + file + c.options).c_str()), 2);
+    DocView* v = root->currentDocument->views;
+    ASSERT_EQ(std::string(v->document->name), file);
+    if (c.edit) ASSERT_EQ(qlqli(v, c.edit), 0);
+    ASSERT_EQ(qlqli(v, "SAVE"), 0);
+    EXPECT_EQ(read(file), c.saved);
+    EXPECT_EQ(v->document->changeCount, 0);
+    EXPECT_EQ(qlqli(v, "QQUIT"), 0);  // the fixture ends only the documents it made
+  }
+}
+
 }  // namespace
 }  // namespace commandtest

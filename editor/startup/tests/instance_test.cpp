@@ -3,6 +3,7 @@
 // a killed instance does not block the next start, starts at the same moment give exactly one
 // instance, and the logo is shown once per instance name.
 #include "startup/startup.h"
+#include "instance_block.h"
 
 #include "platform/system/processes.h"
 #include "platform/system/profile_store.h"
@@ -32,22 +33,8 @@ const std::string kEditHost = std::string(VANT_BIN_DIR) + "/edithost";
 
 std::string home() { return std::getenv("HOME"); }
 
-// The pid published in the instance block of `name`, 0 when none.
-int publishedPid(const std::string& name) {
-  void* block = ps::openSharedBlock(startup::blockNameFor(name));
-  if (!block) return 0;
-  std::uint32_t words[2];
-  std::memcpy(words, block, sizeof words);
-  ps::freeSharedBlock(block);
-  return words[0] != 0 ? static_cast<int>(words[1]) : 0;
-}
-
-bool waitPublished(const std::string& name, int pid) {
-  for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;
-       std::this_thread::sleep_for(20ms))
-    if (publishedPid(name) == pid) return true;
-  return false;
-}
+using startuptest::publishedPid;
+using startuptest::waitPublished;
 
 // The leaks of the window system's own libraries are not the editor's.
 ps::ProcessOptions withSuppressions(ps::ProcessOptions options = {}) {

@@ -1,6 +1,7 @@
 #include "platform/rexx/rexx.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,25 @@
 namespace platform::rexx {
 namespace {
 using namespace saa;
+
+// The interpreter takes SIGHUP, SIGINT and SIGTERM for its HALT condition when a thread first
+// calls it; the program that runs macros keeps its own handling of them, so that it still ends
+// on them as any program does rather than ignore them between macros.
+class KeepSignals {
+ public:
+  KeepSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  ~KeepSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  KeepSignals(const KeepSignals&) = delete;
+  KeepSignals& operator=(const KeepSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
+  struct sigaction saved_[std::size(kSignals)];
+};
 
 // The interpreter's library, by the names its package installs.
 constexpr const char* kLibraries[] = {"libregina.so.3", "libregina.so"};
@@ -252,6 +272,7 @@ Outcome start(const RunOptions& options, const std::string& name, RXSTRING* inst
     return outcome;
   }
   Binding& b = binding();
+  KeepSignals keep;
   if (!b.exitRegistered) {
     unsigned long rc = a->RexxRegisterExitExe(kExitName, &ioExit, nullptr);
     b.exitRegistered = rc == 0 || rc == RXEXIT_DUP;
@@ -346,6 +367,7 @@ bool registerEnvironment(const std::string& name, CommandHandler handler) {
     if (slot == kMaxEnvironments) return false;
     g_slots[slot] = Slot{name, std::move(handler)};
   }
+  KeepSignals keep;
   unsigned long rc = a->RexxRegisterSubcomExe(name.c_str(), kTrampolines[slot], nullptr);
   if (rc == RXSUBCOM_DUP) {
     // Someone else holds the name: ours replaces it.
@@ -372,7 +394,10 @@ void deregisterEnvironment(const std::string& name) {
         mine = true;
       }
   }
-  if (mine) a->RexxDeregisterSubcom(name.c_str(), nullptr);
+  if (mine) {
+    KeepSignals keep;
+    a->RexxDeregisterSubcom(name.c_str(), nullptr);
+  }
 }
 
 namespace {
