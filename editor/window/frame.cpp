@@ -116,6 +116,7 @@ void EditFrame::createToolBar() {
   setHoverHelp(hoverHelp_);
   for (const ToolButton& b : toolButtons) {
     auto* button = new corvel::IToolBarButton(b.command, toolBar, quilrestext(b.textA));
+    button->setAutoDeleteObject(true);
     if (corvel::IImage* image = getbitmap("QUILRES", static_cast<uint32_t>(b.bitmap))) button->setBitmap(*image);
     if (flyOverHelp) flyOverHelp->setHelpText(b.command, quilrestext(b.textA), quilrestext(b.textB));
     toolBar->addAsLast(button, b.group);

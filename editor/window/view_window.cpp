@@ -333,6 +333,13 @@ void ViewWindow::setView(DocView* v) {
 
 void ViewWindow::detachView(DocView* nextView) {
   if (!view) return;
+  if (!lexviewalive(view)) {
+    // The view went without telling its window: nothing of it may be touched.
+    view = nullptr;
+    menuBarTaken = toolBarTaken = false;
+    if (g_current == this) g_current = nullptr;
+    return;
+  }
   releaseMenuBar();
   toolBarTaken = false;
   DocView* old = view;
