@@ -22,6 +22,7 @@
 #if __has_include(<corvel/window.h>)
 #include <corvel/application.h>
 #include <corvel/window.h>
+#include "window/view_window.h"
 #define QUL_EVENT_WINDOW 1
 #endif
 
@@ -255,6 +256,10 @@ extern "C" int qulstartup(int argc, char** argv) {
     ps::freeSharedBlock(request);
     return -1;
   }
+#ifdef QUL_EVENT_WINDOW
+  // Views shown from here on get ring windows in editor frames.
+  installringwindows();
+#endif
   ps::openMessagePort(fromAnotherProcess);
   publish();
   releaseLock();

@@ -3,6 +3,7 @@
 #include "window/view_window.h"
 
 #include "model/internal.h"
+#include "window/standins.h"
 #include "window/system.h"
 
 #include <corvel/graphics.h>
@@ -27,7 +28,25 @@ const ToolButton toolButtons[26] = {
 
 class EditFrame::Handlers {
  public:
-  explicit Handlers(EditFrame* f) : frame(f), focus(f) {}
+  explicit Handlers(EditFrame* f) : frame(f), focus(f), close(f) {}
+  // The close box closes every ring of the frame; a view that refuses keeps the frame open.
+  struct Close : corvel::ICommandHandler {
+    explicit Close(EditFrame* f) : f_(f) {}
+    bool systemCommand(corvel::ICommandEvent& e) override {
+      if (e.commandId() != corvel::ISystemCommand::close) return false;
+      std::vector<ViewWindow*> rings;
+      for (ViewWindow* w = ViewWindow::first(); w; w = w->next() == ViewWindow::first() ? nullptr : w->next())
+        if (w->frame() == f_ && w->ringNumber()) rings.push_back(w);
+      for (ViewWindow* w : rings) {
+        bool alive = false;
+        for (ViewWindow* x = ViewWindow::first(); x; x = x->next() == ViewWindow::first() ? nullptr : x->next())
+          if (x == w) alive = true;
+        if (alive && !quitRing(w)) break;
+      }
+      return true;
+    }
+    EditFrame* f_;
+  } close;
   // Deactivation gives every ring window of the frame its inactive title colours.
   struct Frame : corvel::IFrameHandler {
     explicit Frame(EditFrame* f) : f_(f) {}
@@ -61,6 +80,7 @@ class EditFrame::Handlers {
 
 EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Handlers(this)) {
   handlers_->frame.handleEventsFor(this);
+  handlers_->close.handleEventsFor(this);
   next_ = g_frames;
   g_frames = this;
   menuBar = new corvel::IMenuBar(this);
@@ -86,6 +106,7 @@ EditFrame::~EditFrame() {
   delete toolBar;
   delete menuBar;
   handlers_->frame.stopHandlingEventsFor(this);
+  handlers_->close.stopHandlingEventsFor(this);
   delete handlers_;
   for (EditFrame** p = &g_frames; *p; p = &(*p)->next_)
     if (*p == this) {
