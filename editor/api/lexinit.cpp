@@ -4,6 +4,7 @@
 #include "files/commands.h"
 #include "model/hooks.h"
 #include "model/internal.h"
+#include "print/print.h"
 #include "quiledit/binding.h"
 #include "quiledit/extension.h"
 #include "screen/screen.h"
@@ -27,6 +28,7 @@ void fillHooks() {
   h.extensionCommandName = loxqecmd;
   h.unlink = loxunld;
   lexfillfilehooks(h);
+  fillprinthooks(h);
   modelhooks = h;
   lexfillcommandhooks(modelhooks);
 }

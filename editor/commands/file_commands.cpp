@@ -26,6 +26,10 @@ extern "C" int qlsaveall(DocView* view, char* parameters) {
 extern "C" int qlql(DocView* view, char* parameters) {
   return modelhooks.open ? modelhooks.open(view, parameters) : -10;
 }
+// PRINT belongs to the printing layer (editor/print).
+extern "C" int qlprint(DocView* view, char* parameters) {
+  return modelhooks.print ? modelhooks.print(view, parameters) : -10;
+}
 
 namespace {
 // "DOCNUM n" or "VIEWNUM n": the number, or -1.

@@ -30,7 +30,6 @@ PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
 PENDING(qlget, "GET")
 PENDING(qlloadfonts, "LOADFONTS")
-PENDING(qlprint, "PRINT")
 
 // The built-in parsers live in the layer above (editor/parsers); a program of the command
 // language alone links none of them, so these answer there as stand-ins and give way to the

@@ -5,6 +5,7 @@
 #include "files/loxfile.h"
 #include "files/profiles.h"
 #include "files/report.h"
+#include "files/typed.h"
 #include "files/views.h"
 #include "files/words.h"
 
@@ -14,7 +15,6 @@
 #include "quiledit/textutil.h"
 #include "platform/system/paths.h"
 
-#include <glob.h>
 #include <unistd.h>
 
 #include <climits>
@@ -179,11 +179,9 @@ void applyOptions(DocView* view, const Options& o) {
     set(view, "PROFILES " + stages);
   }
   if (!o.docType.empty()) set(view, "DOCTYPE " + o.docType);
-  if (o.prefixFormat) {
-    set(view, "PREFIXFORMAT " + o.prefix);
-    if (!o.prefixText.empty()) set(view, "PREFIXDEFAULTTEXT " + o.prefixText);
-    set(view, "AUTOPREFIX ON");
-  }
+  if (o.prefixFormat) set(view, "PREFIXFORMAT " + o.prefix);
+  if (!o.prefixText.empty()) set(view, "PREFIXDEFAULTTEXT " + o.prefixText);
+  if (o.prefixFormat) set(view, "AUTOPREFIX ON");
   if (!o.sosi.empty()) set(view, "SOSI " + o.sosi);
   if (!o.bidi.empty()) set(view, "BIDI " + o.bidi);
 }
@@ -267,13 +265,14 @@ int files::open(DocView* view, char* parameters) {
   options = SkipLeadingBlanks(p);
   if (!wild) return openOne(view, name, options, false);
 
-  // Every matching file, the first one as any file and the others after it.
+  // Every file the pattern's last part matches ("*" and "?" only; directories and other
+  // things that are no files are passed over), each under the pattern's directory part.
   std::vector<std::string> files;
-  glob_t matches{};
   std::string pattern = lexlocalname(name.c_str());
-  if (::glob(pattern.c_str(), 0, nullptr, &matches) == 0)
-    for (size_t i = 0; i < matches.gl_pathc; ++i) files.emplace_back(matches.gl_pathv[i]);
-  ::globfree(&matches);
+  const size_t slash = pattern.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+  for (std::string& match : platform::system::listFiles(pattern, false))
+    files.push_back(directory + match);
   if (files.empty()) return openOne(view, name, options, false);
   int rc = 0;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -327,7 +326,8 @@ int files::godoc(DocView* view, const char* parameters, int activate) {
       message(view, 78, {});
       return failed(-2);
     }
-    if (name.size() > kNameMax) {
+    // A full local name (QL looks its files up by theirs) may be as long as the system allows.
+    if (name.size() > (name[0] == '/' ? size_t{PATH_MAX - 1} : kNameMax)) {
       message(view, 254, {});
       return failed(-2);
     }
@@ -379,4 +379,7 @@ void lexfillfilehooks(ModelHooks& h) {
   h.open = files::open;
   h.godoc = files::godoc;
   h.goview = files::goview;
+  h.setChanged = lexsetchanged;
+  h.setTitle = qulsettitle;
+  h.windowMetrics = qulwindowmetrics;
 }

@@ -313,6 +313,37 @@ std::string lexlocalname(const char* given) {
   return n;
 }
 
+namespace {
+// The absolute name without "." parts and doubled slashes, and with "x/.." dropped where x is a
+// directory that is no link, so that one file has one name (the names of documents are
+// compared) while the name still leads where the system would take it.
+std::string cleanPath(const std::string& path) {
+  std::string out;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t end = path.find('/', i);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(i, end - i);
+    i = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (out.empty()) continue;  // the parent of the root is the root
+      struct stat st;
+      const size_t last = out.find_last_of('/');
+      if (out.compare(last + 1, std::string::npos, "..") != 0 && ::lstat(out.c_str(), &st) == 0 &&
+          S_ISDIR(st.st_mode)) {
+        out.erase(last);
+        continue;
+      }
+    }
+    out += "/" + part;
+  }
+  if (out.empty()) return "/";
+  if (path.back() == '/') out += '/';
+  return out;
+}
+}  // namespace
+
 int lexfilestate(std::string& path, bool tryCreate) {
   if (path.empty()) return FILE_OTHER;
   if (path[0] != '/') {
@@ -320,6 +351,7 @@ int lexfilestate(std::string& path, bool tryCreate) {
     if (!::getcwd(cwd, sizeof cwd)) return FILE_OTHER;
     path = std::string(cwd) + (cwd[1] ? "/" : "") + path;
   }
+  path = cleanPath(path);
   if (path.size() >= PATH_MAX) return FILE_OTHER;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {

@@ -68,7 +68,8 @@ enum : int {
   FILE_MISSING = 4, FILE_WRITABLE = 5, FILE_READONLY = 37, FILE_DIRECTORY = 6, FILE_OTHER = 8,
   FILE_TOOMANY = 21,
 };
-// Makes the path absolute in place and tells what it names; with `tryCreate` a missing file is
+// Makes the path absolute in place, one file given one name ("." and doubled slashes dropped,
+// "dir/.." where dir is no link), and tells what it names; with `tryCreate` a missing file is
 // made and removed again to test that the name can be a file.
 int lexfilestate(std::string& path, bool tryCreate);
 // A local file name as a user gives it: a "\" in it separates directories, as "/" does.

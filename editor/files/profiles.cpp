@@ -159,9 +159,12 @@ extern "C" int qulprofiles(DocView* view) {
 
   if (rp && rp->windowShowMode <= 3) show(view);
 
-  // A markup document is formatted at least 160 wide; any other keeps its width, which LOAD
-  // raised to its longest line (a width of 0 is no width FORMWIDTH can have).
-  if (d->parserName && strcasecmp(d->parserName, "PRGML") == 0 && view->formWidth < 160)
-    view->formWidth = 160;
+  // A markup document is formatted at least 160 wide; any other has no form width (0), so that
+  // its rows wrap and format to the window rather than to the longest line LOAD read.
+  if (d->parserName && strcasecmp(d->parserName, "PRGML") == 0) {
+    if (view->formWidth < 160) view->formWidth = 160;
+  } else {
+    view->formWidth = 0;
+  }
   return 0;
 }

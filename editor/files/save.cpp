@@ -16,6 +16,7 @@
 #include "commands/setquery.h"
 #include "model/hooks.h"
 #include "model/internal.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "quiledit/undo.h"
@@ -54,6 +55,15 @@ bool changed(Document* d) {
   return d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
 }
 bool readOnlyFile(Document* d) { return d->views && (d->views->viewFlags & VIEW_READONLYFILE); }
+
+// Whether the document is still one of the open ones (it is not read: it may have been freed).
+bool inChain(const Document* d) {
+  std::lock_guard<std::mutex> guard(lexchainlock());
+  Document* first = rp ? rp->currentDocument : nullptr;
+  for (Document* x = first; x; x = x->next == first ? nullptr : x->next)
+    if (x == d) return true;
+  return false;
+}
 }  // namespace
 
 // Writes the elements the view shows to `currentOutput`, tabs expanded where the view expands
@@ -141,7 +151,17 @@ int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, 
   if (visual) file->flags |= LOX_VISUAL;
 
   // The new text is complete in memory before the final flush puts it in place of the file.
-  int rc = qulwritedoc(view);
+  // A view that formats its text (FORMATTER, kept only when saving as shown) writes its
+  // formatted rows.
+  int rc;
+  if (view->viewFlags & VIEW_FORMATTER) {
+    auto* before = lexformatoutput;
+    lexformatoutput = [](const char* line, int length) { return loxwriten(line, length); };
+    rc = lexbuild(view, -1, 0, view->currentElement) < 0 ? -1 : 0;
+    lexformatoutput = before;
+  } else {
+    rc = qulwritedoc(view);
+  }
   if (rc == 0 && loxflush(file, 1) != 0) rc = -1;
   if (rc != 0) {
     loxclose(view, file);
@@ -387,8 +407,11 @@ int files::saveAll(DocView* view, char* parameters) {
     list.swap(selected);
   }
   if (!list.empty()) {
+    // A save macro may end documents, this one's or others still listed: each is looked for
+    // in the chain before it is saved, and the command after them runs in the view current then.
     for (Document* d : list)
-      if (d->views) qulissuecmd(d->views, "save", nullptr);
+      if (inChain(d) && d->views) qulissuecmd(d->views, "save", nullptr);
+    if (!lexviewalive(view)) view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
     if (!followUp.empty()) return qlqli(view, followUp.c_str());
     return 0;
   }

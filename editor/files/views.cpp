@@ -168,7 +168,9 @@ int files::goview(DocView* view, const char* parameters) {
     qulsettitle(view);
   }
   rotateTo(view);
+  // A key entry half made (a shift state or a dead key) does not carry over to another view.
   view->entryFlags2 &= ~0x03;
+  view->entryFlags &= ~0x80;
 
   const char* p = copy.c_str();
   if (!*SkipLeadingBlanks(p)) return cycle(view, true);

@@ -281,20 +281,28 @@ extern "C" Element* lextextelement(Document* d, int32_t n) {
   if (!d || !d->top || !d->top->next || n < 1) return nullptr;
   if (!indexed(d)) rebuild(d);
   ElementRuns* r = d->elementRuns;
-  sumTextStarts(r, r->runs.size());
   if (r->runs.empty()) return nullptr;
-  const int32_t total = r->textStarts[r->runs.size() - 1] + textsOf(r->runs.back());
-  if (total == 0) return nullptr;
-  n = std::min(n, total);
-  // The last run with fewer than n text elements before it.
-  auto it = std::lower_bound(r->textStarts.begin(),
-                             r->textStarts.begin() + static_cast<std::ptrdiff_t>(r->runs.size()), n);
-  size_t i = static_cast<size_t>(it - r->textStarts.begin()) - 1;
-  int32_t k = r->textStarts[i];
-  Element* e = r->runs[i]->first;
-  for (;; e = e->next) {
-    if (!lexisshow(e) && ++k == n) break;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    sumTextStarts(r, r->runs.size());
+    const int32_t total = r->textStarts[r->runs.size() - 1] + textsOf(r->runs.back());
+    if (total == 0) return nullptr;
+    const int32_t wanted = std::min(n, total);
+    // The last run with fewer than `wanted` text elements before it.
+    auto it = std::lower_bound(r->textStarts.begin(),
+                               r->textStarts.begin() + static_cast<std::ptrdiff_t>(r->runs.size()),
+                               wanted);
+    size_t i = static_cast<size_t>(it - r->textStarts.begin()) - 1;
+    int32_t k = r->textStarts[i];
+    Element* e = r->runs[i]->first;
+    for (; e; e = e->next)
+      if (!lexisshow(e) && ++k == wanted) break;
+    if (e) {
+      e->textNumber = wanted;
+      return e;
+    }
+    // A show kind changed without telling the runs: every run is counted again.
+    for (ElementRun* run : r->runs) run->textsStale = true;
+    r->textValid = 0;
   }
-  e->textNumber = n;
-  return e;
+  return nullptr;
 }

@@ -67,6 +67,15 @@ struct ModelHooks {
   int (*open)(DocView* view, char* parameters);  // QL
   int (*godoc)(DocView* view, const char* parameters, int activate);
   int (*goview)(DocView* view, const char* parameters);
+  // Sets or clears the document's changed mark and rebuilds its views' titles (lexsetchanged).
+  void (*setChanged)(DocView* view, int changed);
+  // Rebuilds the view's window title (qulsettitle).
+  int (*setTitle)(DocView* view);
+  // The screen metrics answer of QUERY SCREEN, at most 128 bytes (qulwindowmetrics).
+  void (*windowMetrics)(char* buffer, DocView* view);
+
+  // ---- printing: PRINT ----------------------------------------------------------------------
+  int (*print)(DocView* view, char* parameters);
 };
 
 extern ModelHooks modelhooks;

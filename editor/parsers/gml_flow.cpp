@@ -11,6 +11,7 @@
 
 #include "commands/block.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +32,16 @@ void queuePR(Run& run, Element* e) {
   if (run.live && e) lextrig("PR", run.view, e);
 }
 
-void deleteForParser(Run& run, Element* e) {
+// Deletes e; a view that was to come back to it comes back to `to` (none: the element after
+// e, or before it when e is the last), `shift` columns further on.
+void deleteForParser(Run& run, Element* e, Element* to = nullptr, int shift = 0) {
   if (e == run.returnTo) run.returnTo = e->next ? e->next : e->prev;
+  if (e == run.stop) run.stop = e->next;
+  for (Place& p : run.places)
+    if (p.element == e) {
+      p.element = to ? to : e->next ? e->next : e->prev;
+      p.column = to ? p.column + shift : 1;
+    }
   for (DocView* w = run.doc->views; w; w = w->next)
     if (w->currentElement == e) w->currentElement = e->prev;
   run.deleted.push_back(e);
@@ -126,7 +135,7 @@ int join(Run& run, Element* e, bool unsettled, Element*& next) {
   next = e->next;
   if (take == N) {
     updatealtpos(run.view, e, p, -1, static_cast<int>(P + b));
-    deleteForParser(run, e);
+    deleteForParser(run, e, p, static_cast<int>(P + b));
     if (run.live) {
       lextrig("DEL", run.view, p);
       p->flags |= ELEM_PEND_PR;
@@ -169,7 +178,7 @@ int handleText(Run& run, Element* e, int split, bool unsettled, Element*& next) 
 
   const char* t = lexstrc(e->text);
   Element* p = e->prev;
-  if (unsettled && (isNew(e) || split == 1) && run.textMode && t[0] == ' ') {
+  if (unsettled && (run.elementNew || split == 1) && run.textMode && t[0] == ' ') {
     e->flags4 &= ~F_FLOW;
     if (split > 1) e->flags4 |= F_BREAK;
     run.breakPending = true;
@@ -221,7 +230,8 @@ int handleScript(Run& run, Element* e, Kind kind, int split, Element*& next) {
   bool comment = kind == K_COMMENT;
   e->classMask = run.kept(e) | (comment ? C_COMMENT : C_SCRIPT);
   setDefaultFont(run, e, comment ? 'C' : 'S');
-  int end = static_cast<int>(e->text.length);
+  // The byte before the split position, which a ".*" comment keeps inside its text.
+  int end = std::min(split, static_cast<int>(e->text.length));
   run.breakPending = !(end > 0 && e->text.data[end - 1] == ';');
   return 0;
 }
@@ -322,16 +332,37 @@ Element* continuation(Run& run, Element* tag, const MarkupTag& entry, int pos) {
       if (lextext2(t.c_str(), run.view, c, 0) < 0) return prev;
     }
     c->classMask = run.kept(c) | C_MARKUP;
-    if (first) prev->classMask &= ~C_ENDMARKUP;
+    if (first) {
+      prev->classMask &= ~C_ENDMARKUP;
+      // Under RIGID a flowing first piece joins the tag's element, which then stands for it;
+      // a piece that would not fit whole stays a line of its own.
+      size_t P = prev->text.length;
+      if (run.opt.rigid && (c->flags4 & F_FLOW) && !(c->flags4 & F_BREAK) && P < 2498 &&
+          P + c->text.length <= LEX_TEXTMAX) {
+        run.view->currentElement = prev;
+        if (lextext2((textOf(prev) + textOf(c)).c_str(), run.view, prev, 0) < 0) return prev;
+        prev->classMask |= c->classMask;
+        updatealtpos(run.view, c, prev, -1, static_cast<int>(P));
+        deleteForParser(run, c, prev, static_cast<int>(P));
+        if (run.live) {
+          lextrig("DEL", run.view, prev);
+          prev->flags |= ELEM_PEND_PR;
+        }
+        c = prev;
+      }
+    }
     first = false;
     if (last) c->classMask |= C_ENDMARKUP;
     c->flags4 = (c->flags4 | F_SOLID) & ~F_SPILL;
-    uint32_t moving = prev->flags4 & (F_FINAL | F_AFTER | F_POSTSPACE);
-    prev->flags4 &= ~(F_FINAL | F_AFTER | F_POSTSPACE);
-    c->flags4 |= moving;
-    c->trueStep = prev->trueStep;
-    prev->trueStep = 0;
-    c->classMask |= prev->classMask & (C_HEADER | run.table->extraMask());
+    // The element that took a piece in keeps what it had.
+    if (c != prev) {
+      uint32_t moving = prev->flags4 & (F_FINAL | F_AFTER | F_POSTSPACE);
+      prev->flags4 &= ~(F_FINAL | F_AFTER | F_POSTSPACE);
+      c->flags4 |= moving;
+      c->trueStep = prev->trueStep;
+      prev->trueStep = 0;
+      c->classMask |= prev->classMask & (C_HEADER | run.table->extraMask());
+    }
     setDefaultFont(run, c, entry.markupFont);
     clearFonts(run, c);
     if (prev->flags4 & F_FLOW) c->flags4 |= F_FLOW;
@@ -366,8 +397,8 @@ int insertShowLine(Run& run, const std::string& text, Element* after, bool carry
 
 // The show line of a tag's template after `after`: the template itself, or for a list
 // template the label and the number its attribute gives.
-int showLineFromTemplate(Run& run, const MarkupTag& tag, Element* after, Element* tagFirst,
-                         bool carry, Element*& show) {
+int showLineFromTemplate(Run& run, const MarkupTag& tag, Element* after, bool carry,
+                         Element*& show) {
   char name[17] = "", label[33] = "";
   long number = 0;
   bool list = std::sscanf(tag.templ.c_str(), "{LIST,%16[^,],%32[^,],%ld}", name, label,
@@ -379,11 +410,12 @@ int showLineFromTemplate(Run& run, const MarkupTag& tag, Element* after, Element
     if (rc >= 0) show = after->next;
     return rc;
   }
+  // The texts from the tag's STARTMARKUP element through `after`, earlier ones first.
   std::string joined;
-  for (Element* e = tagFirst;; e = e->next) {
-    joined += textOf(e);
-    if (e == after || !e->next) break;
-    joined += ' ';
+  for (Element* e = after; !isTop(e); e = e->prev) {
+    joined.insert(0, textOf(e));
+    if (e->classMask & C_STARTMARKUP) break;
+    joined.insert(0, 1, ' ');
   }
   long found = 0;
   std::string attribute = std::string(name) + "=";
@@ -561,13 +593,13 @@ int handleTag(Run& run, Element* e, int split, bool unsettled, bool wasSplitPiec
     next = lastOfTag->next;
     if (!run.opt.norep && tag.templ != "-") {
       Element* show = nullptr;
-      int rc = showLineFromTemplate(run, tag, lastOfTag, e, true, show);
+      int rc = showLineFromTemplate(run, tag, lastOfTag, true, show);
       if (rc < 0) return rc;
       show->flags2 = static_cast<uint8_t>((show->flags2 & ~ELEM2_SHOWKIND) | ELEM2_SHOWOTHER);
       lastOfTag = show;
       next = show->next;
     }
-    if (isNew(e) && !wasSplitPiece && run.textMode && (tag.properties & P_BLANKS) &&
+    if (run.elementNew && !wasSplitPiece && run.textMode && (tag.properties & P_BLANKS) &&
         !(tag.properties & (P_PUSH | P_SELFCLOSE)))
       blankAfter(run, lastOfTag, next);
     run.view->currentElement = e;
@@ -586,11 +618,11 @@ int handleTag(Run& run, Element* e, int split, bool unsettled, bool wasSplitPiec
   }
   if (!run.opt.norep && tag.templ != "-" && e != run.first && !isTop(e->prev)) {
     Element* show = nullptr;
-    int rc = showLineFromTemplate(run, tag, e->prev, e, false, show);
+    int rc = showLineFromTemplate(run, tag, e->prev, false, show);
     if (rc < 0) return rc;
     show->flags2 = static_cast<uint8_t>(show->flags2 | ELEM2_SHOWKIND);
   }
-  if (isNew(e) && !wasSplitPiece && run.textMode && (tag.properties & P_BLANKS))
+  if (run.elementNew && !wasSplitPiece && run.textMode && (tag.properties & P_BLANKS))
     blankAfter(run, lastOfTag, next);
   if (continues) {
     lastOfTag = continuation(run, e, tag, continues);
@@ -645,6 +677,8 @@ int handleElement(Run& run, Element* e, Kind kind, int split, Element*& next) {
   if (e->flags & (ELEM_PEND_CH | ELEM_PEND_DEL)) e->flags |= ELEM_PEND_PR;
   bool wasSplitPiece = run.splitPiece;
   run.splitPiece = false;
+  // The handling gives the element its default letter, so its newness is taken first.
+  run.elementNew = isNew(e);
   switch (kind) {
     case K_TEXT:
       return handleText(run, e, split, unsettled, next);

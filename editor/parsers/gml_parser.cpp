@@ -135,9 +135,7 @@ int readTable(Run& run, const std::string& shownName, const std::string& path, M
   }
   bool haveClasses = false;
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > 200) line.resize(200);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (parsers::readLine(in, line, 200)) {
     if (!line.empty() && line[0] == '*') continue;
     if (line.size() >= 9 && strncasecmp(line.c_str(), "#CLASSES ", 9) == 0) {
       if (haveClasses) return fail(v, 375, {}, -8);
@@ -269,9 +267,7 @@ int symbolFile(Run& run) {
   lexmsgn(v, 377, 1, ins);
   if (run.opt.time) showTime(v, 378);
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > 100) line.resize(100);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (parsers::readLine(in, line, 100)) {
     if (line.empty() || line[0] == '*') continue;
     lexcall(v, "SET", ("SYMBOL." + line).c_str());
   }
@@ -365,6 +361,18 @@ bool isMarkup(const Element* e) { return e->classMask & C_MARKUP; }
 bool isStart(const Element* e) { return e->classMask & C_STARTMARKUP; }
 bool isEnd(const Element* e) { return e->classMask & C_ENDMARKUP; }
 bool isTop(const Element* e) { return e->flags & ELEM_TOP; }
+bool isShow(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }
+
+// A show line is made again by the tag it belongs to: a stop on one moves past it, and past the
+// end tag that a line made before an end tag stands for.
+Element* pastShowLines(Element* stop) {
+  while (stop && isShow(stop)) {
+    bool endTagFollows = (stop->flags2 & ELEM2_SHOWKIND) == ELEM2_SHOWKIND;
+    stop = stop->next;
+    if (endTagFollows && stop && !isShow(stop)) stop = stop->next;
+  }
+  return stop;
+}
 
 // Back to the start of a tag that runs over several elements.
 Element* tagStart(Element* e) {
@@ -389,7 +397,7 @@ void scope(Run& run) {
   if (run.opt.scope == 2) {
     Element* s = cur && isTop(cur) ? d->top->next : cur;
     run.first = s && isMarkup(s) && !isStart(s) ? tagStart(s) : s;
-    run.stop = s ? (isMarkup(s) && !isEnd(s) ? pastTag(s) : s->next) : nullptr;
+    run.stop = pastShowLines(s ? (isMarkup(s) && !isEnd(s) ? pastTag(s) : s->next) : nullptr);
     return;
   }
   Element* s;
@@ -413,7 +421,7 @@ void scope(Run& run) {
       stop = stop->next;
   }
   if (stop && isMarkup(stop) && !isStart(stop)) stop = pastTag(stop);
-  run.stop = stop;
+  run.stop = pastShowLines(stop);
 }
 
 bool gmlFont(const Run& run, const Element* e, int pos) {
@@ -586,15 +594,21 @@ int prgml(DocView* view, const char* parameters) {
   if (run.opt.scope == 1) lexmsgline(view, "Parsing text...");
 
   scope(run);
-  struct Place {
-    DocView* view;
-    Element* element;
-    int column;
-  };
-  std::vector<Place> places;
+  // A cursor on a show line comes back to it when the run makes it again: the place kept is
+  // the element after it.
+  int showColumn = 0;
   if (!live)
-    for (DocView* w = d->views; w; w = w->next)
-      places.push_back({w, w->currentElement, w->cursorColumn});
+    for (DocView* w = d->views; w; w = w->next) {
+      Element* at = w->currentElement;
+      int column = w->cursorColumn;
+      if (w == view && at && !isTop(at) && isShow(at)) {
+        showColumn = column;
+        while (at && isShow(at)) at = at->next;
+        if (!at) at = d->bottom;
+        column = 1;
+      }
+      run.places.push_back({w, at, column});
+    }
   run.returnTo = cur;
   if (rp && (rp->flags & ROOT_TRACE) && run.first) {
     std::string a = cut(lexstrc(run.first->text), 78);
@@ -657,11 +671,17 @@ int prgml(DocView* view, const char* parameters) {
   if (run.opt.scope == 1 && rc >= 0) {
     lexcall(view, "TOP", "");
   } else if (!live) {
-    for (const Place& p : places) {
+    for (const Place& p : run.places) {
       Element* e = alive(p.element) ? p.element : d->top;
-      p.view->currentElement = e;
       int len = static_cast<int>(e->text.length) + 1;
-      p.view->cursorColumn = p.view->cursorPosition = std::clamp(p.column, 1, len);
+      int column = std::clamp(p.column, 1, len);
+      if (p.view == view && showColumn && !isTop(e) && e->prev && !isTop(e->prev) &&
+          isShow(e->prev)) {
+        e = e->prev;
+        column = std::clamp(showColumn, 1, std::max(1, static_cast<int>(e->text.length)));
+      }
+      p.view->currentElement = e;
+      p.view->cursorColumn = p.view->cursorPosition = column;
     }
   } else {
     view->currentElement = alive(run.returnTo) ? run.returnTo : d->top;

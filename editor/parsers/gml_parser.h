@@ -70,6 +70,13 @@ struct StackEntry {
   char textFont = 'R';
 };
 
+// Where a view goes back to after a run outside a live parse.
+struct Place {
+  DocView* view;
+  Element* element;
+  int column;
+};
+
 struct Run {
   DocView* view = nullptr;
   Document* doc = nullptr;
@@ -82,6 +89,8 @@ struct Run {
   std::vector<StackEntry> stack;
   bool textMode = true, heading = false, breakPending = false, splitPiece = false;
   bool previousWasScript = false;
+  bool elementNew = false;  // the element being handled was new before its handling began
+  std::vector<Place> places;
   unsigned cutJoins = 0;
   std::vector<Element*> deleted;  // the elements the run deleted, few as a rule
   uint32_t kept(const Element* e) const { return e->classMask & table->keptMask; }

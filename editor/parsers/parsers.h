@@ -4,6 +4,8 @@
 #include "quiledit/records.h"
 
 #include <cstdint>
+#include <iosfwd>
+#include <string>
 
 extern "C" {
 int qlprrexx(DocView* view, char* parameters);
@@ -23,5 +25,9 @@ uint64_t gmlElementsHandled();
 void forgetKeywords();
 // Forgets every markup table and resets the state PRGML keeps from one command to the next.
 void forgetMarkupTables();
+
+// Reads one line of a parser's file, keeping at most `limit` bytes of it (the rest of the line
+// is passed over, so an overlong line costs no memory) and no line end; false at the end.
+bool readLine(std::istream& in, std::string& line, size_t limit);
 
 }  // namespace parsers

@@ -74,9 +74,7 @@ int loadKeywords(DocView* view) {
   std::vector<Keyword> entries;
   bool started = false;
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > 2500) line.resize(2500);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (parsers::readLine(in, line, 2500)) {
     size_t p = line.find_first_not_of(" \t");
     bool empty = p == std::string::npos || line[p] == '*' || line[0] == '*';
     if (empty) {
@@ -500,6 +498,18 @@ extern "C" int qlprql(DocView* view, char* parameters) { return guarded(view, pa
 extern "C" int qlprc(DocView*, char*) { return -1; }
 
 namespace parsers {
+bool readLine(std::istream& in, std::string& line, size_t limit) {
+  line.clear();
+  std::streambuf* b = in.rdbuf();
+  bool any = false;
+  for (int c; (c = b->sbumpc()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < limit) line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
 uint64_t rexxElementsParsed() { return g_parsed; }
 void forgetKeywords() {
   keywords() = KeywordTable{};

@@ -355,7 +355,10 @@ extern "C" int lexsshow(DocView* view) {
       // An open undo step with user changes counts before a checkpoint closes it.
       bool changes = d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
       bool marked = (d->docOptions3 & DOC3_CHANGED) != 0;
-      if (changes != marked) {
+      if (changes != marked && modelhooks.setChanged && d->views) {
+        // The titles' star follows the mark.
+        modelhooks.setChanged(d->views, changes);
+      } else if (changes != marked) {
         d->docOptions3 = static_cast<uint8_t>(changes ? d->docOptions3 | DOC3_CHANGED
                                                       : d->docOptions3 & ~DOC3_CHANGED);
         for (DocView* v = d->views; v; v = v->next) v->viewFlags1 |= VIEW1_TITLE;

@@ -45,6 +45,12 @@ bool hasParser(const Document* d) { return d->parserName && !allblnk(d->parserNa
 
 // ---- NAME, VIEWNAME, AUTONAME, DOCTYPE -----------------------------------------------------
 
+// The titles of the document's views name it and the view.
+void retitle(Document* d) {
+  if (modelhooks.setTitle)
+    for (DocView* v = d->views; v; v = v->next) modelhooks.setTitle(v);
+}
+
 int setName(SetCall& c) {
   if (blank(c.value)) return badparm(c, "NULL");
   if (c.value.size() > 260) {
@@ -58,6 +64,7 @@ int setName(SetCall& c) {
                     c.view->currentElement);
   std::string n = localName(c.value);
   setOwned(&d->name, &n);
+  retitle(d);
   // A name not yet confirmed as a read-only file: a writable new file lifts the read-only state.
   if ((d->docOptions3 & DOC3_READONLYFILE) && !readOnlyFile(n)) {
     for (DocView* v = d->views; v; v = v->next)
@@ -82,6 +89,7 @@ int setViewName(SetCall& c) {
     return -3;
   }
   setOwned(&c.view->viewName, &n);
+  retitle(c.view->document);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "commands/setquery/params_common.h"
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/settings_store.h"
+#include "model/hooks.h"
 
 namespace setquery {
 namespace {
@@ -299,7 +300,15 @@ bool qWindowMap(QueryCall& q) {
 
 // Without a window there is no screen to measure: nothing fits.
 bool qScreen(QueryCall& q) {
-  q.value = win() ? win()->screenMetrics(q.view) : "0 0 0 0 0 0";
+  if (win()) {
+    q.value = win()->screenMetrics(q.view);
+  } else if (modelhooks.windowMetrics) {
+    char answer[128] = "";
+    modelhooks.windowMetrics(answer, q.view);
+    q.value = answer;
+  } else {
+    q.value = "0 0 0 0 0 0";
+  }
   return true;
 }
 

@@ -5,13 +5,17 @@
 #include "commands/setquery.h"
 #include "files/typed.h"
 #include "files/views.h"
+#include "screen/screen.h"
 
 #include "vant_testing/home.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace commandtest {
 namespace {
@@ -119,6 +123,84 @@ TEST_F(Opening, QlOfAPatternOpensEveryMatchingFile) {
   EXPECT_EQ(std::string(current()->document->name), path("*.none"));
 }
 
+TEST_F(Opening, QlOfAPatternOpensTheMatchingFilesOnly) {
+  // A directory or a pipe that the pattern matches is no file to open: the files after it still
+  // open. A bracket is a character of the name, not a set of them.
+  fs::create_directories(path("b.txt"));
+  ASSERT_EQ(::mkfifo(path("f.txt").c_str(), 0600), 0);
+  for (const char* n : {"a.txt", "c.txt", "n[1].txt", "n1.txt", ".hidden.txt"})
+    write(path(n), std::string(n) + "\n");
+  struct Case {
+    const char* pattern;
+    int result;
+    std::set<std::string> opened;
+  } cases[] = {
+      {"*.txt", 2, {"a.txt", "c.txt", "n[1].txt", "n1.txt"}},
+      {"n[1]*", 2, {"n[1].txt"}},
+      // A hidden file is opened by a pattern that names its dot.
+      {".h*", 2, {".hidden.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    DocView* start = make({"x"}, "start");
+    EXPECT_EQ(qlqli(start, ("QL " + path(c.pattern)).c_str()), c.result);
+    std::set<std::string> names;
+    for (Document* d : added()) {
+      names.insert(fs::path(d->name).filename().string());
+      editortest::dropDocument(d);
+    }
+    EXPECT_EQ(names, c.opened);
+  }
+}
+
+TEST_F(Opening, QlKnowsAnOpenFileByAnyFormOfItsName) {
+  std::string file = path("a.txt");
+  write(file, "top\n");
+  fs::create_directories(path("sub"));
+  DocView* start = make({"x"}, "start");
+  ASSERT_EQ(qlqli(start, ("QL " + file).c_str()), 2);
+  DocView* v = current();
+  for (const std::string& form : {dir + "/./a.txt", dir + "//a.txt", dir + "/sub/../a.txt"}) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ(qlqli(v, ("QL " + form).c_str()), 3);
+    EXPECT_EQ(current(), v);
+  }
+  EXPECT_EQ(added().size(), 1u);
+
+  // Through a link ".." is the parent of where the link points, as the system reads the name.
+  fs::create_directories(path("other/inner"));
+  write(path("other/a.txt"), "other\n");
+  fs::create_directory_symlink(path("other/inner"), path("ln"));
+  EXPECT_EQ(qlqli(v, ("QL " + dir + "/ln/../a.txt").c_str()), 2);
+  EXPECT_EQ(editortest::lines(current()->document), Lines{"other"});
+  EXPECT_EQ(added().size(), 2u);
+}
+
+TEST_F(Opening, QlOpensAFileByItsShortNameInADeepDirectory) {
+  // The full name is longer than a name given on the command line may be.
+  std::string deep = dir;
+  while (deep.size() < 400) deep += "/" + std::string(60, 'd');
+  fs::create_directories(deep);
+  write(deep + "/a.txt", "deep\n");
+  std::string before = fs::current_path().string();
+  fs::current_path(deep);
+  DocView* start = make({"x"}, "start");
+  EXPECT_EQ(qlqli(start, "QL a.txt"), 2);
+  EXPECT_EQ(std::string(current()->document->name), deep + "/a.txt");
+  EXPECT_EQ(qlqli(start, "QL a.txt"), 0);
+  EXPECT_EQ(qlqli(start, "QL b.txt"), 1);
+  EXPECT_EQ(added().size(), 2u);
+  fs::current_path(before);
+}
+
+TEST_F(Opening, QlGivesThePrefixTextWithoutAPrefixFormat) {
+  std::string file = path("t.c");
+  write(file, "x\n");
+  DocView* start = make({"x"}, "start");
+  EXPECT_EQ(qlqli(start, ("QL " + file + " -PT \"ab c\"").c_str()), 2);
+  EXPECT_EQ(query(current(), "PREFIXDEFAULTTEXT"), "PREFIXDEFAULTTEXT ab c");
+}
+
 TEST_F(Opening, QlFindsABareNameAlongTheEditorPath) {
   write(path("lib.rexx"), "say\n");
   std::free(root->libraryPath);
@@ -212,6 +294,7 @@ TEST_F(Opening, GodocAndGoviewRefuseBadWordsNamesAndNumbers) {
     EXPECT_EQ(l.front(), c.message);
   }
   EXPECT_EQ(qlqli(v, ("GODOC NAME " + std::string(261, 'n')).c_str()), -2);
+  EXPECT_EQ(qlqli(v, ("GODOC FIND /" + std::string(PATH_MAX, 'n')).c_str()), -2);
   EXPECT_TRUE(added().empty());
 }
 
@@ -249,6 +332,18 @@ TEST_F(Opening, GoviewCreatesFindsAndCyclesViews) {
   EXPECT_EQ(views, 3);
 }
 
+TEST_F(Opening, GoviewEndsAKeyEntryHalfMade) {
+  // A pending dead key would otherwise keep the next character typed from moving the cursor.
+  DocView* v = make({"a"}, "doc");
+  ASSERT_EQ(qlqli(v, "GOVIEW NOACT NAME other"), 2);
+  DocView* other = v->document->views;
+  other->entryFlags |= 0x80;
+  other->entryFlags2 |= 0x03;
+  EXPECT_EQ(qlqli(other, "GOVIEW FIND other"), 3);
+  EXPECT_EQ(other->entryFlags & 0x80, 0);
+  EXPECT_EQ(other->entryFlags2 & 0x03, 0);
+}
+
 TEST_F(Opening, ASecondViewIsTitledWithItsNumberAndTheChangedMark) {
   const std::string instance = root->instanceName ? root->instanceName : "";
   DocView* first = make({"a"}, "/home/u/prog.cbl");
@@ -266,6 +361,28 @@ TEST_F(Opening, ASecondViewIsTitledWithItsNumberAndTheChangedMark) {
   EXPECT_FALSE(first->viewFlags1 & VIEW1_TITLE);
   lexsetchanged(second, 0);
   EXPECT_EQ(std::string(second->windowTitle), instance + " - /home/u/prog.cbl: 2");
+}
+
+TEST_F(Opening, ANewNameOfTheDocumentOrTheViewRetitlesItsViews) {
+  const std::string instance = root->instanceName ? root->instanceName : "";
+  DocView* v = make({"a"}, "/home/u/old.txt");
+  ASSERT_EQ(qlqli(v, "SET NAME /home/u/new.txt"), 0);
+  ASSERT_NE(v->windowTitle, nullptr);
+  EXPECT_EQ(std::string(v->windowTitle), instance + " - /home/u/new.txt");
+  ASSERT_EQ(qlqli(v, "SET VIEWNAME left"), 0);
+  EXPECT_EQ(std::string(v->windowTitle), instance + " - /home/u/new.txt: left");
+}
+
+TEST_F(Opening, TheScreenRefreshPutsTheChangedMarkIntoTheTitle) {
+  const std::string instance = root->instanceName ? root->instanceName : "";
+  DocView* v = make({"a"}, "/home/u/notes.txt");
+  for (int changes : {1, 0}) {
+    SCOPED_TRACE(changes);
+    v->document->changeCount = changes;
+    lexsshow(v);
+    ASSERT_NE(v->windowTitle, nullptr);
+    EXPECT_EQ(std::string(v->windowTitle), instance + " - /home/u/notes.txt" + (changes ? "   *" : ""));
+  }
 }
 
 }  // namespace

@@ -533,6 +533,32 @@ TEST_F(Files, ShowLinesAreNotWrittenAndAsShownLeavesTheChangeCount) {
   EXPECT_EQ(v->document->changeCount, 0);
 }
 
+TEST_F(Files, SavedAsShownAFormattingViewWritesItsFormattedRows) {
+  struct Case {
+    bool formatter;
+    const char* options;
+    std::string bytes;
+  } cases[] = {
+      {true, " /ASSHOWN", "aaa bb\ncccc\n"},
+      {false, " /ASSHOWN", "aaa bb cccc\n"},
+      // Saved whole, the text is written as stored.
+      {true, "", "aaa bb cccc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string file = path("formatted");
+    DocView* v = make({"aaa bb cccc"}, file.c_str());
+    v->formWidth = 6;
+    v->indent = 0;
+    v->overhang = 0;
+    v->flowColumn = 100;
+    if (c.formatter) v->viewFlags |= VIEW_FORMATTER;
+    EXPECT_EQ(qlqli(v, ("SAVE" + std::string(c.options)).c_str()), 0);
+    EXPECT_EQ(read(file), c.bytes);
+    EXPECT_EQ((v->viewFlags & VIEW_FORMATTER) != 0, c.formatter);
+  }
+}
+
 TEST_F(Files, LineBreakNamesAndCodes) {
   struct Case {
     const char* name;

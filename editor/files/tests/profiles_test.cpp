@@ -143,9 +143,30 @@ TEST_F(Profiles, EachDocumentGetsItsOwnAutosaveNameAndAnOldFileIsReported) {
   EXPECT_EQ(answers->shown().size(), 1u);
 }
 
-TEST_F(Profiles, LoadingKeepsTheWidthOfTheLongestLine) {
-  DocView* v = load("wide.c", std::string(300, 'w') + "\n");
-  EXPECT_EQ(v->formWidth, 300);
+TEST_F(Profiles, OnlyAMarkupDocumentKeepsAFormWidthAfterItsProfiles) {
+  // Any other document is laid out to its window (a width of 0), whatever LOAD read or a
+  // profile set; a markup document is at least 160 wide, or as wide as its longest line.
+  profile("c.QLL", "language", "; 'SET FORMWIDTH 90'");
+  struct Case {
+    const char* file;
+    const char* parser;
+    size_t longest;
+    int width;
+  } cases[] = {
+      {"wide.c", "", 300, 0},
+      {"narrow.txt", "", 10, 0},
+      {"page.gml", "prgml", 10, 160},
+      {"wide.gml", "PRGML", 300, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = dir + "/" + c.file;
+    std::ofstream(path, std::ios::binary) << std::string(c.longest, 'w') << "\n";
+    DocView* v = make({}, path.c_str());
+    lexstrset(&v->document->parserName, c.parser);
+    ASSERT_EQ(qlqli(v, ("LOAD " + path).c_str()), 0);
+    EXPECT_EQ(v->formWidth, c.width);
+  }
 }
 
 TEST_F(Profiles, SaveRunsTheSaveMacroOnTheDocumentAsSaved) {
@@ -165,6 +186,46 @@ TEST_F(Profiles, SaveRunsTheSaveMacroOnTheDocumentAsSaved) {
   ASSERT_EQ(qlqli(v, "SET PROFILES SYSTEM LOAD USER"), 0);
   EXPECT_EQ(qlqli(v, "SAVE"), 0);
   EXPECT_EQ(read(dir + "/x.cbl"), "code\nsaved by macro\nagain\n");
+}
+
+TEST_F(Profiles, SaveAllGoesOnAfterASaveMacroEndsDocuments) {
+  // The macro ends its own document, and then, in the view that is current after it, the next.
+  struct Case {
+    const char* macro;
+    bool secondEnded;
+  } cases[] = {{"'QQUIT'\n", false}, {"'QQUIT'; 'QQUIT'\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.macro);
+    std::ofstream(dir + "/path/cbl.QLS") << c.macro;
+    const std::string a = dir + "/a.cbl", b = dir + "/b.txt";
+    fs::remove(b);
+    DocView* vb = make({"b"}, b.c_str());
+    DocView* va = make({"a"}, a.c_str());
+    ASSERT_EQ(rp->currentDocument, va->document);
+    Document* db = vb->document;
+    va->document->changeCount = db->changeCount = 1;
+    Document* da = va->document;
+    qlqli(va, "SAVEALL INSERT after");
+    auto open = [](Document* d) {
+      Document* first = rp->currentDocument;
+      for (Document* x = first; x; x = x->next == first ? nullptr : x->next)
+        if (x == d) return true;
+      return false;
+    };
+    EXPECT_FALSE(open(da));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(open(db), !c.secondEnded);
+    if (c.secondEnded) {
+      EXPECT_FALSE(fs::exists(b));
+    } else {
+      EXPECT_EQ(read(b), "b\n");
+      // The command after the saves runs in the view that is current then.
+      EXPECT_EQ(editortest::lines(db), (Lines{"b", "after"}));
+    }
+    // The ended documents are gone; the one left is dropped here.
+    made.clear();
+    if (open(db)) editortest::dropDocument(db);
+  }
 }
 
 TEST_F(Profiles, SaveWritesEveryElementWhateverTheViewShowsAndPutsTheViewBack) {

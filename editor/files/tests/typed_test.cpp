@@ -2,6 +2,7 @@
 #include "command_fixture.h"
 #include "files/save.h"
 #include "files/typed.h"
+#include "commands/setquery.h"
 
 #include <corvel/test_responder.h>
 
@@ -109,6 +110,11 @@ TEST_F(Typed, TheMetricsAnswerFitsTheCellIntoTheDesktop) {
     qulwindowmetrics(buffer, c.withView ? v : nullptr);
     EXPECT_STREQ(buffer, c.answer);
   }
+  // QUERY SCREEN gives the same answer.
+  current = cases[0].sizes;
+  char answer[2536] = "";
+  lexquer(v, "SCREEN", answer);
+  EXPECT_STREQ(answer, (std::string("SCREEN ") + cases[0].answer).c_str());
   char state[64] = "x";
   EXPECT_EQ(qulwindowstate(v, state), 0);  // a view without a frame is neither
   EXPECT_STREQ(state, "");

@@ -284,3 +284,88 @@ TEST_F(GmlTest, AKeystrokeReparsesOnlyItsParagraph) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GmlTest, ANewLineThatStartsWithABlankStartsAParagraph) {
+  // Typed lines are new: a leading blank begins a paragraph of its own in text-taking mode,
+  // where an old flowing line with one is joined.
+  ASSERT_EQ(parse({":p.", "one two", " three"}), 0);
+  EXPECT_EQ(editortest::lines(d), (Lines{":p.", "one two", " three"}));
+  EXPECT_FALSE(el(3)->flags4 & F_FLOW);
+}
+
+TEST_F(GmlTest, ShowLinesAreMadeAgainNotAddedWhenATagLineIsTyped) {
+  ASSERT_EQ(parse({":ul.", "x"}), 0);
+  ASSERT_EQ(editortest::lines(d), (Lines{":ul.", "[Items ul]", "x"}));
+  liveParser("PRGML");
+  type(1, ":ul.", parsers::gmlElementsHandled, 3);
+  EXPECT_EQ(editortest::lines(d), (Lines{":ul.", "[Items ul]", "x"}));
+}
+
+TEST_F(GmlTest, AViewComesBackToItsShowLineOrToTheTextItsLineWasJoinedTo) {
+  ASSERT_EQ(parse({":ul.", "x"}), 0);
+  at(2, 3);
+  ASSERT_EQ(run(v, "PRGML"), 0);
+  ASSERT_EQ(editortest::lines(d), (Lines{":ul.", "[Items ul]", "x"}));
+  EXPECT_EQ(v->currentElement, el(2));
+  EXPECT_EQ(v->cursorColumn, 3);
+
+  ASSERT_EQ(parse({":p.", "one.", "two"}), 0);
+  at(3, 2);
+  ASSERT_EQ(run(v, "PRGML PARA"), 0);
+  ASSERT_EQ(editortest::lines(d), (Lines{":p.", "one.  two"}));
+  EXPECT_EQ(v->currentElement, el(2));
+  EXPECT_EQ(v->cursorColumn, 8);  // still on the "w"
+}
+
+TEST_F(GmlTest, AnEndTagsListTemplateReadsTheAttributesOfTheTagBeforeIt) {
+  writeFile("QUILGML.MKP",
+            "eol X M ? Y N N 0 0 0 0 0 0 0 0 0 0 {LIST,num,End,1} N\n"
+            "ol  M M R N Y N 0 0 1 0 0 0 0 0 1 0 - N\n");
+  ASSERT_EQ(parse({":ol num=3.", "x", ":eol."}), 0);
+  EXPECT_EQ(editortest::lines(d), (Lines{":ol num=3.", "x", "[eol 3]", ":eol."}));
+}
+
+TEST_F(GmlTest, AControlWordOrCommentEndingAtASemicolonLetTheTextAfterItFlowOn) {
+  // A ".*" comment is never split, but its ";" still decides as the split position does.
+  const struct {
+    const char* line;
+    bool flows;  // the text line after it
+  } cases[] = {
+      {".sk 1;", true},
+      {".sk 1", false},
+      {".* a; b", true},
+      {".* a b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    parsers::forgetMarkupTables();
+    ASSERT_EQ(parse({c.line, "text"}), 0);
+    ASSERT_EQ(editortest::lines(d), (Lines{c.line, "text"}));
+    EXPECT_EQ((el(2)->flags4 & F_FLOW) != 0, c.flows);
+  }
+}
+
+TEST_F(GmlTest, UnderRigidAFlowingLineThatGoesOnWithATagJoinsIt) {
+  const struct {
+    bool flows;  // the second line
+    Lines after;
+  } cases[] = {
+      {true, {":ul num=4.", "text"}},
+      {false, {":ul", " num=4.", "text"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flows);
+    parsers::forgetMarkupTables();
+    doc({":ul", "num=4.", "text"});
+    if (c.flows) el(2)->flags4 |= F_FLOW;
+    at(3, 2);
+    ASSERT_EQ(run(v, "PRGML ALL NOREP RIGID"), 0);
+    EXPECT_EQ(editortest::lines(d), c.after);
+    EXPECT_EQ(el(1)->classMask & (C_MARKUP | C_STARTMARKUP), C_MARKUP | C_STARTMARKUP);
+    EXPECT_TRUE(el(int(c.after.size()) - 1)->classMask & C_ENDMARKUP);
+  }
+}
+
+}  // namespace

@@ -215,6 +215,29 @@ TEST_F(RexxTest, SixtyKeywordsAreTheMostAndAFailedLoadIsTriedAgain) {
   EXPECT_EQ(fontsOf(el(2)), "KKKK_AAAA");
 }
 
+TEST_F(RexxTest, AKeywordLineIsReadUpToItsLimitOnly) {
+  // A flag letter past the 2500th byte of its line is not seen; one within it is, however
+  // long the rest of the line.
+  const struct {
+    std::string file;
+    int rc;
+  } cases[] = {
+      {"SAY" + std::string(2600, ' ') + "T\n", -10},
+      {"SAY T" + std::string(100000, 'x') + "\nZZZ F\n", 0},
+  };
+  for (const auto& c : cases) {
+    parsers::forgetKeywords();
+    writeFile("QUILCRX.DAT", c.file);
+    doc({"/* rexx */", "say zzz"});
+    at(1, 1);
+    std::string all = "ALL";
+    EXPECT_EQ(qlprrexx(v, all.data()), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(fontsOf(el(2)), "KKK_KKK");
+    }
+  }
+}
+
 TEST_F(RexxTest, ALongBadParameterIsShownCut) {
   doc({"/* rexx */"});
   logLines();

@@ -9,8 +9,14 @@
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
 
 namespace corvel {
 using namespace detail;
@@ -410,22 +416,116 @@ int IGraphicContext::resolution() const { return impl_->dpi; }
 
 // ---- IPrinter
 
+namespace {
+// The test list in place of the system's printers, when one is set.
+std::mutex& testPrintersLock() {
+  static std::mutex m;
+  return m;
+}
+std::optional<std::vector<ITestPrinter>>& testPrinters() {
+  static std::optional<std::vector<ITestPrinter>> list;
+  return list;
+}
+std::optional<std::vector<ITestPrinter>> currentTestPrinters() {
+  std::lock_guard<std::mutex> guard(testPrintersLock());
+  return testPrinters();
+}
+
+void setUpPdf(IPrinter::Impl& i, const std::string& path, int res, const ISize& pagePoints) {
+  i.path = path;
+  i.resolution = res > 0 ? res : 300;
+  // The PDF is written beside its target under a unique name and renamed over it at the end,
+  // so that an abandoned or failed document leaves nothing behind.
+  std::string pattern = path + ".XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    i.ok = false;
+  } else {
+    ::close(fd);
+    i.tempPath = pattern;
+  }
+  i.writer = std::make_unique<QPdfWriter>(qs(i.tempPath.empty() ? path : i.tempPath));
+  i.writer->setResolution(i.resolution);
+  if (pagePoints.width > 0 && pagePoints.height > 0)
+    i.writer->setPageSize(QPageSize(QSizeF(pagePoints.width, pagePoints.height), QPageSize::Point,
+                                    QString(), QPageSize::ExactMatch));
+  else
+    i.writer->setPageSize(QPageSize(QPageSize::A4));
+  i.writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+  i.writer->setCreator("vant");
+}
+}  // namespace
+
+IPrinter::Impl::Impl() = default;
+IPrinter::Impl::~Impl() = default;
+QPagedPaintDevice* IPrinter::Impl::device() const {
+  return writer ? static_cast<QPagedPaintDevice*>(writer.get()) : printer.get();
+}
+
+IPrinter::IPrinter() : impl_(std::make_unique<Impl>()) {}
+
 IPrinter::IPrinter(const std::string& path, int res) : impl_(std::make_unique<Impl>()) {
-  impl_->path = path;
-  impl_->resolution = res > 0 ? res : 300;
-  impl_->writer = std::make_unique<QPdfWriter>(qs(path));
-  impl_->writer->setResolution(impl_->resolution);
-  impl_->writer->setPageSize(QPageSize(QPageSize::A4));
-  impl_->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
-  impl_->writer->setCreator("vant");
+  setUpPdf(*impl_, path, res, ISize());
 }
 IPrinter::~IPrinter() { endDocument(); }
 
+std::vector<IPrinterInfo> IPrinter::installed() {
+  std::vector<IPrinterInfo> out;
+  if (auto list = currentTestPrinters()) {
+    for (const ITestPrinter& p : *list) out.push_back({p.name, p.driver});
+    return out;
+  }
+  const QString standard = QPrinterInfo::defaultPrinterName();
+  const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+  auto add = [&out](const QPrinterInfo& p) {
+    // A printer whose model the system does not tell still prints through the system's driver.
+    QString driver = p.makeAndModel();
+    out.push_back({ss(p.printerName()), ss(driver.isEmpty() ? QString("generic") : driver)});
+  };
+  for (const QPrinterInfo& p : all)
+    if (p.printerName() == standard) add(p);
+  for (const QPrinterInfo& p : all)
+    if (p.printerName() != standard) add(p);
+  return out;
+}
+
+std::unique_ptr<IPrinter> IPrinter::open(const std::string& name, int copies) {
+  if (copies < 1) copies = 1;
+  if (auto list = currentTestPrinters()) {
+    for (const ITestPrinter& p : *list)
+      if (p.name == name) {
+        std::unique_ptr<IPrinter> printer(new IPrinter());
+        setUpPdf(*printer->impl_, p.pdfPath, 300, p.pagePoints);
+        printer->impl_->copies = copies;
+        return printer;
+      }
+    return nullptr;
+  }
+  QPrinterInfo info = QPrinterInfo::printerInfo(qs(name));
+  if (info.isNull()) return nullptr;
+  std::unique_ptr<IPrinter> printer(new IPrinter());
+  Impl& i = *printer->impl_;
+  i.printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+  i.printer->setCopyCount(copies);
+  i.resolution = i.printer->resolution();
+  i.copies = copies;
+  return printer;
+}
+
+void IPrinter::setTestPrinters(std::vector<ITestPrinter> printers) {
+  std::lock_guard<std::mutex> guard(testPrintersLock());
+  testPrinters() = std::move(printers);
+}
+void IPrinter::clearTestPrinters() {
+  std::lock_guard<std::mutex> guard(testPrintersLock());
+  testPrinters().reset();
+}
+
 QPainter* IPrinter::Impl::beginPainting() {
-  if (ended) return nullptr;
+  if (ended || !ok) return nullptr;
   if (!painter) {
     painter = std::make_unique<QPainter>();
-    if (!painter->begin(writer.get())) {
+    if (!painter->begin(device())) {
       ok = false;
       painter.reset();
       return nullptr;
@@ -435,35 +535,75 @@ QPainter* IPrinter::Impl::beginPainting() {
   return painter.get();
 }
 
+void IPrinter::Impl::discardTemp() {
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+  tempPath.clear();
+}
+
 IPrinter& IPrinter::setTitle(const std::string& t) {
-  impl_->writer->setTitle(qs(t));
+  if (impl_->writer) impl_->writer->setTitle(qs(t));
+  if (impl_->printer) impl_->printer->setDocName(qs(t));
   return *this;
 }
 IPrinter& IPrinter::setLandscape(bool on) {
-  impl_->writer->setPageOrientation(on ? QPageLayout::Landscape : QPageLayout::Portrait);
+  if (QPagedPaintDevice* d = impl_->device())
+    d->setPageOrientation(on ? QPageLayout::Landscape : QPageLayout::Portrait);
   return *this;
 }
 bool IPrinter::newPage() {
   if (!impl_->beginPainting()) return false;
-  if (!impl_->writer->newPage()) return false;
+  if (!impl_->device()->newPage()) return false;
   impl_->pages++;
   return true;
 }
 bool IPrinter::endDocument() {
-  if (impl_->ended) return impl_->ok;
-  if (!impl_->painter) impl_->beginPainting();  // an empty document still gets its page
-  impl_->ended = true;
-  if (impl_->painter) impl_->ok = impl_->painter->end() && impl_->ok;
-  impl_->painter.reset();
-  impl_->writer.reset();
-  return impl_->ok;
+  Impl& i = *impl_;
+  if (i.ended) return i.ok;
+  if (!i.painter) i.beginPainting();  // an empty document still gets its page
+  i.ended = true;
+  if (i.painter) i.ok = i.painter->end() && i.ok;
+  i.painter.reset();
+  i.writer.reset();
+  i.printer.reset();
+  if (!i.tempPath.empty()) {
+    if (i.ok && ::rename(i.tempPath.c_str(), i.path.c_str()) == 0)
+      i.tempPath.clear();
+    else
+      i.ok = false;
+  }
+  i.discardTemp();
+  return i.ok;
+}
+void IPrinter::abortDocument() {
+  Impl& i = *impl_;
+  if (i.ended) return;
+  i.ended = true;
+  i.ok = false;
+  if (i.printer) i.printer->abort();
+  if (i.painter && i.painter->isActive()) i.painter->end();
+  i.painter.reset();
+  i.writer.reset();
+  i.printer.reset();
+  i.discardTemp();
 }
 ISize IPrinter::pageSize() const {
-  if (!impl_->writer) return ISize();
-  return ISize(impl_->writer->width(), impl_->writer->height());
+  const Impl& i = *impl_;
+  if (i.writer) return ISize(i.writer->width(), i.writer->height());
+  if (i.printer) {
+    QRectF paper = i.printer->paperRect(QPrinter::DevicePixel);
+    return ISize(static_cast<int>(paper.width()), static_cast<int>(paper.height()));
+  }
+  return ISize();
+}
+int IPrinter::physicalOffsetY() const {
+  const Impl& i = *impl_;
+  if (!i.printer) return 0;  // a PDF page is printable to its edges
+  return static_cast<int>(i.printer->pageRect(QPrinter::DevicePixel).top() -
+                          i.printer->paperRect(QPrinter::DevicePixel).top());
 }
 int IPrinter::resolution() const { return impl_->resolution; }
 int IPrinter::pageCount() const { return impl_->pages; }
+int IPrinter::copies() const { return impl_->copies; }
 const std::string& IPrinter::path() const { return impl_->path; }
 
 }  // namespace corvel

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+
+class QPrinter;  // complete only where printers are made (graphics.cpp)
 #include <QRawFont>
 
 struct corvel::IFont::Impl {
@@ -20,14 +22,21 @@ struct corvel::IImage::Impl {
 };
 
 struct corvel::IPrinter::Impl {
-  std::string path;
+  std::string path;      // the PDF file
+  std::string tempPath;  // where the PDF is written until the document ends
   std::unique_ptr<QPdfWriter> writer;
+  std::unique_ptr<QPrinter> printer;  // a system printer
   std::unique_ptr<QPainter> painter;
   int resolution = 300;
   int pages = 0;
+  int copies = 1;
   bool ended = false;
   bool ok = true;
+  Impl();
+  ~Impl();
+  QPagedPaintDevice* device() const;
   QPainter* beginPainting();
+  void discardTemp();
 };
 
 struct corvel::IGraphicContext::Impl {

@@ -3,6 +3,7 @@
 
 #include "vant_testing/home.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -211,6 +212,51 @@ TEST_F(CorvelTest, TheSamePaintingOnThePrinterMakesAPdf) {
   IPrinter bad("/nonexistent-dir/x.pdf");
   EXPECT_THROW(IGraphicContext{bad}, IOutOfWindowResource);
   EXPECT_FALSE(bad.endDocument());
+}
+
+TEST_F(CorvelTest, ATestPrinterListTakesThePlaceOfTheSystemsPrinters) {
+  const std::string dir = vant::testing::homeDir();
+  IPrinter::setTestPrinters({{"P1", "D1", dir + "/p1.pdf", ISize()},
+                             {"Laser 2", "D2", dir + "/p2.pdf", ISize(300, 400)}});
+  auto names = IPrinter::installed();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].name, "P1");
+  EXPECT_EQ(names[0].driver, "D1");
+  EXPECT_EQ(names[1].name, "Laser 2");
+  EXPECT_EQ(IPrinter::open("p1"), nullptr);  // names match exactly
+  EXPECT_EQ(IPrinter::open("P3"), nullptr);
+
+  {
+    auto printer = IPrinter::open("Laser 2", 3);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(printer->copies(), 3);
+    EXPECT_EQ(printer->physicalOffsetY(), 0);
+    // The page size in points reaches the device at its resolution.
+    EXPECT_NEAR(printer->pageSize().height, 400 * printer->resolution() / 72, 1);
+    IGraphicContext(*printer).drawText(IPoint(10, 10), "second printer");
+    EXPECT_FALSE(std::ifstream(dir + "/p2.pdf").good());  // nothing appears before the end
+    EXPECT_TRUE(printer->endDocument());
+  }
+  EXPECT_EQ(slurp(dir + "/p2.pdf").substr(0, 5), "%PDF-");
+
+  // An abandoned document leaves no file, not even a partial one beside the target.
+  {
+    auto printer = IPrinter::open("P1");
+    ASSERT_NE(printer, nullptr);
+    IGraphicContext(*printer).drawText(IPoint(10, 10), "page 1");
+    EXPECT_TRUE(printer->newPage());
+    printer->abortDocument();
+    EXPECT_FALSE(printer->endDocument());
+  }
+  EXPECT_FALSE(std::ifstream(dir + "/p1.pdf").good());
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().rfind("p1.pdf", 0), std::string::npos)
+        << entry.path();
+
+  IPrinter::setTestPrinters({});
+  EXPECT_TRUE(IPrinter::installed().empty());
+  EXPECT_EQ(IPrinter::open("P1"), nullptr);
+  IPrinter::clearTestPrinters();
 }
 
 TEST_F(CorvelTest, AttributesColoursAndLinesReachThePixels) {

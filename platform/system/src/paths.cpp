@@ -158,7 +158,8 @@ std::vector<std::string> listFiles(std::string_view pattern, bool ignoreCase) {
   if (!d) return out;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
-    if (n.empty() || n[0] == '.' || !matchWildcard(mask, n, ignoreCase)) continue;
+    // A hidden name is matched only by a pattern that itself begins with a dot.
+    if (n.empty() || (n[0] == '.' && mask[0] != '.') || !matchWildcard(mask, n, ignoreCase)) continue;
     struct stat st;
     std::string full = dir + (dir.back() == '/' ? "" : "/") + std::string(n);
     if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -130,6 +130,7 @@ TEST(Paths, ListsFilesSkippingHiddenAndDirectories) {
             (std::vector<std::string>{"C.CBL", "a.cbl", "b.cbl", "link.cbl"}));
   EXPECT_EQ(ps::listFiles((root / "*.*").string()).size(), 5u);
   EXPECT_TRUE(ps::listFiles((root / "nothing/*").string()).empty());
+  EXPECT_EQ(ps::listFiles((root / ".*").string()), (std::vector<std::string>{".hidden.cbl"}));
   CurrentDir here(root);
   EXPECT_EQ(ps::listFiles("?.rpg"), (std::vector<std::string>{"x.rpg"}));
 }

@@ -169,8 +169,25 @@ class IGraphicContext {
   std::unique_ptr<Impl> impl_;
 };
 
-// Printing: there is no printer here, so a printer writes a PDF file. Pages are drawn through
-// `IGraphicContext(printer)`; sizes are in device pixels at `resolution()` per inch.
+// A printer as the system lists it: the name it is known by and the name of its driver.
+struct IPrinterInfo {
+  std::string name;
+  std::string driver;
+};
+
+// A printer of a test list: it prints into the PDF file `pdfPath`, on pages of `pagePoints`
+// (width and height in points; empty: A4).
+struct ITestPrinter {
+  std::string name;
+  std::string driver;
+  std::string pdfPath;
+  ISize pagePoints;
+};
+
+// Printing. A printer either writes a PDF file, or prints on one of the system's printers
+// (`open`). Pages are drawn through `IGraphicContext(printer)`; sizes are in device pixels at
+// `resolution()` per inch. A PDF appears under its name only when the document ends: a document
+// that is abandoned, or whose file cannot be written, leaves no file behind.
 class IPrinter {
  public:
   explicit IPrinter(const std::string& pdfPath, int resolution = 300);
@@ -178,19 +195,35 @@ class IPrinter {
   IPrinter(const IPrinter&) = delete;
   IPrinter& operator=(const IPrinter&) = delete;
 
+  // The printers installed, the system's default printer first; while a test list is set, that
+  // list in its order.
+  static std::vector<IPrinterInfo> installed();
+  // A document on the installed printer `name` (exact name) of `copies` copies; null when no
+  // such printer is installed.
+  static std::unique_ptr<IPrinter> open(const std::string& name, int copies = 1);
+  // Puts a list of test printers in place of the system's (an empty list: no printer at all)
+  // until clearTestPrinters. Thread-safe.
+  static void setTestPrinters(std::vector<ITestPrinter> printers);
+  static void clearTestPrinters();
+
   IPrinter& setTitle(const std::string& t);  // before the first drawing
   IPrinter& setLandscape(bool on = true);    // before the first drawing
   bool newPage();
-  bool endDocument();  // answers false when the file could not be written
-  ISize pageSize() const;
+  bool endDocument();  // answers false when the document could not be output
+  // Ends the document without output: the file is not written, the spooler gets no pages.
+  void abortDocument();
+  ISize pageSize() const;        // the whole sheet
+  int physicalOffsetY() const;   // the unprintable strip at the top, above drawing's origin
   int resolution() const;
   int pageCount() const;
-  const std::string& path() const;
+  int copies() const;
+  const std::string& path() const;  // the PDF file; empty for a system printer
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }
 
  private:
+  IPrinter();
   std::unique_ptr<Impl> impl_;
 };
 

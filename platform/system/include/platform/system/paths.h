@@ -76,8 +76,9 @@ std::optional<std::string> findOnEnvPath(std::string_view name, const char* vari
 bool matchWildcard(std::string_view pattern, std::string_view name, bool ignoreCase = false);
 // The names (without directory) of the files that match the last component of `pattern` in its
 // directory ("src/*.cbl"; no directory part means the current directory), in byte order.
-// Directories and hidden entries (names beginning with '.') are skipped; symbolic links count
-// as what they point to. Wild cards in the directory part are not expanded.
+// Directories and hidden entries (names beginning with '.', unless the pattern begins with one)
+// are skipped; symbolic links count as what they point to. Wild cards in the directory part are
+// not expanded.
 std::vector<std::string> listFiles(std::string_view pattern, bool ignoreCase = false);
 
 }  // namespace platform::system
