@@ -34,15 +34,8 @@ class EditFrame::Handlers {
     explicit Close(EditFrame* f) : f_(f) {}
     bool systemCommand(corvel::ICommandEvent& e) override {
       if (e.commandId() != corvel::ISystemCommand::close) return false;
-      std::vector<ViewWindow*> rings;
-      for (ViewWindow* w = ViewWindow::first(); w; w = w->next() == ViewWindow::first() ? nullptr : w->next())
-        if (w->frame() == f_ && w->ringNumber()) rings.push_back(w);
-      for (ViewWindow* w : rings) {
-        bool alive = false;
-        for (ViewWindow* x = ViewWindow::first(); x; x = x->next() == ViewWindow::first() ? nullptr : x->next())
-          if (x == w) alive = true;
-        if (alive && !quitRing(w)) break;
-      }
+      for (ViewWindow* w : ViewWindow::all())
+        if (ViewWindow::exists(w) && w->frame() == f_ && w->ringNumber() && !quitRing(w)) break;
       return true;
     }
     EditFrame* f_;
@@ -51,7 +44,7 @@ class EditFrame::Handlers {
   struct Frame : corvel::IFrameHandler {
     explicit Frame(EditFrame* f) : f_(f) {}
     bool deactivated(corvel::IFrameEvent&) override {
-      for (ViewWindow* w = ViewWindow::first(); w; w = w->next() == ViewWindow::first() ? nullptr : w->next())
+      for (ViewWindow* w : ViewWindow::all())
         if (w->ringNumber() && w->parent() == f_->clientCanvas) w->colourTitleLines(false);
       return false;
     }

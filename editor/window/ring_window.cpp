@@ -37,7 +37,7 @@ struct FrameDisposal : QulDisposable {
 };
 
 bool frameHasWindows(const EditFrame* f) {
-  for (ViewWindow* w = ViewWindow::first(); w; w = w->next() == ViewWindow::first() ? nullptr : w->next())
+  for (ViewWindow* w : ViewWindow::all())
     if (w->frame() == f) return true;
   return false;
 }
@@ -188,7 +188,7 @@ class WindowLink : public SetQueryWindow {
     if (v && v->window && v->window->formatLine) v->window->formatLine->setText(text ? text : "");
   }
   void paletteChanged() override {
-    for (ViewWindow* w = ViewWindow::first(); w; w = w->next() == ViewWindow::first() ? nullptr : w->next())
+    for (ViewWindow* w : ViewWindow::all())
       if (w->text()) w->text()->refresh();
   }
   unsigned long windowId(DocView* v) override {
@@ -238,10 +238,7 @@ int quitRing(ViewWindow* w) {
   }
   for (;;) {
     // Quitting the last view of the ring takes the window itself away.
-    bool alive = false;
-    for (ViewWindow* x = ViewWindow::first(); x; x = x->next() == ViewWindow::first() ? nullptr : x->next())
-      if (x == w) alive = true;
-    DocView* v = alive ? w->shownView() : nullptr;
+    DocView* v = ViewWindow::exists(w) ? w->shownView() : nullptr;
     if (!v) break;
     if (qlqli(v, "quitview quit") != 0) return 0;
   }
@@ -250,9 +247,7 @@ int quitRing(ViewWindow* w) {
 
 int ringnumberof(DocView* view) {
   ViewWindow* w = view ? (view->window ? view->window : view->hostWindow) : nullptr;
-  for (ViewWindow* x = ViewWindow::first(); x; x = x->next() == ViewWindow::first() ? nullptr : x->next())
-    if (x == w) return w->ringNumber();
-  return 0;
+  return ViewWindow::exists(w) ? w->ringNumber() : 0;
 }
 
 int countviewwindows() { return ViewWindow::count(); }

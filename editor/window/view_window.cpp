@@ -251,6 +251,11 @@ ViewWindow* ViewWindow::first() { return g_first; }
 ViewWindow* ViewWindow::current() { return g_current; }
 void ViewWindow::setCurrent(ViewWindow* w) { g_current = w; }
 int ViewWindow::count() { return static_cast<int>(allWindows().size()); }
+std::vector<ViewWindow*> ViewWindow::all() { return allWindows(); }
+bool ViewWindow::exists(const ViewWindow* w) {
+  const auto& list = allWindows();
+  return std::find(list.begin(), list.end(), w) != list.end();
+}
 ViewWindow* ViewWindow::next() const {
   auto& all = allWindows();
   auto it = std::find(all.begin(), all.end(), this);

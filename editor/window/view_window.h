@@ -95,6 +95,9 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   ViewWindow* next() const;
   ViewWindow* previous() const;
   static int count();
+  // A copy of the list (it may change while the caller walks it), and whether w is in it.
+  static std::vector<ViewWindow*> all();
+  static bool exists(const ViewWindow* w);
 
   void setView(DocView* v);
   void detachView(DocView* nextView);

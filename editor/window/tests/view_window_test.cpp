@@ -55,6 +55,13 @@ class ViewWindowTest : public CommandTest {
     refresh(v);
     return w;
   }
+  // A ring window on a document of n lines, WRAP off.
+  ViewWindow* bigRing(size_t n, DocView*& v) {
+    v = editortest::newDocument(std::vector<std::string>(n, "x"));
+    made.push_back(v->document);
+    EXPECT_EQ(qlqli(v, "set wrap off"), 0);
+    return ring(v);
+  }
   void refresh(DocView* v) {
     corvel::testkit::processEvents(20);
     qlsshow(v, nullptr);
@@ -184,10 +191,8 @@ TEST_F(ViewWindowTest, CommandLineLowestMessageLineAboveAndBarsOnlyWhenNeeded) {
 }
 
 TEST_F(ViewWindowTest, VerticalBarScalesLargeViewsAndDragsToTheElement) {
-  std::vector<std::string> many(100000, "x");
-  DocView* v = editortest::newDocument(many);
-  ASSERT_EQ(qlqli(v, "set wrap off"), 0);
-  ViewWindow* w = ring(v);
+  DocView* v = nullptr;
+  ViewWindow* w = bigRing(100000, v);
   ASSERT_NE(w, nullptr);
   corvel::IScrollBar* bar = w->verticalScrollBar();
   EXPECT_EQ(bar->scrollBoxRange(), (corvel::IScrollBar::Range{1, 25000}));
@@ -207,10 +212,8 @@ TEST_F(ViewWindowTest, VerticalBarScalesLargeViewsAndDragsToTheElement) {
 }
 
 TEST_F(ViewWindowTest, ThirtyTwoThousandSevenHundredSixtyEightElementsHalveTheRange) {
-  std::vector<std::string> many(32768, "y");
-  DocView* v = editortest::newDocument(many);
-  ASSERT_EQ(qlqli(v, "set wrap off"), 0);
-  ViewWindow* w = ring(v);
+  DocView* v = nullptr;
+  ViewWindow* w = bigRing(32768, v);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->verticalScrollBar()->scrollBoxRange().high, 16384);
 }
