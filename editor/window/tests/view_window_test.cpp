@@ -357,3 +357,53 @@ TEST_F(ViewWindowTest, FrameGrabMatchesTheGoldenImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewWindowTest, CommandLineRunsNothingForBlanksAndKeepsEachCommandOnce) {
+  defaults(false, false, 1, true);
+  DocView* v = make({"a"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->commandLine, nullptr);
+  struct Case {
+    const char* typed;
+    long entries;
+  } cases[] = {{"   ", 0}, {"  top ", 1}, {"top", 1}, {"bottom", 2}};
+  for (const Case& c : cases) {
+    w->commandLine->setText(c.typed);
+    w->commandLine->execute();
+    EXPECT_EQ(w->commandLine->text(), "") << c.typed;
+    EXPECT_EQ(w->commandLine->count(), c.entries) << c.typed;
+  }
+  EXPECT_EQ(w->commandLine->itemText(0), "top");
+}
+
+TEST_F(ViewWindowTest, RingSelectorListsTheRingFromTheShownView) {
+  DocView* first = make({"one"});
+  DocView* second = make({"two"});
+  DocView* third = make({"three"});
+  ViewWindow* w = ring(first);
+  ASSERT_NE(w, nullptr);
+  for (DocView* v : {second, third}) v->hostWindow = w;
+  first->hostWindowNext = second;
+  second->hostWindowNext = third;
+  third->hostWindowNext = first;
+  w->setRingSelectorShown(true);
+  w->invalidate();
+  refresh(first);
+  ASSERT_NE(w->ringSelector, nullptr);
+  EXPECT_TRUE(w->ringSelector->isShown());
+  EXPECT_EQ(w->ringSelector->views, (std::vector<DocView*>{first, second, third}));
+  EXPECT_EQ(w->ringSelector->selection(), 0);
+  EXPECT_EQ(w->ringSelector->rect().top, 0);
+
+  // Choosing an entry shows its view in the window.
+  w->selectRingEntry(2);
+  EXPECT_EQ(w->shownView(), third);
+  EXPECT_EQ(nextRing(w), w);
+  EXPECT_EQ(findRing(w->ringNumber()), w);
+  EXPECT_EQ(findRing(w->ringNumber() + 1), nullptr);
+}
+
+}  // namespace
