@@ -1,4 +1,5 @@
 // The command language's side of the model's hook table.
+#include "commands/rings.h"
 #include "commands/hooks.h"
 #include "commands/block.h"
 #include "commands/defaults.h"
@@ -49,8 +50,10 @@ void lexfillcommandhooks(ModelHooks& h) {
   h.showMessageBox = [](DocView* view, int number) {
     return QulShowMsg(view, number, 0, nullptr, QUL_MB_OK, nullptr);
   };
-  // A view that ends takes its rows and its PRESERVE stack with it.
+  // A view that ends takes its rows and its PRESERVE stack with it, and leaves its ring window
+  // however it ended (a whole document's end frees its views without QUITVIEW).
   h.freeRows = [](DocView* view) {
+    qulunringview(view);
     lexfreepreserved(view);
     lexfreerows(view);
   };

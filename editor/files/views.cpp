@@ -1,5 +1,6 @@
 // Views of documents: their liveness and their window titles.
 #include "files/views.h"
+#include "commands/rings.h"
 #include "files/commands.h"
 #include "files/report.h"
 #include "files/words.h"
@@ -60,8 +61,34 @@ extern "C" void qulrefreshall(DocView* view) {
 }
 
 void files::activateview(DocView* view) {
-  // Views get their windows with the editor window; what is left to do without one is to say
-  // that the view has been shown.
+  // With the editor window, a view shown for the first time gets a ring window: the window of
+  // another view's ring while SET RING is on, else a ring of its own. Without it, what is left
+  // to do is to say that the view has been shown.
+  const rings::RingLayer& layer = rings::ringLayer();
+  if (view && !isactivatable(view) && layer.create && layer.show) {
+    ViewWindow* join = nullptr;
+    if (rp && (rp->flags2 & ROOT2_RING) && rp->currentDocument) {
+      Document* d = rp->currentDocument;
+      do {
+        for (DocView* v = d->views; v && !join; v = v->next)
+          if (v != view && v->hostWindow && layer.viewOf(v->hostWindow)) join = v->hostWindow;
+        d = d->next;
+      } while (!join && d && d != rp->currentDocument);
+    }
+    if (join) {
+      DocView* shown = layer.viewOf(join);
+      view->hostWindow = join;
+      view->hostWindowNext = shown->hostWindowNext;
+      shown->hostWindowNext = view;
+      layer.show(join, view);
+      shown->viewFlags1 |= 0x04;
+      view->viewFlags1 |= 0x04;
+    } else if (ringwindow(view, nullptr) != 0) {
+      return;
+    }
+    qulactivateview(view);
+    return;
+  }
   if (isactivatable(view)) view->entryFlags2 &= ~0x08;
 }
 

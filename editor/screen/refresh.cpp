@@ -378,6 +378,11 @@ extern "C" int lexsshow(DocView* view) {
     Shown now;
     if (lexviewalive(w.view) && registration(w.view, now)) paintView(now);
   }
+  // Windows that a ring command made current come up once they are painted.
+  for (const Shown& w : order) {
+    Shown now;
+    if (lexviewalive(w.view) && registration(w.view, now) && now.parts) now.parts->activate();
+  }
   g_toolbarsStale = false;
   if (rp->flags & ROOT_ALARMPENDING) {
     if ((rp->flags & ROOT_BEEPON) && modelhooks.soundAlarm) modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);

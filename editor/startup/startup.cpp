@@ -23,6 +23,7 @@
 #if __has_include(<corvel/window.h>)
 #include <corvel/application.h>
 #include <corvel/window.h>
+#include "window/view_window.h"
 #define QUL_EVENT_WINDOW 1
 #endif
 
@@ -266,6 +267,10 @@ extern "C" int qulstartup(int argc, char** argv) {
     ps::freeSharedBlock(request);
     return -1;
   }
+#ifdef QUL_EVENT_WINDOW
+  // Views shown from here on get ring windows in editor frames.
+  installringwindows();
+#endif
   ps::openMessagePort(fromAnotherProcess);
   startup::publishInstance(
       g_blockName, static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(lexeventhandle())));

@@ -561,7 +561,7 @@ bool quitDocuments() {
 void closeEditor() {
   if (closing.exchange(1)) return;
   auto keep = [] { closing = 0; };
-  while (RingWindow* ring = firstRing()) {
+  while (ViewWindow* ring = firstRing()) {
     if (!quitRing(ring)) return keep();
   }
   if (!rp || !quitDocuments()) return keep();

@@ -3,13 +3,13 @@
 // the help set-up of the event window and the host programs' editor instances. Each answers
 // what is true while those parts are missing (no ring window, no host instance) and does no
 // work of its own; the parts replace them when they come.
-struct RingWindow;
+struct ViewWindow;
 struct DocView;
 
 // The first ring window of the editor, none when there is none.
-RingWindow* firstRing();
+ViewWindow* firstRing();
 // Quits the views of a ring window: 1 when it went, 0 when one of them refused.
-int quitRing(RingWindow* ring);
+int quitRing(ViewWindow* ring);
 // The number of the ring that shows the view; 0 for a view without a window.
 int ringnumberof(DocView* view);
 // The number of view windows and of host programs' instances (IQuilInstance) alive.

@@ -1,0 +1,278 @@
+// Ring windows: finding and stepping through them, quitting a ring, the ring layer that the ring
+// commands call, and the SET/QUERY window link that makes the window settings take effect.
+#include "window/view_window.h"
+
+#include "commands/handlers.h"
+#include "commands/rings.h"
+#include "commands/setquery/setquery.h"
+#include "model/internal.h"
+#include "quiledit/undo.h"
+#include "window/event_window.h"
+#include "window/standins.h"
+
+#include <corvel/application.h>
+#include <corvel/graphics.h>
+
+#include <cstdio>
+
+namespace {
+int g_lastRing = 0;
+
+bool qualifies(const ViewWindow* w) { return w && w->ringNumber() && w->shownView(); }
+
+ViewWindow* step(ViewWindow* from, bool forward) {
+  if (!from) return nullptr;
+  ViewWindow* w = from;
+  do {
+    w = forward ? w->next() : w->previous();
+  } while (w && w != from && !qualifies(w));
+  return qualifies(w) ? w : nullptr;
+}
+
+// A frame given up goes at the next turn of the event loop, after the handler that closed it.
+struct FrameDisposal : QulDisposable {
+  explicit FrameDisposal(EditFrame* f) : frame(f) {}
+  ~FrameDisposal() override { delete frame; }
+  EditFrame* frame;
+};
+
+bool frameHasWindows(const EditFrame* f) {
+  for (ViewWindow* w : ViewWindow::all())
+    if (w->frame() == f) return true;
+  return false;
+}
+
+ViewWindow* createRingWindow(DocView* view, ViewWindow* split) {
+  ViewWindow::Bars bars;
+  corvel::IWindow* parent = nullptr;
+  EditFrame* frame = split ? split->editFrame() : nullptr;
+  if (!frame) {
+    frame = new EditFrame;
+    frame->moveSizeToClient(corvel::IRectangle(40, 40, 840, 640));
+  }
+  parent = frame->clientCanvas;
+  bars.menuBar = frame->menuBar;
+  bars.toolBar = frame->toolBar;
+  bars.flyOverHelp = frame->flyOverHelp;
+  bars.titleBar = frame->titleBar;
+  auto* w = new ViewWindow(WID_RINGVIEW, parent, bars);
+  w->setRingNumber(++g_lastRing);
+  w->setView(view);
+  return w;
+}
+
+void removeRingWindow(ViewWindow* w) {
+  EditFrame* frame = w->editFrame();
+  delete w;
+  if (frame && !frameHasWindows(frame)) {
+    frame->hide();
+    auto* d = new FrameDisposal(frame);
+    if (posteditorevent(QUL_EVENT_DELETE, reinterpret_cast<uintptr_t>(static_cast<QulDisposable*>(d)), 0) != 0)
+      delete d;
+  }
+}
+
+// ---- SET and QUERY ----------------------------------------------------------------------------
+class WindowLink : public SetQueryWindow {
+ public:
+  static corvel::IFrameWindow* frameOf(DocView* v) {
+    return v && v->window ? dynamic_cast<corvel::IFrameWindow*>(v->window->frame()) : nullptr;
+  }
+  int setWindowState(DocView* v, int state) override {
+    corvel::IFrameWindow* f = frameOf(v);
+    if (!f) return 0;
+    switch (state) {
+      case 0: f->hide(); break;
+      case 1: f->minimize(); break;
+      case 2: f->maximize(); break;
+      case 3: f->show(); break;
+      default: f->show(); f->activate(); break;
+    }
+    return 0;
+  }
+  std::string windowState(DocView* v) override {
+    corvel::IFrameWindow* f = frameOf(v);
+    if (!f || !f->isVisible()) return "HIDDEN";
+    if (f->isMinimized()) return "MINIMIZED";
+    if (f->isMaximized()) return "MAXIMIZED";
+    return f->isActive() ? "ACTIVATED" : "VISIBLE";
+  }
+  int setWindowPos(DocView* v, int x, int y, int width, int height) override {
+    corvel::IFrameWindow* f = frameOf(v);
+    if (!f) return 0;
+    const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
+    if (width <= 0 || height <= 0 || x >= desk.width || y >= desk.height || x + width <= 0 || y + height <= 0)
+      return 1;
+    f->moveSizeTo(corvel::IRectangle(x, y, x + width, y + height));
+    return 0;
+  }
+  bool windowPos(DocView* v, int& x, int& y, int& width, int& height) override {
+    corvel::IFrameWindow* f = frameOf(v);
+    if (!f) return false;
+    const corvel::IRectangle r = f->frameRect();
+    x = r.left, y = r.top, width = r.width(), height = r.height();
+    return true;
+  }
+  std::string screenMetrics(DocView* v) override {
+    const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
+    int cw = 8, ch = 16;
+    if (v && v->window && v->window->text()) {
+      cw = v->window->text()->cellWidth();
+      ch = v->window->text()->cellHeight();
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%d %d %d %d %d %d", desk.height / ch, desk.width / cw, desk.width,
+                  desk.height, cw, ch);
+    return text;
+  }
+  void applyDisplaySize(DocView* v) override {
+    if (v && v->window) v->window->layout();
+    if (v) lexraise(v, REFRESH_ROWS);
+  }
+  void setFontSize(DocView* v, int points, const char* face) override {
+    if (!v || !v->window) return;
+    corvel::IFont font = face && *face ? corvel::IFont(face, points > 0 ? points : 10) : corvel::IFont();
+    if (!(face && *face) && points > 0) font.setPointSize(points);
+    v->window->text()->setFont(font);
+    v->window->text()->fitView(v);
+    v->window->layout();
+  }
+  void setFrameSetting(DocView* v, int which, int value) override {
+    if (which == SQ_RINGSELECTOR) {
+      if (v && v->window) v->window->setRingSelectorShown(value != 0);
+      return;
+    }
+    EditFrame* f = v && v->window ? v->window->editFrame() : nullptr;
+    if (!f) return;
+    switch (which) {
+      case SQ_TOOLSHOW:
+        f->setToolShow(value);
+        v->viewFlags1 |= VIEW1_TOOLBAR;
+        break;
+      case SQ_HOVERHELP: f->setHoverHelp(value); break;
+      case SQ_TOOLVIEW: f->setToolView(value); break;
+      case SQ_SPLIT:
+        f->clientCanvas->setOrientation(value ? corvel::ISplitCanvas::horizontalSplit
+                                              : corvel::ISplitCanvas::verticalSplit);
+        break;
+      default: break;
+    }
+  }
+  int frameSetting(DocView* v, int which) override {
+    EditFrame* f = v && v->window ? v->window->editFrame() : nullptr;
+    if (!f) return -1;
+    switch (which) {
+      case SQ_TOOLSHOW: return f->toolShow();
+      case SQ_HOVERHELP: return f->hoverHelp();
+      case SQ_TOOLVIEW: return f->toolView();
+      case SQ_SPLIT: return f->clientCanvas->orientation() == corvel::ISplitCanvas::horizontalSplit ? 1 : 0;
+      case SQ_RINGSELECTOR: return v->window->isRingSelectorShown() ? 1 : 0;
+      default: return -1;
+    }
+  }
+  void windowPartsChanged(DocView* v) override {
+    if (!v || !v->window) return;
+    ViewWindow* w = v->window;
+    // A line asked for the first time is made here; updateLines shows it.
+    const auto value = [&](int shift, int mask, int own, int rootShift, int rootMask) {
+      return (v->windowParts & own) ? (v->windowParts >> shift) & mask
+                                    : static_cast<int>((rp->windowFlags >> rootShift) & rootMask);
+    };
+    if (value(0, 1, 0x002, 2, 1) != 0 && !w->statusLine) w->createStatusLine();
+    if (value(2, 1, 0x008, 3, 1) != 0 && !w->formatLine) w->createFormatLine();
+    if (value(4, 3, 0x040, 4, 3) == 1 && !w->messageLine && !w->bars.messageBar) w->createMessageLine();
+    if (value(7, 1, 0x100, 6, 1) != 0 && !w->commandLine) w->createCommandLine();
+    v->viewFlags1 |= VIEW1_LINES;
+  }
+  void setRulerText(DocView* v, const char* text) override {
+    if (v && v->window && v->window->formatLine) v->window->formatLine->setText(text ? text : "");
+  }
+  void paletteChanged() override {
+    for (ViewWindow* w : ViewWindow::all())
+      if (w->text()) w->text()->refresh();
+  }
+  unsigned long windowId(DocView* v) override {
+    corvel::IFrameWindow* f = frameOf(v);
+    return f ? f->handle() : 0;
+  }
+};
+WindowLink g_link;
+}  // namespace
+
+ViewWindow* firstRing() {
+  ViewWindow* start = ViewWindow::first();
+  ViewWindow* w = start;
+  do {
+    if (!w) return nullptr;
+    if (qualifies(w)) return w;
+    w = w->next();
+  } while (w != start);
+  return nullptr;
+}
+ViewWindow* nextRing(ViewWindow* w) { return step(w, true); }
+ViewWindow* previousRing(ViewWindow* w) { return step(w, false); }
+ViewWindow* findRing(int number) {
+  ViewWindow* start = ViewWindow::first();
+  ViewWindow* w = start;
+  do {
+    if (!w) return nullptr;
+    if (w->ringNumber() == number) return w->shownView() ? w : nullptr;
+    w = w->next();
+  } while (w != start);
+  return nullptr;
+}
+
+int quitRing(ViewWindow* w) {
+  if (!w || !w->shownView()) return 1;
+  DocView* shown = w->shownView();
+  std::vector<DocView*> others;
+  for (DocView* v = shown->hostWindowNext; v && v != shown; v = v->hostWindowNext) others.push_back(v);
+  for (DocView* v : others) {
+    if (!lexviewalive(v)) continue;
+    Document* d = v->document;
+    const bool onlyView = d->views == v && !v->next;
+    const bool changed = (d->docOptions3 & DOC3_CHANGED) || d->changeCount != 0 ||
+                         (d->undoStore && undochanged(d->undoStore));
+    if (onlyView && changed) continue;
+    if (qlqli(v, "quitview quit") != 0) return 0;
+  }
+  for (;;) {
+    // Quitting the last view of the ring takes the window itself away.
+    DocView* v = ViewWindow::exists(w) ? w->shownView() : nullptr;
+    if (!v) break;
+    if (qlqli(v, "quitview quit") != 0) return 0;
+  }
+  return 1;
+}
+
+int ringnumberof(DocView* view) {
+  ViewWindow* w = view ? (view->window ? view->window : view->hostWindow) : nullptr;
+  return ViewWindow::exists(w) ? w->ringNumber() : 0;
+}
+
+int countviewwindows() { return ViewWindow::count(); }
+
+void installringwindows() {
+  rings::RingLayer l;
+  l.nextRing = nextRing;
+  l.previousRing = previousRing;
+  l.next = [](ViewWindow* w) { return w ? w->next() : nullptr; };
+  l.previous = [](ViewWindow* w) { return w ? w->previous() : nullptr; };
+  l.findRing = findRing;
+  l.viewOf = [](ViewWindow* w) { return w ? w->shownView() : nullptr; };
+  l.frameOf = [](ViewWindow* w) -> void* { return w ? w->frame() : nullptr; };
+  l.show = [](ViewWindow* w, DocView* v) { w->setView(v); };
+  l.create = createRingWindow;
+  l.remove = removeRingWindow;
+  l.detach = [](DocView* v) {
+    if (v->window) v->window->detachView(nullptr);
+  };
+  l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
+  rings::setRingLayer(std::move(l));
+  setquerywindow(&g_link);
+}
+
+void removeringwindows() {
+  rings::setRingLayer({});
+  if (setquerywindow() == &g_link) setquerywindow(nullptr);
+}
