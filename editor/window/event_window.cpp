@@ -210,6 +210,31 @@ bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2);
 // While set, the editor is on its way out: no further close starts and the start-up re-posts no
 // edit request.
 std::atomic<int> closing{0};
+
+// Objects posted for deletion (4105, 4111) that the window has not yet deleted: the window's
+// end deletes those whose event it will no longer see.
+std::mutex disposalsLock;
+std::vector<QulDisposable*> pendingDisposals;
+
+void keepDisposal(QulDisposable* d) {
+  std::lock_guard<std::mutex> guard(disposalsLock);
+  pendingDisposals.push_back(d);
+}
+
+void dropDisposal(QulDisposable* d) {
+  std::lock_guard<std::mutex> guard(disposalsLock);
+  auto it = std::find(pendingDisposals.begin(), pendingDisposals.end(), d);
+  if (it != pendingDisposals.end()) pendingDisposals.erase(it);
+}
+
+void deletePendingDisposals() {
+  std::vector<QulDisposable*> left;
+  {
+    std::lock_guard<std::mutex> guard(disposalsLock);
+    left.swap(pendingDisposals);
+  }
+  for (QulDisposable* d : left) delete d;
+}
 // The busy watcher's marks, shared with the window thread.
 std::atomic<int> heartbeatPending{0};
 std::atomic<int> waitPointerShown{0};
@@ -238,6 +263,7 @@ class EventWindow : public corvel::IHandler {
     // The window goes before the watcher is joined: a watcher that waits in a send is let go.
     window_.reset();
     if (watcher_.joinable()) watcher_.join();
+    deletePendingDisposals();
     if (waitPointerShown.exchange(0)) corvel::IApplication::setWaitPointer(false);
     heartbeatPending = 0;
     helpend();
@@ -468,6 +494,7 @@ bool editorEvent(unsigned long id, uintptr_t p1, uintptr_t p2) {
       return true;
     case QUL_EVENT_DELETE:
     case QUL_EVENT_DELETEPRINT:
+      dropDisposal(reinterpret_cast<QulDisposable*>(p1));
       delete reinterpret_cast<QulDisposable*>(p1);
       return false;
     case QUL_EVENT_ENDLOOP:
@@ -806,7 +833,12 @@ int toEventWindow(bool send, unsigned long id, uintptr_t p1, uintptr_t p2) {
 }  // namespace
 
 int posteditorevent(unsigned long id, uintptr_t p1, uintptr_t p2) {
-  return toEventWindow(false, id, p1, p2);
+  const bool disposal = (id == QUL_EVENT_DELETE || id == QUL_EVENT_DELETEPRINT) && p1;
+  if (disposal) keepDisposal(reinterpret_cast<QulDisposable*>(p1));
+  const int rc = toEventWindow(false, id, p1, p2);
+  // Not posted: the caller deletes it.
+  if (rc != 0 && disposal) dropDisposal(reinterpret_cast<QulDisposable*>(p1));
+  return rc;
 }
 
 int sendeditorevent(unsigned long id, uintptr_t p1, uintptr_t p2) {

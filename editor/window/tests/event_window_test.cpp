@@ -141,6 +141,19 @@ struct Disposable : QulDisposable {
   int& count;
 };
 
+// An object posted for deletion whose event the window never handles (the editor ended first)
+// is deleted when the window goes, not leaked.
+TEST_F(EventWindowTest, ObjectsStillWaitingForDeletionGoWithTheWindow) {
+  int deleted = 0;
+  ASSERT_EQ(posteditorevent(QUL_EVENT_DELETE, reinterpret_cast<uintptr_t>(new Disposable(deleted)), 0), 0);
+  ASSERT_EQ(posteditorevent(QUL_EVENT_DELETEPRINT, reinterpret_cast<uintptr_t>(new Disposable(deleted)), 0), 0);
+  closeeventwindow(1);
+  EXPECT_EQ(deleted, 2);
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  flushevents(lexeventhandle());
+  EXPECT_EQ(deleted, 2) << "deleted twice";
+}
+
 TEST_F(EventWindowTest, ObjectsToDeleteAndViewsToQuitAreDealtWithInTurn) {
   record("QUITVIEW");
   int deleted = 0;
