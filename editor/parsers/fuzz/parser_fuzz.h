@@ -5,6 +5,7 @@
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "quiledit/parse_queue.h"
+#include "commands/fuzz/editor_alone.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,30 +16,13 @@
 
 namespace parserfuzz {
 
-inline std::string& directory() {
-  static std::string dir;
-  return dir;
-}
-
-inline void removeDirectory() {
-  if (directory().empty()) return;
-  std::string rm = "rm -rf '" + directory() + "'";
-  [[maybe_unused]] int rc = std::system(rm.c_str());
-}
-
-// The fuzzed document's view, with `files` (name, content) on the editor path.
+// The fuzzed document's view, with `files` (name, content) on the editor path, in the
+// target's own directory.
 inline DocView* view(const std::vector<std::pair<std::string, std::string>>& files) {
   static bool started = [&] {
-    lexinit("Editor", "", 0);  // no macro log
-    rp->flags &= ~ROOT_MSGON;  // messages go to the log only: no box waits for an answer
-    const char* t = std::getenv("TMPDIR");
-    std::string pattern = std::string(t && *t ? t : "/tmp") + "/parserfuzzXXXXXX";
-    if (::mkdtemp(pattern.data())) {
-      directory() = pattern;
-      std::atexit(removeDirectory);
-      for (const auto& f : files) std::ofstream(pattern + "/" + f.first) << f.second;
-    }
-    lexstrset(&rp->libraryPath, directory().c_str());
+    std::string start;
+    const std::string dir = fuzzing::startEditorAlone("parserfuzz", &start);
+    for (const auto& f : files) std::ofstream(dir + "/" + f.first) << f.second;
     return true;
   }();
   static DocView* v = nullptr;
