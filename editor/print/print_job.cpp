@@ -130,6 +130,8 @@ class PrintJob : public QulDisposable {
   void pageSetup();
   void newPage();
   void printElement(Element* e);
+  static void takeRange(void* job);
+  void checkRange();
   void showBox(int number);
   void handBack();
   bool looksSame(uint8_t a, uint8_t b) const;
@@ -166,17 +168,44 @@ void PrintJob::start() {
     std::memcpy(colours_, paletteColours, sizeof colours_);
   }
   expandTabs_ = (view_->viewFlags & VIEW_EXPANDTABS) != 0;
-  if (settings_.selectedOnly && rp && rp->blockType != 0 && rp->blockDocument == document_) {
-    firstToPrint_ = rp->blockFirst;
-    lastToPrint_ = rp->blockLast;
-  } else {
-    firstToPrint_ = document_->top->next;
-    lastToPrint_ = document_->bottom;
-  }
+  takeRange(this);
   char text[1024];  // what a message lookup may fill
   const char* ins[] = {settings_.documentName.c_str()};
   statusWindow.component = qulgetm(501, text, 1, ins);
   std::thread([this] { run(); }).detach();
+}
+
+// On the window thread, which owns the block: the block when it lies in the job's document and
+// SELECTED asks for it, else the whole document.
+void PrintJob::takeRange(void* context) {
+  auto* job = static_cast<PrintJob*>(context);
+  Document* d = job->document_;
+  if (job->settings_.selectedOnly && rp && rp->blockType != 0 && rp->blockDocument == d) {
+    job->firstToPrint_ = rp->blockFirst;
+    job->lastToPrint_ = rp->blockLast;
+  } else {
+    job->firstToPrint_ = d->top->next;
+    job->lastToPrint_ = d->bottom;
+  }
+}
+
+// Under the document lock. The document may have changed between PRINT and the lock (a writer
+// held it, or a command ran first): a range whose elements are gone is taken again, as the
+// document is now, rather than walked through elements that no longer exist.
+void PrintJob::checkRange() {
+  auto inDocument = [this] {
+    bool firstFound = false;
+    for (Element* e = document_->top->next; e; e = e->next) {
+      if (e == firstToPrint_) firstFound = true;
+      if (firstFound && e == lastToPrint_) return true;
+    }
+    return false;
+  };
+  if (inDocument()) return;
+  if (!lexhookonwindow(takeRange, this) || !inDocument()) {
+    firstToPrint_ = document_->top->next;
+    lastToPrint_ = document_->bottom;
+  }
 }
 
 void PrintJob::showBox(int number) {
@@ -205,6 +234,7 @@ void PrintJob::run() {
     handBack();
     return;
   }
+  checkRange();
   // Waits in bounded steps; print() takes the lock over and gives it up at its first element.
   while (!printLock.try_lock_for(std::chrono::milliseconds(5000))) {
   }

@@ -298,6 +298,35 @@ TEST_F(Print, SelectedPrintsTheBlockOfItsOwnDocumentOnly) {
   EXPECT_PRED2(contains, pdfText(pdf("p2")), "other");
 }
 
+// A writer holds the document when PRINT runs and deletes the block's lines before the job gets
+// the document: the job prints the document as it is then, not the elements that are gone.
+TEST_F(Print, ABlockDeletedBeforeTheJobHasTheDocumentIsNotWalked) {
+  struct Case {
+    int scrap;  // lines deleted from line 2 on
+    std::vector<const char*> printed, absent;
+  } cases[] = {
+      {2, {"line 1", "line 4", "line 5"}, {"line 2", "line 3"}},  // the block went with them
+      {1, {"line 3"}, {"line 1", "line 2", "line 4"}},             // what is left of the block
+  };
+  for (const Case& c : cases) {
+    DocView* v = makeLines(numbered(5), "changed.txt");
+    rp->blockType = 1;
+    rp->blockDocument = v->document;
+    rp->blockFirst = editortest::elementAt(v->document, 2);
+    rp->blockLast = editortest::elementAt(v->document, 3);
+    for (int n : {2, 3}) editortest::elementAt(v->document, n)->flags |= ELEM_INBLOCK;
+    ASSERT_EQ(lexlockdoc(0, v->document), 0);  // the writer
+    EXPECT_EQ(print(v, "SELECTED"), 0);
+    for (int i = 0; i < c.scrap; ++i) qlEleScrap(v, editortest::elementAt(v->document, 2), 0);
+    ASSERT_EQ(lexunlockdoc(0, v->document), 0);
+    ASSERT_TRUE(waitForJobs());
+    const std::string text = pdfText(pdf("p1"));
+    for (const char* line : c.printed) EXPECT_PRED2(contains, text, line) << c.scrap;
+    for (const char* line : c.absent) EXPECT_PRED2(lacks, text, line) << c.scrap;
+    rp->blockType = 0, rp->blockDocument = nullptr;
+  }
+}
+
 TEST_F(Print, VisibleSkipsHiddenElementsAndStillEndsAtTheBlocksLast) {
   DocView* v = makeLines(numbered(5), "visible.txt");
   rp->blockType = 1;

@@ -1,12 +1,15 @@
 // Fonts, images, graphic contexts and PDF printing over QPainter.
 #include "graphics_impl.h"
 
+#include "platform/system/file_write.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -431,20 +434,45 @@ std::optional<std::vector<ITestPrinter>> currentTestPrinters() {
   return testPrinters();
 }
 
+// The PDF writer's output, going into the file's replacement as it comes.
+class ReplacementDevice : public QIODevice {
+ public:
+  explicit ReplacementDevice(platform::system::FileReplacement& file) : file_(file) {
+    QIODevice::open(QIODevice::WriteOnly);
+  }
+  bool isSequential() const override { return true; }
+  bool failed() const { return failed_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 length) override {
+    if (failed_ || !file_.write(std::string_view(data, static_cast<size_t>(length)))) {
+      failed_ = true;
+      return -1;
+    }
+    return length;
+  }
+
+ private:
+  platform::system::FileReplacement& file_;
+  bool failed_ = false;
+};
+
 void setUpPdf(IPrinter::Impl& i, const std::string& path, int res, const ISize& pagePoints) {
   i.path = path;
   i.resolution = res > 0 ? res : 300;
-  // The PDF is written beside its target under a unique name and renamed over it at the end,
-  // so that an abandoned or failed document leaves nothing behind.
-  std::string pattern = path + ".XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    i.ok = false;
+  // The PDF is written as any file the system rewrites: under a unique name beside its target,
+  // which it replaces only when the document ends, so that an abandoned or failed document
+  // leaves nothing behind and an existing file keeps its mode.
+  i.file = std::make_unique<platform::system::FileReplacement>();
+  if (i.file->begin(path)) {
+    i.sink = std::make_unique<ReplacementDevice>(*i.file);
+    i.writer = std::make_unique<QPdfWriter>(i.sink.get());
   } else {
-    ::close(fd);
-    i.tempPath = pattern;
+    i.ok = false;
+    i.file.reset();
+    i.writer = std::make_unique<QPdfWriter>(QString());
   }
-  i.writer = std::make_unique<QPdfWriter>(qs(i.tempPath.empty() ? path : i.tempPath));
   i.writer->setResolution(i.resolution);
   if (pagePoints.width > 0 && pagePoints.height > 0)
     i.writer->setPageSize(QPageSize(QSizeF(pagePoints.width, pagePoints.height), QPageSize::Point,
@@ -535,9 +563,10 @@ QPainter* IPrinter::Impl::beginPainting() {
   return painter.get();
 }
 
-void IPrinter::Impl::discardTemp() {
-  if (!tempPath.empty()) ::unlink(tempPath.c_str());
-  tempPath.clear();
+void IPrinter::Impl::discardFile() {
+  writer.reset();
+  sink.reset();
+  file.reset();  // an uncommitted replacement removes its temporary file
 }
 
 IPrinter& IPrinter::setTitle(const std::string& t) {
@@ -565,13 +594,11 @@ bool IPrinter::endDocument() {
   i.painter.reset();
   i.writer.reset();
   i.printer.reset();
-  if (!i.tempPath.empty()) {
-    if (i.ok && ::rename(i.tempPath.c_str(), i.path.c_str()) == 0)
-      i.tempPath.clear();
-    else
-      i.ok = false;
+  if (i.file) {
+    const bool written = !static_cast<ReplacementDevice*>(i.sink.get())->failed();
+    i.ok = i.ok && written && i.file->commit();
   }
-  i.discardTemp();
+  i.discardFile();
   return i.ok;
 }
 void IPrinter::abortDocument() {
@@ -584,7 +611,7 @@ void IPrinter::abortDocument() {
   i.painter.reset();
   i.writer.reset();
   i.printer.reset();
-  i.discardTemp();
+  i.discardFile();
 }
 ISize IPrinter::pageSize() const {
   const Impl& i = *impl_;

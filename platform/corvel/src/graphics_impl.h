@@ -9,6 +9,10 @@
 #include <QPdfWriter>
 
 class QPrinter;  // complete only where printers are made (graphics.cpp)
+class QIODevice;
+namespace platform::system {
+class FileReplacement;
+}
 #include <QRawFont>
 
 struct corvel::IFont::Impl {
@@ -22,8 +26,10 @@ struct corvel::IImage::Impl {
 };
 
 struct corvel::IPrinter::Impl {
-  std::string path;      // the PDF file
-  std::string tempPath;  // where the PDF is written until the document ends
+  std::string path;  // the PDF file
+  // The PDF goes into a replacement of the file, which takes its place when the document ends.
+  std::unique_ptr<platform::system::FileReplacement> file;
+  std::unique_ptr<QIODevice> sink;  // the writer's device, writing into `file`
   std::unique_ptr<QPdfWriter> writer;
   std::unique_ptr<QPrinter> printer;  // a system printer
   std::unique_ptr<QPainter> painter;
@@ -36,7 +42,7 @@ struct corvel::IPrinter::Impl {
   ~Impl();
   QPagedPaintDevice* device() const;
   QPainter* beginPainting();
-  void discardTemp();
+  void discardFile();
 };
 
 struct corvel::IGraphicContext::Impl {

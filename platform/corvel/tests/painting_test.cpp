@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvel;
 
@@ -212,6 +214,33 @@ TEST_F(CorvelTest, TheSamePaintingOnThePrinterMakesAPdf) {
   IPrinter bad("/nonexistent-dir/x.pdf");
   EXPECT_THROW(IGraphicContext{bad}, IOutOfWindowResource);
   EXPECT_FALSE(bad.endDocument());
+}
+
+// A PDF that replaces a file is written as every rewritten file is: the old file keeps its mode,
+// a symbolic link stays a link to the file it names, a new file gets the usual mode.
+TEST_F(CorvelTest, APdfOverAnExistingFileKeepsItsModeAndItsLink) {
+  const std::string dir = vant::testing::homeDir();
+  const std::string kept = dir + "/kept.pdf", target = dir + "/target.pdf",
+                    link = dir + "/link.pdf", fresh = dir + "/fresh.pdf";
+  for (const std::string& f : {kept, target}) std::ofstream(f) << "old";
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("target.pdf", link.c_str()), 0);
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const std::string& f : {kept, link, fresh}) {
+    IPrinter printer(f, 300);
+    IGraphicContext(printer).drawText(IPoint(10, 10), "replaced");
+    EXPECT_TRUE(printer.endDocument()) << f;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(slurp(kept).substr(0, 5), "%PDF-");
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp(target).substr(0, 5), "%PDF-");
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
 TEST_F(CorvelTest, ATestPrinterListTakesThePlaceOfTheSystemsPrinters) {
