@@ -5,6 +5,7 @@
 #include "toolset/hostreq.h"
 #include "toolset/vantprofile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -82,6 +83,21 @@ void rememberAutosave(EditHandle* h, const std::string& key) {
 void forgetAfterSave(EditHandle* h) {
   std::string file = query(h, "AUTONAME");
   if (!file.empty()) ::unlink(file.c_str());
+  // A local file known by a relative name takes its full path, so that its key is the one an
+  // open of the same file looks up.
+  MemberRecord* r = recordOf(h);
+  if (!r || r->host() || !*r->localFile) return;
+  std::error_code ec;
+  std::string full = std::filesystem::absolute(r->localFile, ec).lexically_normal().string();
+  if (ec || full == r->localFile || full.size() >= sizeof r->localFile) return;
+  try {
+    VANTProfile p(kAppSettings, kSettingsFile);
+    if (p.containsKeyName(r->localFile, kSection)) p.deleteElementWithKey(r->localFile, kSection);
+    if (!file.empty()) p.addOrReplaceElementWithKey(full, file, kSection);
+  } catch (const std::exception&) {
+  }
+  setField(r->localFile, full);
+  command(h, "QLQUIL", "SET NAME " + full);
 }
 
 std::string takeAutosave(EditHandle* h, const std::string& oldKey) {

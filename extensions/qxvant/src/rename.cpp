@@ -86,9 +86,14 @@ int renameDocument(EditHandle* h, const std::string& parms) {
   const std::string oldKey = documentKey(*r);
   std::string newDocument;
   char stamp[16] = {};
+  // A local file's new working copy is named before the lock: a name that cannot be made must
+  // not leave the new member locked behind a document that never took its name.
+  std::string newCopy;
+  if (toHost && !r->host()) newCopy = tmpFilename({}, "LCL");
   if (toHost) {
     int rc = AdeLock(server.c_str(), name.c_str(), ADE_XFER_LOCK, stamp);
     if (rc != 0 && rc != ADE_RC_NO_SUCH_MEMBER) {
+      if (!newCopy.empty()) ::unlink(newCopy.c_str());
       // The member that cannot be taken is the new one: it names the message.
       hostMessage(h, name, rc);
       return 1;
@@ -97,7 +102,7 @@ int renameDocument(EditHandle* h, const std::string& parms) {
   std::string autosave = takeAutosave(h, oldKey);
   if (toHost) {
     if (r->host() && !r->browse()) AdeLock(r->server, r->hostName, 0, r->timeStamp);
-    if (!r->host()) setField(r->localFile, tmpFilename({}, "LCL"));
+    if (!r->host()) setField(r->localFile, newCopy);
     r->flags = static_cast<uint8_t>((r->flags | kHostMember) & ~kLibraryPart);
     if (loseSequence) r->flags &= static_cast<uint8_t>(~kSequenced);
     setField(r->server, server);

@@ -202,6 +202,27 @@ TEST_F(VantTest, RenameToAMemberNotYetThereAsksNothingAndTheNextSaveMakesAndLock
   EXPECT_EQ(records("PAY01").size(), 1u) << "the old member is as it was";
 }
 
+TEST_F(VantTest, ARenameThatCannotNameItsWorkingCopyLeavesNoLockAndKeepsTheName) {
+  makeMember("PAY02", {"two"});
+  std::string local = vant::testing::homeDir() + "/pay.rpg";
+  std::ofstream(local) << "one\n";
+  ASSERT_GE(vant("L " + local), 0);
+  Document* d = current();
+  ASSERT_STREQ(d->name, local.c_str());
+  // No temporary directory can be made: the new working copy has no name.
+  std::string tmp = vant::testing::homeDir() + "/state/vant/tmp";
+  fs::remove_all(tmp);
+  fs::create_directories(fs::path(tmp).parent_path());
+  std::ofstream(tmp) << "not a directory";
+  ASSERT_TRUE(fs::is_regular_file(tmp));
+  answer = MsgInfo::Yes;
+  EXPECT_NE(vant("R <SYS1>LIB/QRPGSRC(PAY02)"), 0);
+  EXPECT_EQ(lockPid("PAY02"), 0) << "the new member is not left locked";
+  EXPECT_STREQ(d->name, local.c_str());
+  EXPECT_EQ(vant("W"), 0) << "still the local file";
+  fs::remove(tmp);
+}
+
 TEST_F(VantTest, RenameToALocalFileUnlocksAndDropsTheWorkingCopy) {
   makeMember("PAY01", {"one"});
   ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
@@ -213,6 +234,22 @@ TEST_F(VantTest, RenameToALocalFileUnlocksAndDropsTheWorkingCopy) {
   EXPECT_EQ(lockPid("PAY01"), 0);
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_EQ(vant("W"), 0) << "a local file is no host member";
+}
+
+TEST_F(VantTest, ALocalFileRenamedByARelativeNameTakesItsFullPathWhenSaved) {
+  makeMember("PAY01", {"one"});
+  ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
+  Document* d = current();
+  std::string home = vant::testing::homeDir();
+  fs::path before = fs::current_path();
+  fs::current_path(home);
+  EXPECT_EQ(vant("R pay2.rpg"), 0);
+  EXPECT_EQ(vant("S"), 0);
+  fs::current_path(before);
+  std::string full = (fs::path(home) / "pay2.rpg").lexically_normal().string();
+  EXPECT_TRUE(fs::exists(full));
+  EXPECT_EQ(workingCopy(d), full) << "the key an open of the file looks up";
+  EXPECT_STREQ(d->name, full.c_str());
 }
 
 TEST_F(VantTest, QuittingUnlocksDeletesTheCopyAndForgetsTheAutosaveKey) {
