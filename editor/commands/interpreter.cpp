@@ -85,9 +85,13 @@ int qlqliWork(DocView* view, const char* line) {
   }
 
   // The command word: a run of letters and digits, or else a run of other characters. An
-  // underscore inside the run belongs to it, so that an action word such as QK_UNDO stays whole.
+  // action word ("QK_" + name, such as QK_UNDO) stays whole with its underscores; after any
+  // other word an underscore begins the rest, as any other character does ("CHANGE_a_b_").
   size_t run = 0;
-  while (run < text.size() && (isAlnum(text[run]) || (run > 0 && text[run] == '_'))) ++run;
+  while (run < text.size() && isAlnum(text[run])) ++run;
+  if (run == 2 && text.size() > 2 && text[2] == '_' && (text[0] == 'Q' || text[0] == 'q') &&
+      (text[1] == 'K' || text[1] == 'k'))
+    while (run < text.size() && (isAlnum(text[run]) || text[run] == '_')) ++run;
   std::string word, rest;
   bool special = false, blankAfter = false;
   if (run > 0 && run == text.size()) {

@@ -9,6 +9,7 @@
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "commands/record.h"
+#include "commands/rings.h"
 #include "commands/setquery.h"
 #include "files/profiles.h"
 #include "files/save.h"
@@ -229,6 +230,17 @@ void ringSingle(DocView* v) {
     if (lexviewalive(w)) set(w, text);
 }
 
+// Every other view of the view's ring gets a ring of its own. The loop is bounded by the ring
+// as it was, so that a GORING NEW that leaves the view where it is cannot keep it turning.
+void ringExplode(DocView* v) {
+  if (!v || !v->window) return;
+  for (int n = countringviews(v, 0) - 1; n > 0 && lexviewalive(v); --n) {
+    DocView* next = v->hostWindowNext;
+    if (!next || next == v || !lexviewalive(next)) break;
+    if (issue(next, "GORING", "NEW") != 0) break;
+  }
+}
+
 void save(DocView* v) {
   if (!v || !v->document || (v->document->docOptions & DOC_NOSAVE)) return;
   if (!v->document->name || !v->document->name[0])
@@ -431,10 +443,10 @@ bool runs(DocView* v, int number) {
     case 4004: newView(v, "NAME %u"); return true;
     case 4142: newView(v, "NEWRING SPLIT NAME %u"); return true;
     case 4121: ringSingle(v); return true;
-    // Rings of their own and the ring's quitting are the ring windows'; a view without a
-    // window is in no ring, so there is nothing to do.
-    case 4123: return true;
-    case 4013: return true;
+    case 4123: ringExplode(v); return true;
+    case 4013:
+      if (v && v->window) quitRing(v->window);
+      return true;
     case 4012: command(v, "quitview quit"); return true;
     // Minimising the editor is the frame's; without a window nothing shows to minimise.
     case 4246: return true;
@@ -523,7 +535,8 @@ std::string elementText(const Element* e) {
 void rewriteProfile(DocView* view, const char* line) {
   char found[PATH_MAX];
   if (!findfile(view, "PROFILE.QL", found, -1)) return;
-  std::string open = std::string("QL ") + found + " /nfl /np /ns /as /nw";
+  // Quoted, so that a directory with a blank in its name opens this profile and no other file.
+  std::string open = std::string("QL \"") + found + "\" /nfl /np /ns /as /nw";
   if (qlquil(view, open.c_str()) < 0) return;
   Document* profile = rp->currentDocument;
   DocView* p = profile ? profile->views : nullptr;

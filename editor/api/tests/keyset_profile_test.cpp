@@ -69,4 +69,25 @@ TEST_F(KeySets, AUsersLineAfterTheMarkerIsKept) {
   EXPECT_EQ(profile(), (std::vector<std::string>{m1, "'MACRO OMREL'", "'SET TABS 4'", m2}));
 }
 
+// A profile in a directory with a blank in its name is the one changed; no file is made at
+// the part of the name before the blank.
+TEST_F(KeySets, AProfileInADirectoryWithABlankInItsNameIsTheOneChanged) {
+  const std::filesystem::path spaced = dir / "my profiles";
+  std::filesystem::create_directories(spaced);
+  {
+    std::ofstream out(spaced / "PROFILE.QL");
+    out << "'SET TABS 4'\n";
+  }
+  lexstrset(&root->libraryPath, spaced.c_str());
+  DocView* v = make({"a"});
+  qlqli(v, "QK_BRASCKEYS");
+  std::ifstream in(spaced / "PROFILE.QL");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  EXPECT_EQ(lines, (std::vector<std::string>{"/* Key set chosen from the Options menu */",
+                                             "'MACRO BRASC'", "/* End of key set */",
+                                             "'SET TABS 4'"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "my"));
+}
+
 }  // namespace

@@ -50,6 +50,8 @@ TEST_F(Interpreter, SynonymsExpandTheCommandWord) {
       {"N 5", "NEXT", "5"},                   // NEXT may be abbreviated to one letter
       {"ne", "NEXT", ""},
       {"next/3", "NEXT", "/3"},               // a blank is put between the word and the rest
+      {"next_3", "NEXT", "_3"},               // an underscore begins the rest likewise
+      {"find_x_", "FIND", "_x_"},
   };
   for (const Case& c : cases) {
     calls().clear();

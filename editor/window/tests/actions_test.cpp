@@ -7,13 +7,18 @@
 #include "quiledit/extension.h"
 #include "window/actions.h"
 #include "window/dispatch.h"
+#include "window/standins.h"
+#include "window/view_window.h"
+#include "commands/rings.h"
 
 #include <corvel/application.h>
+#include <corvel/test_responder.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -232,6 +237,55 @@ TEST_F(Actions, SettingActionsHandTheirTextsToSet) {
   EXPECT_EQ(query(v, "PREFIXSHOW"), before);
   root->windowFlags = saved;
   root->blockDefaultType = blockType;
+}
+
+// The ring actions of a view shown in a ring window: RINGEXPLODE gives every other view of the
+// ring a ring of its own, CLOSERING quits the ring's views.
+class RingActions : public Actions {
+ protected:
+  void SetUp() override {
+    Actions::SetUp();
+    corvel::testkit::ensureApplication();
+    installringwindows();
+  }
+  void TearDown() override {
+    while (ViewWindow* w = ViewWindow::first()) delete w;
+    while (EditFrame* f = EditFrame::first()) delete f;
+    removeringwindows();
+    Actions::TearDown();
+  }
+  // Three views sharing one ring window, the first shown.
+  ViewWindow* ringOfThree(DocView* (&v)[3]) {
+    for (DocView*& x : v) x = make({"a"});
+    EXPECT_EQ(ringwindow(v[0], nullptr), 0);
+    ViewWindow* w = v[0]->window;
+    for (int i = 1; i < 3; ++i) v[i]->hostWindow = w;
+    for (int i = 0; i < 3; ++i) v[i]->hostWindowNext = v[(i + 1) % 3];
+    return w;
+  }
+};
+
+TEST_F(RingActions, ExplodeGivesEveryOtherViewARingOfItsOwn) {
+  DocView* v[3];
+  ViewWindow* w = ringOfThree(v);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(runaction(v[0], 4123), 1);
+  EXPECT_EQ(v[0]->hostWindowNext, v[0]);
+  for (DocView* x : {v[1], v[2]}) {
+    EXPECT_EQ(x->hostWindowNext, x);
+    EXPECT_NE(x->hostWindow, nullptr);
+    EXPECT_NE(x->hostWindow, w);
+  }
+  EXPECT_NE(v[1]->hostWindow, v[2]->hostWindow);
+}
+
+TEST_F(RingActions, CloseRingQuitsTheViewsOfTheRing) {
+  DocView* v[3];
+  ASSERT_NE(ringOfThree(v), nullptr);
+  std::vector<Document*> docs{v[0]->document, v[1]->document, v[2]->document};
+  EXPECT_EQ(runaction(v[0], 4013), 1);
+  for (Document* d : docs) made.erase(std::remove(made.begin(), made.end(), d), made.end());
+  for (DocView* x : v) EXPECT_FALSE(lexviewalive(x));
 }
 
 // ---- the dispatcher -------------------------------------------------------------------------
