@@ -5,6 +5,7 @@
 
 #include "commands/interpreter.h"
 #include "commands/navigation.h"
+#include "model/hooks.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -28,16 +29,11 @@ int32_t numberOf(Document* d, Element* e) { return e ? lexelementnumber(d, e) : 
 
 Position here(DocView* v) { return {v->cursorColumn, numberOf(v->document, v->currentElement)}; }
 
-// A command as the user would have typed it: "=" repeats it and, with the recall mode
-// ACTIONKEY on, it enters the recall ring.
+// A command as the user would have typed it, so that "=" repeats it; a program of the command
+// language alone, without the layer that types commands, runs it plainly.
 int typed(DocView* v, const char* word, const std::string& parameters) {
-  std::string line = std::string(word) + " " + parameters;
-  if (rp->recallModes & 0x02) putring(line.c_str());
-  if (char* copy = lexstrdup(line.c_str())) {
-    std::free(rp->lastCommand);
-    rp->lastCommand = copy;
-  }
-  return qlqli(v, line.c_str());
+  if (modelhooks.issueTyped) return modelhooks.issueTyped(v, word, parameters.c_str());
+  return qlqli(v, (std::string(word) + " " + parameters).c_str());
 }
 
 // Goes to a position and marks it with the type (NONE marks nothing).

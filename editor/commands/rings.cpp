@@ -7,6 +7,7 @@
 #include "commands/interpreter.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
+#include "model/hooks.h"
 #include "model/internal.h"
 
 #include <algorithm>
@@ -29,8 +30,11 @@ int outOfStorage(DocView* view) {
 
 // The command typed for a view: "goview viewnum n".
 int issueGoview(DocView* view) {
+  char parameters[32];
+  std::snprintf(parameters, sizeof parameters, "viewnum %u", view->viewNum);
+  if (modelhooks.issueTyped) return modelhooks.issueTyped(view, "goview", parameters);
   char line[48];
-  std::snprintf(line, sizeof line, "goview viewnum %u", view->viewNum);
+  std::snprintf(line, sizeof line, "goview %s", parameters);
   return qlqli(view, line);
 }
 

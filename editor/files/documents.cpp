@@ -379,6 +379,7 @@ void lexfillfilehooks(ModelHooks& h) {
   h.open = files::open;
   h.godoc = files::godoc;
   h.goview = files::goview;
+  h.issueTyped = qulissuecmd;
   h.setChanged = lexsetchanged;
   h.setTitle = qulsettitle;
   h.windowMetrics = qulwindowmetrics;

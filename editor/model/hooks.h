@@ -67,6 +67,9 @@ struct ModelHooks {
   int (*open)(DocView* view, char* parameters);  // QL
   int (*godoc)(DocView* view, const char* parameters, int activate);
   int (*goview)(DocView* view, const char* parameters);
+  // Runs a command as if the user had typed it: "=" repeats it, the recall ring may keep it
+  // (qulissuecmd).
+  int (*issueTyped)(DocView* view, const char* word, const char* parameters);
   // Sets or clears the document's changed mark and rebuilds its views' titles (lexsetchanged).
   void (*setChanged)(DocView* view, int changed);
   // Rebuilds the view's window title (qulsettitle).
