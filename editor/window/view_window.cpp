@@ -43,8 +43,15 @@ std::string shortName(const DocView* v) {
 
 // A title that does not fit keeps its text up to the first separator and from the last one on.
 std::string shortentitle(const std::string& title) {
-  size_t first = title.find_first_of("\\/");
-  size_t last = title.find_last_of("\\/");
+  // The second byte of a double-byte character may be a "\\": only single bytes separate.
+  std::string mask(title.size() + 1, '0');
+  lexbytemask(title.data(), static_cast<int>(title.size()), mask.data());
+  size_t first = std::string::npos, last = std::string::npos;
+  for (size_t i = 0; i < title.size(); ++i)
+    if ((title[i] == '\\' || title[i] == '/') && mask[i] == '0') {
+      if (first == std::string::npos) first = i;
+      last = i;
+    }
   if (first == std::string::npos || first == last) return title;
   return title.substr(0, first + 1) + "..." + title.substr(last);
 }

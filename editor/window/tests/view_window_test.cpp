@@ -103,6 +103,26 @@ TEST(TitleShortening, KeepsTheFirstAndLastParts) {
   EXPECT_EQ(shortentitle("Editor - Untitled Document 3"), "Editor - Untitled Document 3");
 }
 
+// A separator byte inside a double-byte character is no separator.
+class DoubleByteTitleTest : public editortest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    useDbcs();
+  }
+};
+
+TEST_F(DoubleByteTitleTest, ShorteningStepsOverDoubleByteCharacters) {
+  struct Case {
+    const char *title, *shortened;
+  } cases[] = {
+      {"Editor - \x95\\dir\\file.txt", "Editor - \x95\\dir\\file.txt"},
+      {"Editor - C:\\A\\\x95\\\\file.txt", "Editor - C:\\...\\file.txt"},
+      {"Editor - C:\\A\\B\\\x95\\", "Editor - C:\\...\\\x95\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortentitle(c.title), c.shortened) << c.title;
+}
+
 TEST_F(ViewWindowTest, ShowsRowsStatusAndTitleOfAFile) {
   defaults(true, false, 1, true);
   DocView* v = make({"first line", "second line", "third line"});
