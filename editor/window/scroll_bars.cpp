@@ -133,7 +133,16 @@ void ViewWindow::updateScrollBars() {
   if (corvel::IScrollBar* bar = horizontalScrollBar(); bar && (bar == ownHorizontalScrollBar || scrollBarsTaken)) {
     const long offset = v->horizontalOffset;
     long high = offset, visible = 0;
-    if (elementShown(v, v->currentElement)) {
+    if (wrapOn(v)) {
+      // Wrapped rows show their whole text: the bar spans the cursor row's pieces.
+      const int row = v->cursorScreenRow - 1;
+      if (row >= 0 && row < LEX_ROWS && v->rowTables.start[row] >= 1) {
+        long width = static_cast<long>(v->rowTables.start[row]) - 1;
+        for (const RowSegment* s = v->rowTables.segments[row]; s; s = s->next) width += s->displayLength;
+        visible = width;
+        high += std::max(0L, width - 1);
+      }
+    } else if (elementShown(v, v->currentElement)) {
       updatemaxwidth(v);
       high = std::max<long>(offset, v->widestLine);
       visible = high + 1 - offset;

@@ -43,8 +43,15 @@ std::string shortName(const DocView* v) {
 
 // A title that does not fit keeps its text up to the first separator and from the last one on.
 std::string shortentitle(const std::string& title) {
-  size_t first = title.find_first_of("\\/");
-  size_t last = title.find_last_of("\\/");
+  // The second byte of a double-byte character may be a "\\": only single bytes separate.
+  std::string mask(title.size() + 1, '0');
+  lexbytemask(title.data(), static_cast<int>(title.size()), mask.data());
+  size_t first = std::string::npos, last = std::string::npos;
+  for (size_t i = 0; i < title.size(); ++i)
+    if ((title[i] == '\\' || title[i] == '/') && mask[i] == '0') {
+      if (first == std::string::npos) first = i;
+      last = i;
+    }
   if (first == std::string::npos || first == last) return title;
   return title.substr(0, first + 1) + "..." + title.substr(last);
 }
@@ -151,7 +158,7 @@ RingSelector::RingSelector(ViewWindow* owner, corvel::IWindow* textWindow)
 // ---- the view window's handlers ---------------------------------------------------------------
 class ViewWindow::Handlers {
  public:
-  explicit Handlers(ViewWindow* w) : resize(w), scroll(w), select(w) {}
+  explicit Handlers(ViewWindow* w) : resize(w), scroll(w), select(w), corner(w) {}
   struct Resize : corvel::IResizeHandler {
     explicit Resize(ViewWindow* w) : w_(w) {}
     bool windowResize(corvel::IResizeEvent&) override {
@@ -193,6 +200,21 @@ class ViewWindow::Handlers {
     bool enter(corvel::IControlEvent& e) override { return selected(e); }
     ViewWindow* w_;
   } select;
+  // The box between the window's own two bars, which neither bar covers.
+  struct Corner : corvel::IPaintHandler {
+    explicit Corner(ViewWindow* w) : w_(w) {}
+    bool paintWindow(corvel::IPaintEvent& e) override {
+      if (!w_->verticalBarWidth || !w_->horizontalBarHeight || !w_->ownHorizontalScrollBar) return false;
+      const corvel::IRectangle bar = w_->ownHorizontalScrollBar->rect();
+      const corvel::IRectangle box(bar.right, bar.top, bar.right + w_->verticalBarWidth, bar.bottom);
+      if (!box.intersects(e.rect())) return false;
+      // Painted here, the area gets no background of the canvas's own: fill that first.
+      e.graphicContext().fillRectangle(e.rect(), w_->backgroundColor());
+      e.graphicContext().fillRectangle(box, corvel::IColor(corvel::IColor::white));
+      return true;
+    }
+    ViewWindow* w_;
+  } corner;
 };
 
 ViewWindow::ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& given,
@@ -220,6 +242,7 @@ ViewWindow::ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& gi
   if (command) createCommandLine();
   handlers_->select.handleEventsFor(this);
   handlers_->resize.handleEventsFor(this);
+  handlers_->corner.handleEventsFor(this);
   handlers_->scroll.handleEventsFor(this);
   handlers_->scroll.disable();
   allWindows().push_back(this);
@@ -230,6 +253,7 @@ ViewWindow::~ViewWindow() {
   handlers_->scroll.stopHandlingEventsFor(this);
   handlers_->select.stopHandlingEventsFor(this);
   handlers_->resize.stopHandlingEventsFor(this);
+  handlers_->corner.stopHandlingEventsFor(this);
   detachView(nullptr);
   delete titleLine;
   delete ringSelector;

@@ -103,6 +103,26 @@ TEST(TitleShortening, KeepsTheFirstAndLastParts) {
   EXPECT_EQ(shortentitle("Editor - Untitled Document 3"), "Editor - Untitled Document 3");
 }
 
+// A separator byte inside a double-byte character is no separator.
+class DoubleByteTitleTest : public editortest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    useDbcs();
+  }
+};
+
+TEST_F(DoubleByteTitleTest, ShorteningStepsOverDoubleByteCharacters) {
+  struct Case {
+    const char *title, *shortened;
+  } cases[] = {
+      {"Editor - \x95\\dir\\file.txt", "Editor - \x95\\dir\\file.txt"},
+      {"Editor - C:\\A\\\x95\\\\file.txt", "Editor - C:\\...\\file.txt"},
+      {"Editor - C:\\A\\B\\\x95\\", "Editor - C:\\...\\\x95\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortentitle(c.title), c.shortened) << c.title;
+}
+
 TEST_F(ViewWindowTest, ShowsRowsStatusAndTitleOfAFile) {
   defaults(true, false, 1, true);
   DocView* v = make({"first line", "second line", "third line"});
@@ -216,6 +236,45 @@ TEST_F(ViewWindowTest, ThirtyTwoThousandSevenHundredSixtyEightElementsHalveTheRa
   ViewWindow* w = bigRing(32768, v);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->verticalScrollBar()->scrollBoxRange().high, 16384);
+}
+
+// Under WRAP the horizontal bar spans the cursor's row, without it the longest line.
+TEST_F(ViewWindowTest, HorizontalBarFollowsTheCursorRowUnderWrapAndTheLongestLineWithout) {
+  DocView* v = make({std::string(300, 'x'), "short"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const char* wrap;
+    int line;
+    long high;
+    bool fills;
+  } cases[] = {{"set wrap on", 1, 299, false},
+               {"set wrap on", 2, 4, true},
+               {"set wrap off", 2, 300, false},
+               {"set wrap on", 2, 4, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(qlqli(v, c.wrap), 0);
+    Element* e = v->document->top->next;
+    for (int i = 1; i < c.line; ++i) e = e->next;
+    v->currentElement = e;
+    v->cursorPosition = 1;
+    lexraise(v, REFRESH_ROWS);
+    refresh(v);
+    corvel::IScrollBar* bar = w->horizontalScrollBar();
+    const corvel::IScrollBar::Range r = bar->scrollBoxRange();
+    EXPECT_EQ(r.low, 0) << c.wrap << ", " << c.line;
+    EXPECT_EQ(r.high, c.high) << c.wrap << ", " << c.line;
+    EXPECT_EQ(bar->visibleCount() == static_cast<unsigned long>(r.high + 1), c.fills) << c.wrap << ", " << c.line;
+  }
+  // Both own bars show under WRAP: the box between them is filled.
+  ASSERT_GT(w->verticalBarWidth, 0);
+  ASSERT_GT(w->horizontalBarHeight, 0);
+  const corvel::IRectangle bar = w->ownHorizontalScrollBar->rect();
+  corvel::IImage shot = w->grabImage();
+  ASSERT_FALSE(shot.isNull());
+  const corvel::IRectangle corner(bar.right, bar.top, bar.right + w->verticalBarWidth, bar.bottom);
+  EXPECT_EQ(shot.countPixelsNot(corvel::IColor(corvel::IColor::white), corner), 0);
+  EXPECT_GT(shot.countPixelsNot(corvel::IColor(corvel::IColor::white), bar), 0);
 }
 
 TEST_F(ViewWindowTest, ToolBarComesWithToolShowOn) {
