@@ -294,7 +294,6 @@ extern "C" int QulMain(int argc, char** argv) {
 #ifdef QUL_EVENT_WINDOW
     // The last document's end may have closed the window already.
     if (lexeventhandle()) corvel::IApplication::run();
-    sweepgoneframes();
 #endif
     // No later start hands a request to an instance that has ended.
     ps::closeMessagePort();

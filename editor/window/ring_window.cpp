@@ -6,7 +6,6 @@
 #include "commands/rings.h"
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
-#include "quiledit/binding.h"
 #include "quiledit/undo.h"
 #include "window/event_window.h"
 #include "window/standins.h"
@@ -14,9 +13,7 @@
 #include <corvel/application.h>
 #include <corvel/graphics.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 int g_lastRing = 0;
@@ -33,19 +30,9 @@ ViewWindow* step(ViewWindow* from, bool forward) {
 }
 
 // A frame given up goes at the next turn of the event loop, after the handler that closed it.
-// Those whose turn never came (the event window went first) are kept to be swept at the end.
-struct FrameDisposal;
-std::vector<FrameDisposal*>& pendingDisposals() {
-  static std::vector<FrameDisposal*> pending;
-  return pending;
-}
 struct FrameDisposal : QulDisposable {
-  explicit FrameDisposal(EditFrame* f) : frame(f) { pendingDisposals().push_back(this); }
-  ~FrameDisposal() override {
-    auto& p = pendingDisposals();
-    p.erase(std::remove(p.begin(), p.end(), this), p.end());
-    delete frame;
-  }
+  explicit FrameDisposal(EditFrame* f) : frame(f) {}
+  ~FrameDisposal() override { delete frame; }
   EditFrame* frame;
 };
 
@@ -264,12 +251,6 @@ int ringnumberof(DocView* view) {
 }
 
 int countviewwindows() { return ViewWindow::count(); }
-
-void sweepgoneframes() {
-  // With the event window alive its queued disposals may still come: they are left to it.
-  if (lexeventhandle()) return;
-  while (!pendingDisposals().empty()) delete pendingDisposals().back();
-}
 
 void installringwindows() {
   rings::RingLayer l;

@@ -269,5 +269,3 @@ ViewWindow* findRing(int number);
 // Installs the ring windows and the SET/QUERY window link; removes them again.
 void installringwindows();
 void removeringwindows();
-// Deletes the frames whose disposal the ended event window never delivered.
-void sweepgoneframes();
