@@ -4,6 +4,7 @@
 #include "commands/handlers.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
+#include "commands/fuzz/editor_alone.h"
 
 #include <corvel/test_responder.h>
 
@@ -27,12 +28,7 @@ DocView* view() {
     return true;
   }();
   static DocView* v = nullptr;
-  if (started && !lexviewalive(v)) {
-    lexnewdoc("fuzz", 0, nullptr, 0);
-    v = rp->currentDocument->views;
-    v->includeMask = 0xFFFFFFFFu;
-  }
-  return v;
+  return started ? fuzzing::liveView(v) : nullptr;
 }
 
 // The document of kLines again, without a block.

@@ -3,6 +3,7 @@
 // (HOME and the editor path there, so no profile or macro of the machine's is found), with no
 // macro log, and with every message going to the log alone, so that no box waits for an answer.
 #include "model/hooks.h"
+#include "model/internal.h"
 #include "quiledit/model.h"
 
 #include <corvel/test_responder.h>
@@ -29,5 +30,15 @@ inline std::string startEditorAlone(const char* name, std::string* startDirector
   modelhooks.showBox = noBox;
   modelhooks.showMessageBox = noMessageBox;
   return dir;
+}
+
+// The target's document: `v` while it lives, else a new one (a command may end the last).
+inline DocView* liveView(DocView*& v) {
+  if (!lexviewalive(v)) {
+    lexnewdoc("fuzz", 0, nullptr, 0);
+    v = rp->currentDocument->views;
+    v->includeMask = 0xFFFFFFFFu;
+  }
+  return v;
 }
 }  // namespace fuzzing

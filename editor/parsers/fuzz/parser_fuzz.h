@@ -26,12 +26,7 @@ inline DocView* view(const std::vector<std::pair<std::string, std::string>>& fil
     return true;
   }();
   static DocView* v = nullptr;
-  if (started && !lexviewalive(v)) {
-    lexnewdoc("fuzz", 0, nullptr, 0);
-    v = rp->currentDocument->views;
-    v->includeMask = 0xFFFFFFFFu;
-  }
-  return v;
+  return started ? fuzzing::liveView(v) : nullptr;
 }
 
 // One edit after the first parse: which element, what is done, the text it writes.
