@@ -5,6 +5,17 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANT_LEAK_ROOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANT_LEAK_ROOTS 1
+#endif
+#endif
+#ifdef VANT_LEAK_ROOTS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -89,7 +100,20 @@ constexpr size_t kNodeBytes = ElemNewList::N * sizeof(ElemNewList::Slot);
 ElemNewList::Slot* mapNodes() {
   void* p = ::mmap(nullptr, kNodeBytes, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<ElemNewList::Slot*>(p);
+  if (p == MAP_FAILED) return nullptr;
+#ifdef VANT_LEAK_ROOTS
+  // The leak checker scans only the heap: the texts and lists the elements point to would
+  // look lost while their elements live here.
+  __lsan_register_root_region(p, kNodeBytes);
+#endif
+  return static_cast<ElemNewList::Slot*>(p);
+}
+
+void unmapNodes(ElemNewList::Slot* nodes) {
+#ifdef VANT_LEAK_ROOTS
+  __lsan_unregister_root_region(nodes, kNodeBytes);
+#endif
+  ::munmap(nodes, kNodeBytes);
 }
 }  // namespace
 
@@ -104,7 +128,7 @@ ElemNewList::Block* ElemNewList::createBlock() {
   try {
     byAddress_.emplace(reinterpret_cast<const char*>(b->nodes), b);
   } catch (const std::bad_alloc&) {
-    ::munmap(b->nodes, kNodeBytes);
+    unmapNodes(b->nodes);
     std::free(b);
     throw NoMemoryLeft{};
   }
@@ -208,7 +232,7 @@ void ElemNewList::compact() {
       if (current_ == b) current_ = nullptr;
       closeBlock(b);
       byAddress_.erase(reinterpret_cast<const char*>(b->nodes));
-      ::munmap(b->nodes, kNodeBytes);
+      unmapNodes(b->nodes);
       std::free(b);
     } else {
       prev = b;
