@@ -52,16 +52,17 @@ inline DocView* startEditor(const char* name) {
   v->includeMask = 0xFFFFFFFFu;
   return v;
 }
-// Runs a reference tool with its output thrown away and answers whether it ended with status
-// 0. posix_spawn, not fork: the cost of copying a large benchmark process stays out of the
-// tool's time.
-inline bool runTool(const std::vector<std::string>& args) {
+// Runs a reference tool with its output (and, with quietErrors, its error output) thrown away
+// and answers whether it ended with status 0. posix_spawn, not fork: the cost of copying a
+// large benchmark process stays out of the tool's time.
+inline bool runTool(const std::vector<std::string>& args, bool quietErrors = false) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (quietErrors) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid;
   int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);

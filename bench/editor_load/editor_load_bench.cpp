@@ -4,8 +4,6 @@
 // file's size. With `--gb` a 1 GB file is loaded as well.
 #include "../common/editor_bench.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,38 +15,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 extern "C" int lexcall(DocView* view, const char* word, const char* parameters);
 
 namespace {
 using bench::Clock;
+using bench::bestOf3;
 
-bool run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double bestOf3(const std::function<bool()>& step) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = Clock::now();
-    if (!step()) return -1;
-    best = std::min(best, bench::ms(Clock::now() - t0));
-  }
-  return best;
-}
+// vim reports on its error output: the tools run quiet.
+bool run(const std::vector<std::string>& args) { return bench::runTool(args, true); }
 
 // A file of `lines` lines of ordinary source text, about 76 bytes each.
 void makeFile(const std::string& path, long lines) {
