@@ -26,7 +26,6 @@ int lexnotavailable(DocView* view, const char* word) {
     return lexnotavailable(view, word);                                 \
   }
 
-PENDING(qlclip, "CLIP")
 PENDING(qlcompare, "COMPARE")
 PENDING(qlget, "GET")
 PENDING(qlloadfonts, "LOADFONTS")

@@ -9,6 +9,7 @@
 #include "quiledit/undo.h"
 #include "window/event_window.h"
 #include "window/standins.h"
+#include "window/window_commands.h"
 
 #include <corvel/application.h>
 #include <corvel/graphics.h>
@@ -79,32 +80,12 @@ class WindowLink : public SetQueryWindow {
     return v && v->window ? dynamic_cast<corvel::IFrameWindow*>(v->window->frame()) : nullptr;
   }
   int setWindowState(DocView* v, int state) override {
-    corvel::IFrameWindow* f = frameOf(v);
-    if (!f) return 0;
-    switch (state) {
-      case 0: f->hide(); break;
-      case 1: f->minimize(); break;
-      case 2: f->maximize(); break;
-      case 3: f->show(); break;
-      default: f->show(); f->activate(); break;
-    }
+    qulsetwindow(v, state);
     return 0;
   }
-  std::string windowState(DocView* v) override {
-    corvel::IFrameWindow* f = frameOf(v);
-    if (!f || !f->isVisible()) return "HIDDEN";
-    if (f->isMinimized()) return "MINIMIZED";
-    if (f->isMaximized()) return "MAXIMIZED";
-    return f->isActive() ? "ACTIVATED" : "VISIBLE";
-  }
+  std::string windowState(DocView* v) override { return qulquerywindow(v); }
   int setWindowPos(DocView* v, int x, int y, int width, int height) override {
-    corvel::IFrameWindow* f = frameOf(v);
-    if (!f) return 0;
-    const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
-    if (width <= 0 || height <= 0 || x >= desk.width || y >= desk.height || x + width <= 0 || y + height <= 0)
-      return 1;
-    f->moveSizeTo(corvel::IRectangle(x, y, x + width, y + height));
-    return 0;
+    return qulsetwindowpos(v, x, y, width, height) != 0;
   }
   bool windowPos(DocView* v, int& x, int& y, int& width, int& height) override {
     corvel::IFrameWindow* f = frameOf(v);

@@ -1,0 +1,108 @@
+// The window commands on a view in a real frame: SET and QUERY WINDOW and WINDOWPOS.
+#include "command_fixture.h"
+
+#include "commands/handlers.h"
+#include "commands/rings.h"
+#include "commands/setquery/setquery.h"
+#include "screen/screen.h"
+#include "window/view_window.h"
+#include "window/window_commands.h"
+
+#include <corvel/application.h>
+#include <corvel/test_responder.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using commandtest::CommandTest;
+using editortest::pumpUntil;
+
+namespace {
+
+class WindowCommandsTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    corvel::testkit::ensureApplication();
+    installringwindows();
+    v = make({"first", "second"});
+    ASSERT_EQ(ringwindow(v, nullptr), 0);
+    ASSERT_NE(v->window, nullptr);
+    frame = v->window->editFrame();
+    // The tool bar's strip of buttons would hold the frame to its own width.
+    ASSERT_EQ(qlqli(v, "set toolshow off"), 0);
+    frame->show();
+    corvel::testkit::processEvents(20);
+  }
+  void TearDown() override {
+    while (ViewWindow* w = ViewWindow::first()) delete w;
+    while (EditFrame* f = EditFrame::first()) delete f;
+    removeringwindows();
+    CommandTest::TearDown();
+  }
+  std::string query(const char* name) { return setquery::query(v, name); }
+  DocView* v = nullptr;
+  EditFrame* frame = nullptr;
+};
+
+TEST_F(WindowCommandsTest, WindowPosMovesTheFrameAndRefusesOneOffTheDesktop) {
+  EXPECT_EQ(qlqli(v, "set windowpos 10 20 300 200"), 0);
+  EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 10 20 300 200");
+  const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
+  struct Case {
+    int x, y, width, height, rc;
+  } cases[] = {
+      {desk.width - 5, 20, 300, 200, -1}, {desk.width - 6, 20, 300, 200, 0},
+      {10, desk.height - 5, 300, 200, -1}, {0, 0, 4, 200, -1}, {0, 0, 5, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.width));
+    qulsetwindowpos(v, 10, 20, 300, 200);
+    EXPECT_EQ(qulsetwindowpos(v, c.x, c.y, c.width, c.height), c.rc);
+    char pos[QUL_WINDOWPOS_SIZE];
+    qulwindowpos(v, pos);
+    const std::string expected = c.rc ? "10 20 300 200"
+                                      : std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                                            std::to_string(c.width) + " " + std::to_string(c.height);
+    EXPECT_EQ(std::string(pos), expected);
+  }
+  // Refused through SET, the message names a window position.
+  logLines();
+  EXPECT_LT(qlqli(v, ("set windowpos " + std::to_string(desk.width) + " 20 300 200").c_str()), 0);
+  EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 0 0 5 5");
+}
+
+TEST_F(WindowCommandsTest, WindowPosKeepsTheSizeOrThePlaceAndMinimises) {
+  qulsetwindowpos(v, 10, 20, 300, 200);
+  char pos[QUL_WINDOWPOS_SIZE];
+  EXPECT_EQ(qulsetwindowpos(v, 50, 60, 0, 0), 0);
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos), "50 60 300 200");
+  EXPECT_EQ(qulsetwindowpos(v, -1, -1, 400, 250), 0);
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos), "50 60 400 250");
+  EXPECT_EQ(qulsetwindowpos(v, 9999, 9999, -1, -1), 0);
+  EXPECT_TRUE(pumpUntil([&] { return frame->isMinimized(); }, 2000));
+}
+
+TEST_F(WindowCommandsTest, WindowStatesAsQueryAnswersThem) {
+  EXPECT_EQ(qlqli(v, "set window visible"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW VISIBLE" || query("WINDOW") == "WINDOW ACTIVATED"; }));
+  EXPECT_EQ(qlqli(v, "set window maximized"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW MAXIMISED"; })) << query("WINDOW");
+  // Minimised wins over the focus and over the maximised state it came from.
+  EXPECT_EQ(qlqli(v, "set window activated"), 0);
+  v->window->text()->setFocus();
+  EXPECT_EQ(qlqli(v, "set window minimized"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW MINIMISED"; })) << query("WINDOW");
+  EXPECT_EQ(qlqli(v, "set window hidden"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW HIDDEN"; })) << query("WINDOW");
+  EXPECT_EQ(qlqli(v, "set window visible"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return frame->isVisible() && !frame->isMinimized(); }));
+  // The view's window going takes its answer with it.
+  delete v->window;
+  EXPECT_EQ(std::string(qulquerywindow(v)), "");
+}
+
+}  // namespace

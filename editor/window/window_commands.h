@@ -1,0 +1,18 @@
+#pragma once
+// The window side of the window commands and parameters (SET and QUERY WINDOW and WINDOWPOS).
+// Each takes a view; a view without a frame has no window to change and answers as noted.
+#include "quiledit/records.h"
+
+enum { QUL_WINDOWPOS_SIZE = 64 };
+
+extern "C" {
+// "" without a window, else "HIDDEN", "MINIMISED", "MAXIMISED", "ACTIVATED" or "VISIBLE".
+const char* qulquerywindow(DocView* view);
+// 0 hide, 1 minimise, 2 maximise, 3 restore, 4 make the view current and bring it to the front.
+void qulsetwindow(DocView* view, int state);
+// Moves and sizes the frame (x or y -1: keep the place; width and height 0: keep the size; both
+// -1: minimise): 0, or -1 when the frame would be left almost off the desktop.
+int qulsetwindowpos(DocView* view, int x, int y, int width, int height);
+// "x y width height" of the frame into a buffer of QUL_WINDOWPOS_SIZE bytes; all 0 without one.
+void qulwindowpos(DocView* view, char* buffer);
+}
