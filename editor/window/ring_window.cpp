@@ -9,6 +9,7 @@
 #include "quiledit/undo.h"
 #include "window/event_window.h"
 #include "window/standins.h"
+#include "window/status_lines.h"
 #include "window/window_commands.h"
 
 #include <corvel/application.h>
@@ -115,6 +116,9 @@ class WindowLink : public SetQueryWindow {
     corvel::IFont font = face && *face ? corvel::IFont(face, points > 0 ? points : 10) : corvel::IFont();
     if (!(face && *face) && points > 0) font.setPointSize(points);
     v->window->text()->setFont(font);
+    // The ruler's columns stand over the text's: the lines take the text's font.
+    if (v->window->statusLine) v->window->statusLine->setLineFont(font);
+    if (v->window->formatLine) v->window->formatLine->setLineFont(font);
     v->window->text()->fitView(v);
     v->window->layout();
   }
@@ -166,7 +170,7 @@ class WindowLink : public SetQueryWindow {
     v->viewFlags1 |= VIEW1_LINES;
   }
   void setRulerText(DocView* v, const char* text) override {
-    if (v && v->window && v->window->formatLine) v->window->formatLine->setText(text ? text : "");
+    if (v && v->window && v->window->formatLine) v->window->formatLine->setRulerText(text ? text : "");
   }
   void paletteChanged() override {
     for (ViewWindow* w : ViewWindow::all())

@@ -19,6 +19,8 @@
 
 class EditFrame;
 class PlainTextWindow;
+struct StatusLine;
+struct FormatLine;
 
 // Fixed ids of the view window's child windows.
 enum : unsigned long {
@@ -147,6 +149,7 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   void showToolBar() override;
   void updateLines() override;
   void updateStatusLine(int insertMode, int changes, int readOnly) override;
+  void updateFormatLine(int leftColumn, int width) override;
   void setMessageText(const char* text) override;
   void fitScrollBars() override;
   void updateScrollBars() override;
@@ -156,8 +159,8 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   DocView* view = nullptr;
   PlainTextWindow* textWindow = nullptr;
   LineText* messageLine = nullptr;
-  LineText* statusLine = nullptr;
-  LineText* formatLine = nullptr;
+  StatusLine* statusLine = nullptr;
+  FormatLine* formatLine = nullptr;
   LineText* titleLine = nullptr;
   RingSelector* ringSelector = nullptr;
   CommandLine* commandLine = nullptr;

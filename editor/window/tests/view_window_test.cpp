@@ -8,6 +8,7 @@
 #include "model/internal.h"
 #include "screen/screen.h"
 #include "window/standins.h"
+#include "window/status_lines.h"
 #include "window/system.h"
 #include "window/view_window.h"
 
@@ -137,7 +138,8 @@ TEST_F(ViewWindowTest, ShowsRowsStatusAndTitleOfAFile) {
             shown.end());
   ASSERT_NE(w->statusLine, nullptr);
   EXPECT_TRUE(w->statusLine->isShown());
-  EXPECT_NE(w->statusLine->text().find("Row"), std::string::npos);
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::LABELA), quilrestext(3353));
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::ELEMENT), "1");
   EXPECT_EQ(ringnumberof(v), w->ringNumber());
   EXPECT_EQ(firstRing(), w);
   EXPECT_EQ(countviewwindows(), 1);
