@@ -222,7 +222,8 @@ void paintView(Shown w) {
     tw = w.text;
     parts = w.parts;
   }
-  if ((v->viewFlags0 & VIEW0_STATUS) && v->currentElement) {
+  // A status line compares what it is given with what it shows, so it is fed every time.
+  if (((v->viewFlags0 & VIEW0_STATUS) || v->statusLine) && v->currentElement) {
     lextextnumber(v->document, v->currentElement);
     if (parts)
       parts->updateStatusLine((v->entryFlags & ENTRY_INSERTING) != 0, std::abs(v->document->changeCount),
