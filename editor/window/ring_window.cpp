@@ -107,6 +107,13 @@ class WindowLink : public SetQueryWindow {
                   desk.height, cw, ch);
     return text;
   }
+  void setDisplaySize(DocView* v, bool depth) override {
+    if (depth)
+      qulsetdispdepth(v, v->windowRows);
+    else
+      qulsetdispwidth(v, v->windowColumns);
+    applyDisplaySize(v);
+  }
   void applyDisplaySize(DocView* v) override {
     if (v && v->window) v->window->layout();
     if (v) lexraise(v, REFRESH_ROWS);

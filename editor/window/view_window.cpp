@@ -3,6 +3,7 @@
 #include "window/view_window.h"
 
 #include "window/status_lines.h"
+#include "window/window_commands.h"
 
 #include "commands/handlers.h"
 #include "commands/setquery/setquery.h"
@@ -390,6 +391,7 @@ void ViewWindow::detachView(DocView* nextView) {
   if (lexviewalive(old)) {
     lexsettextwindow(old, nullptr, nullptr);
     if (old->window == this) old->window = nullptr;
+    forgetdisplay(old);
     if (old->statusLine == statusLine) old->statusLine = nullptr;
     if (old->formatLine == formatLine) old->formatLine = nullptr;
   }
@@ -650,6 +652,7 @@ void ViewWindow::layout() {
     if (view) textWindow->fitView(view);
     if (!noTextRefresh) textWindow->refresh();
   }
+  if (view) applypendingdisplay(view);
   if (ownHorizontalScrollBar) {
     place(ownHorizontalScrollBar,
           corvel::IRectangle(0, b - horizontalBarHeight, std::max(0, W - verticalBarWidth), b));

@@ -3,11 +3,14 @@
 #include "window/window_commands.h"
 
 #include "commands/rings.h"
+#include "model/internal.h"
 #include "window/view_window.h"
 
+#include <corvel/application.h>
 #include <corvel/frame.h>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 corvel::IFrameWindow* frameOf(DocView* v) {
@@ -21,6 +24,20 @@ void placeFrame(corvel::IFrameWindow* f, const corvel::IRectangle& r) {
   const int left = inner.left - outer.left, top = inner.top - outer.top;
   const int right = outer.right - inner.right, bottom = outer.bottom - inner.bottom;
   f->moveSizeTo(corvel::IRectangle(r.left + left, r.top + top, r.right - right, r.bottom - bottom));
+}
+// Sizes asked for before the view's text window showed any rows: applied at its first layout.
+struct Pending {
+  int rows = 0, columns = 0;
+};
+std::map<DocView*, Pending>& pending() {
+  static std::map<DocView*, Pending> sizes;
+  return sizes;
+}
+
+// Restores the frame and gives it the rectangle.
+void resizeFrame(corvel::IFrameWindow* f, const corvel::IRectangle& r) {
+  if (f->isMinimized() || f->isMaximized()) f->restore();
+  placeFrame(f, r);
 }
 }  // namespace
 
@@ -72,3 +89,79 @@ extern "C" void qulwindowpos(DocView* view, char* buffer) {
   const corvel::IRectangle r = f ? f->frameRect() : corvel::IRectangle();
   std::snprintf(buffer, QUL_WINDOWPOS_SIZE, "%d %d %d %d", r.left, r.top, r.width(), r.height());
 }
+
+extern "C" void qulsetdispdepth(DocView* view, int rows) {
+  corvel::IFrameWindow* f = frameOf(view);
+  PlainTextWindow* text = f ? view->window->text() : nullptr;
+  if (!text) return;
+  const corvel::IRectangle r = f->frameRect();
+  if (view->fitRows <= 0) {
+    if (!r.isEmpty()) {
+      pending()[view].rows = rows;
+      return;
+    }
+  } else if (pending().count(view)) {
+    pending()[view].rows = 0;
+  }
+  const int cell = text->cellHeight();
+  const int leftover = text->size().height - view->fitRows * cell;
+  const int growth = (rows - view->fitRows) * cell - leftover + 1;
+  const int height = r.height() + growth;
+  const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
+  int top = r.top;
+  // Grown past the desktop's lower edge, the frame grows upwards when it still fits on it.
+  if (top + height > desk.height && height <= desk.height) top = r.bottom - height;
+  resizeFrame(f, corvel::IRectangle(r.left, top, r.right, top + height));
+}
+
+extern "C" void qulsetdispwidth(DocView* view, int columns) {
+  corvel::IFrameWindow* f = frameOf(view);
+  PlainTextWindow* text = f ? view->window->text() : nullptr;
+  if (!text) return;
+  const corvel::IRectangle r = f->frameRect();
+  if (view->fitColumns <= 0) {
+    if (!r.isEmpty()) {
+      pending()[view].columns = columns;
+      return;
+    }
+  } else if (pending().count(view)) {
+    pending()[view].columns = 0;
+  }
+  const int growth = columns * text->cellWidth() - text->size().width;
+  const int width = r.width() + growth;
+  const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
+  int left = r.left;
+  if (left + width > desk.width && left - growth > 0) left -= growth;
+  resizeFrame(f, corvel::IRectangle(left, r.top, left + width, r.bottom));
+}
+
+namespace {
+// The waiting sizes are applied after the layout that showed rows has ended: a frame resized
+// from inside its own resizing would keep the size it is being given.
+corvel::ITimer& applyTimer() {
+  static corvel::ITimer* timer = new corvel::ITimer;
+  return *timer;
+}
+void applyWaiting() {
+  applyTimer().stop();
+  const std::map<DocView*, Pending> waiting = pending();
+  for (const auto& [v, p] : waiting) {
+    if (!lexviewalive(v)) {
+      pending().erase(v);
+      continue;
+    }
+    if (v->fitRows <= 0) continue;
+    pending().erase(v);
+    if (p.rows) qulsetdispdepth(v, p.rows);
+    if (p.columns) qulsetdispwidth(v, p.columns);
+  }
+}
+}  // namespace
+
+void applypendingdisplay(DocView* view) {
+  auto it = pending().find(view);
+  if (it == pending().end() || view->fitRows <= 0 || applyTimer().isStarted()) return;
+  applyTimer().start(applyWaiting, 0);
+}
+
+void forgetdisplay(DocView* view) { pending().erase(view); }

@@ -15,4 +15,13 @@ void qulsetwindow(DocView* view, int state);
 int qulsetwindowpos(DocView* view, int x, int y, int width, int height);
 // "x y width height" of the frame into a buffer of QUL_WINDOWPOS_SIZE bytes; all 0 without one.
 void qulwindowpos(DocView* view, char* buffer);
+// SET DISPDEPTH and DISPWIDTH: the frame grows or shrinks until the text window shows that many
+// rows or columns; asked before the text window showed any, the size waits for its first layout.
+void qulsetdispdepth(DocView* view, int rows);
+void qulsetdispwidth(DocView* view, int columns);
 }
+
+// The view's text window was laid out: a waiting display size is applied once that layout ends.
+void applypendingdisplay(DocView* view);
+// The view leaves its window: what waited for it is dropped.
+void forgetdisplay(DocView* view);

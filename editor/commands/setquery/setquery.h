@@ -142,6 +142,8 @@ class SetQueryWindow {
   // Rows and columns that fit the desktop, then desktop and cell sizes in pixels.
   virtual std::string screenMetrics(DocView* view) = 0;
   virtual void applyDisplaySize(DocView* view) = 0;  // after DISPWIDTH or DISPDEPTH
+  // SET DISPDEPTH (depth) or DISPWIDTH stored a new size: the window is fitted to it.
+  virtual void setDisplaySize(DocView* view, bool depth) { (void)depth, applyDisplaySize(view); }
   // Builds the view font from the point size (0 default) and face name.
   virtual void setFontSize(DocView* view, int points, const char* face) = 0;
   // The frame's tool bar, hover help (0 off, 1 on, 2 default) and tool view (0 default, 1-3).

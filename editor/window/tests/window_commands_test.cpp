@@ -106,3 +106,39 @@ TEST_F(WindowCommandsTest, WindowStatesAsQueryAnswersThem) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(WindowCommandsTest, DisplaySizesFitTheFrameToRowsAndColumns) {
+  qulsetwindowpos(v, 10, 20, 800, 500);
+  corvel::testkit::processEvents(20);
+  PlainTextWindow* text = v->window->text();
+  ASSERT_GT(v->fitRows, 0);
+  EXPECT_EQ(qlqli(v, "set dispdepth 12"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 12; })) << v->fitRows;
+  // One pixel is left below the last whole row.
+  EXPECT_EQ(text->size().height - 12 * text->cellHeight(), 1);
+  EXPECT_EQ(qlqli(v, "set dispwidth 60"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitColumns == 60; })) << v->fitColumns;
+  EXPECT_EQ(text->size().width, 60 * text->cellWidth());
+  EXPECT_EQ(qlqli(v, "set dispdepth 20"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 20; })) << v->fitRows;
+  // The frame kept its top edge.
+  char pos[QUL_WINDOWPOS_SIZE];
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos).substr(0, 6), "10 20 ");
+}
+}  // namespace
+
+namespace {
+TEST_F(WindowCommandsTest, ADisplayDepthAskedBeforeAnyRowShowedWaitsForTheLayout) {
+  qulsetwindowpos(v, 10, 20, 800, 500);
+  corvel::testkit::processEvents(20);
+  v->fitRows = 0;  // as before the text window's first layout
+  qulsetdispdepth(v, 9);
+  char pos[QUL_WINDOWPOS_SIZE];
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos), "10 20 800 500");
+  qulsetwindowpos(v, 10, 20, 800, 400);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 9; })) << v->fitRows;
+}
+}  // namespace
