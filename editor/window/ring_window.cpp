@@ -262,9 +262,11 @@ void installringwindows() {
   l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
+  installwindowcommands();
 }
 
 void removeringwindows() {
   rings::setRingLayer({});
   if (setquerywindow() == &g_link) setquerywindow(nullptr);
+  removewindowcommands();
 }

@@ -2,14 +2,19 @@
 // position and size on the desktop.
 #include "window/window_commands.h"
 
+#include "commands/handlers.h"
+#include "commands/primops.h"
 #include "commands/rings.h"
 #include "model/internal.h"
+#include "screen/screen.h"
 #include "window/view_window.h"
 
 #include <corvel/application.h>
 #include <corvel/frame.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <map>
 
 namespace {
@@ -165,3 +170,61 @@ void applypendingdisplay(DocView* view) {
 }
 
 void forgetdisplay(DocView* view) { pending().erase(view); }
+
+namespace {
+int issue(int (*handler)(DocView*, char*), DocView* view, const std::string& parameters) {
+  std::string work = parameters;
+  return handler(view, work.data());
+}
+PlainTextWindow* textOf(DocView* v) {
+  return v && v->window && ViewWindow::exists(v->window) ? v->window->text() : nullptr;
+}
+int shownColumns(const DocView* v) {
+  return std::max(1, v->fitColumns > 0 ? std::min(v->fitColumns, v->windowColumns) : v->windowColumns);
+}
+}  // namespace
+
+extern "C" int qulcursortomouse(DocView* view) {
+  PlainTextWindow* text = textOf(view);
+  if (!text) return 0;
+  const corvel::IPoint p = text->pointerPosition();
+  const int cw = text->cellWidth(), ch = text->cellHeight();
+  const int columns = shownColumns(view), rows = std::max(1, lexwindowrows(view));
+  const int x = std::clamp(p.x, 0, columns * cw - 1), y = std::clamp(p.y, 0, rows * ch - 1);
+  const int column = x / cw + 1 - view->prefixDisplayFormat.prefixWidth;
+  issue(qlset, view, "CURSORCOL " + std::to_string(column));
+  if (!lexviewalive(view)) return 0;
+  // A pointer beyond the text rows or columns scrolls one step that way, as a drag goes on.
+  if (p.y >= rows * ch)
+    issue(qlscroll, view, "DOWN");
+  else if (p.y < 0)
+    issue(qlscroll, view, "UP");
+  if (!lexviewalive(view)) return 0;
+  issue(qlset, view, "CURSORROW " + std::to_string(y / ch + 1));
+  if (!lexviewalive(view)) return 0;
+  if (p.x < 0)
+    issue(qlscroll, view, "LEFT");
+  else if (p.x >= columns * cw)
+    issue(qlscroll, view, "RIGHT");
+  return 0;
+}
+
+extern "C" void qulpointertocursor(DocView* view) {
+  PlainTextWindow* text = textOf(view);
+  if (!text) return;
+  const int cw = text->cellWidth(), ch = text->cellHeight();
+  const int row = std::max(0, view->cursorScreenRow - 1);
+  const int column = view->prefixDisplayFormat.prefixWidth + std::max(1, view->cursorWindowColumn) - 1;
+  const corvel::IRectangle cell(column * cw, row * ch, (column + 1) * cw, (row + 1) * ch);
+  if (!cell.contains(text->pointerPosition())) text->movePointerTo({cell.left + cw / 2, cell.top + ch / 2});
+}
+
+void installwindowcommands() {
+  primsetcursorhook = [](DocView* v) { qulcursortomouse(v); };
+  primsetpointerhook = qulpointertocursor;
+}
+
+void removewindowcommands() {
+  primsetcursorhook = nullptr;
+  primsetpointerhook = nullptr;
+}

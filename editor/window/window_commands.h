@@ -19,7 +19,16 @@ void qulwindowpos(DocView* view, char* buffer);
 // rows or columns; asked before the text window showed any, the size waits for its first layout.
 void qulsetdispdepth(DocView* view, int rows);
 void qulsetdispwidth(DocView* view, int columns);
+// PRIMITIVE SETCURSOR: the text cursor to the mouse pointer's cell, limited to the text shown;
+// a pointer beyond the text scrolls the view one step that way. Answers 0.
+int qulcursortomouse(DocView* view);
+// PRIMITIVE SETPOINTER: a pointer outside the cursor's cell is moved to its centre.
+void qulpointertocursor(DocView* view);
 }
+
+// Makes the primitives reach the two above, and stops them again.
+void installwindowcommands();
+void removewindowcommands();
 
 // The view's text window was laid out: a waiting display size is applied once that layout ends.
 void applypendingdisplay(DocView* view);

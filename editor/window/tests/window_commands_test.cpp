@@ -142,3 +142,28 @@ TEST_F(WindowCommandsTest, ADisplayDepthAskedBeforeAnyRowShowedWaitsForTheLayout
   EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 9; })) << v->fitRows;
 }
 }  // namespace
+
+namespace {
+TEST_F(WindowCommandsTest, TheCursorGoesToThePointerAndThePointerToTheCursor) {
+  qulsetwindowpos(v, 10, 20, 800, 500);
+  corvel::testkit::processEvents(20);
+  qlsshow(v, nullptr);
+  PlainTextWindow* text = v->window->text();
+  const int cw = text->cellWidth(), ch = text->cellHeight();
+  const int prefix = v->prefixDisplayFormat.prefixWidth;
+  text->movePointerTo({(prefix + 2) * cw + 1, ch + 2});
+  ASSERT_EQ(text->pointerPosition().x, (prefix + 2) * cw + 1);
+  EXPECT_EQ(qlqli(v, "primitive setcursor"), 0);
+  qlsshow(v, nullptr);
+  EXPECT_EQ(v->cursorScreenRow, 2);
+  EXPECT_EQ(v->currentElement, lexrowelement(v, 1));
+  EXPECT_EQ(v->cursorColumn, 3);
+  // The pointer already in the cursor's cell stays; away from it, it goes to the cell's centre.
+  EXPECT_EQ(qlqli(v, "primitive setpointer"), 0);
+  EXPECT_EQ(text->pointerPosition().x, (prefix + 2) * cw + 1);
+  text->movePointerTo({600, 300});
+  EXPECT_EQ(qlqli(v, "primitive setpointer"), 0);
+  EXPECT_EQ(text->pointerPosition().x, (prefix + 2) * cw + cw / 2);
+  EXPECT_EQ(text->pointerPosition().y, ch + ch / 2);
+}
+}  // namespace
