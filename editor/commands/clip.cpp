@@ -74,11 +74,27 @@ DocView* blockViewer(DocView* view) {
 
 // The clipboard as the editor sees it: bytes in the workstation code page.
 #ifdef QUL_HAVE_CLIPBOARD
+// The bytes last put on the clipboard and the text they became there: bytes that the code page
+// cannot carry (the double-byte characters' lead bytes among them) come back as they went.
+struct Put {
+  std::string bytes, text;
+};
+Put& lastPut() {
+  static Put put;
+  return put;
+}
 bool clipboardHasText() { return corvel::IClipboard::hasText(); }
-std::string clipboardText() { return corvel::utf8ToCp1252(corvel::IClipboard::text()); }
-void clipboardPut(const std::string& text) {
+std::string clipboardText() {
+  const std::string text = corvel::IClipboard::text();
+  if (!lastPut().text.empty() && text == lastPut().text) return lastPut().bytes;
+  return corvel::utf8ToCp1252(text);
+}
+void clipboardPut(const std::string& bytes) {
+  Put& put = lastPut();
+  put.bytes = bytes;
+  put.text = corvel::cp1252ToUtf8(bytes);
   corvel::IClipboard::empty();
-  corvel::IClipboard::setText(corvel::cp1252ToUtf8(text));
+  corvel::IClipboard::setText(put.text);
 }
 void clipboardEmpty() { corvel::IClipboard::empty(); }
 #endif

@@ -156,3 +156,25 @@ TEST_F(ClipTest, QueryEmptyAndUnknownWords) {
 }
 
 }  // namespace
+
+namespace {
+// Double-byte characters whose lead byte the code page has no character for still come back
+// whole from the editor's own copy.
+class DoubleByteClipTest : public ClipTest {
+ protected:
+  void SetUp() override {
+    ClipTest::SetUp();
+    useDbcs();
+  }
+};
+
+TEST_F(DoubleByteClipTest, TheEditorsOwnCopyPastesBackByteForByte) {
+  doc({"a\x81\x40z", "q"});
+  mark("ELEMENT", 1, 1, 1, 1);
+  ASSERT_EQ(run(v, "CLIP COPY"), 0);
+  run(v, "BLOCK CLEAR");
+  at(2, 1);
+  EXPECT_EQ(run(v, "CLIP PASTE"), 0);
+  EXPECT_EQ(lines(d), (Lines{"a\x81\x40z", "q", "a\x81\x40z"}));
+}
+}  // namespace
