@@ -95,19 +95,29 @@ extern "C" void qulwindowpos(DocView* view, char* buffer) {
   std::snprintf(buffer, QUL_WINDOWPOS_SIZE, "%d %d %d %d", r.left, r.top, r.width(), r.height());
 }
 
-extern "C" void qulsetdispdepth(DocView* view, int rows) {
-  corvel::IFrameWindow* f = frameOf(view);
-  PlainTextWindow* text = f ? view->window->text() : nullptr;
-  if (!text) return;
-  const corvel::IRectangle r = f->frameRect();
-  if (view->fitRows <= 0) {
-    if (!r.isEmpty()) {
-      pending()[view].rows = rows;
-      return;
-    }
-  } else if (pending().count(view)) {
-    pending()[view].rows = 0;
+namespace {
+// The frame and text window to fit to a display size; none when there is nothing to fit, or when
+// no row or column shows yet and the size waits for the first layout.
+bool readyToFit(DocView* view, int Pending::*waiting, int value, int32_t DocView::*shown,
+                corvel::IFrameWindow*& f, PlainTextWindow*& text) {
+  f = frameOf(view);
+  text = f ? view->window->text() : nullptr;
+  if (!text) return false;
+  if (view->*shown <= 0) {
+    if (f->frameRect().isEmpty()) return true;
+    pending()[view].*waiting = value;
+    return false;
   }
+  if (pending().count(view)) pending()[view].*waiting = 0;
+  return true;
+}
+}  // namespace
+
+extern "C" void qulsetdispdepth(DocView* view, int rows) {
+  corvel::IFrameWindow* f;
+  PlainTextWindow* text;
+  if (!readyToFit(view, &Pending::rows, rows, &DocView::fitRows, f, text)) return;
+  const corvel::IRectangle r = f->frameRect();
   const int cell = text->cellHeight();
   const int leftover = text->size().height - view->fitRows * cell;
   const int growth = (rows - view->fitRows) * cell - leftover + 1;
@@ -120,18 +130,10 @@ extern "C" void qulsetdispdepth(DocView* view, int rows) {
 }
 
 extern "C" void qulsetdispwidth(DocView* view, int columns) {
-  corvel::IFrameWindow* f = frameOf(view);
-  PlainTextWindow* text = f ? view->window->text() : nullptr;
-  if (!text) return;
+  corvel::IFrameWindow* f;
+  PlainTextWindow* text;
+  if (!readyToFit(view, &Pending::columns, columns, &DocView::fitColumns, f, text)) return;
   const corvel::IRectangle r = f->frameRect();
-  if (view->fitColumns <= 0) {
-    if (!r.isEmpty()) {
-      pending()[view].columns = columns;
-      return;
-    }
-  } else if (pending().count(view)) {
-    pending()[view].columns = 0;
-  }
   const int growth = columns * text->cellWidth() - text->size().width;
   const int width = r.width() + growth;
   const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();

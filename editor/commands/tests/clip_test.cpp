@@ -20,12 +20,6 @@ class ClipTest : public StateTest {
     corvel::IClipboard::empty();
     rp->blockDefaultType = 4;
   }
-  void mark(const std::string& type, int e1, int c1, int e2, int c2) {
-    at(e1, c1);
-    ASSERT_EQ(run(v, "BLOCK MARK " + type), 0);
-    at(e2, c2);
-    ASSERT_EQ(run(v, "BLOCK MARK"), 0);
-  }
   static std::string clipboard() { return corvel::utf8ToCp1252(corvel::IClipboard::text()); }
 };
 
@@ -155,9 +149,7 @@ TEST_F(ClipTest, QueryEmptyAndUnknownWords) {
   EXPECT_EQ(logLines(), (Lines{msg(9), msg(300), msg(194, {"SOMETHING", "CLIP"})}));
 }
 
-}  // namespace
 
-namespace {
 // Double-byte characters whose lead byte the code page has no character for still come back
 // whole from the editor's own copy.
 class DoubleByteClipTest : public ClipTest {

@@ -2,13 +2,8 @@
 // change, the ruler following the left column and the ruler text, the cursor marker.
 #include "command_fixture.h"
 
-#include "commands/handlers.h"
-#include "commands/rings.h"
-#include "model/internal.h"
-#include "screen/screen.h"
 #include "window/status_lines.h"
 #include "window/system.h"
-#include "window/view_window.h"
 
 #include <corvel/application.h>
 #include <corvel/test_responder.h>
@@ -125,54 +120,6 @@ TEST_F(LinesTest, TheMarkerStandsOverTheCursorColumn) {
   // No cursor column: the marker stays where it was.
   format->update(0, 7, 3, 1);
   EXPECT_EQ(format->marker().left, 7 * w + 1 + 1 * w);
-}
-
-class ViewLinesTest : public CommandTest {
- protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    corvel::testkit::ensureApplication();
-    saved = rp->windowFlags;
-    rp->windowFlags |= WIN_STATUSLINE | WIN_FORMATLINE;
-    installringwindows();
-  }
-  void TearDown() override {
-    while (ViewWindow* w = ViewWindow::first()) delete w;
-    while (EditFrame* f = EditFrame::first()) delete f;
-    removeringwindows();
-    rp->windowFlags = saved;
-    CommandTest::TearDown();
-  }
-  uint16_t saved = 0;
-};
-
-TEST_F(ViewLinesTest, TheRefreshFeedsTheLinesOfTheView) {
-  DocView* v = make({"first", "second line"});
-  ASSERT_EQ(ringwindow(v, nullptr), 0);
-  ViewWindow* w = v->window;
-  w->editFrame()->show();
-  corvel::testkit::processEvents(20);
-  ASSERT_EQ(qlqli(v, "next"), 0);
-  ASSERT_EQ(qlqli(v, "set cursorcol 4"), 0);
-  qlsshow(v, nullptr);
-  ASSERT_NE(w->statusLine, nullptr);
-  ASSERT_NE(w->formatLine, nullptr);
-  EXPECT_EQ(v->statusLine, w->statusLine);
-  EXPECT_EQ(v->formatLine, w->formatLine);
-  EXPECT_EQ(w->statusLine->fieldText(StatusLine::ELEMENT), "2");
-  EXPECT_EQ(w->statusLine->fieldText(StatusLine::COLUMN), "4");
-  EXPECT_EQ(w->formatLine->marker().left, v->prefixDisplayFormat.prefixWidth * w->formatLine->charWidth() + 1 +
-                                              3 * w->formatLine->charWidth());
-  // SET RULERTEXT reaches the view's format line.
-  ASSERT_EQ(qlqli(v, "set rulertext <....>"), 0);
-  EXPECT_EQ(w->formatLine->rulerText(), "<....>");
-  const int drawn = w->statusLine->drawCount();
-  for (int i = 0; i < 10; ++i) {
-    lexraise(v, REFRESH_VIEW);
-    v->viewFlags0 |= VIEW0_STATUS;
-    qlsshow(v, nullptr);
-  }
-  EXPECT_EQ(w->statusLine->drawCount(), drawn);
 }
 
 }  // namespace

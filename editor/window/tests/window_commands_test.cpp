@@ -1,10 +1,13 @@
-// The window commands on a view in a real frame: SET and QUERY WINDOW and WINDOWPOS.
+// The window commands on a view in a real frame: SET and QUERY WINDOW and WINDOWPOS, the display
+// sizes, the cursor and the mouse pointer, and the status and format lines the refresh feeds.
 #include "command_fixture.h"
 
 #include "commands/handlers.h"
 #include "commands/rings.h"
 #include "commands/setquery/setquery.h"
+#include "model/internal.h"
 #include "screen/screen.h"
+#include "window/status_lines.h"
 #include "window/view_window.h"
 #include "window/window_commands.h"
 
@@ -105,9 +108,7 @@ TEST_F(WindowCommandsTest, WindowStatesAsQueryAnswersThem) {
   EXPECT_EQ(std::string(qulquerywindow(v)), "");
 }
 
-}  // namespace
 
-namespace {
 TEST_F(WindowCommandsTest, DisplaySizesFitTheFrameToRowsAndColumns) {
   qulsetwindowpos(v, 10, 20, 800, 500);
   corvel::testkit::processEvents(20);
@@ -127,9 +128,7 @@ TEST_F(WindowCommandsTest, DisplaySizesFitTheFrameToRowsAndColumns) {
   qulwindowpos(v, pos);
   EXPECT_EQ(std::string(pos).substr(0, 6), "10 20 ");
 }
-}  // namespace
 
-namespace {
 TEST_F(WindowCommandsTest, ADisplayDepthAskedBeforeAnyRowShowedWaitsForTheLayout) {
   qulsetwindowpos(v, 10, 20, 800, 500);
   corvel::testkit::processEvents(20);
@@ -141,9 +140,7 @@ TEST_F(WindowCommandsTest, ADisplayDepthAskedBeforeAnyRowShowedWaitsForTheLayout
   qulsetwindowpos(v, 10, 20, 800, 400);
   EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 9; })) << v->fitRows;
 }
-}  // namespace
 
-namespace {
 TEST_F(WindowCommandsTest, TheCursorGoesToThePointerAndThePointerToTheCursor) {
   qulsetwindowpos(v, 10, 20, 800, 500);
   corvel::testkit::processEvents(20);
@@ -166,4 +163,32 @@ TEST_F(WindowCommandsTest, TheCursorGoesToThePointerAndThePointerToTheCursor) {
   EXPECT_EQ(text->pointerPosition().x, (prefix + 2) * cw + cw / 2);
   EXPECT_EQ(text->pointerPosition().y, ch + ch / 2);
 }
+
+TEST_F(WindowCommandsTest, TheRefreshFeedsTheLinesOfTheView) {
+  ViewWindow* w = v->window;
+  ASSERT_EQ(qlqli(v, "set statusline on"), 0);
+  ASSERT_EQ(qlqli(v, "set ruler on"), 0);
+  ASSERT_EQ(qlqli(v, "next"), 0);
+  ASSERT_EQ(qlqli(v, "set cursorcol 4"), 0);
+  qlsshow(v, nullptr);
+  ASSERT_NE(w->statusLine, nullptr);
+  ASSERT_NE(w->formatLine, nullptr);
+  EXPECT_EQ(v->statusLine, w->statusLine);
+  EXPECT_EQ(v->formatLine, w->formatLine);
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::ELEMENT), "2");
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::COLUMN), "4");
+  EXPECT_EQ(w->formatLine->marker().left, v->prefixDisplayFormat.prefixWidth * w->formatLine->charWidth() + 1 +
+                                              3 * w->formatLine->charWidth());
+  // SET RULERTEXT reaches the view's format line.
+  ASSERT_EQ(qlqli(v, "set rulertext <....>"), 0);
+  EXPECT_EQ(w->formatLine->rulerText(), "<....>");
+  const int drawn = w->statusLine->drawCount();
+  for (int i = 0; i < 10; ++i) {
+    lexraise(v, REFRESH_VIEW);
+    v->viewFlags0 |= VIEW0_STATUS;
+    qlsshow(v, nullptr);
+  }
+  EXPECT_EQ(w->statusLine->drawCount(), drawn);
+}
+
 }  // namespace
