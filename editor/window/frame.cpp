@@ -5,6 +5,8 @@
 #include "model/internal.h"
 #include "window/standins.h"
 #include "window/system.h"
+#include "window/frame_services.h"
+#include "window/toolbar.h"
 
 #include <corvel/graphics.h>
 
@@ -28,7 +30,7 @@ const ToolButton toolButtons[26] = {
 
 class EditFrame::Handlers {
  public:
-  explicit Handlers(EditFrame* f) : frame(f), focus(f), close(f) {}
+  explicit Handlers(EditFrame* f) : frame(f), focus(f), close(f), title(f) {}
   // The close box closes every ring of the frame; a view that refuses keeps the frame open.
   struct Close : corvel::ICommandHandler {
     explicit Close(EditFrame* f) : f_(f) {}
@@ -69,6 +71,17 @@ class EditFrame::Handlers {
     }
     EditFrame* f_;
   } focus;
+  // A title bar of another width fits the title of the view that holds it again.
+  struct Title : corvel::IResizeHandler {
+    explicit Title(EditFrame* f) : f_(f) {}
+    bool windowResize(corvel::IResizeEvent&) override {
+      for (ViewWindow* w : ViewWindow::all())
+        if (w->titleTaken && w->bars.titleBar == f_->titleBar && w->view && lexviewalive(w->view))
+          w->view->viewFlags1 |= VIEW1_TITLE;
+      return false;
+    }
+    EditFrame* f_;
+  } title;
 };
 
 EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Handlers(this)) {
@@ -78,11 +91,13 @@ EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Hand
   g_frames = this;
   menuBar = new corvel::IMenuBar(this);
   titleBar = new corvel::ITitle(this, "Editor");
+  handlers_->title.handleEventsFor(titleBar);
   clientCanvas = new corvel::ISplitCanvas(WID_CLIENTCANVAS, this, this);
   clientCanvas->setOrientation(editorDefault(WIN_SPLITHORIZ) ? corvel::ISplitCanvas::horizontalSplit
                                                              : corvel::ISplitCanvas::verticalSplit);
   handlers_->focus.handleEventsFor(clientCanvas);
   setClient(clientCanvas);
+  quldeleteVANTmenu(menuBar);
   if (toolBarWanted()) {
     createToolBar();
     setToolShow(toolShow_);
@@ -90,9 +105,12 @@ EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Hand
 }
 
 EditFrame::~EditFrame() {
+  framegoing(this);
+  if (toolBar) toolbarreleasebar(toolBar);
   if (flyOverHelp && toolBar) flyOverHelp->stopHandlingEventsFor(toolBar);
   handlers_->focus.stopHandlingEventsFor(clientCanvas);
   delete clientCanvas;
+  handlers_->title.stopHandlingEventsFor(titleBar);
   delete titleBar;
   delete flyOverHelp;
   delete flyText;

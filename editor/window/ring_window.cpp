@@ -4,6 +4,7 @@
 
 #include "commands/handlers.h"
 #include "commands/rings.h"
+#include "window/frame_services.h"
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
 #include "quiledit/undo.h"
@@ -270,9 +271,11 @@ void installringwindows() {
   l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
+  installframeservices();
 }
 
 void removeringwindows() {
+  removeframeservices();
   rings::setRingLayer({});
   if (setquerywindow() == &g_link) setquerywindow(nullptr);
 }

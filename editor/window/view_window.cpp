@@ -10,6 +10,8 @@
 #include "quiledit/textutil.h"
 #include "screen/screen.h"
 #include "window/event_window.h"
+#include "window/toolbar.h"
+#include "window/view_window_commands.h"
 
 #include <corvel/graphics.h>
 
@@ -245,11 +247,13 @@ ViewWindow::ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& gi
   handlers_->corner.handleEventsFor(this);
   handlers_->scroll.handleEventsFor(this);
   handlers_->scroll.disable();
+  commands_ = makeviewcommands(this);
   allWindows().push_back(this);
   g_first = allWindows().front();
 }
 
 ViewWindow::~ViewWindow() {
+  dropviewcommands(commands_);
   handlers_->scroll.stopHandlingEventsFor(this);
   handlers_->select.stopHandlingEventsFor(this);
   handlers_->resize.stopHandlingEventsFor(this);
@@ -364,6 +368,7 @@ void ViewWindow::detachView(DocView* nextView) {
   if (!view) return;
   if (!lexviewalive(view)) {
     // The view went without telling its window: nothing of it may be touched.
+    toolbarreleaseview(view);
     view = nullptr;
     menuBarTaken = toolBarTaken = false;
     if (g_current == this) g_current = nullptr;
@@ -371,6 +376,7 @@ void ViewWindow::detachView(DocView* nextView) {
   }
   releaseMenuBar();
   toolBarTaken = false;
+  toolbarreleaseview(view);
   DocView* old = view;
   if (lexviewalive(old)) {
     lexsettextwindow(old, nullptr, nullptr);
@@ -694,6 +700,7 @@ void ViewWindow::showToolBar() {
       }
     f->setToolShow(f->toolShow());
   }
+  if (bars.toolBar && view) toolbarensure(bars.toolBar, view, bars.flyOverHelp);
 }
 
 void ViewWindow::completeActivate() {
