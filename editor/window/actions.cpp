@@ -453,8 +453,13 @@ bool runs(DocView* v, int number) {
     case 4246: requestminimise(); return true;
 
     // ---- selections ----
-    case 4029: lexnotavailable(v, "QK_FINDSEL"); return true;
-    case 4106: lexnotavailable(v, "QK_FILTERSEL"); return true;
+    // The find and filter dialogs put their searches for the block's text in place here.
+    case 4029: case 4106:
+      if (DialogFunction f = dialogfunction(number))
+        f(v, nullptr);
+      else
+        lexnotavailable(v, number == 4029 ? "QK_FINDSEL" : "QK_FILTERSEL");
+      return true;
 
     // ---- files and profiles ----
     case 4008: saveAs(v); return true;

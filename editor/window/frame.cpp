@@ -2,6 +2,7 @@
 // and, once wanted, the tool bar with its fly text and fly-over help.
 #include "window/view_window.h"
 
+#include "commands/handlers.h"
 #include "model/internal.h"
 #include "window/standins.h"
 #include "window/system.h"
@@ -36,9 +37,15 @@ class EditFrame::Handlers {
     explicit Close(EditFrame* f) : f_(f) {}
     bool systemCommand(corvel::ICommandEvent& e) override {
       if (e.commandId() != corvel::ISystemCommand::close) return false;
+      // A quit may take the frame and this handler with its last window: nothing of either is
+      // used once the first ring has gone.
+      std::vector<ViewWindow*> rings;
       for (ViewWindow* w : ViewWindow::all())
-        if (ViewWindow::exists(w) && w->frame() == f_ && w->ringNumber() && !quitRing(w)) break;
-      return true;
+        if (w->frame() == f_ && w->ringNumber() && w->shownView()) rings.push_back(w);
+      for (ViewWindow* w : rings)
+        if (ViewWindow::exists(w) && w->shownView() && !quitRing(w)) break;
+      if (!rings.empty()) qlsshow(nullptr, nullptr);
+      return !rings.empty();
     }
     EditFrame* f_;
   } close;

@@ -132,12 +132,15 @@ const char* helplibraries() {
   return fVant ? "ZRNWLH21.HLP ZRNEEQMW.HLP ZRNS3THM.HLP" : "ZRNWLH21.HLP";
 }
 
+// A request made while no window served the refresh has nothing to minimise.
 void installframeservices() {
+  g_minimiseRequested = false;
   modelhooks.refreshStart = refreshStart;
   modelhooks.refreshEnd = refreshEnd;
 }
 
 void removeframeservices() {
+  g_minimiseRequested = false;
   if (modelhooks.refreshStart == refreshStart) modelhooks.refreshStart = nullptr;
   if (modelhooks.refreshEnd == refreshEnd) modelhooks.refreshEnd = nullptr;
 }

@@ -213,7 +213,7 @@ bool EditToolBar::command(corvel::ICommandEvent& e) {
   lexcheckpt(v);
   if (!runaction(v, static_cast<int>(id))) {
     auto u = std::find_if(users.begin(), users.end(), [&](const UserButton& b) { return b.button->id() == id; });
-    if (u == users.end()) {
+    if (u == users.end() || !v) {
       if (v && lexviewalive(v)) v->checkpointElement = before;
       return false;
     }

@@ -175,7 +175,7 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
  private:
   class Handlers;
   Handlers* handlers_;
-  corvel::ICommandHandler* commands_ = nullptr;
+  struct ViewCommandHandlers* commands_ = nullptr;
   corvel::IWindow* frame_ = nullptr;
   corvel::IWindow* menuFrame_ = nullptr;
   int ringNumber_ = 0;

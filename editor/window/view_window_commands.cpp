@@ -24,16 +24,9 @@ ViewMenuEntries g_entries;
 // Alt+HOME, Alt+ENTER, Alt+PADENTER, Shift+PADENTER, Shift+F1, Shift+F9, Shift+F10, F11.
 constexpr int kMenuKeys[8] = {465, 459, 461, 385, 368, 376, 377, 302};
 
-class ViewCommands : public corvel::ICommandHandler {
+class Commands : public corvel::ICommandHandler {
  public:
-  explicit ViewCommands(ViewWindow* w) : w_(w), frame_(w->frame()) {
-    handleEventsFor(w_);
-    if (frame_) handleEventsFor(frame_);
-  }
-  ~ViewCommands() override {
-    stopHandlingEventsFor(w_);
-    if (frame_) stopHandlingEventsFor(frame_);
-  }
+  Commands(ViewWindow* w, corvel::IWindow* frame) : w_(w), frame_(frame) {}
   bool command(corvel::ICommandEvent& e) override {
     return viewcommand(w_, e.commandId(), frame_ && e.window() == frame_);
   }
@@ -42,12 +35,53 @@ class ViewCommands : public corvel::ICommandHandler {
   ViewWindow* w_;
   corvel::IWindow* frame_;
 };
+
+class Help : public corvel::IHelpHandler {
+ public:
+  explicit Help(ViewWindow* w) : w_(w) {}
+  bool help(corvel::IControlEvent& e) override { return viewhelp(w_, e.controlWindow()); }
+
+ private:
+  ViewWindow* w_;
+};
 }  // namespace
 
 void setviewmenuentries(const ViewMenuEntries& entries) { g_entries = entries; }
 
-corvel::ICommandHandler* makeviewcommands(ViewWindow* window) { return new ViewCommands(window); }
-void dropviewcommands(corvel::ICommandHandler* handler) { delete handler; }
+struct ViewCommandHandlers {
+  explicit ViewCommandHandlers(ViewWindow* w) : window(w), frame(w->frame()), commands(w, frame), help(w) {
+    commands.handleEventsFor(window);
+    if (frame) {
+      commands.handleEventsFor(frame);
+      help.handleEventsFor(frame);
+    }
+  }
+  ~ViewCommandHandlers() {
+    commands.stopHandlingEventsFor(window);
+    if (frame) {
+      commands.stopHandlingEventsFor(frame);
+      help.stopHandlingEventsFor(frame);
+    }
+  }
+  ViewWindow* window;
+  corvel::IWindow* frame;
+  Commands commands;
+  Help help;
+};
+
+ViewCommandHandlers* makeviewcommands(ViewWindow* window) { return new ViewCommandHandlers(window); }
+void dropviewcommands(ViewCommandHandlers* handlers) { delete handlers; }
+
+bool viewhelp(ViewWindow* w, corvel::IWindow* control) {
+  if (!w->frameTaken || !control || control != w->text()) return false;
+  DocView* v = w->view && lexviewalive(w->view) ? w->view : nullptr;
+  if (!v) return false;
+  const char* action = lexactiontext(v->document, keynumber("F1", 0), 0);
+  const std::string line = action ? action : "";  // the action may change while it runs
+  if (line.find_first_not_of(' ') == std::string::npos) return false;
+  qlqlr2(line.c_str(), v, v->currentElement);
+  return true;
+}
 
 bool viewcommand(ViewWindow* w, unsigned long id, bool fromMenuFrame) {
   // Of the windows of one frame, the one holding the menu bar performs its commands.

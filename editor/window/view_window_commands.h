@@ -8,7 +8,7 @@
 
 struct ViewWindow;
 namespace corvel {
-class ICommandHandler;
+class IWindow;
 }
 
 // What the menus built above this layer answer for their own entries; each left empty says
@@ -23,8 +23,12 @@ struct ViewMenuEntries {
 };
 void setviewmenuentries(const ViewMenuEntries& entries);
 
-// The command handler of a view window, bound to the window and to the frame of its menu bar.
-corvel::ICommandHandler* makeviewcommands(ViewWindow* window);
-void dropviewcommands(corvel::ICommandHandler* handler);
+// The command and help handlers of a view window, bound to the window and to its frame.
+struct ViewCommandHandlers;
+ViewCommandHandlers* makeviewcommands(ViewWindow* window);
+void dropviewcommands(ViewCommandHandlers* handlers);
 // Runs command `id` as the window's menus do; whether it was handled.
 bool viewcommand(ViewWindow* window, unsigned long id, bool fromMenuFrame);
+// Help asked for on `control` while the window holds the frame: for the text window the
+// action of F1 runs for the current element; whether it was handled.
+bool viewhelp(ViewWindow* window, corvel::IWindow* control);

@@ -9,6 +9,7 @@
 #include "model/internal.h"
 #include "screen/screen.h"
 #include "window/actions.h"
+#include "window/dispatch.h"
 #include "window/frame_services.h"
 #include "window/standins.h"
 #include "window/toolbar.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +166,15 @@ TEST_F(FrameTest, TheToolBarFollowsTheViewItServes) {
   refresh(a);
   EXPECT_EQ(ids(bar).size(), 27u);
   EXPECT_EQ(button(bar, 4006), nullptr);
+
+  // A tool bar that no view uses after a refresh gives the hidden buttons back, so that the
+  // next view it serves has them.
+  w->detachView(nullptr);
+  qlsshow(nullptr, nullptr);
+  EXPECT_EQ(ids(bar), builtIn);
+  w->setView(b);
+  refresh(b);
+  EXPECT_EQ(ids(bar), builtIn);
 }
 
 TEST_F(FrameTest, ButtonsThatFollowTheViewAreEnabledByItsState) {
@@ -222,6 +233,18 @@ TEST_F(FrameTest, MenuCommandsRunKeyActionsAndClearAnOldMessage) {
   EXPECT_FALSE(viewcommand(wa, 4100, false));
 }
 
+int g_selectionSearches = 0;
+
+TEST_F(FrameTest, SelectionSearchesRunWhatTheDialogsPutInPlace) {
+  DocView* v = make({"a"});
+  setdialogfunction(4029, [](DocView*, void*) { return ++g_selectionSearches; });
+  EXPECT_EQ(runaction(v, 4029), 1);
+  EXPECT_EQ(g_selectionSearches, 1);
+  setdialogfunction(4029, nullptr);
+  EXPECT_EQ(runaction(v, 4029), 1);  // says it is not available
+  EXPECT_EQ(g_selectionSearches, 1);
+}
+
 TEST_F(FrameTest, CollapseMinimisesTheEditorUntilTheNextRefresh) {
   DocView* a = make({"a"});
   DocView* b = make({"b"});
@@ -259,6 +282,42 @@ TEST_F(FrameTest, CollapseMinimisesTheEditorUntilTheNextRefresh) {
   delete gone;
   EXPECT_EQ(editorminimised(), 0);
   EXPECT_TRUE(wa->editFrame()->isVisible());
+}
+
+TEST_F(FrameTest, TheCloseBoxQuitsTheRingsOfTheFrameUntilOneRefuses) {
+  DocView* a = make({"a"});
+  DocView* b = make({"b"});
+  DocView* c = make({"c"});
+  ViewWindow* wa = ring(a);
+  ASSERT_NE(ring(b, wa), nullptr);
+  ASSERT_NE(ring(c), nullptr);
+  EditFrame* f = wa->editFrame();
+  // The second ring's document is changed and its quit is refused: it stays, and so does
+  // the frame.
+  b->document->changeCount = 1;
+  qlsshow(b, nullptr);
+  answers->answerMessageBox(QUL_ID_CANCEL);
+  std::vector<Document*> quitting{a->document};
+  f->close();
+  corvel::testkit::processEvents(20);
+  for (Document* d : quitting) made.erase(std::remove(made.begin(), made.end(), d), made.end());
+  EXPECT_FALSE(lexviewalive(a));
+  ASSERT_TRUE(lexviewalive(b));
+  EXPECT_EQ(b->window->editFrame(), f);
+  EXPECT_TRUE(lexviewalive(c));  // another frame's ring stays
+  b->document->changeCount = 0;
+}
+
+TEST_F(FrameTest, HelpOnTheTextWindowRunsTheActionOfF1) {
+  DocView* v = make({"a"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->frameTaken);
+  EXPECT_FALSE(viewhelp(w, w->text()));  // F1 has no action of its own
+  ASSERT_EQ(qlqli(v, "set action.f1 set viewname helped"), 0);
+  EXPECT_FALSE(viewhelp(w, w->frame()));
+  EXPECT_TRUE(viewhelp(w, w->text()));
+  EXPECT_EQ(queryValue(v, "VIEWNAME"), "helped");
 }
 
 TEST_F(FrameTest, AWiderTitleBarFitsTheTitleAgain) {
