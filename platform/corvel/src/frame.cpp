@@ -102,7 +102,7 @@ IImage IFrameWindow::icon() const {
   IImage out;
   QVariant v = impl()->w()->property("corvelIcon");
   if (v.isValid()) {
-    out = IImage(ISize(1, 1));
+    out = IImage(ISize(1, 1), IColor(0, 0, 0));
     out.impl()->image = v.value<QImage>();
   }
   return out;
