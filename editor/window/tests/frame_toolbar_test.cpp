@@ -1,6 +1,6 @@
 // The frame's tool bar as each view defines it (SET TOOLBAR.<name>), the commands of the menus,
 // the editor-wide minimise, the title bar's width and the frame's help and menu services.
-#include "command_fixture.h"
+#include "ring_fixture.h"
 
 #include "commands/interpreter.h"
 #include "commands/record.h"
@@ -30,39 +30,10 @@
 #include <string>
 #include <vector>
 
-using commandtest::CommandTest;
-
 namespace {
 
-class FrameTest : public CommandTest {
+class FrameTest : public windowtest::RingWindowTest {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    corvel::testkit::ensureApplication();
-    savedFlags = rp->windowFlags;
-    installringwindows();
-  }
-  void TearDown() override {
-    while (ViewWindow* w = ViewWindow::first()) delete w;
-    while (EditFrame* f = EditFrame::first()) delete f;
-    removeringwindows();
-    rp->windowFlags = savedFlags;
-    CommandTest::TearDown();
-  }
-  ViewWindow* ring(DocView* v, ViewWindow* split = nullptr) {
-    EXPECT_EQ(ringwindow(v, split), 0);
-    ViewWindow* w = v->window;
-    if (!w) return nullptr;
-    if (!split) w->editFrame()->moveSizeToClient(corvel::IRectangle(0, 0, 640, 400));
-    w->editFrame()->show();
-    refresh(v);
-    return w;
-  }
-  void refresh(DocView* v) {
-    corvel::testkit::processEvents(20);
-    qlsshow(v, nullptr);
-    corvel::testkit::processEvents(20);
-  }
   static std::string queryValue(DocView* v, const std::string& name) {
     std::string a = setquery::query(v, name.c_str());
     size_t blank = a.find(' ');
@@ -78,7 +49,6 @@ class FrameTest : public CommandTest {
       if (b->id() == id) return b;
     return nullptr;
   }
-  uint32_t savedFlags = 0;
 };
 
 TEST_F(FrameTest, ToolBarDefinitionsAnswerAsSetAndQueryDo) {
@@ -205,10 +175,8 @@ TEST_F(FrameTest, ButtonsThatFollowTheViewAreEnabledByItsState) {
 TEST_F(FrameTest, MenuCommandsRunKeyActionsAndClearAnOldMessage) {
   DocView* a = make({"a"});
   DocView* b = make({"b"});
-  ViewWindow* wa = ring(a);
-  ASSERT_NE(wa, nullptr);
-  ViewWindow* wb = ring(b, wa);
-  ASSERT_NE(wb, nullptr);
+  auto [wa, wb] = splitRing(a, b);
+  ASSERT_TRUE(wa && wb);
   corvel::testkit::mouseClick(*wa->text(), 1, {5, 5});
   ASSERT_TRUE(editortest::pumpUntil([&] { return wa->menuBarTaken; }, 3000));
 
@@ -249,8 +217,7 @@ TEST_F(FrameTest, CollapseMinimisesTheEditorUntilTheNextRefresh) {
   DocView* a = make({"a"});
   DocView* b = make({"b"});
   DocView* c = make({"c"});
-  ViewWindow* wa = ring(a);
-  ViewWindow* wb = ring(b, wa);  // shares a's frame
+  auto [wa, wb] = splitRing(a, b);
   ViewWindow* wc = ring(c);
   ASSERT_TRUE(wa && wb && wc);
   ASSERT_NE(wa->editFrame(), wc->editFrame());
@@ -288,8 +255,8 @@ TEST_F(FrameTest, TheCloseBoxQuitsTheRingsOfTheFrameUntilOneRefuses) {
   DocView* a = make({"a"});
   DocView* b = make({"b"});
   DocView* c = make({"c"});
-  ViewWindow* wa = ring(a);
-  ASSERT_NE(ring(b, wa), nullptr);
+  auto [wa, wb] = splitRing(a, b);
+  ASSERT_TRUE(wa && wb);
   ASSERT_NE(ring(c), nullptr);
   EditFrame* f = wa->editFrame();
   // The second ring's document is changed and its quit is refused: it stays, and so does
