@@ -128,10 +128,6 @@ int helplibsfound(const char* list) {
   return 1;
 }
 
-const char* helplibraries() {
-  return fVant ? "ZRNWLH21.HLP ZRNEEQMW.HLP ZRNS3THM.HLP" : "ZRNWLH21.HLP";
-}
-
 // A request made while no window served the refresh has nothing to minimise.
 void installframeservices() {
   g_minimiseRequested = false;

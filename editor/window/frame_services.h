@@ -30,8 +30,6 @@ void framegoing(EditFrame* frame);
 void setminimisewindow(int which, corvel::IWindow* window);
 // 1 when every blank-separated name of the list is found along HELP (current directory first).
 int helplibsfound(const char* list);
-// The help libraries the instance asks for.
-const char* helplibraries();
 // Puts the window's refresh steps in place and takes them away again.
 void installframeservices();
 void removeframeservices();
