@@ -347,6 +347,7 @@ extern "C" int lexsshow(DocView* view) {
     Guard() { g_refreshing = true; }
     ~Guard() { g_refreshing = false; }
   } guard;
+  if (modelhooks.refreshStart) modelhooks.refreshStart();
   Document* current = rp->currentDocument;
   DocView* reference = view ? view : (current ? current->views : nullptr);
   if (reference && reference->document) rp->idleCountdown = reference->document->autosaveIdleSeconds;
@@ -385,6 +386,7 @@ extern "C" int lexsshow(DocView* view) {
     if (lexviewalive(w.view) && registration(w.view, now) && now.parts) now.parts->activate();
   }
   g_toolbarsStale = false;
+  if (modelhooks.refreshEnd) modelhooks.refreshEnd(reference && lexviewalive(reference) ? reference : nullptr);
   if (rp->flags & ROOT_ALARMPENDING) {
     if ((rp->flags & ROOT_BEEPON) && modelhooks.soundAlarm) modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);
     rp->flags &= ~ROOT_ALARMPENDING;

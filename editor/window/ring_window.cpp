@@ -4,6 +4,7 @@
 
 #include "commands/handlers.h"
 #include "commands/rings.h"
+#include "window/frame_services.h"
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
 #include "quiledit/undo.h"
@@ -263,9 +264,11 @@ void installringwindows() {
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
   installwindowcommands();
+  installframeservices();
 }
 
 void removeringwindows() {
+  removeframeservices();
   rings::setRingLayer({});
   if (setquerywindow() == &g_link) setquerywindow(nullptr);
   removewindowcommands();

@@ -13,6 +13,8 @@
 #include "quiledit/textutil.h"
 #include "screen/screen.h"
 #include "window/event_window.h"
+#include "window/toolbar.h"
+#include "window/view_window_commands.h"
 
 #include <corvel/graphics.h>
 
@@ -248,11 +250,13 @@ ViewWindow::ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& gi
   handlers_->corner.handleEventsFor(this);
   handlers_->scroll.handleEventsFor(this);
   handlers_->scroll.disable();
+  commands_ = makeviewcommands(this);
   allWindows().push_back(this);
   g_first = allWindows().front();
 }
 
 ViewWindow::~ViewWindow() {
+  dropviewcommands(commands_);
   handlers_->scroll.stopHandlingEventsFor(this);
   handlers_->select.stopHandlingEventsFor(this);
   handlers_->resize.stopHandlingEventsFor(this);
@@ -380,6 +384,7 @@ void ViewWindow::detachView(DocView* nextView) {
   if (!view) return;
   if (!lexviewalive(view)) {
     // The view went without telling its window: nothing of it may be touched.
+    toolbarreleaseview(view);
     view = nullptr;
     menuBarTaken = toolBarTaken = false;
     if (g_current == this) g_current = nullptr;
@@ -387,6 +392,7 @@ void ViewWindow::detachView(DocView* nextView) {
   }
   releaseMenuBar();
   toolBarTaken = false;
+  toolbarreleaseview(view);
   DocView* old = view;
   if (lexviewalive(old)) {
     lexsettextwindow(old, nullptr, nullptr);
@@ -719,6 +725,7 @@ void ViewWindow::showToolBar() {
       }
     f->setToolShow(f->toolShow());
   }
+  if (bars.toolBar && view) toolbarensure(bars.toolBar, view, bars.flyOverHelp);
 }
 
 void ViewWindow::completeActivate() {

@@ -178,6 +178,7 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
  private:
   class Handlers;
   Handlers* handlers_;
+  struct ViewCommandHandlers* commands_ = nullptr;
   corvel::IWindow* frame_ = nullptr;
   corvel::IWindow* menuFrame_ = nullptr;
   int ringNumber_ = 0;

@@ -5,4 +5,3 @@
 int countquilinstances() { return 0; }
 void helpsetup() {}
 void helpend() {}
-int editorminimised() { return 0; }

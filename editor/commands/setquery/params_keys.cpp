@@ -11,6 +11,7 @@
 
 #include "commands/seams.h"
 #include "commands/setquery/params_common.h"
+#include "commands/setquery/toolbar_list.h"
 #include "commands/tables.h"
 #include "quiledit/prefix.h"
 
@@ -199,12 +200,7 @@ std::map<const Document*, Menus>& menus() {
   static std::map<const Document*, Menus> m;
   return m;
 }
-std::map<const DocView*, std::map<long, std::string>>& toolBars() {
-  static std::map<const DocView*, std::map<long, std::string>> t;
-  return t;
-}
 const ViewEnd menuEnd([](DocView* v) {
-  toolBars().erase(v);
   for (auto& [doc, m] : menus())
     for (auto& kind : m.items)
       for (auto& [id, item] : kind) {
@@ -371,29 +367,18 @@ bool qAccelerator(QueryCall& q) {
 }
 
 int setToolBar(SetCall& c) {
-  long button;
-  if (!number(c.qualifier, 0, 32767, button)) return badsubparm(c, c.qualifier, text(82));
-  std::string def = trimmedLeft(c.value);
-  auto& bar = toolBars()[c.view];
-  if (blank(def))
-    bar.erase(button);
-  else
-    bar[button] = def;
-  c.view->viewFlags1 |= 0x10;  // the tool bar is built again
-  return 0;
+  int rc = toolbars::define(c.view, c.qualifier + " " + c.value);
+  if (rc == 0) c.view->viewFlags1 |= VIEW1_TOOLBAR;  // the next refresh applies it
+  return rc;
 }
 
 bool qToolBar(QueryCall& q) {
-  long button;
-  if (!number(q.qualifier, 0, 32767, button)) return false;
-  auto& bar = toolBars()[q.view];
-  auto it = bar.find(button);
-  if (it != bar.end()) q.value = it->second;
+  q.value = toolbars::query(q.view, q.qualifier);
   return true;
 }
 
 bool qToolBarList(QueryCall& q) {
-  for (auto& [button, def] : toolBars()[q.view]) q.value += fmt("%ld ", button);
+  q.value = toolbars::names(q.view);
   return true;
 }
 
@@ -659,9 +644,8 @@ bool menuItemChecked(const DocView* v, int id) { return itemState(v, id, true); 
 
 std::vector<std::pair<long, std::string>> toolBarButtons(const DocView* v) {
   std::vector<std::pair<long, std::string>> out;
-  auto it = toolBars().find(v);
-  if (it != toolBars().end())
-    for (auto& b : it->second) out.push_back(b);
+  if (const ToolBarList* list = toolbars::of(v))
+    for (const ToolButtonDef& d : list->definitions) out.emplace_back(d.position, toolbars::query(v, d.name));
   return out;
 }
 
