@@ -3,6 +3,7 @@
 #include "window/view_window.h"
 
 #include "model/internal.h"
+#include "window/menu_build.h"
 #include "window/standins.h"
 #include "window/system.h"
 
@@ -77,6 +78,7 @@ EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Hand
   next_ = g_frames;
   g_frames = this;
   menuBar = new corvel::IMenuBar(this);
+  installframemenus(this);
   titleBar = new corvel::ITitle(this, "Editor");
   clientCanvas = new corvel::ISplitCanvas(WID_CLIENTCANVAS, this, this);
   clientCanvas->setOrientation(editorDefault(WIN_SPLITHORIZ) ? corvel::ISplitCanvas::horizontalSplit
@@ -97,6 +99,7 @@ EditFrame::~EditFrame() {
   delete flyOverHelp;
   delete flyText;
   delete toolBar;
+  removeframemenus(this);
   delete menuBar;
   handlers_->frame.stopHandlingEventsFor(this);
   handlers_->close.stopHandlingEventsFor(this);

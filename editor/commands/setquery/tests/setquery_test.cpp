@@ -751,7 +751,7 @@ TEST_F(EditorWide, BlockShowAndRingAreSaved) {
 
 TEST_F(EditorWide, RecentFilesFollowTheDocument) {
   DocView* v = make({"a"}, "/work/one.txt");
-  EXPECT_EQ(set(v, "RECENTFILECMD"), -2);
+  EXPECT_EQ(set(v, "RECENTFILECMD"), 0);  // nothing to forget
   EXPECT_EQ(set(v, "RECENTFILECMD QL /work/one.txt"), 0);
   EXPECT_EQ(value(v, "RECENTFILECMD"), "QL /work/one.txt");
   EXPECT_EQ(set(v, "RECENTMENUSHOW MIDDLE"), -2);
@@ -759,7 +759,11 @@ TEST_F(EditorWide, RecentFilesFollowTheDocument) {
   EXPECT_EQ(value(v, "RECENTMENUSHOW"), "BOTTOM");
   DocView* w = make({"b"}, "/work/two.txt");
   EXPECT_EQ(value(w, "RECENTFILECMD"), "");
-  EXPECT_EQ(value(w, "RECENTMENUSHOW"), "TOP");
+  EXPECT_EQ(value(w, "RECENTMENUSHOW"), "BOTTOM");  // one setting for the editor
+  EXPECT_EQ(set(v, "RECENTFILECMD"), 0);            // forgets the file
+  EXPECT_EQ(value(v, "RECENTFILECMD"), "");
+  DocView* unnamed = make({"c"}, "");
+  EXPECT_EQ(set(unnamed, "RECENTFILECMD QL x"), -2);
 }
 
 TEST_F(EditorWide, ViewValues) {
