@@ -12,6 +12,7 @@
 #include "commands/keys.h"
 #include "commands/seams.h"
 #include "commands/setquery/setquery.h"
+#include "model/hooks.h"
 #include "quiledit/model.h"
 
 const char* const kMenuConditionWords[16] = {
@@ -530,7 +531,11 @@ int MenuList::runItem(DocView* view, uint32_t id) {
   const MenuItem* item = isUserId(id) ? findItem(id) : nullptr;
   if (!item) return 0;
   std::string command = item->command;  // the command may redefine or remove the item
-  qlqlc(view, command.c_str());
+  // As if typed: "=" repeats it and the recall follows the pull-down mode.
+  if (modelhooks.issueTyped)
+    modelhooks.issueTyped(view, "", command.c_str());
+  else
+    qlqlc(view, command.c_str());
   return 1;
 }
 

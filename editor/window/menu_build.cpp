@@ -590,7 +590,9 @@ int menucommand(DocView* view, unsigned long id) {
     std::string godoc = "godoc noact docnum " + std::to_string(target->document->docNum);
     std::string goview = "goview viewnum " + std::to_string(target->viewNum);
     if (qlqli(view, godoc.c_str()) < 0) return 1;
-    qlqli(view, goview.c_str());
+    // The view is picked in the document that is current now.
+    DocView* in = rp->currentDocument && rp->currentDocument->views ? rp->currentDocument->views : view;
+    qlqli(in, goview.c_str());
     return 1;
   }
   if (id >= RECENT_FIRSTID && id <= RECENT_LASTID) {
@@ -619,15 +621,11 @@ struct FrameMenus {
   struct Menus : corvel::IMenuHandler {
     EditFrame* frame;
     bool menuShowing(corvel::IMenuEvent& e) override {
-      DocView* v = menuView(frame);
-      if (!v || e.menu() != frame->menuBar) return false;
-      MenuBinding::purge();
-      MenuBinding::find(e.menu(), e.submenuId(), 0, v);
-      if (e.submenuId() == MENU_FILE) fillRecent(e.menu());
+      menuopening(frame, e.menu(), e.submenuId());
       return false;
     }
     bool menuEnded(corvel::IMenuEvent& e) override {
-      if (e.menu() == frame->menuBar && e.submenuId() == MENU_FILE) clearRecent(e.menu());
+      menuclosing(frame, e.menu(), e.submenuId());
       return false;
     }
   } menus;
@@ -659,6 +657,22 @@ std::map<EditFrame*, std::unique_ptr<FrameMenus>>& frameMenus() {
 }
 
 }  // namespace
+
+void menuopening(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
+  DocView* v = menuView(f);
+  if (!v || !menu || menu != f->menuBar) return;
+  MenuBinding::purge();
+  // The menu bar opens for the view that holds it, bound or not by the last refresh.
+  bool bound = false;
+  for (auto& b : bindings()) bound = bound || (b->menu == menu && b->view == v);
+  if (!bound && submenuId != 0) MenuBinding::find(menu, 0, 0, v);
+  MenuBinding::find(menu, submenuId, 0, v);
+  if (submenuId == MENU_FILE) fillRecent(menu);
+}
+
+void menuclosing(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
+  if (menu && menu == f->menuBar && submenuId == MENU_FILE) clearRecent(menu);
+}
 
 void installframemenus(EditFrame* f) {
   if (!f || frameMenus().count(f)) return;

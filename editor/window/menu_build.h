@@ -79,6 +79,10 @@ int menucommand(DocView* view, unsigned long id);
 // The frame's menu bar: loaded from its template, its submenus brought up to date as they open,
 // its commands run for the view that holds it. Called when a frame is made and when it goes.
 void installframemenus(EditFrame* frame);
+// What the frame does when a submenu of its menu bar opens (it is brought up to date; FILE gets
+// the recent files) and when it closes (FILE loses them again).
+void menuopening(EditFrame* frame, corvel::IMenu* menu, unsigned long submenuId);
+void menuclosing(EditFrame* frame, corvel::IMenu* menu, unsigned long submenuId);
 void removeframemenus(EditFrame* frame);
 
 // The view that the entry id of the document list (4400..4599) stands for, or none.
