@@ -352,17 +352,22 @@ uint32_t MenuList::parseId(const std::string& text, int mode) const {
   return 0;
 }
 
+namespace {
+// HELP. and GROUP. name a user item that is not there: a message box, and -3.
+int notAnItem(DocView* view, uint32_t id) {
+  std::string insert = std::to_string(id);
+  const char* inserts[] = {insert.c_str()};
+  QulShowMsg(view, 504, 1, inserts, 0, nullptr);
+  return -3;
+}
+}  // namespace
+
 int MenuList::setHelp(DocView* view, const std::string& text) {
   std::string rest;
   uint32_t id = leadingNumber(text, &rest);
   if (!id) id = currentId;
   MenuItem* item = findItem(id);
-  if (!item) {
-    std::string insert = std::to_string(id);
-    const char* inserts[] = {insert.c_str()};
-    QulShowMsg(view, 504, 1, inserts, 0, nullptr);
-    return -3;
-  }
+  if (!item) return notAnItem(view, id);
   if (rest.empty() || rest[0] != ' ') return badparm(view, "");
   item->helpText.clear();
   item->helpPanel = 0;
@@ -414,12 +419,7 @@ int MenuList::setConditions(DocView* view, const std::string& text) {
   uint32_t id = leadingNumber(t);
   if (!id) id = currentId;
   MenuItem* item = findItem(id);
-  if (!item) {
-    std::string insert = std::to_string(id);
-    const char* inserts[] = {insert.c_str()};
-    QulShowMsg(view, 504, 1, inserts, 0, nullptr);
-    return -3;
-  }
+  if (!item) return notAnItem(view, id);
   uint16_t bits = 0;
   for (int b = 0; b < 16; ++b)
     if (t.find(kMenuConditionWords[b]) != std::string::npos) bits |= static_cast<uint16_t>(1u << b);
@@ -539,17 +539,17 @@ int MenuList::runItem(DocView* view, uint32_t id) {
   return 1;
 }
 
-int (*menuhelppanelhook)(DocView* view, uint32_t panel) = nullptr;
-
 int MenuList::showItemHelp(DocView* view, uint32_t id) {
   const MenuItem* item = isUserId(id) ? findItem(id) : nullptr;
   if (!item) return 0;
   if (!item->helpText.empty()) {
-    std::string line = "START " + item->helpText;
-    qlqlr(view, line.c_str());
-  } else if (item->helpPanel && menuhelppanelhook) {
-    menuhelppanelhook(view, item->helpPanel);
+    std::string parameters = item->helpText;
+    if (modelhooks.issueTyped)
+      modelhooks.issueTyped(view, "START", parameters.c_str());
+    else
+      qlqlc(view, ("START " + parameters).c_str());
   }
+  // A help panel number needs the editor's help window, which shows no panels yet.
   return 1;
 }
 
