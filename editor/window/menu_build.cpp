@@ -344,6 +344,14 @@ int buildStates(MenuBinding* B, unsigned long b) {
     bool enabled = menuitemenabled(L, id, B->view) != 0;
     if (checked != n.isChecked() && guarded([&] { m->checkItem(id, checked); })) changed = 1;
     if (enabled == n.isDisabled() && guarded([&] { m->enableItem(id, enabled); })) changed = 1;
+    if (id == 4098) {
+      // Numbered prefixes are sequence numbers, others line numbers.
+      std::string text = quilrestext(B->view->document->prefixModulus > 1 ? 1796 : 1797);
+      std::string shown = n.text();
+      size_t tab = shown.find('\t');
+      if (tab != std::string::npos) text += shown.substr(tab);
+      if (!text.empty() && text != shown && guarded([&] { m->setText(id, text); })) changed = 1;
+    }
   }
   return changed;
 }

@@ -17,6 +17,7 @@
 #include "quiledit/textutil.h"
 #include "quiledit/undo.h"
 #include "commands/recent_files.h"
+#include "window/system.h"
 #include "window/view_window.h"
 
 #include <corvel/dialogs.h>
@@ -64,6 +65,14 @@ bool keysIs(const char* name) {
 bool anotherRingWindow(DocView* v) { return v->window && countringframes(v, 2) >= 2; }
 bool ringHoldsAnother(DocView* v) { return countringviews(v, 2) >= 2; }
 
+// The characters the view's prefix display format shows.
+int displayFormatLength(const DocView* v) {
+  int n = 0;
+  for (const char* p = v->prefixDisplayFormat.text; p && *p; ++p, ++n)
+    if (*p == '\\' && p[1]) ++p;
+  return n;
+}
+
 bool recording() { return rp->keyRecorder && rp->keyRecorder->isRecording(); }
 bool hasRecording() { return rp->keyRecorder && rp->keyRecorder->hasRecording(); }
 
@@ -86,6 +95,8 @@ int builtinChecked(MenuList* l, uint32_t id, DocView* v, bool& known) {
     case 4095: return partSetting(v, 4, 3, 0x040, 4) == 1;
     case 4096: return partSetting(v, 7, 1, 0x100, 6) == 1;
     case 4097: return partSetting(v, 0, 1, 0x002, 2) == 1;
+    case 4098: return (v->entryFlags2 & 0x04) != 0;
+    case 4099: return (v->displayFlags & 0x01) != 0;
     case 4111: case 4112: {
       int s = frameSetting(v, id == 4111 ? SQ_TOOLSHOW : SQ_HOVERHELP);
       uint16_t bit = id == 4111 ? WIN_TOOLSHOW : WIN_HOVERHELP;
@@ -155,6 +166,10 @@ int builtinEnabled(uint32_t id, DocView* v, bool& known) {
     case 4043: return !(v->viewFlags & VIEW_FORMATTER);
     case 4045: case 4047: case 4048: case 4049: case 4050: return hasBlock() && writable(v);
     case 4046: return (rp->blockType == 1 || rp->blockType == 2) && hasBlock() && writable(v);
+    case 4063: case 4092: return d->prefixTextLength > 0;
+    case 4098: return v->prefixDisplayFormat.digits > 0;
+    case 4099: return displayFormatLength(v) > v->prefixDisplayFormat.digits;
+    case 4264: return quilrestext(2453) != (d->name ? d->name : "");
     case 4067: namedMarks(d, quick, named); return quick;
     case 4068: namedMarks(d, quick, named); return named;
     case 4093: return v->excludeMask != 0 || v->includeMask != 0xFFFFFFFFu;

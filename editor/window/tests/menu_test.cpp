@@ -168,6 +168,36 @@ TEST_F(MenuTest, BuiltInStatesFollowTheView) {
   EXPECT_EQ(answer(v, "MENUCHECK.QK_NEW"), "MENUCHECK.QK_NEW ON");
 }
 
+// The rules read the view as it is: lines, block kinds, marks, prefix formats.
+TEST_F(MenuTest, StateRulesReadTheView) {
+  DocView* v = make({"one", "two"});
+  struct Case {
+    const char* command;  // run first, when any
+    const char* query;
+    const char* answer;
+  } cases[] = {
+      {"SET STATUSLINE ON", "MENUCHECK.QK_STATUSLINE", "ON"},
+      {"SET STATUSLINE OFF", "MENUCHECK.QK_STATUSLINE", "OFF"},
+      {"SET MESSAGELINE DYNAMIC", "MENUCHECK.QK_MSGLINE", "OFF"},
+      {"SET MESSAGELINE ON", "MENUCHECK.QK_MSGLINE", "ON"},
+      {nullptr, "MENUACTIVE.QK_OVERLAY", "OFF"},
+      {"BLOCK MARK CHARACTER", "MENUACTIVE.QK_OVERLAY", "OFF"},
+      {"BLOCK MARK RECTANGLE", "MENUACTIVE.QK_OVERLAY", "ON"},
+      {nullptr, "MENUACTIVE.QK_UNMARK", "ON"},
+      {nullptr, "MENUACTIVE.QK_QUICKMARK", "OFF"},
+      {"MARK SET #first", "MENUACTIVE.QK_FINDMARK", "OFF"},
+      {"MARK SET @QUICK", "MENUACTIVE.QK_QUICKMARK", "ON"},
+      {nullptr, "MENUACTIVE.QK_FINDMARK", "ON"},
+      {nullptr, "MENUACTIVE.QK_DATE", "OFF"},
+      {"SET PREFIXFORMAT 9999XX", "MENUACTIVE.QK_DATE", "ON"},
+      {"SET BLOCKDEFAULTTYPE STREAM", "MENUCHECK.QK_STREAM", "ON"},
+  };
+  for (const Case& c : cases) {
+    if (c.command) ASSERT_GE(qlqli(v, c.command), 0) << c.command;
+    EXPECT_EQ(value(v, c.query), c.answer) << (c.command ? c.command : "") << " / " << c.query;
+  }
+}
+
 int g_extensionCalls = 0;
 int countingExtension(const char*, const char*, DocView*, Element*) {
   ++g_extensionCalls;
