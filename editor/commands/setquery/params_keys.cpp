@@ -281,7 +281,7 @@ int setAccelerator(SetCall& c) {
   // Built-in actions are named by the editor window; without it the document defaults' own
   // accelerator lines are refused quietly.
   long userItem;
-  if (actionid("SAVE", 5, 0) == 0 && !number(c.qualifier, 6000, 6899, userItem)) return -1;
+  if (actionid("QK_SAVE", 5, 0) == 0 && !number(c.qualifier, 6000, 6899, userItem)) return -1;
   MenuList* l = menulist(c.view->document);
   uint32_t id = l->parseId(c.qualifier, 0);
   if (!id) return badsubparm(c, c.qualifier, "");

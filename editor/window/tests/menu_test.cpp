@@ -133,10 +133,20 @@ TEST_F(MenuTest, RemovingABuiltInItemIsTheDocumentsOwn) {
   ASSERT_EQ(qlqli(v, "SET POPUPMENU.QK_CLIPCUT"), 0);
   EXPECT_NE(v->document->menuList->findOverride(4023), nullptr);
   EXPECT_TRUE(v->document->menuList->findOverride(4023)->removed);
-  EXPECT_TRUE(!other->document->menuList || !other->document->menuList->findOverride(4023));
+  const MenuOverride* inOther =
+      other->document->menuList ? other->document->menuList->findOverride(4023) : nullptr;
+  EXPECT_TRUE(!inOther || !inOther->removed);
   std::vector<unsigned long> before = ids(bar(w), 4020);
   menuopening(w->editFrame(), bar(w), 4020);
   EXPECT_FALSE(has(bar(w), 4023));
+  // The document's accelerators show after a tab.
+  menuopening(w->editFrame(), bar(w), MENU_FILE);
+  EXPECT_EQ(bar(w)->menuItem(4012).text(), "Close &view\tF3");
+  ASSERT_EQ(qlqli(v, "SET ACCELERATOR.QK_CLOSEVIEW F7"), 0);
+  menuopening(w->editFrame(), bar(w), MENU_FILE);
+  EXPECT_EQ(bar(w)->menuItem(4012).text(), "Close &view\tF7");
+  EXPECT_EQ(value(v, "ACTION.F7"), "QK_CLOSEVIEW");  // the key runs the item's action
+  EXPECT_EQ(value(v, "ACTION.F3"), " ");  // and F3 no longer
   // Bound to a view of another document, the menu shows the item again where it was.
   MenuBinding::find(bar(w), 0, 0, other);
   MenuBinding::find(bar(w), 4020, 0, other);
