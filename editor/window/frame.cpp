@@ -4,6 +4,7 @@
 
 #include "commands/handlers.h"
 #include "model/internal.h"
+#include "window/menu_build.h"
 #include "window/standins.h"
 #include "window/system.h"
 #include "window/frame_services.h"
@@ -97,6 +98,7 @@ EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Hand
   next_ = g_frames;
   g_frames = this;
   menuBar = new corvel::IMenuBar(this);
+  installframemenus(this);
   titleBar = new corvel::ITitle(this, "Editor");
   handlers_->title.handleEventsFor(titleBar);
   clientCanvas = new corvel::ISplitCanvas(WID_CLIENTCANVAS, this, this);
@@ -122,6 +124,7 @@ EditFrame::~EditFrame() {
   delete flyOverHelp;
   delete flyText;
   delete toolBar;
+  removeframemenus(this);
   delete menuBar;
   handlers_->frame.stopHandlingEventsFor(this);
   handlers_->close.stopHandlingEventsFor(this);

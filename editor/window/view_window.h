@@ -146,6 +146,7 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
 
   // ViewWindowParts: what the screen refresh asks of the window.
   void setTitleText(const char* title) override;
+  void bindMenus() override;
   void showToolBar() override;
   void updateLines() override;
   void updateStatusLine(int insertMode, int changes, int readOnly) override;

@@ -103,22 +103,10 @@ void freeEditorSettings();
 }  // namespace setquery
 
 // ---- what the window and the dialogs read ------------------------------------------------------
-// Menu items and tool bar buttons defined with SET, as the editor window builds its menus and
-// tool bars from them; the options of the find, filter, line-entry and file dialogs; the
-// recently opened files; the command check of the command line.
+// Tool bar buttons defined with SET, as the editor window builds its tool bars from them; the
+// options of the find, filter, line-entry and file dialogs; the recently opened files; the
+// command check of the command line.
 namespace setquery {
-struct MenuItemDefinition {
-  int id;
-  std::string definition;   // text and command, or "SEPARATOR"
-  std::string help;         // HELP.
-  std::string submenuInit;  // SUBMENUINIT.
-  std::string conditions;   // GROUP.
-  std::string accelerator;  // ACCELERATOR.: the key name, empty when none
-};
-std::vector<MenuItemDefinition> menuItems(const Document* document, int kind);  // 0 bar, 1 pop-up
-// MENUACTIVE. and MENUCHECK. of an item for a view (enabled and unchecked unless set).
-bool menuItemActive(const DocView* view, int id);
-bool menuItemChecked(const DocView* view, int id);
 std::vector<std::pair<long, std::string>> toolBarButtons(const DocView* view);  // TOOLBAR.
 // A dialog option ("FIND", "FILTER", "LINEREAD", "FILEDIALOG"; the option's name), or empty.
 std::string dialogOption(const char* dialog, const char* name);
