@@ -3,6 +3,7 @@
 #include "dialogs/colors_dialog.h"
 
 #include "commands/handlers.h"
+#include "dialogs/dialog_owner.h"
 #include "dialogs/entry_prompt.h"
 #include "dialogs/palettes.h"
 #include "model/internal.h"
@@ -262,7 +263,8 @@ bool ColorsDialog::command(corvel::ICommandEvent& e) {
 
 namespace {
 int colorsDialog(DocView* v, void*) {
-  ColorsDialog d(nullptr, v && lexviewalive(v) ? v : nullptr);
+  v = v && lexviewalive(v) ? v : nullptr;
+  ColorsDialog d(dialogowner(v).window, v);
   d.showModally();
   return 0;
 }

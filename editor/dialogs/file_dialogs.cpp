@@ -3,6 +3,8 @@
 // lines they issue.
 #include "dialogs/file_dialogs.h"
 
+#include "dialogs/dialog_owner.h"
+
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "files/profiles.h"
@@ -33,26 +35,6 @@ enum : uint32_t { STAGE_TYPE = 0x01, STAGE_SYS = 0x08, STAGE_GENERAL = 0x10 };
 
 void copyText(char* out, size_t size, const std::string& text) {
   std::snprintf(out, size, "%s", text.c_str());
-}
-
-// The window that owns the dialogs of the view: its frame, else the event window; none when
-// neither exists. `qt` is the layer's window where one is known.
-struct Owner {
-  bool exists = false;
-  corvel::IWindow* window = nullptr;
-};
-Owner ownerOf(DocView* view) {
-  Owner o;
-  if (view && view->frameObject) {
-    o.exists = true;
-    return o;
-  }
-  if (hwndQuilObject) {
-    o.exists = true;
-    o.window = corvel::IWindow::windowWithHandle(
-        static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(hwndQuilObject)));
-  }
-  return o;
 }
 
 bool endsWithCaseless(const std::string& name, const std::string& tail) {
@@ -311,7 +293,7 @@ int showFileDialog(DocView* view, int mode) {
 
   FileDialogHandler handler(options, mode);
   settings.pane = handler.addControls();
-  corvel::IWindow* owner = ownerOf(view).window;
+  corvel::IWindow* owner = dialogowner(view).window;
   std::vector<std::string> chosen;
   bool confirmed;
   try {
@@ -402,7 +384,7 @@ int showNewDialog(DocView* view) {
   if (view && !lexviewalive(view)) view = nullptr;
   FileDialogOptions options;
   documentOptions(options, view);
-  Owner owner = ownerOf(view);
+  DialogOwner owner = dialogowner(view);
   if (!owner.exists) {
     noOwner(view);
     return 0;
@@ -424,7 +406,7 @@ int showChangeProfileDialog(DocView* view) {
   if (!view || !lexviewalive(view)) return 0;
   FileDialogOptions options;
   documentOptions(options, view);
-  Owner owner = ownerOf(view);
+  DialogOwner owner = dialogowner(view);
   if (!owner.exists) {
     noOwner(view);
     return 0;

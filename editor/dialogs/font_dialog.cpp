@@ -3,6 +3,7 @@
 
 #include "commands/handlers.h"
 #include "dialogs/dialog_base.h"
+#include "dialogs/dialog_owner.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
@@ -59,7 +60,7 @@ void showFontDialog(corvel::IWindow* owner, DocView* view) {
 
 namespace {
 int fontsDialog(DocView* v, void*) {
-  showFontDialog(nullptr, v);
+  showFontDialog(dialogowner(v && lexviewalive(v) ? v : nullptr).window, v);
   return 0;
 }
 const bool g_registered = [] {

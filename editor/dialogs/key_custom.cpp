@@ -3,6 +3,7 @@
 
 #include "commands/handlers.h"
 #include "commands/setquery/setquery.h"
+#include "dialogs/dialog_owner.h"
 #include "model/internal.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
@@ -288,7 +289,8 @@ bool KeyCustomizeDialog::command(corvel::ICommandEvent& e) {
 
 namespace {
 int customizeDialog(DocView* v, void*) {
-  KeyCustomizeDialog d(nullptr, v && lexviewalive(v) ? v : nullptr);
+  v = v && lexviewalive(v) ? v : nullptr;
+  KeyCustomizeDialog d(dialogowner(v).window, v);
   d.showModally();
   return 0;
 }

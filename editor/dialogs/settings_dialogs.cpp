@@ -5,6 +5,7 @@
 #include "commands/interpreter.h"
 #include "commands/keys.h"
 #include "commands/setquery/setquery.h"
+#include "dialogs/dialog_owner.h"
 #include "dialogs/entry_prompt.h"
 #include "files/typed.h"
 #include "model/internal.h"
@@ -214,10 +215,36 @@ void GlobalsDialog::own() {
 }
 
 // ---- options ----------------------------------------------------------------------------------
+class OptionsDialog::Help : public corvel::IHelpHandler {
+ public:
+  explicit Help(OptionsDialog* d) : dialog_(d) {}
+
+ protected:
+  bool help(corvel::IControlEvent& e) override {
+    if (e.controlId() != dialog_->list()->id()) return false;
+    dialog_->helpOnList();
+    return true;
+  }
+
+ private:
+  OptionsDialog* dialog_;
+};
+
 OptionsDialog::OptionsDialog(corvel::IWindow* owner, DocView* view)
     : SettingsListDialog(2400, 2416, 2411, 2413, 2413, true, owner, view) {
+  help_ = std::make_unique<Help>(this);
+  help_->handleEventsFor(list_.get());
   loadValues();
   prepare();
+}
+
+OptionsDialog::~OptionsDialog() { help_->stopHandlingEventsFor(list_.get()); }
+
+void OptionsDialog::helpOnList() {
+  std::string p = parameter();
+  if (p.empty()) return;
+  std::string line = "HELP " + p + " Parameter";
+  qlqli(view_ && lexviewalive(view_) ? view_ : nullptr, line.c_str());
 }
 
 void OptionsDialog::fill() {
@@ -346,7 +373,8 @@ void ActionDialog::own() {
 namespace {
 template <class D>
 int show(DocView* v, void*) {
-  D d(nullptr, v && lexviewalive(v) ? v : nullptr);
+  v = v && lexviewalive(v) ? v : nullptr;
+  D d(dialogowner(v).window, v);
   d.showModally();
   return 0;
 }

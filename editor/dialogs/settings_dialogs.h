@@ -75,8 +75,15 @@ class OptionsDialog : public SettingsListDialog {
   void selectionChanged() override;
 
  private:
+  class Help;
   std::string parameter() const;
   void showAnswer(const std::string& parameter);
+  std::unique_ptr<Help> help_;
+
+ public:
+  ~OptionsDialog() override;
+  // Help on the list: the parameter's help.
+  void helpOnList();
 };
 
 class ActionDialog : public SettingsListDialog {

@@ -3,6 +3,7 @@
 
 #include "commands/handlers.h"
 #include "commands/setquery/setquery.h"
+#include "dialogs/dialog_owner.h"
 #include "dialogs/type_profile.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
@@ -297,7 +298,7 @@ bool TokensDialog::command(corvel::ICommandEvent& e) {
 namespace {
 int tokensDialog(DocView* v, void*) {
   if (!v || !lexviewalive(v)) return 0;
-  TokensDialog d(nullptr, v);
+  TokensDialog d(dialogowner(v).window, v);
   d.showModally();
   return 0;
 }
