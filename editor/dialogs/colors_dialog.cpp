@@ -262,14 +262,8 @@ bool ColorsDialog::command(corvel::ICommandEvent& e) {
 }
 
 namespace {
-int colorsDialog(DocView* v, void*) {
-  v = v && lexviewalive(v) ? v : nullptr;
-  ColorsDialog d(dialogowner(v).window, v);
-  d.showModally();
-  return 0;
-}
 const bool g_registered = [] {
-  setdialogfunction(4188, colorsDialog);
+  setdialogfunction(4188, showowneddialog<ColorsDialog>);
   return true;
 }();
 }  // namespace

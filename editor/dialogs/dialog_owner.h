@@ -1,5 +1,6 @@
 #pragma once
 // The window that owns the dialogs of a view: its frame, else the event window.
+#include "model/internal.h"
 #include "quiledit/records.h"
 
 #include <corvel/window.h>
@@ -9,3 +10,13 @@ struct DialogOwner {
   corvel::IWindow* window = nullptr; // the layer's window of it, where one is known
 };
 DialogOwner dialogowner(DocView* view);
+
+// A dialog function of the dispatcher: dialog D, made with its owner and the view (none when
+// gone), shown modally.
+template <class D>
+int showowneddialog(DocView* view, void*) {
+  if (view && !lexviewalive(view)) view = nullptr;
+  D dialog(dialogowner(view).window, view);
+  dialog.showModally();
+  return 0;
+}

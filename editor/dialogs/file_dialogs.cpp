@@ -367,34 +367,29 @@ bool DocumentOptionsDialog::ok(corvel::ICommandEvent&) {
 }
 
 namespace {
-// The options of New and Change-profiles, with the document's current type proposed.
-void documentOptions(FileDialogOptions& options, DocView* view) {
+// Asks for the options of New (1710) or Change-profiles (1718), the document's current type
+// proposed: 1 confirmed, 2 not, 0 without an owner window (after message 554).
+int askDocumentOptions(FileDialogOptions& options, DocView* view, unsigned long id,
+                       unsigned long titleId, unsigned long okTextId) {
   initFileDialogOptions(options, view, FDM_OPEN);
   const char* type = view && view->document ? view->document->docType : nullptr;
   copyText(options.documentType, sizeof options.documentType, type && !allblnk(type) ? type : "");
-}
-
-void noOwner(DocView* view) {
-  const char* ins[] = {"no owner window"};
-  QulShowMsg(view, 554, 1, ins, QUL_MB_OK, nullptr);
+  DialogOwner owner = dialogowner(view);
+  if (!owner.exists) {
+    const char* ins[] = {"no owner window"};
+    QulShowMsg(view, 554, 1, ins, QUL_MB_OK, nullptr);
+    return 0;
+  }
+  DocumentOptionsDialog dialog(owner.window, options, id, titleId, okTextId);
+  return dialog.showModally() == 1 ? 1 : 2;
 }
 }  // namespace
 
 int showNewDialog(DocView* view) {
   if (view && !lexviewalive(view)) view = nullptr;
   FileDialogOptions options;
-  documentOptions(options, view);
-  DialogOwner owner = dialogowner(view);
-  if (!owner.exists) {
-    noOwner(view);
-    return 0;
-  }
-  unsigned long result;
-  {
-    DocumentOptionsDialog dialog(owner.window, options, 1710, 1733, 1728);
-    result = dialog.showModally();
-  }
-  if (result != 1) return 1;
+  int asked = askDocumentOptions(options, view, 1710, 1733, 1728);
+  if (asked != 1) return asked == 0 ? 0 : 1;
   std::string line = "QL \"\" ";
   appendFileSwitches(options, line, FDM_OPEN);
   qlqli(view && lexviewalive(view) ? view : nullptr, line.c_str());
@@ -405,18 +400,9 @@ int showNewDialog(DocView* view) {
 int showChangeProfileDialog(DocView* view) {
   if (!view || !lexviewalive(view)) return 0;
   FileDialogOptions options;
-  documentOptions(options, view);
-  DialogOwner owner = dialogowner(view);
-  if (!owner.exists) {
-    noOwner(view);
-    return 0;
-  }
-  unsigned long result;
-  {
-    DocumentOptionsDialog dialog(owner.window, options, 1718, 1764, 50);
-    result = dialog.showModally();
-  }
-  if (result != 1 || !lexviewalive(view)) return 1;
+  int asked = askDocumentOptions(options, view, 1718, 1764, 50);
+  if (asked == 0) return 0;
+  if (asked != 1 || !lexviewalive(view)) return 1;
   Document* d = view->document;
   // Back to the state before any profile ran, then the chosen profiles again.
   lexdocdefaults(view, 0);

@@ -288,14 +288,8 @@ bool KeyCustomizeDialog::command(corvel::ICommandEvent& e) {
 }
 
 namespace {
-int customizeDialog(DocView* v, void*) {
-  v = v && lexviewalive(v) ? v : nullptr;
-  KeyCustomizeDialog d(dialogowner(v).window, v);
-  d.showModally();
-  return 0;
-}
 const bool g_registered = [] {
-  setdialogfunction(4217, customizeDialog);
+  setdialogfunction(4217, showowneddialog<KeyCustomizeDialog>);
   return true;
 }();
 }  // namespace

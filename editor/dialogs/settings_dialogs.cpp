@@ -160,6 +160,37 @@ void SettingsListDialog::afterAddition(long added) {
   if (list_->count() < 3) fill();
 }
 
+void SettingsListDialog::changeItem(const std::string& placeholder, const char* prefix,
+                                    unsigned long entryId, int promptNumber) {
+  long at = list_->selection();
+  if (at == corvel::IListBox::notFound) return;
+  std::string item = list_->itemText(at);
+  if (item == placeholder) return;
+  std::string name = firstWord(item).substr(0, kNameMax);
+  std::string value;
+  if (!ask(entryId, message(91, name.c_str()), message(promptNumber) + " " + name, restOf(item),
+           256, value))
+    return;
+  if (issueSet(prefix + name + " " + value) < 0) return;
+  if (!value.empty()) {
+    list_->setItemText(at, name + " " + value);
+    list_->select(at);
+  } else {
+    list_->remove(at);
+    afterRemoval(at);
+  }
+}
+
+bool SettingsListDialog::askNew(unsigned long entryId, int titleNumber, int promptNumber,
+                                std::string& entry) {
+  return ask(entryId, message(titleNumber), message(promptNumber), "", 256, entry);
+}
+
+void SettingsListDialog::addItem(const char* prefix, const std::string& entry) {
+  if (issueSet(prefix + entry) < 0) return;
+  afterAddition(addSorted(entry));
+}
+
 // ---- globals ----------------------------------------------------------------------------------
 GlobalsDialog::GlobalsDialog(corvel::IWindow* owner, DocView* view)
     : SettingsListDialog(3300, 3316, 3313, 3312, 3312, false, owner, view) {
@@ -183,35 +214,19 @@ void GlobalsDialog::loadValues() {
 }
 
 bool GlobalsDialog::ok(corvel::ICommandEvent&) {
-  long at = list_->selection();
-  if (at == corvel::IListBox::notFound) return true;
-  std::string item = list_->itemText(at);
-  if (item == message(293)) return true;
-  std::string name = firstWord(item).substr(0, kNameMax);
-  std::string value;
-  if (!ask(3310, message(91, name.c_str()), message(536) + " " + name, restOf(item), 256, value))
-    return true;
-  if (issueSet("GLOBAL." + name + " " + value) < 0) return true;
-  if (!value.empty()) {
-    list_->setItemText(at, name + " " + value);
-    list_->select(at);
-  } else {
-    list_->remove(at);
-    afterRemoval(at);
-  }
+  changeItem(message(293), "GLOBAL.", 3310, 536);
   return true;
 }
 
 void GlobalsDialog::own() {
   std::string entry;
-  if (!ask(3311, message(535), message(99), "", 256, entry)) return;
+  if (!askNew(3311, 535, 99, entry)) return;
   if (firstWord(entry).size() > kNameMax) {
     const char* ins[] = {"GLOBAL ", entry.c_str()};
     lexmsgn(view_ && lexviewalive(view_) ? view_ : nullptr, 174, 2, ins);
     return;
   }
-  if (issueSet("GLOBAL." + entry) < 0) return;
-  afterAddition(addSorted(entry));
+  addItem("GLOBAL.", entry);
 }
 
 // ---- options ----------------------------------------------------------------------------------
@@ -338,50 +353,27 @@ void ActionDialog::loadValues() {
 }
 
 bool ActionDialog::ok(corvel::ICommandEvent&) {
-  long at = list_->selection();
-  if (at == corvel::IListBox::notFound) return true;
-  std::string item = list_->itemText(at);
-  if (item == message(524)) return true;
-  std::string key = firstWord(item).substr(0, kNameMax);
-  std::string action;
-  if (!ask(2620, message(91, key.c_str()), message(532) + " " + key, restOf(item), 256, action))
-    return true;
-  if (issueSet("ACTION." + key + " " + action) < 0) return true;
-  if (!action.empty()) {
-    list_->setItemText(at, key + " " + action);
-    list_->select(at);
-  } else {
-    list_->remove(at);
-    afterRemoval(at);
-  }
+  changeItem(message(524), "ACTION.", 2620, 532);
   return true;
 }
 
 void ActionDialog::own() {
   std::string entry;
-  if (!ask(2630, message(531), message(92), "", 256, entry)) return;
+  if (!askNew(2630, 531, 92, entry)) return;
   if (firstWord(entry).size() > kNameMax) {
     std::string what = quilrestext(2612);
     const char* ins[] = {what.c_str()};
     QulShowMsg(view_ && lexviewalive(view_) ? view_ : nullptr, 528, 1, ins, QUL_MB_OK, nullptr);
     return;
   }
-  if (issueSet("ACTION." + entry) < 0) return;
-  afterAddition(addSorted(entry));
+  addItem("ACTION.", entry);
 }
 
 namespace {
-template <class D>
-int show(DocView* v, void*) {
-  v = v && lexviewalive(v) ? v : nullptr;
-  D d(dialogowner(v).window, v);
-  d.showModally();
-  return 0;
-}
 const bool g_registered = [] {
-  setdialogfunction(4187, show<GlobalsDialog>);
-  setdialogfunction(4184, show<OptionsDialog>);
-  setdialogfunction(4181, show<ActionDialog>);
+  setdialogfunction(4187, showowneddialog<GlobalsDialog>);
+  setdialogfunction(4184, showowneddialog<OptionsDialog>);
+  setdialogfunction(4181, showowneddialog<ActionDialog>);
   return true;
 }();
 }  // namespace

@@ -41,6 +41,13 @@ class SettingsListDialog : public EditorDialog {
   // goes; the new one is selected when none is; fewer than three items fill the list again.
   void afterAddition(long added);
   virtual void fill() = 0;
+  // Change: asks for the selected item's new value (none for the placeholder) and sets it as
+  // `prefix` + name; an empty value removes the item.
+  void changeItem(const std::string& placeholder, const char* prefix, unsigned long entryId,
+                  int promptNumber);
+  // Add: asks for a name and value; sets them as `prefix` + entry, and lists the entry.
+  bool askNew(unsigned long entryId, int titleNumber, int promptNumber, std::string& entry);
+  void addItem(const char* prefix, const std::string& entry);
 
   DocView* view_;
   std::unique_ptr<corvel::IListBox> list_;

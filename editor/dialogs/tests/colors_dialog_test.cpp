@@ -2,6 +2,8 @@
 // one SET that hands the colours to the editor.
 #include "editor_fixture.h"
 
+#include "dialog_files.h"
+
 #include "dialogs/colors_dialog.h"
 #include "dialogs/palettes.h"
 #include "quiledit/model.h"
@@ -72,33 +74,18 @@ TEST(Palettes, TheTextIsTheHeaderThenEachPaletteLeftInSixteenLines) {
   EXPECT_EQ(palettestext({}), std::string(kPalettesHeader) + "\n");
 }
 
-class ColorsDialogTest : public editortest::EditorTest {
+class ColorsDialogTest : public WithDialogFiles<editortest::EditorTest> {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
-    corvel::testkit::ensureApplication();
+    WithDialogFiles::SetUp();
     std::memcpy(saved_, paletteColours, sizeof saved_);
-    savedPath_ = rp->libraryPath ? rp->libraryPath : "";
-    dir_ = fs::path(std::getenv("HOME")) / "colours";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    lexstrset(&rp->libraryPath, dir_.c_str());
   }
   void TearDown() override {
     std::memcpy(paletteColours, saved_, sizeof saved_);
     std::memcpy(cols.colours, saved_, sizeof saved_);
-    lexstrset(&rp->libraryPath, savedPath_.c_str());
-    EditorTest::TearDown();
-  }
-  std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    WithDialogFiles::TearDown();
   }
   PaletteColour saved_[16];
-  std::string savedPath_;
-  fs::path dir_;
 };
 
 TEST_F(ColorsDialogTest, SavingAPaletteWritesTheFileAtOkBesideTheUserProfile) {

@@ -3,6 +3,8 @@
 // whether a document holds text.
 #include "command_fixture.h"
 
+#include "dialog_files.h"
+
 #include "dialogs/file_dialogs.h"
 #include "files/profiles.h"
 #include "quiledit/model.h"
@@ -21,26 +23,20 @@
 namespace {
 namespace fs = std::filesystem;
 
-class FileDialogs : public commandtest::CommandTest {
+class FileDialogs : public WithDialogFiles<commandtest::CommandTest> {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    corvel::testkit::ensureApplication();
+    WithDialogFiles::SetUp();
     rememberedfiledialogoptions() = FileDialogOptions{};
     rp->fileDialogPath[0] = 0;
-    savedPath_ = rp->libraryPath ? rp->libraryPath : "";
-    dir_ = fs::path(std::getenv("HOME")) / "filedialogs";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     record("QL");
     record("SAVE");
     record("GET");
   }
   void TearDown() override {
-    lexstrset(&rp->libraryPath, savedPath_.c_str());
     rp->flags2 &= static_cast<uint8_t>(~ROOT2_RING);
     hwndQuilObject = nullptr;
-    CommandTest::TearDown();
+    WithDialogFiles::TearDown();
   }
   // A document read from a file with CR LF line ends, as the dialogs' own examples have it.
   DocView* dosDocument() {
@@ -54,8 +50,6 @@ class FileDialogs : public commandtest::CommandTest {
     for (const auto& c : calls()) out.push_back(c.command + " " + c.parameters);
     return out;
   }
-  std::string savedPath_;
-  fs::path dir_;
 };
 
 TEST_F(FileDialogs, OpenSaveAsAndGetIssueTheirCommandLines) {

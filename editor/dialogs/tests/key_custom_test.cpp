@@ -2,6 +2,8 @@
 // key-set line the user profile gets.
 #include "command_fixture.h"
 
+#include "dialog_files.h"
+
 #include "commands/setquery/setquery.h"
 #include "dialogs/key_custom.h"
 #include "quiledit/model.h"
@@ -54,34 +56,16 @@ TEST(CustomQl, TheLinesInTheirOrder) {
   EXPECT_EQ(linesOf(customql(ownKeys("")))[2], "'SET ACTION.ENTER SPLITLINE'");
 }
 
-class KeyCustomize : public commandtest::CommandTest {
+class KeyCustomize : public WithDialogFiles<commandtest::CommandTest> {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    corvel::testkit::ensureApplication();
-    savedPath_ = rp->libraryPath ? rp->libraryPath : "";
-    dir_ = fs::path(std::getenv("HOME")) / "keys";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "profile");
-    lexstrset(&rp->libraryPath, (dir_ / "profile").c_str());
-  }
   void TearDown() override {
     setquery::set(nullptr, "GLOBAL.KEYS");
-    lexstrset(&rp->libraryPath, savedPath_.c_str());
-    CommandTest::TearDown();
+    WithDialogFiles::TearDown();
   }
-  std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string savedPath_;
-  fs::path dir_;
 };
 
 TEST_F(KeyCustomize, OkWritesCustomQlBesideTheProfileAndSwitchesToIt) {
-  std::ofstream(dir_ / "profile" / "PROFILE.QL") << "'SET TABS 4'\n";
+  std::ofstream(dir_ / "PROFILE.QL") << "'SET TABS 4'\n";
   DocView* v = make({"x"});
   setquery::set(v, "GLOBAL.KEYS SANVO");
   // Ctrl+Enter splits the line.
@@ -90,20 +74,20 @@ TEST_F(KeyCustomize, OkWritesCustomQlBesideTheProfileAndSwitchesToIt) {
     KeyCustomizeDialog d(nullptr, v);
     EXPECT_EQ(d.showModally(), 1u);
   }
-  std::vector<std::string> l = linesOf(read(dir_ / "profile" / "CUSTOM.QL"));
+  std::vector<std::string> l = linesOf(read(dir_ / "CUSTOM.QL"));
   ASSERT_GE(l.size(), 4u);
   EXPECT_EQ(l[0], "/* Customize key behaviour */");
   EXPECT_EQ(l[1], "/* Base key behaviour: SANVO */");
   EXPECT_EQ(l[2], "'MACRO SANVO'");
   EXPECT_EQ(std::count(l.begin(), l.end(), "'SET ACTION.C-ENTER SPLITLINE'"), 1);
   EXPECT_EQ(l.back(), "'SET GLOBAL.KEYS CUSTOM'");
-  std::string profile = read(dir_ / "profile" / "PROFILE.QL");
+  std::string profile = read(dir_ / "PROFILE.QL");
   EXPECT_NE(profile.find("'MACRO CUSTOM'"), std::string::npos) << profile;
   EXPECT_NE(profile.find("'SET TABS 4'"), std::string::npos);
 }
 
 TEST_F(KeyCustomize, TheBaseSetOfACustomSetComesFromItsFileAndUnsetKeysTakeTheirDefault) {
-  std::ofstream(dir_ / "profile" / "CUSTOM.QL")
+  std::ofstream(dir_ / "CUSTOM.QL")
       << "/* Customize key behaviour */\n/* Base key behaviour: TOLVIK */\n";
   DocView* v = make({"x"});
   setquery::set(v, "GLOBAL.KEYS CUSTOM");
@@ -126,7 +110,7 @@ TEST_F(KeyCustomize, TheBaseSetOfACustomSetComesFromItsFileAndUnsetKeysTakeTheir
   KeyCustomizeDialog d(nullptr, v);
   EXPECT_EQ(d.showModally(), 2u);
   // Cancel writes nothing.
-  EXPECT_EQ(read(dir_ / "profile" / "CUSTOM.QL"),
+  EXPECT_EQ(read(dir_ / "CUSTOM.QL"),
             "/* Customize key behaviour */\n/* Base key behaviour: TOLVIK */\n");
 }
 

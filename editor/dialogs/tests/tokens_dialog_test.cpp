@@ -1,6 +1,8 @@
 // The tokens dialog and the font lines of the type profile.
 #include "editor_fixture.h"
 
+#include "dialog_files.h"
+
 #include "commands/setquery/setquery.h"
 #include "dialogs/tokens_dialog.h"
 #include "dialogs/type_profile.h"
@@ -53,35 +55,14 @@ TEST(FontLines, RewritingKeepsOtherLinesAndWritesWhatDiffersFromTheDocument) {
   EXPECT_EQ(withfontlines("", true, own, own, fresh), std::string(kTypeProfileHeader) + "\n");
 }
 
-class TokensDialogTest : public editortest::EditorTest {
+class TokensDialogTest : public WithDialogFiles<editortest::EditorTest> {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    corvel::testkit::ensureApplication();
-    savedPath_ = rp->libraryPath ? rp->libraryPath : "";
-    dir_ = fs::path(std::getenv("HOME")) / "tokens";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    lexstrset(&rp->libraryPath, dir_.c_str());
-  }
-  void TearDown() override {
-    lexstrset(&rp->libraryPath, savedPath_.c_str());
-    EditorTest::TearDown();
-  }
   DocView* typed(const char* type) {
     DocView* v = make({"some text"});
     lexstrset(&v->document->docType, type);
     std::memcpy(v->document->fontSnapshot, v->classAttributes, sizeof v->document->fontSnapshot);
     return v;
   }
-  std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string savedPath_;
-  fs::path dir_;
 };
 
 TEST_F(TokensDialogTest, BoldKInColoursThreeAndSixteenGoesToTheTypeProfileAndTheViews) {
