@@ -102,9 +102,11 @@ std::vector<std::string> documenttypes(const char* editorPath) {
   std::vector<std::string> types;
   if (!editorPath) return types;
   std::string list = editorPath;
+  // The editor path keeps the separator its source used, as the lookup along it does.
+  char separator = list.find(';') != std::string::npos ? ';' : ':';
   size_t at = 0;
   while (at <= list.size()) {
-    size_t end = list.find(';', at);
+    size_t end = list.find(separator, at);
     if (end == std::string::npos) end = list.size();
     std::string dir = list.substr(at, end - at);
     at = end + 1;
@@ -137,11 +139,11 @@ std::vector<std::string> documenttypes(const char* editorPath) {
 class FileOptionControls : public corvel::ISelectHandler {
  public:
   // `firstEntry`: the type box starts with resource text 1726 (Open).
-  FileOptionControls(corvel::IWindow* parent, int mode, bool documentOptions, bool firstEntry,
+  FileOptionControls(corvel::IMultiCellCanvas* grid, int mode, bool firstEntry,
                      const FileDialogOptions& o)
       : mode_(mode), firstEntry_(firstEntry) {
     using namespace corvel;
-    auto* grid = static_cast<IMultiCellCanvas*>(parent);
+    IWindow* parent = grid;
     bool open = mode == FDM_OPEN;
     unsigned long row = 1;
     if (open || mode == FDM_SAVEAS) {
@@ -190,7 +192,6 @@ class FileOptionControls : public corvel::ISelectHandler {
     if (long at = lineEnds_->locateText(o.lineEnd); at != IComboBox::notFound) lineEnds_->select(at);
     grid->addToCell(label_.get(), 1, row);
     grid->addToCell(lineEnds_.get(), 2, row);
-    (void)documentOptions;
   }
   ~FileOptionControls() override {
     if (typeBox_) stopHandlingEventsFor(typeBox_.get());
@@ -252,7 +253,7 @@ FileDialogHandler::~FileDialogHandler() {
 corvel::IWindow* FileDialogHandler::addControls() {
   unsigned long id = mode_ == FDM_GET ? 1201 : mode_ == FDM_SAVEAS ? 1800 : 1200;
   pane_ = std::make_unique<corvel::IMultiCellCanvas>(id, nullptr, nullptr);
-  boxes_ = std::make_unique<FileOptionControls>(pane_.get(), mode_, false, mode_ == FDM_OPEN,
+  boxes_ = std::make_unique<FileOptionControls>(pane_.get(), mode_, mode_ == FDM_OPEN,
                                                 options_);
   return pane_.get();
 }
@@ -340,7 +341,7 @@ DocumentOptionsDialog::~DocumentOptionsDialog() {
 }
 
 void DocumentOptionsDialog::createControls() {
-  boxes_ = std::make_unique<FileOptionControls>(clientCanvas(), FDM_OPEN, true, false, options_);
+  boxes_ = std::make_unique<FileOptionControls>(clientCanvas(), FDM_OPEN, false, options_);
   buttons_ = std::make_unique<ButtonRow>(clientCanvas(), DLG_STANDARD, okTextId_);
   clientCanvas()->addToCell(buttons_.get(), 1, 6, 2);
 }

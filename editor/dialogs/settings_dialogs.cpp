@@ -292,7 +292,6 @@ void OptionsDialog::showAnswer(const std::string& p) {
   long at = list_->selection();
   bool queryOnly = at != corvel::IListBox::notFound &&
                    list_->itemText(at).find(message(263)) != std::string::npos;
-  std::string value = restOf(answer);
   own_->enable(!queryOnly &&
                (answer.find("ON") != std::string::npos || answer.find("OFF") != std::string::npos) &&
                answer.find("PENDING") == std::string::npos);

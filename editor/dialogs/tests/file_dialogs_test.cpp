@@ -173,6 +173,9 @@ TEST_F(FileDialogs, DocumentTypesAlongTheEditorPath) {
   auto types = documenttypes(path.c_str());
   std::sort(types.begin(), types.end());
   EXPECT_EQ(types, (std::vector<std::string>{"c", "rpgle"}));
+  // A path list of this system's own form.
+  path = (dir_ / "one").string() + ":" + (dir_ / "two").string();
+  EXPECT_EQ(documenttypes(path.c_str()).size(), 2u);
 }
 
 TEST_F(FileDialogs, NewAndChangeProfilesNeedAnOwnerAndRunAsChosen) {

@@ -122,21 +122,9 @@ bool replaceAgreed(IWindow* owner, const IFileDialog::Settings& s, const std::st
                   IMessageBox::yesNoButton | IMessageBox::warningIcon |
                       IMessageBox::defButton2) == IMessageBox::yes;
 }
-}  // namespace
 
-bool IFileDialog::show(IWindow* owner, const Settings& s, std::vector<std::string>& chosen) {
-  bool ok = false;
-  chosen.clear();
-  if (!responderFileDialog(s.title, s.pane, ok, chosen)) showPlatformFileDialog(owner, s, ok, chosen);
-  if (ok && !chosen.empty() && !replaceAgreed(owner, s, chosen.front())) {
-    chosen.clear();
-    ok = false;
-  }
-  return ok;
-}
-
-void IFileDialog::showPlatformFileDialog(IWindow* owner, const Settings& s, bool& ok,
-                                         std::vector<std::string>& chosen) {
+void showPlatformFileDialog(IWindow* owner, const IFileDialog::Settings& s, bool& ok,
+                            std::vector<std::string>& chosen) {
   IApplication::runOnWindowThread([&] {
     Owned<QFileDialog> d(new QFileDialog(widgetOrNull(owner), qs(s.title), qs(s.directory)));
     d->setOption(QFileDialog::DontUseNativeDialog);
@@ -170,6 +158,18 @@ void IFileDialog::showPlatformFileDialog(IWindow* owner, const Settings& s, bool
       ok = !chosen.empty();
     }
   });
+}
+}  // namespace
+
+bool IFileDialog::show(IWindow* owner, const Settings& s, std::vector<std::string>& chosen) {
+  bool ok = false;
+  chosen.clear();
+  if (!responderFileDialog(s.title, s.pane, ok, chosen)) showPlatformFileDialog(owner, s, ok, chosen);
+  if (ok && !chosen.empty() && !replaceAgreed(owner, s, chosen.front())) {
+    chosen.clear();
+    ok = false;
+  }
+  return ok;
 }
 
 bool IFontDialog::show(IWindow* owner, const Settings& s, IFont& chosen) {

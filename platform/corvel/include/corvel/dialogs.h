@@ -59,10 +59,6 @@ class IFileDialog {
   // Answers true with the chosen full names, false when cancelled. A save dialog that names a
   // file that exists asks whether to replace it; "No" counts as cancelled.
   static bool show(IWindow* owner, const Settings& settings, std::vector<std::string>& chosen);
-
- private:
-  static void showPlatformFileDialog(IWindow* owner, const Settings& settings, bool& ok,
-                                     std::vector<std::string>& chosen);
 };
 
 class IFontDialog {
