@@ -161,6 +161,14 @@ void EditTextDevice::release() {
   attachedToWindow_ = false;
 }
 
+void EditTextDevice::setStyle(bool bold, bool italic, bool underline) {
+  if (bold == bold_ && italic == italic_ && underline == underline_) return;
+  bold_ = bold;
+  italic_ = italic;
+  underline_ = underline;
+  selectVariant();
+}
+
 void EditTextDevice::setBold(bool on) {
   if (on == bold_) return;
   bold_ = on;

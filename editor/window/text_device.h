@@ -42,6 +42,8 @@ class EditTextDevice : public TextDevice {
   int needsReorder(const char* text, int length, int* visualPositions) override;
   void drawText(int x, int y, const char* text, int length) override;
 
+  // The three style flags at once: one variant switch at most.
+  void setStyle(bool bold, bool italic, bool underline);
   void setFont(const corvel::IFont& font);
   const corvel::IFont& font() const { return font_; }
   // Attaches to a graphic context of the window's own (drawing outside a paint event); what is

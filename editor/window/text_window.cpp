@@ -137,7 +137,6 @@ ViewTextWindow::ViewTextWindow(ViewWindow* owner)
 }
 
 ViewTextWindow::~ViewTextWindow() {
-  keyreadended(view());
   auto& all = windows();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   if (g_focused == this) g_focused = nullptr;
@@ -146,6 +145,7 @@ ViewTextWindow::~ViewTextWindow() {
     g_dragTimer.reset();
     removewindowkeys();
   }
+  keyreadended(nullptr);
   device_.release();
   keys_->stopHandlingEventsFor(this);
   handlers_->paint.stopHandlingEventsFor(this);
@@ -278,9 +278,8 @@ void ViewTextWindow::paintRun(int row, int first, int last) {
   const ScreenCell* look = &r.cells[static_cast<size_t>(first)];
   for (int c = first; c <= last && look->character == ' '; ++c)
     if (r.cells[static_cast<size_t>(c)].character != ' ') look = &r.cells[static_cast<size_t>(c)];
-  device_.setItalic(look->attributes & CELL_ITALIC);
-  device_.setBold(look->attributes & CELL_BOLD);
-  device_.setUnderline(look->attributes & CELL_UNDERLINE);
+  device_.setStyle(look->attributes & CELL_BOLD, look->attributes & CELL_ITALIC,
+                   look->attributes & CELL_UNDERLINE);
   device_.setForeground(colourOf(look->colours >> 4));
   const corvel::IColor back = colourOf(look->colours & 0x0F);
   device_.setBackground(back);
@@ -295,11 +294,16 @@ void ViewTextWindow::paintRun(int row, int first, int last) {
   corvel::IGraphicContext* gc = device_.context();
   if (!gc) return;
   if (!(look->attributes & CELL_BOXED)) {
+    // The text output fills its cells with the background; only italic and bold glyphs can
+    // reach past their cells and need the clip.
     const corvel::IRectangle rect(first * w, top, (last + 1) * w, top + h);
-    gc->fillRectangle(rect, back);
-    device_.drawString(rect.left, top, textBuffer_, &rect);
+    const bool overhang = (look->attributes & (CELL_ITALIC | CELL_BOLD)) != 0;
+    if (overhang) gc->fillRectangle(rect, back);
+    device_.setBackgroundPainting(!overhang);
+    device_.drawString(rect.left, top, textBuffer_, overhang ? &rect : nullptr);
     return;
   }
+  device_.setBackgroundPainting(false);
   for (int c = first; c <= last; ++c) {
     const corvel::IRectangle rect(c * w, top, (c + 1) * w, top + h);
     gc->fillRectangle(rect, back);

@@ -80,7 +80,8 @@ void removewindowkeys() {
 }
 
 void keyreadended(DocView* view) {
-  if (!view || view != g_readView) return;
+  if (!g_readView) return;
+  if (view ? view != g_readView : lexviewalive(g_readView) && g_readView->window) return;
   g_readView = nullptr;
   g_readKey = -1;
   corvel::IApplication::exitLoop(&g_readToken);

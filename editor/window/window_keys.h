@@ -26,5 +26,6 @@ class KeyHandler : public corvel::IKeyboardHandler {
 // The window's side of KEYREAD, installed while any text window exists.
 void installwindowkeys();
 void removewindowkeys();
-// A view whose window goes: a KEYREAD waiting in it ends without a key.
+// A KEYREAD waiting in the view ends without a key; with no view, one waiting in a view that
+// has gone or lost its window.
 void keyreadended(DocView* view);

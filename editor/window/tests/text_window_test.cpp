@@ -299,6 +299,26 @@ TEST_F(TextWindowTest, MouseButtonsRunTheirKeys) {
   EXPECT_EQ(drags(), after);
 }
 
+TEST_F(TextWindowTest, FontSizeTakesTheFixedFaceAndWindowsShareItsFonts) {
+  DocView* a = nullptr;
+  PlainTextWindow* ta = ring(a);
+  ASSERT_NE(ta, nullptr);
+  DocView* b = editortest::newDocument({"other"});
+  made.push_back(b->document);
+  ASSERT_EQ(ringwindow(b, nullptr), 0);
+  PlainTextWindow* tb = b->window->text();
+  for (DocView* v : {a, b}) ASSERT_EQ(qlqli(v, "SET FONTSIZE 14 DejaVu Sans Mono"), 0);
+  auto* da = static_cast<EditTextDevice*>(ta->device());
+  auto* db = static_cast<EditTextDevice*>(tb->device());
+  EXPECT_EQ(da->font().name(), "DejaVu Sans Mono");
+  EXPECT_EQ(da->font().pointSize(), 14);
+  EXPECT_TRUE(da->font().isFixed());
+  ASSERT_NE(da->variant(1), nullptr);
+  EXPECT_EQ(da->variant(1), db->variant(1));
+  EXPECT_EQ(ta->cellWidth(), corvel::IFont("DejaVu Sans Mono", 14).avgCharWidth());
+  EXPECT_EQ(ta->cellHeight(), corvel::IFont("DejaVu Sans Mono", 14).maxCharHeight());
+}
+
 // ---- the text device ----------------------------------------------------------------------------
 class TextDeviceTest : public ::testing::Test {
  protected:
