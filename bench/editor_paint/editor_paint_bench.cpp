@@ -22,20 +22,11 @@
 
 namespace {
 using bench::Clock;
+using bench::median;
 using bench::ms;
 
-std::string line(int i) {
-  char b[96];
-  std::snprintf(b, sizeof b, "%08d ", i);
-  std::string s(b);
-  s.resize(100, static_cast<char>('a' + i % 26));
-  return s;
-}
+std::string line(int i) { return bench::numberedLine(i, 100); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 }  // namespace
 
 int main() {
