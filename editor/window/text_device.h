@@ -57,6 +57,7 @@ class EditTextDevice : public TextDevice {
   void setFill(const corvel::IColor& c);
   void setBackground(const corvel::IColor& c);
   const corvel::IColor& background() const { return background_; }
+  const corvel::IColor& foreground() const { return foreground_; }
   int charHeight() const { return charHeight_; }
   int descent() const { return descent_; }
 

@@ -273,6 +273,15 @@ void ViewTextWindow::drawCursorShape() {
   gc->setMixMode(corvel::IGraphicContext::normalMix).setFillColor(fill);
 }
 
+void ViewTextWindow::drawEmphasisShape() {
+  corvel::IGraphicContext* gc = device_.context();
+  if (!gc || emphasisRect_.isEmpty()) return;
+  const corvel::IColor pen = gc->penColor();
+  gc->setMixMode(corvel::IGraphicContext::xorMix).setPenColor(corvel::IColor::white);
+  gc->drawRectangle(emphasisRect_, corvel::IGraphicContext::frame);
+  gc->setMixMode(corvel::IGraphicContext::normalMix).setPenColor(pen);
+}
+
 void ViewTextWindow::paintRun(int row, int first, int last) {
   ScreenRow& r = grid_[static_cast<size_t>(row)];
   const ScreenCell* look = &r.cells[static_cast<size_t>(first)];
@@ -322,7 +331,7 @@ void ViewTextWindow::repaintRows() {
   if (!v || grid_.empty()) return;
   const bool own = !device_.isAttached();
   if (own && !beginPaint()) return;
-  bool cursorErased = false;
+  bool cursorErased = false, emphasisErased = false;
   for (int row = 0; row < gridRows_; ++row) {
     ScreenRow& r = grid_[static_cast<size_t>(row)];
     if (!r.changed) continue;
@@ -373,6 +382,13 @@ void ViewTextWindow::repaintRows() {
         cursorDrawn_ = false;
         cursorErased = true;
       }
+      // The box frames the cells from outside: runs on the rows beside it touch it too.
+      if (emphasisShown_ && std::abs(row - cursorRow_) <= 1 && first <= emphasisColumn_ + emphasisWidth_ &&
+          last >= emphasisColumn_ - 1) {
+        drawEmphasisShape();
+        emphasisShown_ = false;
+        emphasisErased = true;
+      }
       paintRun(row, first, last);
       c = last + 1;
     }
@@ -380,6 +396,10 @@ void ViewTextWindow::repaintRows() {
   if (cursorErased) {
     drawCursorShape();
     cursorDrawn_ = true;
+  }
+  if (emphasisErased) {
+    drawEmphasisShape();
+    emphasisShown_ = true;
   }
   if (own) endPaint();
 }
@@ -389,7 +409,33 @@ void ViewTextWindow::placeCursor(int row, int column) {
   cursorRow_ = row;
   cursorColumn_ = column;
   cursorPlaced_ = true;
+  showEmphasis();
   showCursor(true);
+}
+
+void ViewTextWindow::showEmphasis() {
+  DocView* v = view();
+  int n = 0;
+  // The length holds for the element and position it was set at.
+  if (v && v->currentElement && v->cursorColumn >= 1 && cursorPlaced_ && v->emphasis.element == v->currentElement &&
+      v->emphasis.column == v->cursorColumn)
+    n = std::max(0, static_cast<int>(v->emphasis.number));
+  corvel::IRectangle rect;
+  if (n > 0) {
+    const ScreenCell at = cell(cursorRow_, cursorColumn_);
+    if (lexisdbcs() && (at.attributes & CELL_DBCS) && !(at.attributes & CELL_DBCS2)) ++n;
+    const int w = cellWidth_, h = cellHeight_, top = cursorRow_ * h + 1;
+    rect = corvel::IRectangle(cursorColumn_ * w - 1, top - 1, (cursorColumn_ + n) * w + 1, top + h + 1);
+  }
+  if (rect == emphasisRect_ && emphasisShown_ == !rect.isEmpty()) return;
+  if (!beginPaint()) return;
+  if (emphasisShown_) drawEmphasisShape();
+  emphasisRect_ = rect;
+  emphasisColumn_ = cursorColumn_;
+  emphasisWidth_ = n;
+  emphasisShown_ = !rect.isEmpty();
+  if (emphasisShown_) drawEmphasisShape();
+  endPaint();
 }
 
 void ViewTextWindow::hideCursor() {
@@ -489,6 +535,8 @@ void ViewTextWindow::layout() {
   if ((rows != gridRows_ || columns != gridColumns_ || grid_.empty()) && rows > 0 && columns > 0) {
     buildGrid(rows, columns);
     hideCursor();
+    emphasisRect_ = corvel::IRectangle();
+    emphasisShown_ = false;
     if (v->refreshLevel < REFRESH_ROWS) lexraise(v, REFRESH_ROWS);
   }
 }
@@ -514,13 +562,20 @@ void ViewTextWindow::setCellSize(int width, int height) {
 void ViewTextWindow::fitView(DocView*) { layout(); }
 
 // ---- window paint ------------------------------------------------------------------------------
-void ViewTextWindow::paint(const corvel::IRectangle& area) {
+void ViewTextWindow::paint(const corvel::IRectangle& given) {
   DocView* v = view();
   corvel::IGraphicContext* gc = device_.context();
   if (!v || !gc) return;
   const uint16_t word = shownWord(v, 12);
   const corvel::IColor back = colourOf(word >> 4);
   device_.setBackground(back);
+  corvel::IRectangle area = given;
+  const bool boxMet = emphasisShown_ && emphasisRect_.intersects(area);
+  if (boxMet) {
+    area = area.united(emphasisRect_);
+    drawEmphasisShape();
+    emphasisShown_ = false;
+  }
   if (bottomStripShown_ && bottomStrip_.intersects(area)) gc->fillRectangle(bottomStrip_.intersection(area), back);
   if (rightStripShown_ && rightStrip_.intersects(area)) gc->fillRectangle(rightStrip_.intersection(area), back);
   const int w = cellWidth_, h = cellHeight_;
@@ -540,7 +595,11 @@ void ViewTextWindow::paint(const corvel::IRectangle& area) {
   if (area.top <= 0) gc->drawLine(corvel::IPoint(area.left, 0), corvel::IPoint(area.right - 1, 0));
   if (!(owner_ && owner_->horizontalBarNeeded) && area.bottom >= s.height)
     gc->drawLine(corvel::IPoint(area.left, s.height - 1), corvel::IPoint(area.right - 1, s.height - 1));
-  gc->setPenColor(device_.context() ? device_.context()->penColor() : corvel::IColor::black);
+  gc->setPenColor(device_.foreground());  // the device's text colour stays the context's
+  if (boxMet) {
+    drawEmphasisShape();
+    emphasisShown_ = true;
+  }
 }
 
 // ---- mouse and focus ---------------------------------------------------------------------------

@@ -56,6 +56,9 @@ class ViewTextWindow : public corvel::ICanvas, public TextWindow {
   void showCursor(bool show);
   // Empties the cursor without drawing it.
   void hideCursor();
+  // The EMPHASIS box at the cursor for the view's EMPHASIS length, or none.
+  void showEmphasis();
+  corvel::IRectangle emphasisRectangle() const { return emphasisShown_ ? emphasisRect_ : corvel::IRectangle(); }
   // While a mouse action runs, where its event was; else the pointer's position.
   corvel::IPoint mousePosition() const;
 
@@ -106,6 +109,7 @@ class ViewTextWindow : public corvel::ICanvas, public TextWindow {
   void markChanged(int row, int column);
   void paintRun(int row, int first, int last);
   void drawCursorShape();
+  void drawEmphasisShape();
   void runDragKey();
   bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
 
@@ -120,6 +124,9 @@ class ViewTextWindow : public corvel::ICanvas, public TextWindow {
   bool cursorDrawn_ = false, blinkEnabled_ = false;
   int cursorRow_ = 0, cursorColumn_ = 0, cursorWidth_ = 1;
   bool cursorPlaced_ = false;
+  corvel::IRectangle emphasisRect_;
+  bool emphasisShown_ = false;
+  int emphasisColumn_ = 0, emphasisWidth_ = 0;
   corvel::IRectangle bottomStrip_, rightStrip_;
   bool bottomStripShown_ = false, rightStripShown_ = false;
   int width_ = 0, usableHeight_ = 0, topMargin_ = 0;

@@ -231,6 +231,33 @@ TEST_F(TextWindowTest, OnlyChangedCellsArePainted) {
   EXPECT_EQ(t->rowText(0).substr(0, 3), "hal");
 }
 
+TEST_F(TextWindowTest, ARunLedByBlanksTakesTheColourOfItsCharacters) {
+  DocView* v = nullptr;
+  PlainTextWindow* t = ring(v);
+  ASSERT_NE(t, nullptr);
+  v->classAttributes['A'] = 0x00F0;  // black on white
+  v->classAttributes['R'] = 0x00FC;  // red on white: blanks of either look the same
+  const int width = t->gridColumns();
+  std::string text = "  xxxx", fonts = "ARRRRR";
+  text.resize(static_cast<size_t>(width), ' ');
+  fonts.resize(static_cast<size_t>(width), 'A');
+  ASSERT_EQ(t->beginPaint(), 1);
+  t->drawRow(3, 0, width, text.c_str(), fonts.c_str());
+  t->repaintRows();
+  t->endPaint();
+  const int w = t->cellWidth(), h = t->cellHeight();
+  corvel::IImage shot = t->grabImage();
+  long red = 0, black = 0;
+  for (int y = 3 * h + 1; y < 4 * h + 1; ++y)
+    for (int x = 2 * w; x < 6 * w; ++x) {
+      const corvel::IColor c = shot.pixel(x, y);
+      if (c.redMix() > 160 && c.greenMix() < 90 && c.blueMix() < 90) ++red;
+      if (c.redMix() < 60 && c.greenMix() < 60 && c.blueMix() < 60) ++black;
+    }
+  EXPECT_GT(red, 10);
+  EXPECT_EQ(black, 0);
+}
+
 TEST_F(TextWindowTest, CursorShapeFollowsTheInsertMode) {
   DocView* v = nullptr;
   PlainTextWindow* t = ring(v);
@@ -253,6 +280,26 @@ TEST_F(TextWindowTest, CursorShapeFollowsTheInsertMode) {
   t->showCursor(false);
   EXPECT_FALSE(t->isCursorDrawn());
   EXPECT_TRUE(t->cursorRectangle().isEmpty());
+}
+
+TEST_F(TextWindowTest, TheEmphasisBoxFramesItsLengthWhereItWasSet) {
+  DocView* v = nullptr;
+  PlainTextWindow* t = ring(v);
+  ASSERT_NE(t, nullptr);
+  const int w = t->cellWidth(), h = t->cellHeight();
+  ASSERT_EQ(qlqli(v, "SET EMPHASIS 3"), 0);
+  t->placeCursor(2, 3);
+  EXPECT_EQ(t->emphasisRectangle(), corvel::IRectangle(3 * w - 1, 2 * h, 6 * w + 1, 3 * h + 2));
+  // A repaint of the cells under it leaves the box shown.
+  v->refreshLevel = 0;
+  ASSERT_EQ(t->beginPaint(), 1);
+  t->paint(corvel::IRectangle(0, 0, t->size().width, t->size().height));
+  t->endPaint();
+  EXPECT_FALSE(t->emphasisRectangle().isEmpty());
+  // Away from the position it was set for, the box goes.
+  v->cursorColumn += 1;
+  t->placeCursor(2, 4);
+  EXPECT_TRUE(t->emphasisRectangle().isEmpty());
 }
 
 TEST_F(TextWindowTest, MouseButtonsRunTheirKeys) {
