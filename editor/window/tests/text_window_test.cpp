@@ -117,6 +117,66 @@ TEST_F(TextWindowTest, KeysBecomeKeyNumbers) {
   EXPECT_TRUE(g_prims.empty());
 }
 
+TEST_F(TextWindowTest, AHeldKeyRaisesTheRepeatCountToFourUntilReleased) {
+  DocView* v = nullptr;
+  PlainTextWindow* t = ring(v);
+  ASSERT_NE(t, nullptr);
+  recordPrimitives();
+  auto event = [&](bool repeat, bool release) {
+    VK::Data d;
+    d.virtualKey = VK::down;
+    d.keyCode = 0x100 + VK::down;
+    d.repeat = repeat;
+    d.release = release;
+    VK e(t, d);
+    t->keys()->key(e);
+  };
+  event(false, false);
+  std::vector<int> steps;
+  for (int i = 0; i < 5; ++i) {
+    event(true, false);
+    steps.push_back(keyRepeatStep);
+  }
+  EXPECT_EQ(steps, (std::vector<int>{2, 3, 4, 4, 4}));
+  event(false, true);
+  EXPECT_EQ(keyRepeatStep, 1);
+  EXPECT_EQ(g_prims.size(), 6u);  // every press ran the key, the release none
+}
+
+TEST_F(TextWindowTest, DoubleByteCharactersWaitForTheirSecondByte) {
+  useDbcs();
+  DocView* v = nullptr;
+  PlainTextWindow* t = ring(v);
+  ASSERT_NE(t, nullptr);
+  recordPrimitives();
+  auto type = [&](const char* utf8) {
+    VK::Data d;
+    d.text = utf8;
+    VK e(t, d);
+    t->keys()->key(e);
+  };
+  type("\u2022");  // byte 0x95 of the code page: a first byte
+  EXPECT_TRUE(g_prims.empty());
+  EXPECT_TRUE(t->keys()->firstBytePending());
+  type("A");
+  ASSERT_EQ(g_prims.size(), 1u);
+  EXPECT_EQ(g_prims[0], std::make_pair(866, 0x95 | ('A' << 8)));
+  EXPECT_FALSE(t->keys()->firstBytePending());
+
+  // Half a pair is not shown alone in the last column.
+  const int width = t->gridColumns();
+  std::string text(static_cast<size_t>(width), 'x'), fonts(static_cast<size_t>(width), 'A');
+  text[static_cast<size_t>(width - 1)] = '\x95';
+  text[3] = '\x95';
+  ASSERT_EQ(t->beginPaint(), 1);
+  t->drawRow(1, 0, width, text.c_str(), fonts.c_str());
+  t->endPaint();
+  EXPECT_EQ(t->cell(1, width - 1).character, ' ');
+  EXPECT_EQ(t->cell(1, 3).character, 0x95);
+  EXPECT_EQ(t->cell(1, 3).attributes & (CELL_DBCS | CELL_DBCS2), CELL_DBCS);
+  EXPECT_EQ(t->cell(1, 4).attributes & (CELL_DBCS | CELL_DBCS2), CELL_DBCS | CELL_DBCS2);
+}
+
 TEST_F(TextWindowTest, KeyreadReturnsTheKeyWithoutRunningIt) {
   DocView* v = nullptr;
   PlainTextWindow* t = ring(v);
