@@ -696,7 +696,7 @@ void ViewTextWindow::focusChanged(bool gained) {
   DocView* v = view();
   if (owner_) owner_->textWindowFocused();
   if (!alive(this) || !v || !lexviewalive(v)) return;
-  // The cursor comes back at once; the rest waits for the refresh after the next command, since
-  // a refresh from inside the focus change would hand the focus on again.
   showCursor(true);
+  char none[1] = "";
+  qlsshow(v, none);
 }
