@@ -32,6 +32,22 @@ inline double bestOf3(const std::function<bool()>& run) {
   return best;
 }
 
+// The median of a set of times.
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Line i of the benchmarks' documents: its number in eight digits and a blank, then one letter
+// repeated up to `width` characters.
+inline std::string numberedLine(int i, size_t width) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%08d ", i);
+  std::string s(b);
+  s.resize(width, static_cast<char>('a' + i % 26));
+  return s;
+}
+
 inline std::string scratchDir() {
   const char* t = std::getenv("TMPDIR");
   return t && *t ? t : "/tmp";

@@ -19,16 +19,12 @@
 
 namespace {
 using bench::Clock;
+using bench::median;
 
 double timed(const std::function<bool()>& run) {
   auto t0 = Clock::now();
   if (!run()) return -1;
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 std::string line(int i) {

@@ -24,22 +24,12 @@ void lexfreedocument(Document* document);
 
 namespace {
 using bench::Clock;
+using bench::median;
 using bench::ms;
 
 constexpr int kTexts = 1000000;
 
-std::string line(int i) {
-  char b[96];
-  std::snprintf(b, sizeof b, "%08d ", i);
-  std::string s(b);
-  s.resize(80, static_cast<char>('a' + i % 26));
-  return s;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+std::string line(int i) { return bench::numberedLine(i, 80); }
 
 DocView* newDocument(const char* name) {
   if (lexnewdoc(name, 0, nullptr, 0) != 1) return nullptr;

@@ -22,6 +22,7 @@
 
 namespace {
 using bench::Clock;
+using bench::median;
 using bench::ms;
 using namespace corvel;
 
@@ -74,18 +75,7 @@ class PaintingWindow : public TextWindow {
   int width_ = 8, height_ = 16;
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-std::string line(int i) {
-  char b[96];
-  std::snprintf(b, sizeof b, "%08d ", i);
-  std::string s(b);
-  s.resize(80, static_cast<char>('a' + i % 26));
-  return s;
-}
+std::string line(int i) { return bench::numberedLine(i, 80); }
 }  // namespace
 
 int main() {

@@ -6,6 +6,7 @@
 // creation, and one of them is current.
 #include "quiledit/records.h"
 #include "window/text_window.h"
+#include "window/view_text_window.h"
 
 #include <corvel/canvas.h>
 #include <corvel/controls.h>
@@ -187,30 +188,10 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   void updateRingLines();
 };
 
-// The plain text window of a view: it keeps the rows it is given and paints them in a fixed
-// font, one cell per column, with the text cursor as a bar.
-class PlainTextWindow : public corvel::ICanvas, public TextWindow {
+// The text window of a view window (window/view_text_window.h).
+class PlainTextWindow : public ViewTextWindow {
  public:
-  PlainTextWindow(ViewWindow* owner);
-  ~PlainTextWindow() override;
-  int beginPaint() override { return 1; }
-  void endPaint() override {}
-  void drawRow(int row, int column, int length, const char* text, const char* attributes) override;
-  void repaintRows() override;
-  void placeCursor(int row, int column) override;
-  // Rows and columns that the window's size holds; written into the view.
-  void fitView(DocView* v);
-  std::string rowText(int row) const;
-  int cellWidth() const;
-  int cellHeight() const;
-  void paint(corvel::IGraphicContext& gc, const corvel::IRectangle& area);
-
- private:
-  class Handlers;
-  Handlers* handlers_;
-  ViewWindow* owner_;
-  std::vector<std::string> rows_;
-  int cursorRow_ = 0, cursorColumn_ = 0;
+  using ViewTextWindow::ViewTextWindow;
 };
 
 // The top-level window of a ring: menu bar, title bar, client canvas and, once wanted, the tool

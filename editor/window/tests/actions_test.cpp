@@ -31,10 +31,17 @@ namespace {
 
 class Actions : public CommandTest {
  protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    savedWindowFlags = rp->windowFlags;
+  }
   void TearDown() override {
     for (int n : registered) setdialogfunction(n, nullptr);
+    // The line and bar toggles change the window defaults; the next test starts from its own.
+    rp->windowFlags = savedWindowFlags;
     CommandTest::TearDown();
   }
+  uint16_t savedWindowFlags = 0;
   // Every command of the table records its call instead of running.
   void recordAll() {
     for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i) record(keywordtab[KW_COMMANDS][i]);

@@ -208,13 +208,26 @@ void IGraphicContext::Impl::begin(QPainter* painter, bool owns) {
 void IGraphicContext::Impl::applyFont() {
   qfont = toQFontForDpi(font, dpi);
   rawValid = false;
-  QFontMetricsF fm(qfont);
-  bool fixed = QFontInfo(qfont).fixedPitch();
-  charW = fixed ? qRound(fm.horizontalAdvance(QChar(u'M'))) : qRound(fm.averageCharWidth());
-  QFontMetrics fi(qfont);
-  charH = fi.height();
-  asc = fi.ascent();
-  desc = fi.descent();
+  // Text of many fonts (the editor's runs) switches fonts often; a font's metrics are measured
+  // once.
+  struct Metrics {
+    int charW, charH, asc, desc;
+  };
+  thread_local QHash<QString, Metrics> known;
+  const QString key = qfont.key() + QLatin1Char('@') + QString::number(dpi);
+  auto it = known.constFind(key);
+  if (it == known.constEnd()) {
+    QFontMetricsF fm(qfont);
+    bool fixed = QFontInfo(qfont).fixedPitch();
+    QFontMetrics fi(qfont);
+    if (known.size() > 256) known.clear();
+    it = known.insert(key, Metrics{fixed ? qRound(fm.horizontalAdvance(QChar(u'M'))) : qRound(fm.averageCharWidth()),
+                                   fi.height(), fi.ascent(), fi.descent()});
+  }
+  charW = it->charW;
+  charH = it->charH;
+  asc = it->asc;
+  desc = it->desc;
   if (p) p->setFont(qfont);
 }
 
