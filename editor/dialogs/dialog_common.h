@@ -7,6 +7,14 @@
 #include <initializer_list>
 #include <string>
 
+namespace corvel {
+class IWindow;
+}
+
+// The owner window the dispatch hands a dialog (the view's frame or the event window, each
+// kept as a corvel::IWindow*), or none.
+inline corvel::IWindow* dialogowner(void* owner) { return static_cast<corvel::IWindow*>(owner); }
+
 // The view of the current view window, or none when no view window exists.
 DocView* dialogcurrentview();
 // Tests stand in for the window layer's current view window with their own answer.
