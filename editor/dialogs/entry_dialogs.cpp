@@ -2,6 +2,7 @@
 #include "dialogs/entry_dialogs.h"
 
 #include "commands/interpreter.h"
+#include "commands/keys.h"
 #include "commands/setquery/setquery.h"
 #include "dialogs/dialog_common.h"
 #include "quiledit/model.h"
@@ -10,7 +11,11 @@
 #include "window/system.h"
 #include "window/view_window.h"
 
+#include <corvel/application.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -35,8 +40,29 @@ int showCommand(DocView* view, void* owner) {
   IssueCommandDialog d(dialogowner(owner), view);
   return static_cast<int>(d.showModally());
 }
+// LINEREAD's line: the entry dialog with the LINEREAD title and prompt.
+int lineRead(void*, const char* initial, int length, char* answer) {
+  if (!corvel::IApplication::isInitialized() || length < 1) return -1;
+  EntryRequest r;
+  r.prompt = entryPrompt();
+  r.initialText = initial ? initial : "";
+  r.textLimit = static_cast<uint16_t>(length > 65535 ? 65535 : length);
+  // The command hands the view's window handle, not a window of this layer: the dialog is
+  // the desktop's.
+  EntryDialog d(nullptr, r);
+  if (d.showModally() != 1) return 0;
+  const size_t n = std::min(r.result.size(), static_cast<size_t>(length));
+  std::memcpy(answer, r.result.data(), n);
+  answer[n] = 0;
+  return 1;
+}
+
 struct Registration {
-  Registration() { setdialogfunction(4161, showCommand); }
+  Registration() {
+    setdialogfunction(4161, showCommand);
+    // The window layer may bring a line reader of its own; this one serves until then.
+    if (!qullinereadhook) qullinereadhook = lineRead;
+  }
 } registration;
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "dialogs/find_dialog.h"
 
 #include "commands/interpreter.h"
+#include "commands/keys.h"
 #include "commands/setquery/settings_store.h"
 #include "dialogs/dialog_common.h"
+#include "model/internal.h"
 #include "platform/system/profile_store.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -294,6 +296,7 @@ void FindChangeDialog::find() {
   setView(current);
   takeControls();
   bool hit = findAndReport(false, false);
+  afterCommand();
   if (hit && findsettings().cancel) {
     hide();
     return;
@@ -337,6 +340,11 @@ void FindChangeDialog::change() {
     changeThenFind();
   else
     changeOnce();
+  afterCommand();
+}
+
+void FindChangeDialog::afterCommand() {
+  if (view_ && lexviewalive(view_)) lexpostcmd(view_);
 }
 
 bool FindChangeDialog::changeFound() {

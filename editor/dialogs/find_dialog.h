@@ -61,6 +61,8 @@ class FindChangeDialog : public EditorDialog, public FindDialogLink {
   void saveSettings();
   void enableChange();
   void options();
+  // What follows a command typed for the view: the live parse and the refresh.
+  void afterCommand();
 
   DocView* view_ = nullptr;
   HistoryList history_;

@@ -417,6 +417,14 @@ TEST_F(WorkingDialogs, EntryDialogTakesItsTitleFromLineReadAndTrimsTheAnswer) {
   }
   setEntryTitle("");
   EXPECT_EQ(entryTitle(), quilrestext(2511));
+  // LINEREAD asks through the entry dialog: the answer, cut to the length, and the key state.
+  answers->answerDialog(1, {{EntryDialog::kField, "abcdefgh"}});
+  EXPECT_EQ(lexcall(v, "LINEREAD", "5 init"), 0);
+  EXPECT_STREQ(rp->linereadText, "abcde");
+  EXPECT_EQ(rp->keyreadState, 307);
+  answers->answerDialog(2);
+  EXPECT_EQ(lexcall(v, "LINEREAD", "5"), 0);
+  EXPECT_EQ(rp->keyreadState, 308);
 }
 
 TEST_F(WorkingDialogs, CompareDialogListsTheOtherDocuments) {
