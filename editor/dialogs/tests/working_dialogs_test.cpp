@@ -4,6 +4,7 @@
 
 #include "commands/dialog_settings.h"
 #include "commands/setquery/settings_store.h"
+#include "commands/setquery/setquery.h"
 #include "dialogs/dialog_common.h"
 #include "dialogs/entry_dialogs.h"
 #include "dialogs/filter_dialog.h"
@@ -476,6 +477,50 @@ TEST_F(WorkingDialogs, CommandDialogListsTheRecalledCommands) {
   EXPECT_EQ(box->itemText(0), "BOTTOM");
   EXPECT_EQ(box->text(), "BOTTOM");
   EXPECT_EQ(box->itemText(1), "TOP");
+}
+
+TEST_F(WorkingDialogs, TheCommandCheckDecidesWhetherTheCommandRuns) {
+  DocView* v = make({"a"});
+  // The check is a command line of its own: "MSG" and the command typed.
+  struct Case {
+    int checkResult;
+    const char* checkAfter;
+  } cases[] = {{4, "MSG"}, {-1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checkResult);
+    record("MSG", c.checkResult);
+    calls().clear();
+    ASSERT_EQ(set(v, "COMMANDCHECK MSG"), 0);
+    IssueCommandDialog d(nullptr, v);
+    answers->answerDialog(1, {{IssueCommandDialog::kField, "  TOP  "}});
+    EXPECT_EQ(d.showModally(), 1u);
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls()[0].parameters, "TOP");
+    EXPECT_EQ(setquery::commandCheckText(), c.checkAfter);
+  }
+  // An empty command closes the dialog and runs nothing, not even the check.
+  ASSERT_EQ(set(v, "COMMANDCHECK MSG"), 0);
+  calls().clear();
+  IssueCommandDialog d(nullptr, v);
+  answers->answerDialog(1, {{IssueCommandDialog::kField, "   "}});
+  EXPECT_EQ(d.showModally(), 1u);
+  EXPECT_TRUE(calls().empty());
+  ASSERT_EQ(set(v, "COMMANDCHECK"), 0);
+}
+
+TEST_F(WorkingDialogs, NumberFieldsRefuseOtherKeysWithTheAlarm) {
+  DocView* v = make({"a"});
+  LineDialog d(nullptr, v);
+  auto* field = dynamic_cast<corvel::IEntryField*>(d.windowWithId(LineDialog::kField));
+  ASSERT_NE(field, nullptr);
+  rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
+  field->setFocus();
+  corvel::testkit::keyClick(*field, '4');
+  corvel::testkit::keyClick(*field, 'x');
+  corvel::testkit::keyClick(*field, '2');
+  EXPECT_EQ(field->text(), "42");
+  EXPECT_TRUE(rp->flags & ROOT_ALARMPENDING);
+  rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
 }
 
 }  // namespace
