@@ -107,7 +107,8 @@ void FilterDialog::loadValues() {
     s.historySize = size ? static_cast<int>(*size) : 10;
     if (s.text.empty())
       if (auto t = store->getText(app, "FILTER_TEXT")) s.text = *t;
-    if (!history_.load(*store)) dialogmessage(dialogcurrentview(), 555);
+    if (!history_.load(*store))
+      if (DocView* current = dialogcurrentview()) dialogmessage(current, 555);
     history_.trim(s.historySize);
   }
   history_.showIn(*field_);

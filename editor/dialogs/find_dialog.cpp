@@ -64,7 +64,7 @@ int showFindChangeDialog() {
       theDialog = new FindChangeDialog();
     } catch (const std::exception&) {
       theDialog = nullptr;
-      dialogmessage(dialogcurrentview(), 555);
+      if (DocView* current = dialogcurrentview()) dialogmessage(current, 555);
       return 0;
     }
   }
@@ -168,7 +168,8 @@ void FindChangeDialog::createControls() {
 void FindChangeDialog::loadValues() {
   FindSettings& s = findsettings();
   if (auto* store = editorsettings::store())
-    if (!history_.load(*store)) dialogmessage(dialogcurrentview(), 555);
+    if (!history_.load(*store))
+      if (DocView* current = dialogcurrentview()) dialogmessage(current, 555);
   history_.showIn(*findField_);
   if (!s.findString.empty()) {
     findField_->setText(s.findString);
@@ -442,7 +443,7 @@ void FindChangeDialog::options() {
     FindOptionsDialog d(this, findsettings());
     d.showModally();
   } catch (const corvel::IException& e) {
-    dialogmessage(dialogcurrentview(), 554, {e.what()});
+    if (DocView* current = dialogcurrentview()) dialogmessage(current, 554, {e.what()});
   }
   trimFindHistory();
 }

@@ -9,8 +9,9 @@ HistoryList::HistoryList(std::string textsApplication, std::string flagsApplicat
     : texts_(std::move(textsApplication)), flags_(std::move(flagsApplication)) {}
 
 bool HistoryList::load(platform::system::ProfileStore& store) {
+  store.clearLastError();
   const auto texts = store.entries(texts_);
-  if (texts.empty() && !store.lastError().empty()) return false;
+  if (!store.lastError().empty()) return false;
   const auto flags = store.entries(flags_);
   for (size_t i = 0; i < texts.size(); ++i) {
     Entry e{texts[i].second, 0};

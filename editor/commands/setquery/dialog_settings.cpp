@@ -37,9 +37,12 @@ void load(FindSettings& s) {
   findsettingsdefaults(s);
   if (auto* store = editorsettings::store()) {
     const char* app = editorsettings::kApplication;
+    // After a failed read no value read is trusted.
+    store->clearLastError();
     if (auto v = store->getText(app, "FIND_REPLACE")) s.replaceString = *v;
     for (const IntKey& k : kIntKeys)
       if (auto v = store->getInteger(app, k.key)) s.*k.field = static_cast<int32_t>(*v);
+    if (!store->lastError().empty()) findsettingsdefaults(s);
   }
   s.findString.clear();
   s.prompt = 0;

@@ -523,4 +523,28 @@ TEST_F(WorkingDialogs, NumberFieldsRefuseOtherKeysWithTheAlarm) {
   rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
 }
 
+TEST_F(WorkingDialogs, AStoreThatCannotBeReadGivesDefaultsAndTheFindDialogSaysSo) {
+  DocView* v = make({"a"});
+  shownView = v;
+  // A store file that is a directory can be neither read nor replaced.
+  const std::string path = store().path();
+  editorsettings::close();
+  fs::create_directories(path);
+  editorsettings::open();
+  findsettingsforget();
+  EXPECT_EQ(queryFindOptions(), "CANCEL FORWARD HISTORY SHIFT WRAP SCOPE=CURRENT");
+  answers->clear();
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  auto boxes = answers->shown();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text, msg(555));
+  answers->clear();
+  delete findChangeDialog();
+  boxes = answers->shown();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, msg(556));
+  editorsettings::close();
+  fs::remove_all(path);
+}
+
 }  // namespace
