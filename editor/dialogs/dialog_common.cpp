@@ -6,6 +6,10 @@
 #include "quiledit/model.h"
 #include "window/view_window.h"
 
+#include <corvel/graphics.h>
+#include <corvel/window.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -15,6 +19,12 @@ DocView* windowView() {
 }
 DocView* (*viewSource)() = windowView;
 }  // namespace
+
+void dialogwidth(corvel::IWindow& control, int characters) {
+  corvel::ISize size = control.minimumSize();
+  size.width = std::max<int>(size.width, control.font().avgCharWidth() * characters);
+  control.setMinimumSize(size);
+}
 
 DocView* dialogcurrentview() { return viewSource(); }
 void setdialogcurrentviewsource(DocView* (*source)()) { viewSource = source ? source : windowView; }

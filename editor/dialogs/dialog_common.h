@@ -15,6 +15,9 @@ class IWindow;
 // kept as a corvel::IWindow*), or none.
 inline corvel::IWindow* dialogowner(void* owner) { return static_cast<corvel::IWindow*>(owner); }
 
+// Makes the control at least `characters` average character widths of its font wide.
+void dialogwidth(corvel::IWindow& control, int characters);
+
 // The view of the current view window, or none when no view window exists.
 DocView* dialogcurrentview();
 // Tests stand in for the window layer's current view window with their own answer.

@@ -98,6 +98,7 @@ void EntryDialog::createControls() {
   prompt_ = std::make_unique<corvel::IStaticText>(kPrompt, page, page);
   field_ = std::make_unique<corvel::IEntryField>(kField, page, page);
   field_->setLimit(request_.textLimit);
+  dialogwidth(*field_, 50);
   buttons_ = std::make_unique<ButtonRow>(page, DLG_STANDARD, 50);
   page->addToCell(prompt_.get(), 1, 1);
   page->addToCell(field_.get(), 1, 2);
@@ -141,6 +142,8 @@ void IssueCommandDialog::createControls() {
   label_ = std::make_unique<corvel::IStaticText>(kLabel, page, page);
   field_ = std::make_unique<corvel::IComboBox>(kField, page, page);
   field_->setLimit(254);
+  dialogwidth(*field_, 50);
+  dialogwidth(*label_, 45);
   buttons_ = std::make_unique<ButtonRow>(page, DLG_STANDARD, 50);
   page->addToCell(label_.get(), 1, 1);
   page->addToCell(field_.get(), 1, 2);
@@ -211,6 +214,7 @@ void CompareDialog::createControls() {
   name_ = std::make_unique<corvel::IStaticText>(kLabel, page, page);
   field_ = std::make_unique<corvel::IComboBox>(kField, page, page);
   field_->setLimit(259);
+  dialogwidth(*field_, 30);
   buttons_ = std::make_unique<ButtonRow>(page, DLG_STANDARD, 2655);
   page->addToCell(instruction_.get(), 1, 1);
   page->addToCell(name_.get(), 1, 2);

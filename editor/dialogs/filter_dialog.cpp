@@ -87,6 +87,7 @@ void FilterDialog::createControls() {
   label_->setText(quilrestext(260));
   field_ = std::make_unique<corvel::IComboBox>(kField, page, page);
   field_->setLimit(kFindTextMax);
+  dialogwidth(*field_, 30);
   case_ = std::make_unique<corvel::ICheckBox>(kCase, page, page);
   case_->setText(quilrestext(259));
   match_ = std::make_unique<corvel::ICheckBox>(kMatch, page, page);

@@ -142,6 +142,8 @@ void FindChangeDialog::createControls() {
   findField_->setLimit(kFindTextMax);
   replaceField_ = std::make_unique<corvel::IEntryField>(kReplaceField, page, page);
   replaceField_->setLimit(kFindTextMax);
+  dialogwidth(*findField_, 45);
+  dialogwidth(*replaceField_, 45);
   const unsigned long modeTexts[3] = {9053, 9054, 9055};
   for (int i = 0; i < 3; ++i) {
     modes_[i] = std::make_unique<corvel::IRadioButton>(kModeChange + i, page, page);
