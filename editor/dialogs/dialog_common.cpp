@@ -70,3 +70,19 @@ bool blockfindtext(DocView* view, std::string& text) {
     text += c <= static_cast<long>(line.size()) ? line[c - 1] : ' ';
   return true;
 }
+
+bool ChoiceEditHandler::dispatchHandlerEvent(corvel::IEvent& e) {
+  bool chosen = corvel::ISelectHandler::dispatchHandlerEvent(e);
+  bool edited = corvel::IEditHandler::dispatchHandlerEvent(e);
+  return chosen || edited;
+}
+
+void ChoiceEditHandler::attach(corvel::IWindow* page) {
+  corvel::ISelectHandler::handleEventsFor(page);
+  corvel::IEditHandler::handleEventsFor(page);
+}
+
+void ChoiceEditHandler::detach(corvel::IWindow* page) {
+  corvel::ISelectHandler::stopHandlingEventsFor(page);
+  corvel::IEditHandler::stopHandlingEventsFor(page);
+}

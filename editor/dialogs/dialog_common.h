@@ -4,6 +4,8 @@
 // find-selection and filter-on-selection actions search for.
 #include "quiledit/records.h"
 
+#include <corvel/event.h>
+
 #include <initializer_list>
 #include <string>
 
@@ -38,3 +40,16 @@ int dialogbox(DocView* view, int number, unsigned style,
 bool blockfindtext(DocView* view, std::string& text);
 
 constexpr size_t kFindTextMax = 205;
+
+// A handler of a dialog page's choices (select) and edits (change) together, attached to the
+// page for the dialog's life.
+class ChoiceEditHandler : public corvel::ISelectHandler, public corvel::IEditHandler {
+ public:
+  bool dispatchHandlerEvent(corvel::IEvent& e) override;
+  void attach(corvel::IWindow* page);
+  void detach(corvel::IWindow* page);
+
+ protected:
+  bool selected(corvel::IControlEvent&) override { return false; }
+  bool edit(corvel::IControlEvent&) override { return false; }
+};

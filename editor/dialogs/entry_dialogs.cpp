@@ -5,6 +5,7 @@
 #include "commands/keys.h"
 #include "commands/setquery/setquery.h"
 #include "dialogs/dialog_common.h"
+#include "dialogs/history_list.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
 #include "window/event_window.h"
@@ -24,11 +25,6 @@ std::string stripWhite(const std::string& s) {
   size_t a = s.find_first_not_of(white);
   if (a == std::string::npos) return "";
   return s.substr(a, s.find_last_not_of(white) - a + 1);
-}
-std::string stripBlanks(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 std::string documentLabel(const Document* d) {
@@ -170,7 +166,7 @@ void IssueCommandDialog::loadValues() {
 void IssueCommandDialog::prepare() { field_->setFocus(); }
 
 bool IssueCommandDialog::ok(corvel::ICommandEvent&) {
-  const std::string text = stripBlanks(field_->text());
+  const std::string text = stripblanks(field_->text());
   const bool listed = field_->locateText(text) != corvel::IComboBox::notFound;
   DocView* view = view_;
   dismiss(1);
@@ -248,7 +244,7 @@ void CompareDialog::loadValues() {
 void CompareDialog::prepare() { field_->setFocus(); }
 
 bool CompareDialog::ok(corvel::ICommandEvent&) {
-  const std::string text = stripBlanks(field_->text());
+  const std::string text = stripblanks(field_->text());
   long at = field_->locateText(text);
   if (at >= 0 && at < static_cast<long>(handles_.size())) request_.documentNumber = handles_[at];
   request_.name = text;

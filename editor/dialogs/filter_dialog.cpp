@@ -36,15 +36,9 @@ void filterOnSelection(DocView* view) {
   runfilter(view, text);
 }
 
-class FilterDialog::Handlers : public corvel::ISelectHandler, public corvel::IEditHandler {
+class FilterDialog::Handlers : public ChoiceEditHandler {
  public:
   explicit Handlers(FilterDialog* d) : d_(d) {}
-  bool dispatchHandlerEvent(corvel::IEvent& e) override {
-    bool a = corvel::ISelectHandler::dispatchHandlerEvent(e);
-    bool b = corvel::IEditHandler::dispatchHandlerEvent(e);
-    return a || b;
-  }
-
  protected:
   bool selected(corvel::IControlEvent& e) override {
     if (e.controlId() != kField) return false;
@@ -75,10 +69,7 @@ FilterDialog::FilterDialog(corvel::IWindow* owner, DocView* view)
 }
 
 FilterDialog::~FilterDialog() {
-  if (handlers_) {
-    handlers_->corvel::ISelectHandler::stopHandlingEventsFor(clientCanvas());
-    handlers_->corvel::IEditHandler::stopHandlingEventsFor(clientCanvas());
-  }
+  if (handlers_) handlers_->detach(clientCanvas());
 }
 
 void FilterDialog::createControls() {
@@ -114,8 +105,7 @@ void FilterDialog::loadValues() {
   }
   history_.showIn(*field_);
   handlers_ = std::make_unique<Handlers>(this);
-  handlers_->corvel::ISelectHandler::handleEventsFor(clientCanvas());
-  handlers_->corvel::IEditHandler::handleEventsFor(clientCanvas());
+  handlers_->attach(clientCanvas());
   case_->select(s.caseSensitive);
   match_->select(s.match);
   if (!s.text.empty()) {

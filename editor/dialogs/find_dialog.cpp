@@ -87,15 +87,9 @@ void findSelection(DocView* view) {
 }
 
 // The dialog's handlers: the find field's edits and choices, and the CASE and MATCH boxes.
-class FindChangeDialog::Handlers : public corvel::ISelectHandler, public corvel::IEditHandler {
+class FindChangeDialog::Handlers : public ChoiceEditHandler {
  public:
   explicit Handlers(FindChangeDialog* d) : d_(d) {}
-  bool dispatchHandlerEvent(corvel::IEvent& e) override {
-    bool a = corvel::ISelectHandler::dispatchHandlerEvent(e);
-    bool b = corvel::IEditHandler::dispatchHandlerEvent(e);
-    return a || b;
-  }
-
  protected:
   bool selected(corvel::IControlEvent& e) override {
     switch (e.controlId()) {
@@ -122,10 +116,7 @@ FindChangeDialog::FindChangeDialog()
 }
 
 FindChangeDialog::~FindChangeDialog() {
-  if (handlers_) {
-    handlers_->corvel::ISelectHandler::stopHandlingEventsFor(clientCanvas());
-    handlers_->corvel::IEditHandler::stopHandlingEventsFor(clientCanvas());
-  }
+  if (handlers_) handlers_->detach(clientCanvas());
   setfinddialoglink(nullptr);
   saveSettings();
   if (theDialog == this) theDialog = nullptr;
@@ -185,8 +176,7 @@ void FindChangeDialog::loadValues() {
   wrap_->select(s.wrap);
   modes_[s.prompt ? 1 : 0]->select();
   handlers_ = std::make_unique<Handlers>(this);
-  handlers_->corvel::ISelectHandler::handleEventsFor(clientCanvas());
-  handlers_->corvel::IEditHandler::handleEventsFor(clientCanvas());
+  handlers_->attach(clientCanvas());
   setfinddialoglink(this);
   finishLoad(buttons_.get());
   textChanged();
@@ -289,14 +279,19 @@ bool FindChangeDialog::ok(corvel::ICommandEvent&) {
   return true;
 }
 
-void FindChangeDialog::find() {
+bool FindChangeDialog::takeCurrentView(unsigned long what) {
   DocView* current = dialogcurrentview();
   if (!current) {
     view_ = nullptr;
-    dialogbox(nullptr, 8, QUL_MB_OK, {quilrestext(9060)});
-    return;
+    dialogbox(nullptr, 8, QUL_MB_OK, {quilrestext(what)});
+    return false;
   }
   setView(current);
+  return true;
+}
+
+void FindChangeDialog::find() {
+  if (!takeCurrentView(9060)) return;
   takeControls();
   bool hit = findAndReport(false, false);
   afterCommand();
@@ -321,13 +316,7 @@ bool FindChangeDialog::cancel() {
 }
 
 void FindChangeDialog::change() {
-  DocView* current = dialogcurrentview();
-  if (!current) {
-    view_ = nullptr;
-    dialogbox(nullptr, 8, QUL_MB_OK, {quilrestext(9061)});
-    return;
-  }
-  setView(current);
+  if (!takeCurrentView(9061)) return;
   FindSettings& s = findsettings();
   if (s.scope != 0 && readOnly(view_)) {
     dialogmessage(view_, 147);
@@ -474,15 +463,9 @@ void FindChangeDialog::saveSettings() {
 
 // ---- the options dialog -------------------------------------------------------------------
 
-class FindOptionsDialog::Handlers : public corvel::ISelectHandler, public corvel::IEditHandler {
+class FindOptionsDialog::Handlers : public ChoiceEditHandler {
  public:
   explicit Handlers(FindOptionsDialog* d) : d_(d) {}
-  bool dispatchHandlerEvent(corvel::IEvent& e) override {
-    bool a = corvel::ISelectHandler::dispatchHandlerEvent(e);
-    bool b = corvel::IEditHandler::dispatchHandlerEvent(e);
-    return a || b;
-  }
-
  protected:
   bool selected(corvel::IControlEvent& e) override {
     if (e.controlId() == kColumns) d_->enableColumns();
@@ -514,10 +497,7 @@ FindOptionsDialog::FindOptionsDialog(corvel::IWindow* owner, FindSettings& setti
 }
 
 FindOptionsDialog::~FindOptionsDialog() {
-  if (handlers_) {
-    handlers_->corvel::ISelectHandler::stopHandlingEventsFor(clientCanvas());
-    handlers_->corvel::IEditHandler::stopHandlingEventsFor(clientCanvas());
-  }
+  if (handlers_) handlers_->detach(clientCanvas());
 }
 
 long FindOptionsDialog::textLimit() const {
@@ -600,8 +580,7 @@ void FindOptionsDialog::loadValues() {
   history_->select(s.history);
   size_->spinTo(s.historySize);
   handlers_ = std::make_unique<Handlers>(this);
-  handlers_->corvel::ISelectHandler::handleEventsFor(clientCanvas());
-  handlers_->corvel::IEditHandler::handleEventsFor(clientCanvas());
+  handlers_->attach(clientCanvas());
   finishLoad(buttons_.get());
 }
 

@@ -51,6 +51,9 @@ class FindChangeDialog : public EditorDialog, public FindDialogLink {
 
  private:
   class Handlers;
+  // The current view window's view becomes the dialog's; without one a box says that the
+  // action (resource text `what`) needs a view.
+  bool takeCurrentView(unsigned long what);
   bool findAndReport(bool checkCurrent, bool quiet);
   bool changeFound();
   void changeOnce();
