@@ -109,30 +109,22 @@ int itemOf(int row, const std::string& qualifier) {
   return keywordlookup(row, q.c_str(), kKeywordCounts[row]);
 }
 
-int setFind(SetCall& c) {
-  int item = itemOf(KW_FIND, c.qualifier);
+// SET and QUERY of an item of a keyword row (FIND., FILTER.): the item's index to the setting.
+template <int Row, int (*Set)(DocView*, int, const std::string&)>
+int setItem(SetCall& c) {
+  int item = itemOf(Row, c.qualifier);
   if (item < 0) return setquery::badsubparm(c, c.qualifier, "");
-  return setFindOption(c.view, item, parametersOf(c));
+  return Set(c.view, item, parametersOf(c));
 }
-bool queryFind(QueryCall& q) {
-  int item = itemOf(KW_FIND, q.qualifier);
+template <int Row, std::string (*Query)(int)>
+bool queryItem(QueryCall& q) {
+  int item = itemOf(Row, q.qualifier);
   if (item < 0) return false;
-  q.value = queryFindOption(item);
+  q.value = Query(item);
   return true;
 }
 bool queryOptions(QueryCall& q) {
   q.value = queryFindOptions();
-  return true;
-}
-int setFilter(SetCall& c) {
-  int item = itemOf(KW_FILTER, c.qualifier);
-  if (item < 0) return setquery::badsubparm(c, c.qualifier, "");
-  return setFilterOption(c.view, item, parametersOf(c));
-}
-bool queryFilter(QueryCall& q) {
-  int item = itemOf(KW_FILTER, q.qualifier);
-  if (item < 0) return false;
-  q.value = queryFilterOption(item);
   return true;
 }
 int setLineRead(SetCall& c) {
@@ -154,8 +146,8 @@ bool queryLineRead(QueryCall& q) {
 }
 
 const setquery::Param kParams[] = {
-    {"FIND.", setFind, queryFind},
-    {"FILTER.", setFilter, queryFilter},
+    {"FIND.", setItem<KW_FIND, setFindOption>, queryItem<KW_FIND, queryFindOption>},
+    {"FILTER.", setItem<KW_FILTER, setFilterOption>, queryItem<KW_FILTER, queryFilterOption>},
     {"FINDOPTIONS", nullptr, queryOptions},
     {"LINEREAD.", setLineRead, queryLineRead},
 };
