@@ -814,13 +814,6 @@ void freeRing(Document* d) {
 
 }  // namespace
 
-FindSettings& findsettings() {
-  // The settings store keeps no find settings yet: defaults keep FIND in the view's document.
-  static FindSettings settings{0, 1};
-  if (!settings.loaded) settings.loaded = 1;
-  return settings;
-}
-
 void findhistoryforget(Document* d, Element* e) {
   FindHistoryEntry* head = d->findHistory;
   if (!head) return;

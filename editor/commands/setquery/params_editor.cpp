@@ -186,42 +186,6 @@ std::map<std::string, std::string>& options(const char* dialog) {
   return all[dialog];
 }
 
-template <int Row>
-int setDialogOption(SetCall& c) {
-  std::string q = upper(c.qualifier);
-  if (keywordlookup(Row, q.c_str(), kKeywordCounts[Row]) < 0) return badsubparm(c, c.qualifier, "");
-  options(Row == KW_FIND ? "FIND" : "FILTER")[q] = normalised(c.valueWord + " " + c.value);
-  return 0;
-}
-
-template <int Row>
-bool qDialogOption(QueryCall& q) {
-  std::string n = upper(q.qualifier);
-  if (keywordlookup(Row, n.c_str(), kKeywordCounts[Row]) < 0) return false;
-  q.value = options(Row == KW_FIND ? "FIND" : "FILTER")[n];
-  return true;
-}
-
-bool qFindOptions(QueryCall& q) {
-  for (auto& [name, v] : options("FIND"))
-    if (!v.empty()) q.value += name + " " + v + " ";
-  return true;
-}
-
-int setLineRead(SetCall& c) {
-  std::string q = upper(c.qualifier);
-  if (q != "TITLE" && q != "PROMPT") return badparmText(c, 512);
-  options("LINEREAD")[q] = c.value;
-  return 0;
-}
-
-bool qLineRead(QueryCall& q) {
-  std::string n = upper(q.qualifier);
-  if (n != "TITLE" && n != "PROMPT") return false;
-  q.value = options("LINEREAD")[n];
-  return true;
-}
-
 // FILEDIALOG.: a drive is kept as "X:\"; a directory or mask that carries one replaces it.
 int setFileDialog(SetCall& c) {
   std::string q = upper(c.qualifier);
@@ -365,12 +329,8 @@ const Param kParams[] = {
     {"RINGS", nullptr, qRings},
     {"RINGLIST", nullptr, qRingList},
     {"PARENT", setParent, qParent},
-    {"FIND.", setDialogOption<KW_FIND>, qDialogOption<KW_FIND>},
-    {"FILTER.", setDialogOption<KW_FILTER>, qDialogOption<KW_FILTER>},
     {"FINDHISTORY", setFindHistory, queryNumber<FindHistory>},
-    {"FINDOPTIONS", nullptr, qFindOptions},
     {"LASTFIND", setLastFind, queryText<LastFind>},
-    {"LINEREAD.", setLineRead, qLineRead},
     {"FILEDIALOG.", setFileDialog, qFileDialog},
     {"RECENTSIZE", setRecentSize, qRecentSize},
     {"RECENTMENUSHOW", setRecentMenuShow, qRecentMenuShow},

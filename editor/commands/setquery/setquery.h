@@ -108,7 +108,7 @@ void freeEditorSettings();
 // command check of the command line.
 namespace setquery {
 std::vector<std::pair<long, std::string>> toolBarButtons(const DocView* view);  // TOOLBAR.
-// A dialog option ("FIND", "FILTER", "LINEREAD", "FILEDIALOG"; the option's name), or empty.
+// A file dialog option ("FILEDIALOG"; the option's name), or empty.
 std::string dialogOption(const char* dialog, const char* name);
 // The recently opened files, newest first: file name and the command that reopens it.
 std::vector<std::pair<std::string, std::string>> recentFiles();

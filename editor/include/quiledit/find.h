@@ -3,6 +3,8 @@
 // the find settings kept across the find dialogs.
 #include "quiledit/records.h"
 
+#include <string>
+
 // One entry of a document's find history ring.
 struct FindHistoryEntry {
   FindHistoryEntry* next;
@@ -16,7 +18,12 @@ struct FindHistoryEntry {
 // into other documents; any other value keeps them in the view's document.
 struct FindSettings {
   int32_t loaded;
-  int32_t scope;
+  int32_t scope;  // 0 ALL, 1 CURRENT, 2 SELECTION
+  int32_t history = 1, historySize = 10;
+  int32_t cancel = 1, prompt = 0, caseSensitive = 0, match = 0, wrap = 1, columns = 0;
+  int32_t forward = 1, mark = 0, shift = 1;
+  int32_t columnFrom = 1, columnTo = 80;
+  std::string findString, replaceString;
 };
 
 // The option bits of a FIND.
@@ -45,7 +52,9 @@ int valid_find(DocView* view, const char* text);
 int setfindhistory(DocView* view, int size);
 }
 
-// The find settings, loaded on first use.
+// The find settings, loaded from the settings store on first use and again after
+// findsettingsforget (the find/change dialog writes them back when it goes).
 FindSettings& findsettings();
+void findsettingsforget();
 // Clears every reference of the document's find history to an element that goes.
 void findhistoryforget(Document* document, Element* element);

@@ -185,6 +185,11 @@ ProfileStore ProfileStore::openRegistry() { return open("registry"); }
 const std::string& ProfileStore::path() const { return impl_->path; }
 const std::string& ProfileStore::lastError() const { return impl_->error; }
 
+void ProfileStore::clearLastError() const {
+  std::lock_guard<std::mutex> l(impl_->mutex);
+  impl_->error.clear();
+}
+
 bool ProfileStore::validApplication(std::string_view app) {
   if (app.empty() || app.front() == ' ' || app.back() == ' ' || app.front() == '\t' ||
       app.back() == '\t')

@@ -42,6 +42,8 @@ class ProfileStore {
 
   const std::string& path() const;
   const std::string& lastError() const;
+  // Forgets the last error, so that the next failure is told from an earlier one.
+  void clearLastError() const;
 
   // Reading.
   bool hasApplication(std::string_view app) const;
