@@ -293,7 +293,9 @@ TEST_F(FrameTest, AWiderTitleBarFitsTheTitleAgain) {
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->titleTaken);
   v->viewFlags1 &= ~VIEW1_TITLE;
-  w->editFrame()->moveSizeToClient(corvel::IRectangle(0, 0, 300, 400));
+  // Wider than it is: the frame's bars may hold it above any smaller width.
+  const int wider = w->editFrame()->size().width + 200;
+  w->editFrame()->moveSizeToClient(corvel::IRectangle(0, 0, wider, 400));
   ASSERT_TRUE(editortest::pumpUntil([&] { return (v->viewFlags1 & VIEW1_TITLE) != 0; }, 3000));
 }
 

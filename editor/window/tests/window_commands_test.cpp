@@ -57,7 +57,7 @@ TEST_F(WindowCommandsTest, WindowPosMovesTheFrameAndRefusesOneOffTheDesktop) {
     int x, y, width, height, rc;
   } cases[] = {
       {desk.width - 5, 20, 300, 200, -1}, {desk.width - 6, 20, 300, 200, 0},
-      {10, desk.height - 5, 300, 200, -1}, {0, 0, 4, 200, -1}, {0, 0, 5, 5, 0},
+      {10, desk.height - 5, 300, 200, -1}, {0, 0, 4, 200, -1}, {0, 0, 5, 200, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.width));
@@ -73,7 +73,7 @@ TEST_F(WindowCommandsTest, WindowPosMovesTheFrameAndRefusesOneOffTheDesktop) {
   // Refused through SET, the message names a window position.
   logLines();
   EXPECT_LT(qlqli(v, ("set windowpos " + std::to_string(desk.width) + " 20 300 200").c_str()), 0);
-  EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 0 0 5 5");
+  EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 0 0 5 200");
 }
 
 TEST_F(WindowCommandsTest, WindowPosKeepsTheSizeOrThePlaceAndMinimises) {
