@@ -31,8 +31,15 @@ namespace {
 
 class Actions : public CommandTest {
  protected:
+  // The toggles set editor-wide defaults (TOOLSHOW, the lines, PREFIXSHOW): the next test in this
+  // process gets them back as they were.
+  void SetUp() override {
+    CommandTest::SetUp();
+    savedWindowFlags = rp->windowFlags;
+  }
   void TearDown() override {
     for (int n : registered) setdialogfunction(n, nullptr);
+    rp->windowFlags = savedWindowFlags;
     CommandTest::TearDown();
   }
   // Every command of the table records its call instead of running.
@@ -50,6 +57,7 @@ class Actions : public CommandTest {
     registered.push_back(number);
   }
   std::vector<int> registered;
+  uint16_t savedWindowFlags = 0;
 };
 
 TEST_F(Actions, NamesNeedThePrefixAndTheWantedKinds) {
