@@ -31,17 +31,17 @@ namespace {
 
 class Actions : public CommandTest {
  protected:
+  // The toggles set editor-wide defaults (TOOLSHOW, the lines, PREFIXSHOW): the next test in this
+  // process gets them back as they were.
   void SetUp() override {
     CommandTest::SetUp();
     savedWindowFlags = rp->windowFlags;
   }
   void TearDown() override {
     for (int n : registered) setdialogfunction(n, nullptr);
-    // The line and bar toggles change the window defaults; the next test starts from its own.
     rp->windowFlags = savedWindowFlags;
     CommandTest::TearDown();
   }
-  uint16_t savedWindowFlags = 0;
   // Every command of the table records its call instead of running.
   void recordAll() {
     for (int i = 0; i < kKeywordCounts[KW_COMMANDS]; ++i) record(keywordtab[KW_COMMANDS][i]);
@@ -57,6 +57,7 @@ class Actions : public CommandTest {
     registered.push_back(number);
   }
   std::vector<int> registered;
+  uint16_t savedWindowFlags = 0;
 };
 
 TEST_F(Actions, NamesNeedThePrefixAndTheWantedKinds) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sq_fixture.h"
 
@@ -167,6 +168,9 @@ TEST_F(ParamsTest, EditingValuesAndRefusals) {
 
 TEST_F(ParamsTest, EditorWideValuesAndRefusals) {
   DocView* v = make({"text"});
+  // These values outlive the test in its process: the tests after it get them back.
+  std::vector<std::string> kept;
+  for (const char* name : {"BEEPLENGTH", "ALARM", "RECALL", "RECENTSIZE"}) kept.push_back(answer(nullptr, name));
   run(nullptr,
       {
           {"BEEPTONE 49", -2, "BEEPTONE", "BEEPTONE 440"},
@@ -197,6 +201,9 @@ TEST_F(ParamsTest, EditorWideValuesAndRefusals) {
           {"RECENTMENUSHOW top", 0, "RECENTMENUSHOW", "RECENTMENUSHOW TOP"},
           {"RECENTFILECMD", 0, "RECENTFILECMD", "RECENTFILECMD "},
       });
+  EXPECT_EQ(set(nullptr, "DIAG TRACE OFF"), 0);
+  EXPECT_EQ(set(nullptr, "DIAG COMMANDS OFF"), 0);
+  for (const std::string& k : kept) EXPECT_EQ(set(nullptr, k), 0) << k;
 }
 
 }  // namespace
