@@ -173,21 +173,11 @@ TEST_F(FrameTest, ButtonsThatFollowTheViewAreEnabledByItsState) {
   EXPECT_TRUE(button(bar, 4171)->isEnabled());
   EXPECT_FALSE(button(bar, 4172)->isEnabled());
   EXPECT_TRUE(button(bar, 4173)->isEnabled());  // something recorded
-}
 
-TEST_F(FrameTest, AToolBarServedAnewShowsTheStateOfItsNewView) {
-  rp->windowFlags |= WIN_TOOLSHOW;
-  DocView* v = make({"a"});
-  ViewWindow* w = ring(v);
-  ASSERT_NE(w, nullptr);
-  corvel::IToolBar* bar = w->editFrame()->toolBar;
-  ASSERT_NE(bar, nullptr);
-  ASSERT_FALSE(button(bar, 4172)->isEnabled());  // not recording
-  // For one refresh the window shows no view: what served the tool bar goes.
+  // For one refresh the window shows no view, so what served its tool bar goes; the tool bar
+  // served anew shows the state of the view it then serves.
   w->detachView(nullptr);
   qlsshow(nullptr, nullptr);
-  KeyRecorder* r = lexkeyrecorder();
-  ASSERT_NE(r, nullptr);
   r->start();
   w->setView(v);
   refresh(v);
