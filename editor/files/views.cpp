@@ -15,10 +15,20 @@
 #include <string>
 #include <strings.h>
 
+// The editor's resource texts belong to the window layer; a program without it has none.
+__attribute__((weak)) std::string quilrestext(unsigned long id);
+
 namespace {
-// The text of an untitled document. The editor's resource texts cannot be read yet, so the
-// text is the one used when they cannot be.
-const char* untitledText() { return "Untitled Document"; }
+// The text of an untitled document: resource text 3370, read once and kept to 43 characters,
+// or "Untitled Document" when it cannot be read.
+const char* untitledText() {
+  static const std::string text = [] {
+    std::string t = quilrestext ? quilrestext(3370) : std::string();
+    if (t.empty()) return std::string("Untitled Document");
+    return t.substr(0, 43);
+  }();
+  return text.c_str();
+}
 }  // namespace
 
 extern "C" int CheckView(DocView* view) {

@@ -78,8 +78,11 @@ EditToolBar::EditToolBar(corvel::IToolBar* t, corvel::IFlyOverHelpHandler* h) : 
 }
 
 EditToolBar::~EditToolBar() {
-  // The built-in buttons come back: a tool bar served next starts from the buttons it holds.
+  // The built-in buttons come back, enabled: a tool bar served next starts from the buttons it
+  // holds, each taken as enabled.
   restoreHidden(nullptr);
+  for (Entry& e : entries)
+    if (!e.enabled) e.button->enable(true);
   for (UserButton& u : users) removeUser(u);
   users.clear();
   if (bar->isValid()) stopHandlingEventsFor(bar);

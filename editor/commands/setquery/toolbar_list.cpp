@@ -64,6 +64,7 @@ bool parse(const std::string& definition, ToolButtonDef& d) {
   if (size_t at = definition.find("BITMAP"); at != std::string::npos) {
     size_t after;
     std::string word = wordAt(definition, at + 6, after);
+    // With nothing after it, BITMAP is no bitmap part and the command keeps the word.
     if (!word.empty()) {
       size_t bar = word.find('_');
       if (bar == std::string::npos) return false;
@@ -76,8 +77,8 @@ bool parse(const std::string& definition, ToolButtonDef& d) {
       if (!image) return false;
       d.bitmapText = word;
       d.bitmap = image;
+      rest = definition.substr(after);
     }
-    rest = definition.substr(after);
   }
   if (size_t at = definition.find("HELP"); at != std::string::npos) {
     if (definition.find('"', 1) == std::string::npos) return false;

@@ -63,6 +63,7 @@ TEST_F(FrameTest, ToolBarDefinitionsAnswerAsSetAndQueryDo) {
       {"QK_SAVE MSG x", -1},     // a built-in button takes no definition
       {"QK_SAVEAS MSG as", 0},   // SAVEAS may not stand on the tool bar by name: a user button
       {"Number 3", 0},           // a first word of digits is the position
+      {"Plain MSG shown BITMAP", 0},  // nothing follows BITMAP: no bitmap, the whole command
       {"B1 BITMAP 123 MSG", -1}, // no "_"
       {"B2 BITMAP _x MSG", -1},
       {"B3 BITMAP _99999 MSG", -1},       // no such bitmap
@@ -76,6 +77,8 @@ TEST_F(FrameTest, ToolBarDefinitionsAnswerAsSetAndQueryDo) {
     EXPECT_EQ(setquery::set(v, (std::string("TOOLBAR.") + c.text).c_str()), c.rc) << c.text;
   EXPECT_EQ(queryValue(v, "TOOLBAR.My_Tool"), "BITMAP_5 HELP\"Say hi\" 2 FIND x");
   EXPECT_EQ(queryValue(v, "TOOLBAR.Number"), "3 ");
+  EXPECT_EQ(queryValue(v, "TOOLBAR.Plain"), "MSG shown BITMAP");
+  ASSERT_EQ(setquery::set(v, "TOOLBAR.Plain"), 0);
   EXPECT_EQ(queryValue(v, "TOOLBAR.my_tool"), "");  // names are compared exactly
   EXPECT_EQ(queryValue(v, "TOOLBAR.QK_SAVE"), "");
   EXPECT_EQ(queryValue(v, "TOOLBARLIST"), "My_Tool QK_SAVEAS Number ");
@@ -170,6 +173,17 @@ TEST_F(FrameTest, ButtonsThatFollowTheViewAreEnabledByItsState) {
   EXPECT_TRUE(button(bar, 4171)->isEnabled());
   EXPECT_FALSE(button(bar, 4172)->isEnabled());
   EXPECT_TRUE(button(bar, 4173)->isEnabled());  // something recorded
+
+  // For one refresh the window shows no view, so what served its tool bar goes; the tool bar
+  // served anew shows the state of the view it then serves.
+  w->detachView(nullptr);
+  qlsshow(nullptr, nullptr);
+  r->start();
+  w->setView(v);
+  refresh(v);
+  EXPECT_TRUE(button(bar, 4172)->isEnabled());
+  EXPECT_FALSE(button(bar, 4171)->isEnabled());
+  r->stop();
 }
 
 TEST_F(FrameTest, MenuCommandsRunKeyActionsAndClearAnOldMessage) {

@@ -122,9 +122,10 @@ TEST_F(ViewWindowTest, TitlesNameTheDocumentAndItsState) {
   ASSERT_NE(w, nullptr);
   const std::string instance = rp->instanceName;
   const std::string plain = w->bars.titleBar->text();
-  std::string untitled = quilrestext(3370);
-  if (plain != instance + " - " + untitled + " " + std::to_string(v->document->docNum))
-    EXPECT_EQ(plain, instance + " - Untitled Document " + std::to_string(v->document->docNum));
+  // The untitled text is the resource library's own.
+  const std::string untitled = quilrestext(3370);
+  ASSERT_EQ(untitled, "Untitled");
+  EXPECT_EQ(plain, instance + " - " + untitled + " " + std::to_string(v->document->docNum));
 
   v->document->changeCount = 1;
   refresh(v);
