@@ -130,8 +130,8 @@ TEST_F(VantProgram, AnEditorKilledAfterAnAutosaveGivesTheTextBackAtTheNextOpen) 
   // An autosave after every change once the editor has been idle a second.
   ps::Process editor = ps::Process::start(
       kEditHost,
-      {"-VANT", kMember, "-NOLOGO", "-C", "MULT", ";SET AUTOCOUNT 1;SET IDLETIME 1;CHANGE",
-       "/second/changed/"},
+      {"-VANT", kMember, "-NOLOGO", "-C", "MULT", ";SET", "AUTOCOUNT", "1;SET", "IDLETIME",
+       "1;CHANGE", "/second/changed/*;CHECK"},
       options());
   ASSERT_TRUE(editor.started()) << editor.error();
   // The settings file names the document's autosave file; the autosave writes it.
