@@ -7,12 +7,14 @@
 #include "toolset/util.h"
 #include "toolset/vantprofile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace qxvant {
 namespace {
@@ -134,6 +136,32 @@ int checkMember(EditHandle* h, const std::string& server, std::string& hostName,
   return 0;
 }
 
+// Every file the local pattern matches opens as if named alone, with the options that the
+// single open needs: 0 when one matched at least, -6 when none did.
+int openMatches(EditHandle* h, const std::string& pattern, const OpenOptions& o) {
+  const auto slash = pattern.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  const std::string filePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+    const std::string n = e.path().filename().string();
+    // Hidden names also cover the temporaries that writers leave beside their files.
+    std::error_code dirError;
+    if (n.empty() || n[0] == '.' || e.is_directory(dirError) || !matches(filePattern, n)) continue;
+    names.push_back(n);
+  }
+  if (names.empty()) return -6;
+  std::sort(names.begin(), names.end());
+  std::string options;
+  if (o.browse.isSpecified()) options += " -V";
+  if (o.srcType.isSpecified()) options += " -ST " + o.srcType.parm(1);
+  if (o.prompt.isSpecified()) options += " -P " + o.prompt.parm(1);
+  if (o.seqNum.isSpecified()) options += " -N " + o.seqNum.parm(1);
+  for (const std::string& n : names) openMember(h, "L " + quotedName(dir + n) + options);
+  return 0;
+}
+
 }  // namespace
 
 int openMember(EditHandle* h, const std::string& parms) {
@@ -202,6 +230,9 @@ int openMember(EditHandle* h, const std::string& parms) {
       return found;
     }
   }
+
+  if (!host && !untitled && name.find_first_of("*?") != std::string::npos)
+    return openMatches(h, name, o);
 
   auto record = std::make_unique<MemberRecord>();
   if (host) {
