@@ -60,7 +60,7 @@ class VantProgram : public ::testing::Test {
   }
 
   void hostctl(const std::vector<std::string>& args) {
-    ps::ExitStatus end = ps::runProgram(kHostCtl, args, 60s, options());
+    ps::ExitStatus end = ps::runProgram(kHostCtl, args, 20s, options());
     ASSERT_TRUE(end.exited() && end.code == 0) << args[0];
   }
 
@@ -89,7 +89,7 @@ class VantProgram : public ::testing::Test {
   ps::ExitStatus edit(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-VANT"};
     all.insert(all.end(), args.begin(), args.end());
-    return ps::runProgram(kEditHost, all, 120s, options());
+    return ps::runProgram(kEditHost, all, 50s, options());
   }
 
   std::string tmp, work;
@@ -134,10 +134,18 @@ TEST_F(VantProgram, AnEditorKilledAfterAnAutosaveGivesTheTextBackAtTheNextOpen) 
        "1;CHANGE", "/second/changed/*;CHECK"},
       options());
   ASSERT_TRUE(editor.started()) << editor.error();
+  // An editor left running by a failed check is ended with the test.
+  struct Ender {
+    ps::Process& p;
+    ~Ender() {
+      p.kill(SIGKILL);
+      p.wait(10s);
+    }
+  } ender{editor};
   // The settings file names the document's autosave file; the autosave writes it.
   std::string autosave;
   const std::string settings = vant::testing::homeDir();
-  for (auto until = std::chrono::steady_clock::now() + 60s;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
        std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms)) {
     autosave.clear();
     for (const auto& e : fs::recursive_directory_iterator(settings)) {
@@ -151,7 +159,7 @@ TEST_F(VantProgram, AnEditorKilledAfterAnAutosaveGivesTheTextBackAtTheNextOpen) 
   ASSERT_FALSE(autosave.empty()) << "the open recorded no autosave file";
   ASSERT_NE(read(autosave).find("changed"), std::string::npos) << "no autosave came";
   ASSERT_TRUE(editor.kill(SIGKILL));
-  editor.wait(30s);
+  ASSERT_FALSE(editor.wait(10s).timedOut());
   EXPECT_EQ(memberLines(), (std::vector<std::string>{"first", "second"})) << "never saved";
   EXPECT_FALSE(host::lockHolder("SYS1", "LIB", "QRPGSRC", "PAY01")) << "its holder has ended";
 
