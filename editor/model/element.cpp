@@ -98,7 +98,7 @@ namespace {
 // built at once takes its memory in steps of a block rather than a page fault for every 4 KB.
 constexpr size_t kNodeBytes = ElemNewList::N * sizeof(ElemNewList::Slot);
 ElemNewList::Slot* mapNodes() {
-  void* p = lexmappages(kNodeBytes);
+  void* p = mappedpages(kNodeBytes);
   if (!p) return nullptr;
 #ifdef VANT_LEAK_ROOTS
   // The leak checker scans only the heap: the texts and lists the elements point to would

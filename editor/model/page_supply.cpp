@@ -102,7 +102,7 @@ Supply& supply() {
 }
 }  // namespace
 
-void* lexmappages(size_t bytes) {
+void* mappedpages(size_t bytes) {
   Supply& s = supply();
   void* p = nullptr;
   try {

@@ -26,7 +26,7 @@ bool takeAndCheck(size_t bytes, int count) {
   std::set<char*> distinct;
   bool ok = true;
   for (int i = 0; i < count; ++i) {
-    auto* p = static_cast<char*>(lexmappages(bytes));
+    auto* p = static_cast<char*>(mappedpages(bytes));
     if (!p) return false;
     for (size_t at = 0; at < bytes; at += 4096) ok = ok && p[at] == 0;
     ok = ok && p[bytes - 1] == 0;
