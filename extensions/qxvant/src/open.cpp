@@ -162,6 +162,34 @@ int openMatches(EditHandle* h, const std::string& pattern, const OpenOptions& o)
   return 0;
 }
 
+// "\\SERVER\LIB.LIB\FILE.FILE\MBR.MBR" of a known server as "<SERVER>LIB/FILE(MBR)"; any
+// other name as it is.
+std::string memberOfHostPath(const std::string& name) {
+  if (!matches("*.LIB\\*.FILE\\*.MBR", upper(name))) return name;
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at <= name.size();) {
+    std::size_t end = name.find('\\', at);
+    if (end == std::string::npos) end = name.size();
+    if (end > at) words.push_back(name.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.empty()) return name;
+  std::string lib, file, member;
+  auto stem = [](const std::string& w) { return w.substr(0, w.rfind('.')); };
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string w = upper(words[i]);
+    if (matches("*.LIB", w)) lib = stem(words[i]);
+    if (matches("*.FILE", w)) file = stem(words[i]);
+    if (matches("*.MBR", w)) member = stem(words[i]);
+  }
+  const std::string& server = words[0];
+  const std::vector<std::string> known = knownServers();
+  if (server.empty() || lib.empty() || file.empty() || member.empty() ||
+      std::find(known.begin(), known.end(), server) == known.end())
+    return name;
+  return "<" + server + ">" + lib + "/" + file + "(" + member + ")";
+}
+
 }  // namespace
 
 int openMember(EditHandle* h, const std::string& parms) {
@@ -177,6 +205,10 @@ int openMember(EditHandle* h, const std::string& parms) {
   if (name.empty()) name = kUntitled;
   bool browse = o.browse.isSpecified();
   const bool untitled = name == kUntitled;
+  // A name of the host's file system form keeps what it is for the later steps, also once it
+  // names a member: no attributes, a source type by its pattern, no autosave recovery.
+  const bool hostPath = name.find("\\\\") != std::string::npos;
+  if (hostPath && detached == 0) name = memberOfHostPath(name);
 
   SplitName split = splitName(name);
   std::string server = split.prefixed ? split.server : "LOCAL";
@@ -261,7 +293,7 @@ int openMember(EditHandle* h, const std::string& parms) {
     }
     std::memcpy(record->timeStamp, t->timeStamp, sizeof record->timeStamp);
     record->recordLength = std::atoi(attribute(localFile, ".LRECL").c_str());
-  } else if (!untitled) {
+  } else if (!untitled && !hostPath) {
     localFile = name;
     sequenced = o.seqNum.isSpecified() ? upper(o.seqNum.parm(1)) == "Y"
                                        : attribute(name, ".SEQNUM") == "QMW";
@@ -269,6 +301,9 @@ int openMember(EditHandle* h, const std::string& parms) {
     std::string when = attribute(name, ".WHENFROM");
     std::memcpy(record->timeStamp, when.data(), when.size() < 16 ? when.size() : 16);
     record->recordLength = std::atoi(attribute(name, ".LRECL").c_str());
+  } else if (!untitled) {
+    localFile = name;
+    sequenced = o.seqNum.isSpecified() && upper(o.seqNum.parm(1)) == "Y";
   } else {
     localFile = name;
   }
@@ -277,7 +312,9 @@ int openMember(EditHandle* h, const std::string& parms) {
   std::string lang;
   try {
     VANTProfile p(kAppSettings, kSettingsFile);
-    if (sourceType.empty() && !untitled) {
+    if (sourceType.empty() && hostPath) {
+      sourceType = upper(p.getSourceTypeForFilePattern(host ? hostName : name));
+    } else if (sourceType.empty() && !untitled) {
       char buffer[1024] = "";
       if (!host || AdeGetFileInfo(server.c_str(), hostName.c_str(), ADE_INFO_SOURCE_TYPE | 9, buffer,
                                   sizeof buffer) != 0 || !*buffer)
@@ -326,7 +363,7 @@ int openMember(EditHandle* h, const std::string& parms) {
   if (host) setField(record->hostName, hostName);
   setField(record->sourceType, sourceType);
   std::string description = o.desc.parm(1);
-  if (description.empty() && !untitled && host) {
+  if (description.empty() && !untitled && !hostPath && host) {
     char buffer[1024] = "";
     if (AdeGetFileInfo(server.c_str(), hostName.c_str(), ADE_INFO_DESCRIPTION | 9, buffer, sizeof buffer) == 0)
       description = buffer;
@@ -347,7 +384,7 @@ int openMember(EditHandle* h, const std::string& parms) {
       if (p.containsKeyName(key, "VANTEDIT")) command(&doc, "SET", std::string(key) + " " + p.elementWithKey(key, "VANTEDIT"));
   } catch (const std::exception&) {
   }
-  if (!browse && !untitled) {
+  if (!browse && !untitled && !hostPath) {
     std::string key = documentKey(*r);
     recoverAutosave(&doc, key, host);
     rememberAutosave(&doc, key);

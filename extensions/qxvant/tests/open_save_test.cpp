@@ -398,4 +398,36 @@ TEST_F(VantTest, ALocalPatternOpensEachMatchingFileWithTheGivenOptions) {
   EXPECT_EQ(current(), start->document);
 }
 
+TEST_F(VantTest, AHostFileSystemNameOpensItsMemberWithoutAutosaveRecovery) {
+  makeMember("PAY01", {"one"});
+  const std::string path = "\\\\SYS1\\LIB.LIB\\QRPGSRC.FILE\\PAY01.MBR";
+  ASSERT_EQ(vant("L " + path), 2);
+  Document* d = current();
+  ASSERT_NE(d, start->document);
+  EXPECT_STREQ(d->name, "<SYS1>LIB/QRPGSRC(PAY01)");
+  EXPECT_EQ(lines(d), std::vector<std::string>{"one"});
+  EXPECT_EQ(lockPid("PAY01"), ::getpid());
+  EXPECT_EQ(settings("AUTONAME", "<SYS1>LIB/QRPGSRC(PAY01)"), "(none)") << "no autosave step";
+  ASSERT_EQ(lexqquit(d), 0);
+  // An unknown server, a missing part, or the Detached flag leave a local name: a new local
+  // file of that name, no member.
+  struct Case {
+    std::string name;
+    const char* detached;
+  } cases[] = {{"\\\\NOSUCH\\LIB.LIB\\QRPGSRC.FILE\\PAY01.MBR", "M1"},
+               {"\\\\SYS1\\LIB.LIB\\PAY01.MBR", "M1"},
+               {path, "M0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(vant(c.detached), 0);
+    EXPECT_EQ(vant("L " + c.name), 1);
+    Document* local = current();
+    ASSERT_NE(local, start->document);
+    EXPECT_NE(local->name[0], '<') << local->name;
+    EXPECT_EQ(vant("W"), 0);
+    ASSERT_EQ(lexqquit(local), 0);
+  }
+  ASSERT_EQ(vant("M1"), 0);
+}
+
 }  // namespace
