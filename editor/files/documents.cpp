@@ -72,13 +72,23 @@ std::string alongEditorPath(const std::string& name) {
   return {};
 }
 
-// The full name QL opens: a bare name found along the editor path, else the name as written
-// made absolute.
-std::string resolve(const std::string& given) {
+// The project library's file lookup lives above this layer; without it no project finds a file.
+extern "C" int qulprjfindfile(const char* file, char* buffer, size_t size, const char* project)
+    __attribute__((weak));
+
+// The full name QL opens: a bare name found in the project's directories, else along the editor
+// path, else the name as written made absolute.
+std::string resolve(const std::string& given, const std::string& project) {
   std::string name = lexlocalname(given.c_str());
   if (name.find('/') == std::string::npos) {
-    std::string found = alongEditorPath(name);
-    if (!found.empty()) name = found;
+    char inProject[PATH_MAX];
+    if (!project.empty() && qulprjfindfile &&
+        qulprjfindfile(name.c_str(), inProject, sizeof inProject, project.c_str()) == 1) {
+      name = inProject;
+    } else {
+      std::string found = alongEditorPath(name);
+      if (!found.empty()) name = found;
+    }
   }
   lexfilestate(name, false);
   return name;
@@ -191,7 +201,7 @@ int openOne(DocView* view, const std::string& given, const std::string& optionTe
   Options o = readOptions(view, optionText);
   std::string name;
   if (!allblnk(given.c_str())) {
-    name = resolve(given);
+    name = resolve(given, o.project);
     std::string find = "GODOC FIND " + name;
     int rc = qlqli(view, find.c_str());
     if (rc == 0 || rc == 3) {

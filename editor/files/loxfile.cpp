@@ -214,6 +214,14 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
 LoxFile::~LoxFile() = default;
 
 namespace {
+// A document in a directory that takes no new file (only its files are writable there) is still
+// saved: written in place once its new text is complete, never half of it on a failure.
+platform::system::ReplaceOptions inPlaceOptions() {
+  platform::system::ReplaceOptions o;
+  o.inPlaceWhenNoTemporary = true;
+  return o;
+}
+
 // The replacement of the file, begun when the first bytes are written; false with the error
 // recorded.
 bool replacementOf(LoxFile* file) {
@@ -224,7 +232,7 @@ bool replacementOf(LoxFile* file) {
     recordError(file, ENOMEM);
     return false;
   }
-  if (!file->replacement->begin(file->path)) {
+  if (!file->replacement->begin(file->path, nullptr, inPlaceOptions())) {
     recordError(file, errnoOr(-1));
     return false;
   }

@@ -98,9 +98,8 @@ namespace {
 // built at once takes its memory in steps of a block rather than a page fault for every 4 KB.
 constexpr size_t kNodeBytes = ElemNewList::N * sizeof(ElemNewList::Slot);
 ElemNewList::Slot* mapNodes() {
-  void* p = ::mmap(nullptr, kNodeBytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
+  void* p = mappedpages(kNodeBytes);
+  if (!p) return nullptr;
 #ifdef VANT_LEAK_ROOTS
   // The leak checker scans only the heap: the texts and lists the elements point to would
   // look lost while their elements live here.

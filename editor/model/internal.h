@@ -48,6 +48,10 @@ void lexfreedocument(Document* document);
 // Stores the first text of a new element (one whose text is still empty) in the text arena,
 // packed beside other new texts; otherwise as lexstrassign.
 bool lexstrassignnew(LexString& s, const char* data, size_t length);
+// A private anonymous mapping of `bytes` with its pages in place and zeroed, mostly made ahead
+// of need by a helper thread; none when the system has no memory. Released with munmap; the
+// pool's and the arena's alone, so not exported.
+void* mappedpages(size_t bytes);
 // The new element whose first text lexputtextn is storing, or none: set by the insertion on
 // its own thread.
 extern thread_local Element* lexnewelementtext;

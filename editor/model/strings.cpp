@@ -51,9 +51,7 @@ constexpr size_t kChunkSize = size_t{1} << 20;
 // A chunk is mapped with its pages in place: a document read at once then takes its memory in
 // a few large steps rather than a page fault for every 4 KB of text.
 char* mapChunk() {
-  void* p = ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  return static_cast<char*>(mappedpages(kChunkSize));
 }
 
 std::vector<TextChunk*>& chunks() {  // by address

@@ -508,6 +508,33 @@ TEST_F(Files, PrefixColumnsBecomePrefixesAndAreWrittenBack) {
                             "tiny" + std::string(68 + 8, ' ') + "\n");
 }
 
+TEST_F(Files, AFileInADirectoryThatTakesNoNewFileIsSavedInPlace) {
+  // Only the file is writable: SAVE writes it over where it lies, keeps its mode and leaves no
+  // other file; a new file there cannot be made and answers as before.
+  const std::string locked = path("locked");
+  ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+  const std::string file = locked + "/doc.txt";
+  write(file, "old line\nsecond\n");
+  ::chmod(file.c_str(), 0640);
+  ::chmod(locked.c_str(), 0500);
+  vant::testing::runUnprivileged([&] {
+    DocView* v = load(file);
+    ASSERT_EQ(qlqli(v, "INSERT new"), 0);
+    v->document->changeCount = 5;
+    EXPECT_EQ(qlqli(v, "SAVE"), 0);
+    EXPECT_EQ(read(file), "old line\nnew\nsecond\n");
+    EXPECT_EQ(v->document->changeCount, 0);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(qlqli(v, ("SAVE " + locked + "/other.txt").c_str()), -6);
+  });
+  ::chmod(locked.c_str(), 0700);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(locked)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"doc.txt"});
+}
+
 TEST_F(Files, AFileThatCannotBeReadAnswersItsError) {
   std::string file = path("secret");
   write(file, "hidden\n");

@@ -6,6 +6,10 @@
 
 #include "platform/system/shared_block.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <fstream>
 #include <map>
 #include <string>
@@ -167,3 +171,32 @@ TEST_F(ProjectTest, AViewOfTheSameFrameAndPatternCallsNothingAgain) {
 }
 
 }  // namespace
+
+TEST_F(ProjectTest, QlFindsABareNameInTheProjectsDirectoriesBeforeTheEditorPath) {
+  // The same name in the current directory and in the project's second directory: with the
+  // project the project's file is opened, without it the current directory's.
+  const std::string home = std::getenv("HOME");
+  const std::string here = home + "/qlhere", first = home + "/prjfirst", second = home + "/prjsecond";
+  for (const std::string& d : {here, first, second}) ::mkdir(d.c_str(), 0700);
+  std::ofstream(here + "/pay.cbl") << "here\n";
+  std::ofstream(second + "/pay.cbl") << "project\n";
+  ::setenv("PRJTEST_DIRS", (first + "/;" + second + "/").c_str(), 1);
+  char own[PATH_MAX];
+  ASSERT_NE(::getcwd(own, sizeof own), nullptr);
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  struct Case {
+    const char* options;
+    std::string opened;
+  } cases[] = {{" -P p", second + "/pay.cbl"}, {"", here + "/pay.cbl"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    DocView* v = make({"x"}, "start");
+    std::string line = std::string("QL pay.cbl") + c.options;
+    EXPECT_EQ(qlqli(v, line.c_str()), 2);
+    ASSERT_NE(rp->currentDocument, v->document);
+    EXPECT_EQ(std::string(rp->currentDocument->name), c.opened);
+    qlqli(rp->currentDocument->views, "QQUIT");
+  }
+  ASSERT_EQ(::chdir(own), 0);
+  ::unsetenv("PRJTEST_DIRS");
+}

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 
 using namespace qxvant;
 
@@ -30,6 +31,14 @@ void loadSettings(EditHandle* h) {
   }
 }
 
+// Whether the extension module of that command word is linked (QUERY LINKED).
+bool linked(EditHandle* h, const std::string& word) {
+  std::istringstream names(query(h, "LINKED"));
+  for (std::string n; names >> n;)
+    if (upper(n) == word) return true;
+  return false;
+}
+
 int saveSettings(EditHandle* h) {
   try {
     VANTProfile p(kAppSettings, kSettingsFile);
@@ -42,7 +51,10 @@ int saveSettings(EditHandle* h) {
     }
   } catch (const std::exception&) {
   }
-  return command(h, "LIST", "CLOSE"), 0;
+  // Only a linked error list extension has windows to close; the word sent to none would be
+  // reported as an unknown command in a box, which keeps an ending editor waiting.
+  if (linked(h, "LIST")) command(h, "LIST", "CLOSE");
+  return 0;
 }
 
 int setDetached(const std::string& parms) {

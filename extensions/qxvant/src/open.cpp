@@ -7,12 +7,14 @@
 #include "toolset/util.h"
 #include "toolset/vantprofile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace qxvant {
 namespace {
@@ -134,6 +136,60 @@ int checkMember(EditHandle* h, const std::string& server, std::string& hostName,
   return 0;
 }
 
+// Every file the local pattern matches opens as if named alone, with the options that the
+// single open needs: 0 when one matched at least, -6 when none did.
+int openMatches(EditHandle* h, const std::string& pattern, const OpenOptions& o) {
+  const auto slash = pattern.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  const std::string filePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+    const std::string n = e.path().filename().string();
+    // Hidden names also cover the temporaries that writers leave beside their files.
+    std::error_code dirError;
+    if (n.empty() || n[0] == '.' || e.is_directory(dirError) || !matches(filePattern, n)) continue;
+    names.push_back(n);
+  }
+  if (names.empty()) return -6;
+  std::sort(names.begin(), names.end());
+  std::string options;
+  if (o.browse.isSpecified()) options += " -V";
+  if (o.srcType.isSpecified()) options += " -ST " + o.srcType.parm(1);
+  if (o.prompt.isSpecified()) options += " -P " + o.prompt.parm(1);
+  if (o.seqNum.isSpecified()) options += " -N " + o.seqNum.parm(1);
+  for (const std::string& n : names) openMember(h, "L " + quotedName(dir + n) + options);
+  return 0;
+}
+
+// "\\SERVER\LIB.LIB\FILE.FILE\MBR.MBR" of a known server as "<SERVER>LIB/FILE(MBR)"; any
+// other name as it is.
+std::string memberOfHostPath(const std::string& name) {
+  if (!matches("*.LIB\\*.FILE\\*.MBR", upper(name))) return name;
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at <= name.size();) {
+    std::size_t end = name.find('\\', at);
+    if (end == std::string::npos) end = name.size();
+    if (end > at) words.push_back(name.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.empty()) return name;
+  std::string lib, file, member;
+  auto stem = [](const std::string& w) { return w.substr(0, w.rfind('.')); };
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string w = upper(words[i]);
+    if (matches("*.LIB", w)) lib = stem(words[i]);
+    if (matches("*.FILE", w)) file = stem(words[i]);
+    if (matches("*.MBR", w)) member = stem(words[i]);
+  }
+  const std::string& server = words[0];
+  const std::vector<std::string> known = knownServers();
+  if (server.empty() || lib.empty() || file.empty() || member.empty() ||
+      std::find(known.begin(), known.end(), server) == known.end())
+    return name;
+  return "<" + server + ">" + lib + "/" + file + "(" + member + ")";
+}
+
 }  // namespace
 
 int openMember(EditHandle* h, const std::string& parms) {
@@ -149,6 +205,10 @@ int openMember(EditHandle* h, const std::string& parms) {
   if (name.empty()) name = kUntitled;
   bool browse = o.browse.isSpecified();
   const bool untitled = name == kUntitled;
+  // A name of the host's file system form keeps what it is for the later steps, also once it
+  // names a member: no attributes, a source type by its pattern, no autosave recovery.
+  const bool hostPath = name.find("\\\\") != std::string::npos;
+  if (hostPath && detached == 0) name = memberOfHostPath(name);
 
   SplitName split = splitName(name);
   std::string server = split.prefixed ? split.server : "LOCAL";
@@ -203,6 +263,9 @@ int openMember(EditHandle* h, const std::string& parms) {
     }
   }
 
+  if (!host && !untitled && name.find_first_of("*?") != std::string::npos)
+    return openMatches(h, name, o);
+
   auto record = std::make_unique<MemberRecord>();
   if (host) {
     localFile = tmpFilename({}, "QMW");
@@ -230,7 +293,7 @@ int openMember(EditHandle* h, const std::string& parms) {
     }
     std::memcpy(record->timeStamp, t->timeStamp, sizeof record->timeStamp);
     record->recordLength = std::atoi(attribute(localFile, ".LRECL").c_str());
-  } else if (!untitled) {
+  } else if (!untitled && !hostPath) {
     localFile = name;
     sequenced = o.seqNum.isSpecified() ? upper(o.seqNum.parm(1)) == "Y"
                                        : attribute(name, ".SEQNUM") == "QMW";
@@ -238,6 +301,9 @@ int openMember(EditHandle* h, const std::string& parms) {
     std::string when = attribute(name, ".WHENFROM");
     std::memcpy(record->timeStamp, when.data(), when.size() < 16 ? when.size() : 16);
     record->recordLength = std::atoi(attribute(name, ".LRECL").c_str());
+  } else if (!untitled) {
+    localFile = name;
+    sequenced = o.seqNum.isSpecified() && upper(o.seqNum.parm(1)) == "Y";
   } else {
     localFile = name;
   }
@@ -246,7 +312,9 @@ int openMember(EditHandle* h, const std::string& parms) {
   std::string lang;
   try {
     VANTProfile p(kAppSettings, kSettingsFile);
-    if (sourceType.empty() && !untitled) {
+    if (sourceType.empty() && hostPath) {
+      sourceType = upper(p.getSourceTypeForFilePattern(host ? hostName : name));
+    } else if (sourceType.empty() && !untitled) {
       char buffer[1024] = "";
       if (!host || AdeGetFileInfo(server.c_str(), hostName.c_str(), ADE_INFO_SOURCE_TYPE | 9, buffer,
                                   sizeof buffer) != 0 || !*buffer)
@@ -295,7 +363,7 @@ int openMember(EditHandle* h, const std::string& parms) {
   if (host) setField(record->hostName, hostName);
   setField(record->sourceType, sourceType);
   std::string description = o.desc.parm(1);
-  if (description.empty() && !untitled && host) {
+  if (description.empty() && !untitled && !hostPath && host) {
     char buffer[1024] = "";
     if (AdeGetFileInfo(server.c_str(), hostName.c_str(), ADE_INFO_DESCRIPTION | 9, buffer, sizeof buffer) == 0)
       description = buffer;
@@ -316,7 +384,7 @@ int openMember(EditHandle* h, const std::string& parms) {
       if (p.containsKeyName(key, "VANTEDIT")) command(&doc, "SET", std::string(key) + " " + p.elementWithKey(key, "VANTEDIT"));
   } catch (const std::exception&) {
   }
-  if (!browse && !untitled) {
+  if (!browse && !untitled && !hostPath) {
     std::string key = documentKey(*r);
     recoverAutosave(&doc, key, host);
     rememberAutosave(&doc, key);

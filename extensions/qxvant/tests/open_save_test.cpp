@@ -7,6 +7,7 @@
 
 #include "vant_testing/home.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -24,6 +25,10 @@ struct Record {
   int32_t transferResult;
   char timeStamp[16];
   char localFile[4096];
+  char server[9];
+  char hostName[34];
+  char partName[132];
+  char sourceType[11];
 };
 
 // The working copy of a document the extension opened.
@@ -338,6 +343,91 @@ TEST_F(VantTest, TheFirstCallSetsStoredGlobalsAndQWritesThemBack) {
   vant("Q");
   EXPECT_EQ(settings("VANTEDIT", "GLOBAL.RESEQOPT_INCR"), "10");
   EXPECT_EQ(settings("VANTEDIT", "GLOBAL.RESEQOPT_AUTO"), "1");
+}
+
+TEST_F(VantTest, TheFirstCallABrowseOpenSetsStoredGlobalsAndLocksNothing) {
+  {
+    VANTProfile p("Application settings", "ZRNCVANT.INI");
+    p.addOrReplaceElementWithKey("GLOBAL.RESEQOPT_AUTO", "1", "VANTEDIT");
+  }
+  makeMember("PAY01", {"one"});
+  ASSERT_GE(vant("L <SYS1>LIB/QRPGSRC(PAY01) -V"), 0);
+  Document* d = current();
+  ASSERT_NE(d, start->document);
+  EXPECT_EQ(query(d, "GLOBAL.RESEQOPT_AUTO"), "1");
+  EXPECT_EQ(query(d, "READONLY"), "ON");
+  EXPECT_EQ(lockPid("PAY01"), 0);
+}
+
+TEST_F(VantTest, ALocalPatternOpensEachMatchingFileWithTheGivenOptions) {
+  const std::string dir = vant::testing::homeDir() + "/pattern";
+  fs::create_directories(dir + "/sub.txt");
+  for (const char* n : {"a.txt", "b.txt", ".hidden.txt", "c.cbl"}) std::ofstream(dir + "/" + n) << "x\n";
+  struct Case {
+    const char* options;
+    const char* prefixFormat;
+    const char* remembered;  // the recent-file command's end
+    const char* readOnly;
+  } cases[] = {
+      {" -ST rpgle -N Y", "999999 XX/XX/XX", " -ST RPGLE -N Y", "OFF"},
+      {" -ST rpgle -N N", "99999", " -ST RPGLE", "OFF"},
+      {" -V -ST rpgle", "99999", " -ST RPGLE -V", "ON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(vant("L " + dir + "/*.txt" + c.options), 0);
+    std::vector<Document*> documents;
+    for (Document* d = start->document->next; d && d != start->document; d = d->next)
+      documents.push_back(d);
+    std::vector<std::string> opened;
+    for (Document* d : documents) {
+      opened.push_back(d->name);
+      EXPECT_EQ(query(d, "PREFIXDISPLAYFORMAT"), c.prefixFormat) << d->name;
+      EXPECT_EQ(query(d, "READONLY"), c.readOnly) << d->name;
+      std::string recent = query(d, "RECENTFILECMD");
+      EXPECT_NE(recent.find(c.remembered), std::string::npos) << recent;
+      auto* r = static_cast<Record*>(d->fileData);
+      ASSERT_NE(r, nullptr);
+      EXPECT_STREQ(r->sourceType, "RPGLE");
+      ASSERT_EQ(lexqquit(d), 0);
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{dir + "/a.txt", dir + "/b.txt"}));
+  }
+  EXPECT_EQ(vant("L " + dir + "/*.none"), -6);
+  EXPECT_EQ(current(), start->document);
+}
+
+TEST_F(VantTest, AHostFileSystemNameOpensItsMemberWithoutAutosaveRecovery) {
+  makeMember("PAY01", {"one"});
+  const std::string path = "\\\\SYS1\\LIB.LIB\\QRPGSRC.FILE\\PAY01.MBR";
+  ASSERT_EQ(vant("L " + path), 2);
+  Document* d = current();
+  ASSERT_NE(d, start->document);
+  EXPECT_STREQ(d->name, "<SYS1>LIB/QRPGSRC(PAY01)");
+  EXPECT_EQ(lines(d), std::vector<std::string>{"one"});
+  EXPECT_EQ(lockPid("PAY01"), ::getpid());
+  EXPECT_EQ(settings("AUTONAME", "<SYS1>LIB/QRPGSRC(PAY01)"), "(none)") << "no autosave step";
+  ASSERT_EQ(lexqquit(d), 0);
+  // An unknown server, a missing part, or the Detached flag leave a local name: a new local
+  // file of that name, no member.
+  struct Case {
+    std::string name;
+    const char* detached;
+  } cases[] = {{"\\\\NOSUCH\\LIB.LIB\\QRPGSRC.FILE\\PAY01.MBR", "M1"},
+               {"\\\\SYS1\\LIB.LIB\\PAY01.MBR", "M1"},
+               {path, "M0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(vant(c.detached), 0);
+    EXPECT_EQ(vant("L " + c.name), 1);
+    Document* local = current();
+    ASSERT_NE(local, start->document);
+    EXPECT_NE(local->name[0], '<') << local->name;
+    EXPECT_EQ(vant("W"), 0);
+    ASSERT_EQ(lexqquit(local), 0);
+  }
+  ASSERT_EQ(vant("M1"), 0);
 }
 
 }  // namespace

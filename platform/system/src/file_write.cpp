@@ -288,6 +288,15 @@ bool FileReplacement::begin(const std::string& path, std::string* error,
   if (fd_ < 0) {
     int e = errno;
     temp_.clear();
+    if (exists && options.inPlaceWhenNoTemporary && (e == EACCES || e == EPERM)) {
+      // The file itself may be writable: it is written in place once the new content is
+      // complete, its old content kept to be put back should the write fail.
+      ::close(dirFd_);
+      dirFd_ = -1;
+      inPlace_ = true;
+      failed_ = false;
+      return true;
+    }
     return fail(error, "cannot make a temporary file in", dir, e);
   }
   if (exists) {

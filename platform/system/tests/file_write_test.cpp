@@ -346,6 +346,30 @@ TEST(ReplaceFile, ADirectoryWhereNoTemporaryCanBeMadeLeavesTheFile) {
   EXPECT_EQ(others(dir, {"PROFILE.QL"}), std::vector<std::string>{});
 }
 
+TEST(ReplaceFile, AskedToAFileInADirectoryWhereNoTemporaryCanBeMadeIsWrittenInPlace) {
+  // A writable file gets its new content in place (longer, then shorter); a read-only one fails
+  // and stays as it was; no temporary is left either way.
+  std::string dir = freshDir("lockedinplace");
+  writeFile(dir + "/a.txt", "old\n");
+  writeFile(dir + "/readonly.txt", "old\n");
+  ::chmod((dir + "/readonly.txt").c_str(), 0444);
+  ::chmod(dir.c_str(), 0500);
+  ps::ReplaceOptions inPlace;
+  inPlace.inPlaceWhenNoTemporary = true;
+  vant::testing::runUnprivileged([&] {
+    std::string error;
+    EXPECT_TRUE(ps::replaceFile(dir + "/a.txt", "new and longer\n", &error, inPlace)) << error;
+    EXPECT_EQ(readFile(dir + "/a.txt"), "new and longer\n");
+    EXPECT_TRUE(ps::replaceFile(dir + "/a.txt", "x\n", &error, inPlace)) << error;
+    EXPECT_EQ(readFile(dir + "/a.txt"), "x\n");
+    EXPECT_FALSE(ps::replaceFile(dir + "/readonly.txt", "new\n", &error, inPlace));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(readFile(dir + "/readonly.txt"), "old\n");
+  });
+  ::chmod(dir.c_str(), 0700);
+  EXPECT_EQ(others(dir, {"a.txt", "readonly.txt"}), std::vector<std::string>{});
+}
+
 TEST(ReplaceFile, TemporariesOfDeadWritersGoWithTheNextReplacement) {
   std::string dir = freshDir("stale");
   writeFile(dir + "/f.txt", "old");

@@ -1,5 +1,6 @@
 // A project library for the tests, found by name on the test plug-in path: each call appends a
-// line to the file that PRJTEST_LOG names, and the project's directories are "/proj/src/".
+// line to the file that PRJTEST_LOG names, and the project's directories are "/other/" and
+// "/proj/src/" (those PRJTEST_DIRS names, when set).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,9 @@ void PrjRefreshActions(void*, const char* pattern) {
 }
 void PrjDestroyMenu(void*) { note("PrjDestroyMenu"); }
 int PrjQueryDirectories(const char*, char** list) {
-  *list = strdup("/other/;/proj/src/");
+  // PRJTEST_DIRS, when set, stands for the project's directories (a test's own).
+  const char* dirs = std::getenv("PRJTEST_DIRS");
+  *list = strdup(dirs ? dirs : "/other/;/proj/src/");
   return 1;
 }
 void PrjFreeMemory(char* list) { std::free(list); }

@@ -8,6 +8,10 @@ namespace platform::system {
 struct ReplaceOptions {
   // The mode of a file made new, less the umask; a file that exists keeps its own mode.
   unsigned newFileMode = 0666;
+  // An existing file whose directory takes no new file (no write permission there) is written
+  // in place, as one with other hard links is, instead of failing: for a user's own document,
+  // which may lie in a directory only its files are writable in.
+  bool inPlaceWhenNoTemporary = false;
 };
 
 // Replaces the content of the file `path` with `data`.

@@ -1,0 +1,73 @@
+// The mapped memory that the element pool and the text arena take, much of it made ahead by a
+// helper thread: every mapping is whole, zeroed and its own, also when taken faster than the
+// helper makes them, and a forked child gets its mappings without waiting for a helper it has
+// not got.
+#include "model/internal.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+using namespace std::chrono_literals;
+
+// Takes `count` mappings of `bytes`, checks each is zeroed and writable, and gives them back.
+bool takeAndCheck(size_t bytes, int count) {
+  std::vector<char*> taken;
+  std::set<char*> distinct;
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    auto* p = static_cast<char*>(mappedpages(bytes));
+    if (!p) return false;
+    for (size_t at = 0; at < bytes; at += 4096) ok = ok && p[at] == 0;
+    ok = ok && p[bytes - 1] == 0;
+    std::memset(p, 0x5A, bytes);  // a mapping handed out twice would show another's bytes
+    taken.push_back(p);
+    distinct.insert(p);
+  }
+  for (char* p : taken) ::munmap(p, bytes);
+  return ok && distinct.size() == taken.size();
+}
+
+TEST(PageSupply, MappingsAreZeroedAndOwnAtAnyPaceAndSize) {
+  struct Case {
+    size_t bytes;
+    int count;
+  } cases[] = {{56000, 200}, {size_t{1} << 20, 12}, {4096, 3}};
+  for (int round = 0; round < 2; ++round) {  // the second round meets the helper's spares
+    for (const Case& c : cases) EXPECT_TRUE(takeAndCheck(c.bytes, c.count)) << c.bytes;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+TEST(PageSupply, AForkedChildTakesMappingsWithoutTheHelper) {
+  ASSERT_TRUE(takeAndCheck(56000, 10));  // the helper runs in this process
+  for (int i = 0; i < 20; ++i) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(takeAndCheck(56000, 100) && takeAndCheck(size_t{1} << 20, 4) ? 0 : 1);
+    // Bounded: a child stuck on a lock copied while held is killed and fails the test.
+    int status = 0;
+    pid_t done = 0;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         (done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(5ms);
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the child waited for the helper";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+}  // namespace
