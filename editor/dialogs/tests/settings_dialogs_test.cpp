@@ -44,6 +44,19 @@ class SettingsDialogs : public commandtest::CommandTest {
   }
 };
 
+// The standard buttons and the extra ones of the colours and tokens dialogs show their labels.
+TEST_F(SettingsDialogs, TheButtonsShowTheirLabels) {
+  corvel::IMultiCellCanvas canvas(1, nullptr, nullptr);
+  const uint64_t sets[] = {DLG_STANDARD, DLG_STANDARD | 0x20, DLG_STANDARD | 0x100 | 0x20};
+  for (uint64_t set : sets) {
+    ButtonRow row(&canvas, set, 50);
+    for (const DialogButton& b : dialogbuttons(set, 50)) {
+      ASSERT_NE(row.button(b.id), nullptr) << b.id;
+      EXPECT_FALSE(row.button(b.id)->text().empty()) << "button " << b.id << " text " << b.textId;
+    }
+  }
+}
+
 TEST_F(SettingsDialogs, GlobalsWithoutVariablesListOnePlaceholderThatChangeLeavesAlone) {
   GlobalsDialog d(nullptr, nullptr);
   ASSERT_EQ(d.list()->count(), 1);
