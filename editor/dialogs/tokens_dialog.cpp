@@ -199,7 +199,9 @@ void TokensDialog::markColourButtons() {
 }
 
 void TokensDialog::storeFont() {
-  uint16_t v = static_cast<uint16_t>((underline_->isSelected() ? FONT_UNDERLINE : 0) |
+  // The border has no box here: the class keeps what it had.
+  uint16_t v = static_cast<uint16_t>((edited_[class_] & FONT_BORDER) |
+                                     (underline_->isSelected() ? FONT_UNDERLINE : 0) |
                                      (reverse_->isSelected() ? FONT_REVERSE : 0) |
                                      (italic_->isSelected() ? FONT_ITALIC : 0) |
                                      (bold_->isSelected() ? FONT_BOLD : 0) | (background_ << 4) |
