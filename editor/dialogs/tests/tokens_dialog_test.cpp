@@ -95,6 +95,10 @@ TEST_F(TokensDialogTest, BoldKInColoursThreeAndSixteenGoesToTheTypeProfileAndThe
   EXPECT_EQ(answers->unanswered(), 0);
   EXPECT_EQ(read(dir_ / "tok.QLU"), "'SET TABS 4'\n'SET FONT.K BOLD 3/16'\n");
   const uint16_t k = FONT_BOLD | 0x00F2;
+  // The line gives a document of the type that font again when its profile runs.
+  DocView* later = typed("tok");
+  ASSERT_EQ(setquery::set(later, "FONT.K BOLD 3/16"), 0);
+  EXPECT_EQ(later->classAttributes['K'], k);
   EXPECT_EQ(v->classAttributes['K'], k);
   EXPECT_EQ(v->classAttributes['K'] & FONT_BORDER, 0);
   EXPECT_EQ(v->classAttributes['k'], k);
