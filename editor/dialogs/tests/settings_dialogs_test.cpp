@@ -124,6 +124,12 @@ TEST_F(SettingsDialogs, OptionsListQueryOnlyRowsAndSwitchOnOffValues) {
   EXPECT_TRUE(d.changeButton()->isEnabled());
   EXPECT_FALSE(d.ownButton()->isEnabled());
 
+  // A name that holds ON is no ON/OFF value.
+  for (const char* p : {"Beeptone", "Fontsize", "Position"}) {
+    ASSERT_TRUE(corvel::testkit::enterField(d, 2411, p));
+    EXPECT_FALSE(d.ownButton()->isEnabled()) << d.valueDisplay()->text();
+  }
+
   ASSERT_TRUE(corvel::testkit::enterField(d, 2411, "Readonly"));
   std::string before = d.valueDisplay()->text();
   ASSERT_TRUE(d.ownButton()->isEnabled()) << before;
