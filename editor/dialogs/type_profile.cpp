@@ -64,7 +64,7 @@ bool isfontline(const std::string& line) {
   return at != std::string::npos && strncasecmp(line.c_str() + at, "'SET FONT.", 10) == 0;
 }
 
-std::string fontline(int c, uint16_t value) {
+std::string fontline(int c, uint16_t value, const std::string& face) {
   if (c < 0 || c > 255 || value == NOFONT || (c >= 'a' && c <= 'z') || (c != 12 && namedClass(c)))
     return {};
   std::string out = "'SET FONT.";
@@ -76,12 +76,13 @@ std::string fontline(int c, uint16_t value) {
   // The dialog offers no border, but a class that has one keeps it.
   if (value & FONT_BORDER) out += " BORDER";
   out += " " + std::to_string((value & FONT_FOREGROUND) + 1) + "/" +
-         std::to_string(((value & FONT_BACKGROUND) >> 4) + 1) + "'";
-  return out;
+         std::to_string(((value & FONT_BACKGROUND) >> 4) + 1);
+  if (!face.empty()) out += " FACE." + face;
+  return out + "'";
 }
 
 std::string withfontlines(const std::string& text, bool made, const uint16_t edited[256],
-                          const uint16_t own[256], bool changed[256]) {
+                          const uint16_t own[256], bool changed[256], const std::string* faces) {
   std::vector<Line> lines = linesOf(text);
   std::string newline = !lines.empty() && !lines.front().end.empty() ? lines.front().end : "\n";
   std::string out;
@@ -101,7 +102,7 @@ std::string withfontlines(const std::string& text, bool made, const uint16_t edi
   // profiles or typed commands gave are left to them.
   for (int c = 0; c < 256; ++c) {
     if (!changed[c] || edited[c] == own[c]) continue;
-    std::string line = fontline(c, edited[c]);
+    std::string line = fontline(c, edited[c], faces ? faces[c] : std::string());
     if (!line.empty()) out += line + newline;
   }
   return out;

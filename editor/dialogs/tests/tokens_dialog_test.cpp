@@ -132,10 +132,13 @@ TEST_F(TokensDialogTest, OkWritesOnlyTheClassesItChanged) {
   }
 }
 
-// A class with a border keeps it through a change of its colours and in its font line.
-TEST_F(TokensDialogTest, AClassKeepsItsBorder) {
-  std::ofstream(dir_ / "tok.QLU") << "'SET FONT.K BORDER 3/16'\n";
+// A class with a border or a face of its own keeps it through a change of its colours and in
+// its font line.
+TEST_F(TokensDialogTest, AClassKeepsItsBorderAndItsFace) {
+  std::ofstream(dir_ / "tok.QLU") << "'SET FONT.K BORDER 3/16'\n'SET FONT.M 2/1 FACE.Mono'\n";
   DocView* v = typed("tok");
+  ASSERT_EQ(setquery::set(v, "FACE.Mono Courier_New fixed_pitch"), 0);
+  ASSERT_EQ(setquery::set(v, "FONT.M 2/1 FACE.Mono"), 0);
   ASSERT_EQ(setquery::set(v, "FONT.K BORDER 3 16"), 0);
   ASSERT_EQ(setquery::set(v, "FONT.J BORDER 2 1"), 0);
   answers->actOnDialog([](corvel::IFrameWindow& d) {
@@ -148,7 +151,8 @@ TEST_F(TokensDialogTest, AClassKeepsItsBorder) {
     d.showModally();
   }
   EXPECT_EQ(v->classAttributes['J'], FONT_BORDER | 0x0003);
-  EXPECT_EQ(read(dir_ / "tok.QLU"), "'SET FONT.J BORDER 4/1'\n'SET FONT.K BORDER 3/16'\n");
+  EXPECT_EQ(read(dir_ / "tok.QLU"),
+            "'SET FONT.J BORDER 4/1'\n'SET FONT.K BORDER 3/16'\n'SET FONT.M 2/1 FACE.Mono'\n");
 }
 
 TEST_F(TokensDialogTest, DefaultsThenOkRemovesOnlyTheFontLines) {
