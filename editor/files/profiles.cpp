@@ -135,7 +135,9 @@ extern "C" int qulprofiles(DocView* view) {
 
   if (rp && rp->windowShowMode == 2) show(view);
 
-  if (d->profileStages & STAGE_TYPE) {
+  // The language profile may take its own stage off; the user's type profile still follows it.
+  const bool typeStage = d->profileStages & STAGE_TYPE;
+  if (typeStage) {
     std::string type = typeName(d);
     if (found(view, type + ".QLL", path)) {
       if (!d->profileName || std::strcmp(d->profileName, type.c_str()) != 0)
@@ -146,7 +148,7 @@ extern "C" int qulprofiles(DocView* view) {
   // The document's own fonts, before the user's font changes: the tokens dialog compares with
   // them and gives them back for its defaults, also when the type's profiles do not run.
   std::memcpy(d->fontSnapshot, view->classAttributes, sizeof d->fontSnapshot);
-  if (d->profileStages & STAGE_TYPE) {
+  if (typeStage) {
     // The language profile may have chosen another type.
     std::string type = typeName(d);
     if (found(view, type + ".QLU", path)) {
