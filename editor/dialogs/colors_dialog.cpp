@@ -11,6 +11,7 @@
 #include "window/dispatch.h"
 #include "window/system.h"
 
+#include <corvel/color.h>
 #include <platform/system/file_write.h>
 
 #include <cstdio>
@@ -138,6 +139,14 @@ void ColorsDialog::loadValues() {
 
 void ColorsDialog::prepare() { box_->setFocus(); }
 
+void ColorsDialog::paint() {
+  for (int i = 0; i < 16; ++i)
+    colourButtons_[i]->setBackgroundColor(
+        corvel::IColor(colours_[i].red, colours_[i].green, colours_[i].blue));
+  const PaletteColour& c = colours_[button_];
+  sampleSet_->setBackgroundColor(corvel::IColor(c.red, c.green, c.blue));
+}
+
 void ColorsDialog::showButton(int index) {
   button_ = index;
   suppress_ = true;
@@ -145,6 +154,7 @@ void ColorsDialog::showButton(int index) {
   green_->spinTo(colours_[index].green);
   blue_->spinTo(colours_[index].blue);
   suppress_ = false;
+  paint();
 }
 
 void ColorsDialog::componentChanged(unsigned long id) {
@@ -152,6 +162,7 @@ void ColorsDialog::componentChanged(unsigned long id) {
   PaletteColour& c = colours_[button_];
   uint8_t v = static_cast<uint8_t>((id == kRed ? red_ : id == kGreen ? green_ : blue_)->value());
   (id == kRed ? c.red : id == kGreen ? c.green : c.blue) = v;
+  paint();
   box_->setText("");
   save_->enable();
   delete_->disable();

@@ -29,6 +29,8 @@ class ColorsDialog : public EditorDialog {
 
  private:
   class Handlers;
+  // Paints the colour buttons and the sample in the colours being edited.
+  void paint();
   DocView* view_;
   PaletteColour colours_[16];
   int button_ = 0;

@@ -221,7 +221,6 @@ void KeyCustomizeDialog::loadValues() {
   readKeys(view);
   keys_->select(0);
   keySelected();
-  behaviourSelected();
   if (scratch && lexviewalive(scratch)) lexqquit(scratch->document);
 
   handlers_ = std::make_unique<Handlers>(this);
@@ -235,6 +234,8 @@ void KeyCustomizeDialog::keySelected() {
   long key = keys_->selection();
   if (key < 0 || key >= kCustomKeys) return;
   behaviours_->select(values_.behaviour[key]);
+  // Selecting here tells no handler: the set-accelerator button follows the new behaviour.
+  behaviourSelected();
 }
 
 void KeyCustomizeDialog::behaviourSelected() {

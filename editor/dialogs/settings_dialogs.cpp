@@ -292,8 +292,11 @@ void OptionsDialog::showAnswer(const std::string& p) {
   long at = list_->selection();
   bool queryOnly = at != corvel::IListBox::notFound &&
                    list_->itemText(at).find(message(263)) != std::string::npos;
+  // The answer echoes the name in upper case: ON or OFF count only in the value, or every name
+  // holding them (FONTSIZE, POSITION) would seem to switch.
+  std::string value = restOf(answer);
   own_->enable(!queryOnly &&
-               (answer.find("ON") != std::string::npos || answer.find("OFF") != std::string::npos) &&
+               (value.find("ON") != std::string::npos || value.find("OFF") != std::string::npos) &&
                answer.find("PENDING") == std::string::npos);
 }
 

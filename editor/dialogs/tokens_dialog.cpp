@@ -199,7 +199,9 @@ void TokensDialog::markColourButtons() {
 }
 
 void TokensDialog::storeFont() {
-  uint16_t v = static_cast<uint16_t>((underline_->isSelected() ? FONT_UNDERLINE : 0) |
+  // The border has no box here: the class keeps what it had.
+  uint16_t v = static_cast<uint16_t>((edited_[class_] & FONT_BORDER) |
+                                     (underline_->isSelected() ? FONT_UNDERLINE : 0) |
                                      (reverse_->isSelected() ? FONT_REVERSE : 0) |
                                      (italic_->isSelected() ? FONT_ITALIC : 0) |
                                      (bold_->isSelected() ? FONT_BOLD : 0) | (background_ << 4) |
@@ -266,7 +268,13 @@ bool TokensDialog::ok(corvel::ICommandEvent&) {
       if (!made) platform::system::replaceFile(name, withoutfontlines(readAll(name)));
     } else {
       std::string text = made ? std::string() : readAll(name);
-      platform::system::replaceFile(name, withfontlines(text, made, edited_, d->fontSnapshot, changed_));
+      // A class drawn in a face of its own keeps it in its line.
+      std::vector<std::string> faces(256);
+      for (int c = 0; c < 256; ++c)
+        if (int slot = view_->fontFaces[c]; slot >= 1 && slot <= 3 && view_->fontSlots[slot].face[0])
+          faces[c] = view_->fontSlots[slot].face;
+      platform::system::replaceFile(
+          name, withfontlines(text, made, edited_, d->fontSnapshot, changed_, faces.data()));
     }
   }
   sshow(view_);

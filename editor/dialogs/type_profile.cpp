@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -63,7 +64,7 @@ bool isfontline(const std::string& line) {
   return at != std::string::npos && strncasecmp(line.c_str() + at, "'SET FONT.", 10) == 0;
 }
 
-std::string fontline(int c, uint16_t value) {
+std::string fontline(int c, uint16_t value, const std::string& face) {
   if (c < 0 || c > 255 || value == NOFONT || (c >= 'a' && c <= 'z') || (c != 12 && namedClass(c)))
     return {};
   std::string out = "'SET FONT.";
@@ -72,13 +73,16 @@ std::string fontline(int c, uint16_t value) {
   if (value & FONT_UNDERLINE) out += " UNDERLINE";
   if (value & FONT_ITALIC) out += " ITALIC";
   if (value & FONT_BOLD) out += " BOLD";
+  // The dialog offers no border, but a class that has one keeps it.
+  if (value & FONT_BORDER) out += " BORDER";
   out += " " + std::to_string((value & FONT_FOREGROUND) + 1) + "/" +
-         std::to_string(((value & FONT_BACKGROUND) >> 4) + 1) + "'";
-  return out;
+         std::to_string(((value & FONT_BACKGROUND) >> 4) + 1);
+  if (!face.empty()) out += " FACE." + face;
+  return out + "'";
 }
 
 std::string withfontlines(const std::string& text, bool made, const uint16_t edited[256],
-                          const uint16_t own[256], bool changed[256]) {
+                          const uint16_t own[256], bool changed[256], const std::string* faces) {
   std::vector<Line> lines = linesOf(text);
   std::string newline = !lines.empty() && !lines.front().end.empty() ? lines.front().end : "\n";
   std::string out;
@@ -86,17 +90,19 @@ std::string withfontlines(const std::string& text, bool made, const uint16_t edi
   bool ended = true;
   for (const Line& l : lines) {
     if (isfontline(l.text)) {
-      if (int c = classOf(l.text); c >= 0) changed[c] = true;
+      // SET FONT takes a one-letter class in upper case: "k" there is class K.
+      if (int c = classOf(l.text); c >= 0) changed[c] = changed[std::toupper(c)] = true;
       continue;
     }
     out += l.text + l.end;
     ended = !l.end.empty();
   }
   if (!ended) out += newline;
+  // Only what the dialog changed, or what the profile held, is the profile's: fonts that other
+  // profiles or typed commands gave are left to them.
   for (int c = 0; c < 256; ++c) {
-    if (edited[c] == own[c]) continue;
-    changed[c] = true;
-    std::string line = fontline(c, edited[c]);
+    if (!changed[c] || edited[c] == own[c]) continue;
+    std::string line = fontline(c, edited[c], faces ? faces[c] : std::string());
     if (!line.empty()) out += line + newline;
   }
   return out;

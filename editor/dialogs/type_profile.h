@@ -10,21 +10,25 @@ extern const char* const kTypeProfileHeader;
 
 // Font value bits.
 enum : uint16_t {
-  FONT_FOREGROUND = 0x000F, FONT_BACKGROUND = 0x00F0, FONT_BOLD = 0x1000, FONT_ITALIC = 0x2000,
-  FONT_REVERSE = 0x4000, FONT_UNDERLINE = 0x8000,
+  FONT_FOREGROUND = 0x000F, FONT_BACKGROUND = 0x00F0, FONT_BORDER = 0x0800, FONT_BOLD = 0x1000,
+  FONT_ITALIC = 0x2000, FONT_REVERSE = 0x4000, FONT_UNDERLINE = 0x8000,
 };
 
 // Whether a profile line is a font line: "'SET FONT." after leading blanks, in any case.
 bool isfontline(const std::string& line);
 // The font line of a class, or empty when the class gets none (no font, a lower-case letter, a
 // named class other than SPACE).
-std::string fontline(int fontClass, uint16_t value);
+// A class drawn in a face slot of its own names that face.
+std::string fontline(int fontClass, uint16_t value, const std::string& face = {});
 
 // The profile's new text: its lines without the font lines, then a font line for each class
-// whose edited value differs from the document's own. `text` empty and `made` true: a new
-// file, which starts with the header line. `changed` gets the classes marked changed.
+// marked changed whose edited value differs from the document's own. `text` empty and `made`
+// true: a new file, which starts with the header line. `changed` holds the classes the dialog
+// changed and gets those whose font line the profile held.
+// `faces`, when given, holds each class's face name (empty for none).
 std::string withfontlines(const std::string& text, bool made, const uint16_t edited[256],
-                          const uint16_t own[256], bool changed[256]);
+                          const uint16_t own[256], bool changed[256],
+                          const std::string* faces = nullptr);
 // The profile's text without its font lines.
 std::string withoutfontlines(const std::string& text);
 

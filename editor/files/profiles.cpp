@@ -135,17 +135,22 @@ extern "C" int qulprofiles(DocView* view) {
 
   if (rp && rp->windowShowMode == 2) show(view);
 
-  if (d->profileStages & STAGE_TYPE) {
+  // The language profile may take its own stage off; the user's type profile still follows it.
+  const bool typeStage = d->profileStages & STAGE_TYPE;
+  if (typeStage) {
     std::string type = typeName(d);
     if (found(view, type + ".QLL", path)) {
       if (!d->profileName || std::strcmp(d->profileName, type.c_str()) != 0)
         setOwned(&d->profileName, type);
       if (runProfile(view, path, STAGE_TYPE, result) == Step::Stop) return result;
     }
+  }
+  // The document's own fonts, before the user's font changes: the tokens dialog compares with
+  // them and gives them back for its defaults, also when the type's profiles do not run.
+  std::memcpy(d->fontSnapshot, view->classAttributes, sizeof d->fontSnapshot);
+  if (typeStage) {
     // The language profile may have chosen another type.
-    type = typeName(d);
-    // The profile-editing dialog later writes only the font classes changed after the profiles.
-    std::memcpy(d->fontSnapshot, view->classAttributes, sizeof d->fontSnapshot);
+    std::string type = typeName(d);
     if (found(view, type + ".QLU", path)) {
       setOwned(&d->profileName, type);
       d->profileStages |= STAGE_USERTYPE;

@@ -154,6 +154,13 @@ int setFont(SetCall& c) {
   std::string rest = c.valueWord + " " + c.value;
   while (!blank(rest)) {
     std::string w = upper(firstWord(rest, &rest));
+    // "3/16", the colours as QUERY answers them and the type profiles keep them: two words.
+    if (size_t slash = w.find('/'); slash != std::string::npos && slash > 0 &&
+                                    w.compare(0, 5, "FACE.") != 0) {
+      size_t next = w.find_first_not_of('/', slash);
+      if (next != std::string::npos) rest = w.substr(next) + " " + rest;
+      w.resize(slash);
+    }
     struct Attr {
       const char* name;
       uint16_t bit;

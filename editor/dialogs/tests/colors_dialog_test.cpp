@@ -8,6 +8,7 @@
 #include "dialogs/palettes.h"
 #include "quiledit/model.h"
 
+#include <corvel/color.h>
 #include <corvel/frame.h>
 #include <corvel/test_responder.h>
 
@@ -130,6 +131,28 @@ TEST_F(ColorsDialogTest, OkAfterAColourChangeHandsTheWholeTableToTheEditor) {
   EXPECT_EQ(paletteColours[15].red, sixteen.red);
   // No palette was added or deleted: no file.
   EXPECT_FALSE(fs::exists(dir_ / "palettes"));
+}
+
+// Each colour button shows its colour, and the sample the chosen button's, as they change.
+TEST_F(ColorsDialogTest, TheButtonsAndTheSampleShowTheirColours) {
+  DocView* v = make({"x"});
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    auto colourOf = [&](unsigned long id) { return d.windowWithId(id)->backgroundColor(); };
+    for (int i = 0; i < 16; ++i) {
+      const PaletteColour& p = paletteColours[i];
+      EXPECT_EQ(colourOf(1900 + i), corvel::IColor(p.red, p.green, p.blue)) << i;
+    }
+    d.sendEvent(d.handle(), corvel::IEvent::command, 1902, 0);
+    corvel::testkit::enterField(d, 1973, "17");
+    corvel::testkit::enterField(d, 1972, "34");
+    corvel::testkit::enterField(d, 1971, "51");
+    EXPECT_EQ(colourOf(1902), corvel::IColor(17, 34, 51));
+    EXPECT_EQ(colourOf(1977), corvel::IColor(17, 34, 51));
+  });
+  answers->answerDialog(corvel::ISystemCommand::close);
+  ColorsDialog dialog(nullptr, v);
+  EXPECT_EQ(dialog.showModally(), 2u);
+  EXPECT_EQ(answers->unanswered(), 0);
 }
 
 TEST_F(ColorsDialogTest, CancelLeavesColoursAndFileAndABadFileShowsItsMessage) {

@@ -105,6 +105,10 @@ TEST_F(KeyCustomize, TheBaseSetOfACustomSetComesFromItsFileAndUnsetKeysTakeTheir
     EXPECT_EQ(behaviours->selection(), 22);  // PRIMITIVE NULL
     corvel::testkit::enterField(d, 9503, "Undo");
     EXPECT_TRUE(accelerator->isEnabled());
+    // Back on a key whose behaviour is no editor action: the button goes off again.
+    corvel::testkit::enterField(d, 9504, "Enter");
+    EXPECT_EQ(behaviours->selection(), 0);
+    EXPECT_FALSE(accelerator->isEnabled());
   });
   answers->answerDialog(corvel::ISystemCommand::close);
   KeyCustomizeDialog d(nullptr, v);

@@ -44,6 +44,19 @@ class SettingsDialogs : public commandtest::CommandTest {
   }
 };
 
+// The standard buttons and the extra ones of the colours and tokens dialogs show their labels.
+TEST_F(SettingsDialogs, TheButtonsShowTheirLabels) {
+  corvel::IMultiCellCanvas canvas(1, nullptr, nullptr);
+  const uint64_t sets[] = {DLG_STANDARD, DLG_STANDARD | 0x20, DLG_STANDARD | 0x100 | 0x20};
+  for (uint64_t set : sets) {
+    ButtonRow row(&canvas, set, 50);
+    for (const DialogButton& b : dialogbuttons(set, 50)) {
+      ASSERT_NE(row.button(b.id), nullptr) << b.id;
+      EXPECT_FALSE(row.button(b.id)->text().empty()) << "button " << b.id << " text " << b.textId;
+    }
+  }
+}
+
 TEST_F(SettingsDialogs, GlobalsWithoutVariablesListOnePlaceholderThatChangeLeavesAlone) {
   GlobalsDialog d(nullptr, nullptr);
   ASSERT_EQ(d.list()->count(), 1);
@@ -110,6 +123,12 @@ TEST_F(SettingsDialogs, OptionsListQueryOnlyRowsAndSwitchOnOffValues) {
   ASSERT_TRUE(corvel::testkit::enterField(d, 2411, "Pending"));
   EXPECT_TRUE(d.changeButton()->isEnabled());
   EXPECT_FALSE(d.ownButton()->isEnabled());
+
+  // A name that holds ON is no ON/OFF value.
+  for (const char* p : {"Beeptone", "Fontsize", "Position"}) {
+    ASSERT_TRUE(corvel::testkit::enterField(d, 2411, p));
+    EXPECT_FALSE(d.ownButton()->isEnabled()) << d.valueDisplay()->text();
+  }
 
   ASSERT_TRUE(corvel::testkit::enterField(d, 2411, "Readonly"));
   std::string before = d.valueDisplay()->text();

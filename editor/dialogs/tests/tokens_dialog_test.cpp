@@ -6,6 +6,7 @@
 #include "commands/setquery/setquery.h"
 #include "dialogs/tokens_dialog.h"
 #include "dialogs/type_profile.h"
+#include "files/profiles.h"
 #include "quiledit/model.h"
 
 #include <corvel/frame.h>
@@ -30,6 +31,7 @@ TEST(FontLines, TheLineOfAClass) {
       {'K', FONT_BOLD | 0x00F2, "'SET FONT.K BOLD 3/16'"},
       {'C', FONT_REVERSE | FONT_UNDERLINE | FONT_ITALIC | FONT_BOLD, "'SET FONT.C REVERSE UNDERLINE ITALIC BOLD 1/1'"},
       {12, 0x0010, "'SET FONT.SPACE 1/2'"},
+      {'B', FONT_BORDER | FONT_BOLD | 0x0001, "'SET FONT.B BOLD BORDER 2/1'"},
       {'k', FONT_BOLD, ""},  // lower-case letters get none
       {13, 0x0001, ""},      // nor the named classes other than SPACE
       {'X', 0x81, ""},       // nor a class without a font
@@ -44,10 +46,17 @@ TEST(FontLines, RewritingKeepsOtherLinesAndWritesWhatDiffersFromTheDocument) {
   for (int i = 0; i < 256; ++i) own[i] = edited[i] = 0x0001;
   edited['C'] = 0x0002;  // in the profile before, not touched: the same line again
   edited['K'] = edited['k'] = FONT_BOLD | 0x00F2;
+  // Changed in the dialog, which marks both classes.
   bool changed[256] = {};
-  std::string old = "'SET TABS 4'\n  'SET FONT.C 3/1'\n'SET FONT.Q 5/1'\r\n'SET X'";
+  changed['K'] = changed['k'] = true;
+  // Given by another profile or a typed command, not in this one: not the dialog's to keep.
+  edited['P'] = FONT_ITALIC | 0x0004;
+  // A class named in lower case in the profile is the upper-case class SET FONT sets.
+  edited['R'] = 0x0003;
+  std::string old = "'SET TABS 4'\n  'SET FONT.C 3/1'\n'SET FONT.Q 5/1'\r\n'set font.r 4/1'\n'SET X'";
   std::string now = withfontlines(old, false, edited, own, changed);
-  EXPECT_EQ(now, "'SET TABS 4'\n'SET X'\n'SET FONT.C 3/1'\n'SET FONT.K BOLD 3/16'\n");
+  EXPECT_EQ(now, "'SET TABS 4'\n'SET X'\n'SET FONT.C 3/1'\n'SET FONT.K BOLD 3/16'\n'SET FONT.R 4/1'\n");
+  EXPECT_TRUE(changed['C']);
   EXPECT_TRUE(changed['Q']);  // its line went: it is back to the document's own font
   EXPECT_TRUE(changed['k']);
   EXPECT_EQ(withoutfontlines(old), "'SET TABS 4'\n'SET X'");
@@ -86,10 +95,64 @@ TEST_F(TokensDialogTest, BoldKInColoursThreeAndSixteenGoesToTheTypeProfileAndThe
   EXPECT_EQ(answers->unanswered(), 0);
   EXPECT_EQ(read(dir_ / "tok.QLU"), "'SET TABS 4'\n'SET FONT.K BOLD 3/16'\n");
   const uint16_t k = FONT_BOLD | 0x00F2;
+  // The line gives a document of the type that font again when its profile runs.
+  DocView* later = typed("tok");
+  ASSERT_EQ(setquery::set(later, "FONT.K BOLD 3/16"), 0);
+  EXPECT_EQ(later->classAttributes['K'], k);
   EXPECT_EQ(v->classAttributes['K'], k);
+  EXPECT_EQ(v->classAttributes['K'] & FONT_BORDER, 0);
   EXPECT_EQ(v->classAttributes['k'], k);
   EXPECT_EQ(same->classAttributes['K'], k);
   EXPECT_EQ(other->classAttributes['K'], otherBefore);
+}
+
+// Fonts that came from elsewhere (the user profile, a typed SET FONT) stay out of the type
+// profile, whether or not the type's profiles ran for the document.
+TEST_F(TokensDialogTest, OkWritesOnlyTheClassesItChanged) {
+  for (bool typeStageRan : {true, false}) {
+    fs::remove(dir_ / "tok.QLU");
+    std::ofstream(dir_ / "tok.QLU") << "'SET TABS 4'\n";
+    DocView* v = make({"some text"});
+    lexstrset(&v->document->docType, "tok");
+    if (typeStageRan)
+      std::memcpy(v->document->fontSnapshot, v->classAttributes, sizeof v->document->fontSnapshot);
+    ASSERT_EQ(setquery::set(v, "FONT.P ITALIC 5 1"), 0);
+    ASSERT_EQ(setquery::set(v, "FONT.Q 6 1"), 0);
+    answers->answerDialogAsUser(1, {{1930, "K"}, {1924, "1"}});
+    {
+      TokensDialog d(nullptr, v);
+      d.showModally();
+    }
+    EXPECT_EQ(read(dir_ / "tok.QLU"), "'SET TABS 4'\n'SET FONT.K BOLD " +
+                                          std::to_string((v->classAttributes['K'] & 0x0F) + 1) + "/" +
+                                          std::to_string(((v->classAttributes['K'] >> 4) & 0x0F) + 1) +
+                                          "'\n")
+        << typeStageRan;
+    EXPECT_EQ(answers->unanswered(), 0);
+  }
+}
+
+// A class with a border or a face of its own keeps it through a change of its colours and in
+// its font line.
+TEST_F(TokensDialogTest, AClassKeepsItsBorderAndItsFace) {
+  std::ofstream(dir_ / "tok.QLU") << "'SET FONT.K BORDER 3/16'\n'SET FONT.M 2/1 FACE.Mono'\n";
+  DocView* v = typed("tok");
+  ASSERT_EQ(setquery::set(v, "FACE.Mono Courier_New fixed_pitch"), 0);
+  ASSERT_EQ(setquery::set(v, "FONT.M 2/1 FACE.Mono"), 0);
+  ASSERT_EQ(setquery::set(v, "FONT.K BORDER 3 16"), 0);
+  ASSERT_EQ(setquery::set(v, "FONT.J BORDER 2 1"), 0);
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    corvel::testkit::enterField(d, 1930, "J");
+    d.sendEvent(d.handle(), corvel::IEvent::command, 1903, 0);  // foreground 4
+  });
+  answers->answerDialog(1);
+  {
+    TokensDialog d(nullptr, v);
+    d.showModally();
+  }
+  EXPECT_EQ(v->classAttributes['J'], FONT_BORDER | 0x0003);
+  EXPECT_EQ(read(dir_ / "tok.QLU"),
+            "'SET FONT.J BORDER 4/1'\n'SET FONT.K BORDER 3/16'\n'SET FONT.M 2/1 FACE.Mono'\n");
 }
 
 TEST_F(TokensDialogTest, DefaultsThenOkRemovesOnlyTheFontLines) {
@@ -104,6 +167,29 @@ TEST_F(TokensDialogTest, DefaultsThenOkRemovesOnlyTheFontLines) {
     d.showModally();
   }
   EXPECT_EQ(read(dir_ / "tok.QLU"), "'SET TABS 4'\n'SET MARGINS 1 72'\n");
+}
+
+// A document opened without its type's profiles still has fonts of its own: the defaults give
+// them back instead of clearing every class.
+TEST_F(TokensDialogTest, DefaultsWithoutTheTypeProfilesKeepTheDocumentsFonts) {
+  DocView* v = make({"some text"});
+  lexstrset(&v->document->docType, "tok");
+  // What the system profile sets before the type's profiles would run.
+  ASSERT_EQ(setquery::set(v, "FONT.K BOLD 3 16"), 0);
+  v->document->profileStages &= ~0x01u;
+  qulprofiles(v);
+  const uint16_t k = v->classAttributes['K'];
+  ASSERT_EQ(k, FONT_BOLD | 0x00F2);
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    d.sendEvent(d.handle(), corvel::IEvent::command, 10, 0);
+  });
+  answers->answerDialog(1);
+  {
+    TokensDialog d(nullptr, v);
+    d.showModally();
+  }
+  EXPECT_EQ(v->classAttributes['K'], k);
+  EXPECT_EQ(v->classAttributes['C'], v->document->fontSnapshot['C']);
 }
 
 TEST_F(TokensDialogTest, ChoosingAClassAfterDefaultsWritesTheFontsAgain) {

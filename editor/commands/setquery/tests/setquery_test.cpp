@@ -389,6 +389,10 @@ TEST_F(SetQueryTest, Fonts) {
   EXPECT_EQ(set(v, "FONT.0 RED"), -1);
   EXPECT_EQ(set(v, "FONT.x41 GREEN"), 0);
   EXPECT_EQ(value(v, "FONT.A"), "3/1 ");
+  // The two colours as the answer gives them, in one word.
+  EXPECT_EQ(set(v, "FONT.A ITALIC 4/16"), 0);
+  EXPECT_EQ(value(v, "FONT.A"), "ITALIC 4/16 ");
+  EXPECT_EQ(set(v, "FONT.A 17/1"), -2);
 }
 
 TEST_F(SetQueryTest, ClassesAndSymbols) {
