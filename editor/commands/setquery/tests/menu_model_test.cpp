@@ -34,6 +34,29 @@ TEST(MenuPath, LevelsFromPathText) {
   EXPECT_FALSE(menupathlevels(std::string(256, 'a'), levels, nullptr));
 }
 
+// A trailing byte that looks like "~", "_" or a backslash belongs to its character.
+TEST_F(SetQueryTest, DoubleByteCharactersInPathsStayWhole) {
+  useDbcs();
+  struct Case {
+    const char* path;
+    std::vector<std::string> levels;
+    const char* key;
+  } cases[] = {
+      {"\x83\x7E_A", {"\x83\x7E A"}, ""},
+      {"\x83\x5F.B", {"\x83\x5F", "B"}, ""},
+      {"\x83\x5C~x", {"\x83\x5C&x"}, ""},
+      {"\x83\x5Ctab", {"\x83\x5Ctab"}, ""},
+      {"~A\\tC-R", {"&A"}, "C-R"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> levels;
+    std::string key;
+    ASSERT_TRUE(menupathlevels(c.path, levels, &key)) << c.path;
+    EXPECT_EQ(levels, c.levels) << c.path;
+    EXPECT_EQ(key, c.key) << c.path;
+  }
+}
+
 TEST_F(SetQueryTest, DefiningQueryingAndRedefining) {
   DocView* v = make({"a"});
   ASSERT_EQ(set(v, "ACTIONBAR.~Tools.~Sort_lines SORT"), 0);
