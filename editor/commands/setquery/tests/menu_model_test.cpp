@@ -57,6 +57,24 @@ TEST_F(SetQueryTest, DoubleByteCharactersInPathsStayWhole) {
   }
 }
 
+TEST_F(SetQueryTest, ANewViewTakesTheStatesOfTheViewItIsMadeFrom) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(set(v, "ACTIONBAR.~Tools.~Check MSG c"), 0);
+  ASSERT_EQ(set(v, "MENUCHECK.6001 ON"), 0);
+  ASSERT_EQ(set(v, "MENUACTIVE.6001 OFF"), 0);
+  ASSERT_EQ(set(v, "MENUCHECK.-1 ON"), 0);
+  Document* d = v->document;
+  ASSERT_EQ(initview(d, v, "second", 0, nullptr, 0), 1);
+  DocView* w = d->views;
+  ASSERT_NE(w, v);
+  EXPECT_EQ(value(w, "MENUCHECK.6001"), "ON");
+  EXPECT_EQ(value(w, "MENUACTIVE.6001"), "OFF");
+  EXPECT_EQ(value(w, "MENUCHECK.-1"), "ON");
+  // From then on each view keeps its own.
+  ASSERT_EQ(set(w, "MENUCHECK.6001 OFF"), 0);
+  EXPECT_EQ(value(v, "MENUCHECK.6001"), "ON");
+}
+
 TEST_F(SetQueryTest, DefiningQueryingAndRedefining) {
   DocView* v = make({"a"});
   ASSERT_EQ(set(v, "ACTIONBAR.~Tools.~Sort_lines SORT"), 0);
