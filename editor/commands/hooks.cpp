@@ -5,6 +5,7 @@
 #include "commands/defaults.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
+#include "commands/menu_model.h"
 #include "commands/record.h"
 #include "commands/setquery/setquery.h"
 #include "quiledit/find.h"
@@ -58,6 +59,9 @@ void lexfillcommandhooks(ModelHooks& h) {
     lexfreerows(view);
   };
   h.blockFollow = blockfollow;
+  h.copyViewMenus = [](DocView* view, const DocView* source) {
+    if (view->document && view->document->menuList) view->document->menuList->copyView(view, source);
+  };
 }
 
 int lexcommandsinit(int runDefaults) {

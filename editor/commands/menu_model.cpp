@@ -14,6 +14,7 @@
 #include "commands/setquery/setquery.h"
 #include "model/hooks.h"
 #include "quiledit/model.h"
+#include "quiledit/textutil.h"
 
 const char* const kMenuConditionWords[16] = {
     "BLOCK",    "CHANGED",   "CLIPBOARD", "DOCNONEMPTY", "FILES",  "MARKSET", "MOREDOCS",   "MOREVIEWS",
@@ -72,15 +73,31 @@ bool menupathlevels(const std::string& path, std::vector<std::string>& levels, s
   levels.clear();
   if (key) key->clear();
   if (path.size() > kPathMax) return false;
+  // The second byte of a double-byte character may look like "~", "_", "." or a backslash: the
+  // character is copied as it is.
+  auto doubleByte = [](const std::string& t, size_t at) {
+    return at + 1 < t.size() && lexisdbcs() && DBCStab[static_cast<unsigned char>(t[at])];
+  };
   std::string copy = path;
-  for (size_t i = 0; i < copy.size(); ++i)
-    if (copy[i] == '~' && (i == 0 || copy[i - 1] != '\\')) copy[i] = '&';
+  bool escaped = false;
+  for (size_t i = 0; i < copy.size(); ++i) {
+    if (doubleByte(copy, i)) {
+      ++i;
+      escaped = false;
+      continue;
+    }
+    if (copy[i] == '~' && !escaped) copy[i] = '&';
+    escaped = copy[i] == '\\';
+  }
   std::string word = copy.substr(0, copy.find(' '));
   std::string level;
   size_t i = 0;
   while (i < word.size()) {
     char c = word[i];
-    if (c == 'Q' && word.compare(i, 3, "QK_") == 0) {
+    if (doubleByte(word, i)) {
+      level.append(word, i, 2);
+      i += 2;
+    } else if (c == 'Q' && word.compare(i, 3, "QK_") == 0) {
       level += "QK_";
       i += 3;
     } else if (c == '_') {

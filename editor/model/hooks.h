@@ -82,6 +82,10 @@ struct ModelHooks {
 
   // ---- printing: PRINT ----------------------------------------------------------------------
   int (*print)(DocView* view, char* parameters);
+
+  // ---- the menus ----------------------------------------------------------------------------
+  // A view made as a copy of another view of its document takes that view's menu item states.
+  void (*copyViewMenus)(DocView* view, const DocView* source);
 };
 
 extern ModelHooks modelhooks;

@@ -1,5 +1,6 @@
 // Views: one view of a document with its own current element, cursor, filters and layout.
 #include "internal.h"
+#include "hooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,8 @@ extern "C" int initview(Document* d, DocView* source, const char* viewName, int 
   } else if (!copySettings(v, source)) {
     return -8;
   }
+  if (source && source->document == d && modelhooks.copyViewMenus)
+    modelhooks.copyViewMenus(v, source);
 
   for (int i = 0; i < v->windowRows && i < LEX_ROWS; ++i) {
     v->rowTables.segments[i] = nullptr;

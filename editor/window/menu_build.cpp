@@ -71,6 +71,24 @@ int itemCount(corvel::IMenu* m, unsigned long b) {
 
 // ---- hidden copies of removed built-in items ------------------------------------------------
 
+// The items of submenu `id`, with those of their own submenus, all the way down.
+void copySubmenu(corvel::IMenu* m, unsigned long id, std::vector<HiddenMenuItem>& out) {
+  for (auto& child : m->items(id)) {
+    HiddenMenuItem c;
+    c.item = child;
+    c.submenuId = id;
+    if (child.isSubmenu() && !child.isSeparator()) copySubmenu(m, child.id(), c.children);
+    out.push_back(std::move(c));
+  }
+}
+
+void addSubmenu(corvel::IMenu* m, unsigned long id, const std::vector<HiddenMenuItem>& items) {
+  for (auto& c : items) {
+    m->addItem(c.item, id);
+    if (c.item.isSubmenu() && !c.item.isSeparator()) addSubmenu(m, c.item.id(), c.children);
+  }
+}
+
 HiddenMenuItem hide(corvel::IMenu* m, unsigned long id) {
   HiddenMenuItem h;
   guarded([&] {
@@ -79,13 +97,7 @@ HiddenMenuItem hide(corvel::IMenu* m, unsigned long id) {
     auto items = m->items(h.submenuId);
     for (size_t i = 0; i < items.size(); ++i)
       if (items[i].id() == id && !items[i].isSeparator()) h.position = static_cast<int>(i);
-    if (h.item.isSubmenu())
-      for (auto& child : m->items(id)) {
-        HiddenMenuItem c;
-        c.item = child;
-        c.submenuId = id;
-        h.children.push_back(c);
-      }
+    if (h.item.isSubmenu()) copySubmenu(m, id, h.children);
     h.item.setDisabled(false).setChecked(false);
     m->deleteItem(id);
   });
@@ -98,7 +110,7 @@ void restore(corvel::IMenu* m, const HiddenMenuItem& h) {
     corvel::IMenuItem item = h.item;
     item.setSubmenu(!h.children.empty() || h.item.isSubmenu());
     m->addItem(item, h.submenuId, h.position > n ? corvel::IMenu::append : h.position);
-    for (auto& c : h.children) m->addItem(c.item, h.item.id());
+    addSubmenu(m, h.item.id(), h.children);
   });
 }
 

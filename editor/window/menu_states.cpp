@@ -242,7 +242,14 @@ bool menuconditionshold(const MenuItem* item, DocView* v, bool& applies) {
   test(COND_LOCAL, [&] { return !d->fileData || lexhookextension("VANT", "W", v, nullptr) != 1; });
   test(COND_REMOTE, [&] { return d->fileData && lexhookextension("VANT", "W", v, nullptr) != 0; });
   test(COND_ERRORS, [&] { return qlqlr(v, "EMSG Q") != 1; });
-  test(COND_PARSED, [&] { return (d->docOptions & DOC_PARSING) != 0; });
+  test(COND_PREFIXTEXT, [&] { return d->prefixTextLength > 0; });
+  // Outside the toolset's instance there is no error list to look for; inside it GODOC makes
+  // the error list current when there is one (1: none found).
+  test(COND_ERRORLIST, [&] {
+    return !fVant || lexgodoc(v, ("FIND " + quilrestext(2454)).c_str(), 0) == 1;
+  });
+  // Set on every document when it is made.
+  test(COND_PARSED, [&] { return (d->docOptions & DOC_CREATED) != 0; });
   if (ok && (item->includeClasses || item->excludeClasses))
     ok = !(v->excludeMask == item->excludeClasses && v->includeMask == item->includeClasses);
   if (c & COND_MOREDOCS) {

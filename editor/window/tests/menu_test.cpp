@@ -13,6 +13,7 @@
 #include "model/hooks.h"
 #include "screen/screen.h"
 #include "window/menu_build.h"
+#include "window/menu_states.h"
 #include "window/system.h"
 #include "window/view_window.h"
 
@@ -153,6 +154,27 @@ TEST_F(MenuTest, RemovingABuiltInItemIsTheDocumentsOwn) {
   EXPECT_EQ(ids(bar(w), 4020), before);
 }
 
+// A removed submenu comes back with its submenus whole.
+TEST_F(MenuTest, ARemovedSubmenuComesBackWithItsSubmenus) {
+  DocView* v = make({"a"});
+  DocView* other = make({"b"});
+  ViewWindow* w = ring(v);
+  const unsigned long parent = bar(w)->submenuOf(4110);
+  const std::vector<unsigned long> inParent = ids(bar(w), parent);
+  const std::vector<unsigned long> inToolBar = ids(bar(w), 4110);
+  const std::vector<unsigned long> inStyle = ids(bar(w), 4113);
+  ASSERT_FALSE(inStyle.empty());
+  ASSERT_EQ(qlqli(v, "SET ACTIONBAR.QK_TOOLBAR"), 0);
+  menuopening(w->editFrame(), bar(w), parent);
+  EXPECT_FALSE(has(bar(w), 4110));
+  EXPECT_FALSE(has(bar(w), 4114));
+  MenuBinding::find(bar(w), 0, 0, other);
+  MenuBinding::find(bar(w), parent, 0, other);
+  EXPECT_EQ(ids(bar(w), parent), inParent);
+  EXPECT_EQ(ids(bar(w), 4110), inToolBar);
+  EXPECT_EQ(ids(bar(w), 4113), inStyle);
+}
+
 TEST_F(MenuTest, BuiltInStatesFollowTheView) {
   DocView* v = make({"one", "two"});
   EXPECT_EQ(answer(v, "MENUACTIVE.QK_CLIPCOPY"), "MENUACTIVE.QK_CLIPCOPY OFF");
@@ -240,6 +262,33 @@ TEST_F(MenuTest, ConditionsActOnTheNativeItemOnly) {
   EXPECT_TRUE(bar(w)->menuItem(6001).isDisabled());
   EXPECT_EQ(g_extensionCalls, 0);
   modelhooks.extensionCommand = saved;
+}
+
+// The condition words against the document as it is.
+TEST_F(MenuTest, ConditionWordsReadTheDocument) {
+  DocView* v = make({"a", "b"});
+  ASSERT_EQ(qlqli(v, "SET ACTIONBAR.~Tools.~Thing MSG t"), 0);
+  const MenuItem* item = v->document->menuList->findItem(6001);
+  ASSERT_NE(item, nullptr);
+  struct Case {
+    const char* command;  // run first, when any
+    const char* words;
+    bool holds;
+  } cases[] = {
+      {nullptr, "PARSED", true},
+      {nullptr, "PREFIXTEXT", false},
+      {"SET PREFIXFORMAT 9999XX", "PREFIXTEXT", true},
+      {nullptr, "ERRORLIST", true},  // outside the toolset's instance
+      {nullptr, "WRITEABLE PARSED", true},
+      {"SET READONLY ON", "WRITEABLE PARSED", false},
+  };
+  for (const Case& c : cases) {
+    if (c.command) ASSERT_GE(qlqli(v, c.command), 0) << c.command;
+    ASSERT_EQ(qlqli(v, (std::string("SET GROUP.6001 ") + c.words).c_str()), 0) << c.words;
+    bool applies = false;
+    EXPECT_EQ(menuconditionshold(item, v, applies), c.holds) << c.words;
+    EXPECT_TRUE(applies) << c.words;
+  }
 }
 
 TEST_F(MenuTest, TheDocumentListSkipsItsOwnViewAndStopsAt200) {

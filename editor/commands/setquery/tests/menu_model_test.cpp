@@ -9,12 +9,24 @@
 namespace {
 using setquerytest::SetQueryTest;
 
-TEST(MenuPath, LevelsFromPathText) {
-  struct Case {
-    const char* path;
+struct PathCase {
+  const char* path;
+  std::vector<std::string> levels;
+  const char* key;
+};
+
+void expectLevels(const std::vector<PathCase>& cases) {
+  for (const PathCase& c : cases) {
     std::vector<std::string> levels;
-    const char* key;
-  } cases[] = {
+    std::string key;
+    ASSERT_TRUE(menupathlevels(c.path, levels, &key)) << c.path;
+    EXPECT_EQ(levels, c.levels) << c.path;
+    EXPECT_EQ(key, c.key) << c.path;
+  }
+}
+
+TEST(MenuPath, LevelsFromPathText) {
+  expectLevels({
       {"~Tools.~Sort_lines", {"&Tools", "&Sort lines"}, ""},
       {"~File.Save_as...", {"&File", "Save as..."}, ""},
       {"One.Two", {"One", "Two"}, ""},
@@ -22,16 +34,39 @@ TEST(MenuPath, LevelsFromPathText) {
       {"A\\.B\\~c", {"A.B~c"}, ""},
       {"QK_FILE.~Print_all", {"QK_FILE", "&Print all"}, ""},
       {"Word rest_after_blank", {"Word"}, ""},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> levels;
-    std::string key;
-    ASSERT_TRUE(menupathlevels(c.path, levels, &key)) << c.path;
-    EXPECT_EQ(levels, c.levels) << c.path;
-    EXPECT_EQ(key, c.key) << c.path;
-  }
+  });
   std::vector<std::string> levels;
   EXPECT_FALSE(menupathlevels(std::string(256, 'a'), levels, nullptr));
+}
+
+// A trailing byte that looks like "~", "_" or a backslash belongs to its character.
+TEST_F(SetQueryTest, DoubleByteCharactersInPathsStayWhole) {
+  useDbcs();
+  expectLevels({
+      {"\x83\x7E_A", {"\x83\x7E A"}, ""},
+      {"\x83\x5F.B", {"\x83\x5F", "B"}, ""},
+      {"\x83\x5C~x", {"\x83\x5C&x"}, ""},
+      {"\x83\x5Ctab", {"\x83\x5Ctab"}, ""},
+      {"~A\\tC-R", {"&A"}, "C-R"},
+  });
+}
+
+TEST_F(SetQueryTest, ANewViewTakesTheStatesOfTheViewItIsMadeFrom) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(set(v, "ACTIONBAR.~Tools.~Check MSG c"), 0);
+  ASSERT_EQ(set(v, "MENUCHECK.6001 ON"), 0);
+  ASSERT_EQ(set(v, "MENUACTIVE.6001 OFF"), 0);
+  ASSERT_EQ(set(v, "MENUCHECK.-1 ON"), 0);
+  Document* d = v->document;
+  ASSERT_EQ(initview(d, v, "second", 0, nullptr, 0), 1);
+  DocView* w = d->views;
+  ASSERT_NE(w, v);
+  EXPECT_EQ(value(w, "MENUCHECK.6001"), "ON");
+  EXPECT_EQ(value(w, "MENUACTIVE.6001"), "OFF");
+  EXPECT_EQ(value(w, "MENUCHECK.-1"), "ON");
+  // From then on each view keeps its own.
+  ASSERT_EQ(set(w, "MENUCHECK.6001 OFF"), 0);
+  EXPECT_EQ(value(v, "MENUCHECK.6001"), "ON");
 }
 
 TEST_F(SetQueryTest, DefiningQueryingAndRedefining) {
