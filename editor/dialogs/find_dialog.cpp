@@ -199,6 +199,7 @@ void FindChangeDialog::focus() {
 void FindChangeDialog::setView(DocView* v) {
   if (v == view_) return;
   view_ = v;
+  dialogclosetypingunit(view_);
   enableChange();
 }
 
@@ -293,6 +294,7 @@ bool FindChangeDialog::takeCurrentView(unsigned long what) {
 void FindChangeDialog::find() {
   if (!takeCurrentView(9060)) return;
   takeControls();
+  dialogclosetypingunit(view_);
   bool hit = findAndReport(false, false);
   afterCommand();
   if (hit && findsettings().cancel) {
@@ -324,6 +326,7 @@ void FindChangeDialog::change() {
   }
   const bool all = modes_[2]->isSelected();
   if (s.scope == 0 && all && dialogbox(view_, 403, QUL_MB_YESNO) != QUL_ID_YES) return;
+  dialogclosetypingunit(view_);
   takeControls();
   s.replaceString = replaceField_->text();
   if (all)

@@ -547,4 +547,45 @@ TEST_F(WorkingDialogs, AStoreThatCannotBeReadGivesDefaultsAndTheFindDialogSaysSo
   fs::remove_all(path);
 }
 
+TEST_F(WorkingDialogs, FindChangeAndFilterCloseTheOpenTypingUnitFirst) {
+  DocView* v = make({"foo bar"});
+  v->document->docOptions |= DOC_AUTOCHECK;
+  Element* typed = editortest::elementAt(v->document, 1);
+  v->currentElement = typed;
+  shownView = v;
+  record("CHECK");
+  record("FIND");
+  record("ALL");
+  ASSERT_EQ(set(v, "FIND.CANCEL OFF"), 0);
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  FindChangeDialog* d = findChangeDialog();
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kFindField, "foo"));
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kReplaceField, "x"));
+  // Typing on the element the dialog then works on: the unit is closed before its FIND.
+  for (unsigned long button : {1ul, static_cast<unsigned long>(FindChangeDialog::kChangeButton)}) {
+    SCOPED_TRACE(button);
+    v->checkpointElement = typed;
+    calls().clear();
+    auto* b = dynamic_cast<corvel::IPushButton*>(d->windowWithId(button));
+    ASSERT_NE(b, nullptr);
+    b->click();
+    ASSERT_GE(calls().size(), 2u);
+    EXPECT_EQ(calls()[0].command, "CHECK");
+    EXPECT_EQ(calls()[1].command, "FIND");
+    EXPECT_EQ(v->checkpointElement, nullptr);
+  }
+  delete d;
+
+  v->checkpointElement = typed;
+  calls().clear();
+  {
+    FilterDialog f(nullptr, v);
+    answers->answerDialogAsUser(1, {{FilterDialog::kField, "foo"}});
+    EXPECT_EQ(f.showModally(), 1u);
+  }
+  ASSERT_EQ(calls().size(), 2u);
+  EXPECT_EQ(calls()[0].command, "CHECK");
+  EXPECT_EQ(calls()[1].command, "ALL");
+}
+
 }  // namespace
