@@ -32,7 +32,10 @@ bool readOnly(const DocView* v) { return v->viewFlags & (VIEW_READONLY | VIEW_RE
 
 int showFindChange(DocView*, void*) { return showFindChangeDialog(); }
 struct Registration {
-  Registration() { setdialogfunction(4026, showFindChange); }
+  Registration() {
+    setdialogfunction(4026, showFindChange);
+    setfindsettingsviewsource(dialogcurrentview);
+  }
 } registration;
 
 }  // namespace

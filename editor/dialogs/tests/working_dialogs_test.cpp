@@ -532,7 +532,12 @@ TEST_F(WorkingDialogs, AStoreThatCannotBeReadGivesDefaultsAndTheFindDialogSaysSo
   fs::create_directories(path);
   editorsettings::open();
   findsettingsforget();
+  answers->clear();
   EXPECT_EQ(queryFindOptions(), "CANCEL FORWARD HISTORY SHIFT WRAP SCOPE=CURRENT");
+  // The settings read says so on its own.
+  auto read = answers->shown();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].text, msg(555));
   answers->clear();
   ASSERT_EQ(showFindChangeDialog(), 1);
   auto boxes = answers->shown();
