@@ -266,7 +266,14 @@ void FindChangeDialog::refreshFindControl(int item) {
     case FINDITEM_WRAP: wrap_->select(s.wrap); break;
     case FINDITEM_FINDSTRING: findField_->setText(s.findString); break;
     case FINDITEM_REPLACESTRING: replaceField_->setText(s.replaceString); break;
-    case FINDITEM_PROMPT: modes_[s.prompt ? 1 : 0]->select(); break;
+    case FINDITEM_PROMPT:
+      // Off only leaves change-then-find: a change-all choice stays. A radio button cannot be
+      // left alone unselected, so plain change takes its place.
+      if (s.prompt)
+        modes_[1]->select();
+      else if (modes_[1]->isSelected())
+        modes_[0]->select();
+      break;
     default: break;
   }
 }

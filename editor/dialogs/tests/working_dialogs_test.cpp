@@ -593,4 +593,28 @@ TEST_F(WorkingDialogs, FindChangeAndFilterCloseTheOpenTypingUnitFirst) {
   EXPECT_EQ(calls()[1].command, "ALL");
 }
 
+TEST_F(WorkingDialogs, SetFindItemsShowInTheOpenDialog) {
+  DocView* v = make({"a"});
+  shownView = v;
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  FindChangeDialog* d = findChangeDialog();
+  auto radio = [&](unsigned long id) {
+    return dynamic_cast<corvel::IRadioButton*>(d->windowWithId(id))->isSelected();
+  };
+  EXPECT_EQ(set(v, "FIND.CASE ON"), 0);
+  EXPECT_TRUE(dynamic_cast<corvel::ICheckBox*>(d->windowWithId(FindChangeDialog::kCase))->isSelected());
+  EXPECT_EQ(set(v, "FIND.FINDSTRING some text"), 0);
+  EXPECT_EQ(dynamic_cast<corvel::IComboBox*>(d->windowWithId(FindChangeDialog::kFindField))->text(),
+            "some text");
+  EXPECT_EQ(set(v, "FIND.PROMPT ON"), 0);
+  EXPECT_TRUE(radio(FindChangeDialog::kModeChangeFind));
+  EXPECT_EQ(set(v, "FIND.PROMPT OFF"), 0);
+  EXPECT_TRUE(radio(FindChangeDialog::kModeChange));
+  // PROMPT OFF leaves a change-all choice as it is.
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kModeChangeAll, "1"));
+  EXPECT_EQ(set(v, "FIND.PROMPT OFF"), 0);
+  EXPECT_TRUE(radio(FindChangeDialog::kModeChangeAll));
+  delete d;
+}
+
 }  // namespace
