@@ -617,4 +617,39 @@ TEST_F(WorkingDialogs, SetFindItemsShowInTheOpenDialog) {
   delete d;
 }
 
+TEST_F(WorkingDialogs, PrintCountFieldsRefuseALeadingZero) {
+  DocView* v = make({"a"});
+  LineDialog d(nullptr, v);
+  auto* field = dynamic_cast<corvel::IEntryField*>(d.windowWithId(LineDialog::kField));
+  ASSERT_NE(field, nullptr);
+  PrintDigitsHandler counts;
+  counts.handleEventsFor(field);
+  field->setFocus();
+  struct Case {
+    const char* text;
+    int cursor;       // -1: the whole text selected
+    char key;
+    const char* after;
+    bool alarm;
+  } cases[] = {
+      {"", 0, '0', "", true},     {"1", 1, '0', "10", false}, {"5", -1, '0', "5", true},
+      {"5", 0, '0', "5", true},   {"5", -1, '7', "7", false}, {"12", 1, '0', "102", false},
+      {"5", 1, 'x', "5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " + " + c.key);
+    field->setText(c.text);
+    if (c.cursor < 0)
+      field->selectAll();
+    else
+      field->setCursorPosition(c.cursor);
+    rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
+    corvel::testkit::keyClick(*field, c.key);
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ((rp->flags & ROOT_ALARMPENDING) != 0, c.alarm);
+  }
+  rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
+  counts.stopHandlingEventsFor(field);
+}
+
 }  // namespace
