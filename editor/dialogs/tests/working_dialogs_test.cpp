@@ -398,9 +398,18 @@ TEST_F(WorkingDialogs, EntryDialogTakesItsTitleFromLineReadAndTrimsTheAnswer) {
     EXPECT_TRUE(d.help());
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_EQ(calls()[0].parameters, "LINEREAD");
+    // F1 in the field asks the dialog's help too.
+    calls().clear();
+    answers->actOnDialog([](corvel::IFrameWindow& f) {
+      corvel::IWindow* field = f.windowWithId(EntryDialog::kField);
+      ASSERT_NE(field, nullptr);
+      corvel::testkit::keyClick(*field, corvel::IKeyboardEvent::f1);
+    });
     answers->answerDialog(1, {{EntryDialog::kField, " \t text\t "}});
     EXPECT_EQ(d.showModally(), 1u);
     EXPECT_EQ(r.result, "text");
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls()[0].parameters, "LINEREAD");
   }
   EXPECT_EQ(set(v, "LINEREAD.TITLE Give a name"), 0);
   EXPECT_EQ(set(v, "LINEREAD.PROMPT  "), 0);
