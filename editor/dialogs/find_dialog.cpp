@@ -207,6 +207,8 @@ void FindChangeDialog::setView(DocView* v) {
 }
 
 void FindChangeDialog::enableChange() {
+  // The dialog outlives its view: one that ended meanwhile is no view.
+  if (view_ && !lexviewalive(view_)) view_ = nullptr;
   if (auto* b = buttons_->button(kChangeButton)) b->enable(view_ && !readOnlyBrowse(view_));
 }
 

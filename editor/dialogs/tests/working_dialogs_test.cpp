@@ -3,6 +3,7 @@
 #include "command_fixture.h"
 
 #include "commands/dialog_settings.h"
+#include "commands/handlers.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/setquery/setquery.h"
 #include "dialogs/dialog_common.h"
@@ -659,6 +660,24 @@ TEST_F(WorkingDialogs, PrintCountFieldsRefuseALeadingZero) {
   }
   rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
   counts.stopHandlingEventsFor(field);
+}
+
+TEST_F(WorkingDialogs, AViewThatEndsWhileTheFindDialogIsOpenIsNoLongerItsView) {
+  DocView* v = make({"foo"});
+  ASSERT_EQ(initview(v->document, nullptr, "second", 0, nullptr, 0), 1);
+  DocView* second = v->document->views;
+  ASSERT_NE(second, v);
+  shownView = second;
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  FindChangeDialog* d = findChangeDialog();
+  ASSERT_EQ(d->view(), second);
+  shownView = v;
+  ASSERT_EQ(lexfreeview(second), 0);
+  // Typing in the find field sets the Change button from the dialog's view.
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kFindField, "foo"));
+  EXPECT_EQ(d->view(), nullptr);
+  EXPECT_FALSE(d->windowWithId(FindChangeDialog::kChangeButton)->isEnabled());
+  delete d;
 }
 
 }  // namespace
