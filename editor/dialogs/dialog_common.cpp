@@ -3,6 +3,7 @@
 
 #include "commands/interpreter.h"
 #include "files/typed.h"
+#include "model/internal.h"
 #include "quiledit/model.h"
 #include "window/view_window.h"
 
@@ -28,6 +29,10 @@ void dialogwidth(corvel::IWindow& control, int characters) {
 
 DocView* dialogcurrentview() { return viewSource(); }
 void setdialogcurrentviewsource(DocView* (*source)()) { viewSource = source ? source : windowView; }
+
+void dialogclosetypingunit(DocView* view) {
+  if (view && lexviewalive(view)) lexpendingcheck(view, true);
+}
 
 int dialogissue(DocView* view, const char* word, const std::string& parameters) {
   return qulissuecmd(view, word, parameters.c_str());

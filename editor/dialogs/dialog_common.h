@@ -25,6 +25,11 @@ DocView* dialogcurrentview();
 // Tests stand in for the window layer's current view window with their own answer.
 void setdialogcurrentviewsource(DocView* (*source)());
 
+// Closes the view's open typing unit before a dialog acts on the view, so that what the
+// dialog changes is a step of its own: CHECK first when the document takes automatic
+// checkpoints.
+void dialogclosetypingunit(DocView* view);
+
 // Runs "word parameters" for the view as if typed (it enters the command recall).
 int dialogissue(DocView* view, const char* word, const std::string& parameters);
 void dialogmessage(DocView* view, int number, std::initializer_list<std::string> inserts = {});

@@ -137,6 +137,7 @@ void FilterDialog::textChanged() {
 }
 
 bool FilterDialog::ok(corvel::ICommandEvent&) {
+  dialogclosetypingunit(view_);
   FilterSettings& s = filtersettings();
   s.text = field_->text();
   s.caseSensitive = case_->isSelected();

@@ -32,7 +32,10 @@ bool readOnly(const DocView* v) { return v->viewFlags & (VIEW_READONLY | VIEW_RE
 
 int showFindChange(DocView*, void*) { return showFindChangeDialog(); }
 struct Registration {
-  Registration() { setdialogfunction(4026, showFindChange); }
+  Registration() {
+    setdialogfunction(4026, showFindChange);
+    setfindsettingsviewsource(dialogcurrentview);
+  }
 } registration;
 
 }  // namespace
@@ -199,10 +202,13 @@ void FindChangeDialog::focus() {
 void FindChangeDialog::setView(DocView* v) {
   if (v == view_) return;
   view_ = v;
+  dialogclosetypingunit(view_);
   enableChange();
 }
 
 void FindChangeDialog::enableChange() {
+  // The dialog outlives its view: one that ended meanwhile is no view.
+  if (view_ && !lexviewalive(view_)) view_ = nullptr;
   if (auto* b = buttons_->button(kChangeButton)) b->enable(view_ && !readOnlyBrowse(view_));
 }
 
@@ -262,7 +268,14 @@ void FindChangeDialog::refreshFindControl(int item) {
     case FINDITEM_WRAP: wrap_->select(s.wrap); break;
     case FINDITEM_FINDSTRING: findField_->setText(s.findString); break;
     case FINDITEM_REPLACESTRING: replaceField_->setText(s.replaceString); break;
-    case FINDITEM_PROMPT: modes_[s.prompt ? 1 : 0]->select(); break;
+    case FINDITEM_PROMPT:
+      // Off only leaves change-then-find: a change-all choice stays. A radio button cannot be
+      // left alone unselected, so plain change takes its place.
+      if (s.prompt)
+        modes_[1]->select();
+      else if (modes_[1]->isSelected())
+        modes_[0]->select();
+      break;
     default: break;
   }
 }
@@ -293,6 +306,7 @@ bool FindChangeDialog::takeCurrentView(unsigned long what) {
 void FindChangeDialog::find() {
   if (!takeCurrentView(9060)) return;
   takeControls();
+  dialogclosetypingunit(view_);
   bool hit = findAndReport(false, false);
   afterCommand();
   if (hit && findsettings().cancel) {
@@ -324,6 +338,7 @@ void FindChangeDialog::change() {
   }
   const bool all = modes_[2]->isSelected();
   if (s.scope == 0 && all && dialogbox(view_, 403, QUL_MB_YESNO) != QUL_ID_YES) return;
+  dialogclosetypingunit(view_);
   takeControls();
   s.replaceString = replaceField_->text();
   if (all)

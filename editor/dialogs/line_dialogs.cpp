@@ -24,6 +24,17 @@ bool refuse(corvel::IKeyboardEvent& event) {
   return true;
 }
 
+// Whether a key typed now becomes the field's first character: the cursor at the start, or a
+// selection from the start (the whole text, as a field shows its preset count) that the key
+// replaces.
+bool landsFirst(const corvel::IEntryField& field) {
+  if (field.cursorPosition() == 0) return true;
+  if (!field.hasSelectedText()) return false;
+  const std::string chosen = field.selectedText();
+  return static_cast<size_t>(field.cursorPosition()) == chosen.size() &&
+         field.text().compare(0, chosen.size(), chosen) == 0;
+}
+
 unsigned long readNumber(const std::string& s) {
   return s.empty() ? 0 : std::strtoul(s.c_str(), nullptr, 10);
 }
@@ -62,7 +73,7 @@ bool PrintDigitsHandler::characterKey(corvel::IKeyboardEvent& event) {
   if (event.text().empty()) return false;
   if (!allDigits(event.text())) return refuse(event);
   auto* field = dynamic_cast<corvel::IEntryField*>(event.window());
-  if (event.text()[0] == '0' && field && field->cursorPosition() == 0) return refuse(event);
+  if (event.text()[0] == '0' && field && landsFirst(*field)) return refuse(event);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "commands/setquery/setquery_internal.h"
 #include "commands/tables.h"
 #include "platform/system/profile_store.h"
+#include "quiledit/model.h"
 
 #include <corvel/resources.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 FindDialogLink* dialogLink = nullptr;
 FindSettings* findRecord = nullptr;
+DocView* (*settingsView)() = nullptr;
 
 struct IntKey {
   const char* key;
@@ -42,7 +44,10 @@ void load(FindSettings& s) {
     if (auto v = store->getText(app, "FIND_REPLACE")) s.replaceString = *v;
     for (const IntKey& k : kIntKeys)
       if (auto v = store->getInteger(app, k.key)) s.*k.field = static_cast<int32_t>(*v);
-    if (!store->lastError().empty()) findsettingsdefaults(s);
+    if (!store->lastError().empty()) {
+      if (DocView* v = settingsView ? settingsView() : nullptr) lexmsgn(v, 555, 0, nullptr);
+      findsettingsdefaults(s);
+    }
   }
   s.findString.clear();
   s.prompt = 0;
@@ -164,6 +169,8 @@ FindSettings& findsettings() {
 void findsettingsforget() {
   if (findRecord) findRecord->loaded = 0;
 }
+
+void setfindsettingsviewsource(DocView* (*source)()) { settingsView = source; }
 
 void findsettingsdefaults(FindSettings& s) {
   s.replaceString.clear();

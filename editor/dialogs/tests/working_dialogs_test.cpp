@@ -3,6 +3,7 @@
 #include "command_fixture.h"
 
 #include "commands/dialog_settings.h"
+#include "commands/handlers.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/setquery/setquery.h"
 #include "dialogs/dialog_common.h"
@@ -398,9 +399,18 @@ TEST_F(WorkingDialogs, EntryDialogTakesItsTitleFromLineReadAndTrimsTheAnswer) {
     EXPECT_TRUE(d.help());
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_EQ(calls()[0].parameters, "LINEREAD");
+    // F1 in the field asks the dialog's help too.
+    calls().clear();
+    answers->actOnDialog([](corvel::IFrameWindow& f) {
+      corvel::IWindow* field = f.windowWithId(EntryDialog::kField);
+      ASSERT_NE(field, nullptr);
+      corvel::testkit::keyClick(*field, corvel::IKeyboardEvent::f1);
+    });
     answers->answerDialog(1, {{EntryDialog::kField, " \t text\t "}});
     EXPECT_EQ(d.showModally(), 1u);
     EXPECT_EQ(r.result, "text");
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls()[0].parameters, "LINEREAD");
   }
   EXPECT_EQ(set(v, "LINEREAD.TITLE Give a name"), 0);
   EXPECT_EQ(set(v, "LINEREAD.PROMPT  "), 0);
@@ -532,7 +542,12 @@ TEST_F(WorkingDialogs, AStoreThatCannotBeReadGivesDefaultsAndTheFindDialogSaysSo
   fs::create_directories(path);
   editorsettings::open();
   findsettingsforget();
+  answers->clear();
   EXPECT_EQ(queryFindOptions(), "CANCEL FORWARD HISTORY SHIFT WRAP SCOPE=CURRENT");
+  // The settings read says so on its own.
+  auto read = answers->shown();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].text, msg(555));
   answers->clear();
   ASSERT_EQ(showFindChangeDialog(), 1);
   auto boxes = answers->shown();
@@ -545,6 +560,124 @@ TEST_F(WorkingDialogs, AStoreThatCannotBeReadGivesDefaultsAndTheFindDialogSaysSo
   EXPECT_EQ(boxes.back().text, msg(556));
   editorsettings::close();
   fs::remove_all(path);
+}
+
+TEST_F(WorkingDialogs, FindChangeAndFilterCloseTheOpenTypingUnitFirst) {
+  DocView* v = make({"foo bar"});
+  v->document->docOptions |= DOC_AUTOCHECK;
+  Element* typed = editortest::elementAt(v->document, 1);
+  v->currentElement = typed;
+  shownView = v;
+  record("CHECK");
+  record("FIND");
+  record("ALL");
+  ASSERT_EQ(set(v, "FIND.CANCEL OFF"), 0);
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  FindChangeDialog* d = findChangeDialog();
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kFindField, "foo"));
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kReplaceField, "x"));
+  // Typing on the element the dialog then works on: the unit is closed before its FIND.
+  for (unsigned long button : {1ul, static_cast<unsigned long>(FindChangeDialog::kChangeButton)}) {
+    SCOPED_TRACE(button);
+    v->checkpointElement = typed;
+    calls().clear();
+    auto* b = dynamic_cast<corvel::IPushButton*>(d->windowWithId(button));
+    ASSERT_NE(b, nullptr);
+    b->click();
+    ASSERT_GE(calls().size(), 2u);
+    EXPECT_EQ(calls()[0].command, "CHECK");
+    EXPECT_EQ(calls()[1].command, "FIND");
+    EXPECT_EQ(v->checkpointElement, nullptr);
+  }
+  delete d;
+
+  v->checkpointElement = typed;
+  calls().clear();
+  {
+    FilterDialog f(nullptr, v);
+    answers->answerDialogAsUser(1, {{FilterDialog::kField, "foo"}});
+    EXPECT_EQ(f.showModally(), 1u);
+  }
+  ASSERT_EQ(calls().size(), 2u);
+  EXPECT_EQ(calls()[0].command, "CHECK");
+  EXPECT_EQ(calls()[1].command, "ALL");
+}
+
+TEST_F(WorkingDialogs, SetFindItemsShowInTheOpenDialog) {
+  DocView* v = make({"a"});
+  shownView = v;
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  FindChangeDialog* d = findChangeDialog();
+  auto radio = [&](unsigned long id) {
+    return dynamic_cast<corvel::IRadioButton*>(d->windowWithId(id))->isSelected();
+  };
+  EXPECT_EQ(set(v, "FIND.CASE ON"), 0);
+  EXPECT_TRUE(dynamic_cast<corvel::ICheckBox*>(d->windowWithId(FindChangeDialog::kCase))->isSelected());
+  EXPECT_EQ(set(v, "FIND.FINDSTRING some text"), 0);
+  EXPECT_EQ(dynamic_cast<corvel::IComboBox*>(d->windowWithId(FindChangeDialog::kFindField))->text(),
+            "some text");
+  EXPECT_EQ(set(v, "FIND.PROMPT ON"), 0);
+  EXPECT_TRUE(radio(FindChangeDialog::kModeChangeFind));
+  EXPECT_EQ(set(v, "FIND.PROMPT OFF"), 0);
+  EXPECT_TRUE(radio(FindChangeDialog::kModeChange));
+  // PROMPT OFF leaves a change-all choice as it is.
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kModeChangeAll, "1"));
+  EXPECT_EQ(set(v, "FIND.PROMPT OFF"), 0);
+  EXPECT_TRUE(radio(FindChangeDialog::kModeChangeAll));
+  delete d;
+}
+
+TEST_F(WorkingDialogs, PrintCountFieldsRefuseALeadingZero) {
+  DocView* v = make({"a"});
+  LineDialog d(nullptr, v);
+  auto* field = dynamic_cast<corvel::IEntryField*>(d.windowWithId(LineDialog::kField));
+  ASSERT_NE(field, nullptr);
+  PrintDigitsHandler counts;
+  counts.handleEventsFor(field);
+  field->setFocus();
+  struct Case {
+    const char* text;
+    int cursor;       // -1: the whole text selected
+    char key;
+    const char* after;
+    bool alarm;
+  } cases[] = {
+      {"", 0, '0', "", true},     {"1", 1, '0', "10", false}, {"5", -1, '0', "5", true},
+      {"5", 0, '0', "5", true},   {"5", -1, '7', "7", false}, {"12", 1, '0', "102", false},
+      {"5", 1, 'x', "5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " + " + c.key);
+    field->setText(c.text);
+    if (c.cursor < 0)
+      field->selectAll();
+    else
+      field->setCursorPosition(c.cursor);
+    rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
+    corvel::testkit::keyClick(*field, c.key);
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ((rp->flags & ROOT_ALARMPENDING) != 0, c.alarm);
+  }
+  rp->flags &= static_cast<uint8_t>(~ROOT_ALARMPENDING);
+  counts.stopHandlingEventsFor(field);
+}
+
+TEST_F(WorkingDialogs, AViewThatEndsWhileTheFindDialogIsOpenIsNoLongerItsView) {
+  DocView* v = make({"foo"});
+  ASSERT_EQ(initview(v->document, nullptr, "second", 0, nullptr, 0), 1);
+  DocView* second = v->document->views;
+  ASSERT_NE(second, v);
+  shownView = second;
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  FindChangeDialog* d = findChangeDialog();
+  ASSERT_EQ(d->view(), second);
+  shownView = v;
+  ASSERT_EQ(lexfreeview(second), 0);
+  // Typing in the find field sets the Change button from the dialog's view.
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kFindField, "foo"));
+  EXPECT_EQ(d->view(), nullptr);
+  EXPECT_FALSE(d->windowWithId(FindChangeDialog::kChangeButton)->isEnabled());
+  delete d;
 }
 
 }  // namespace
