@@ -2,6 +2,7 @@
 #include "commands/rings.h"
 #include "commands/hooks.h"
 #include "commands/block.h"
+#include "commands/compare.h"
 #include "commands/defaults.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
@@ -50,9 +51,11 @@ void lexfillcommandhooks(ModelHooks& h) {
   h.showMessageBox = [](DocView* view, int number) {
     return QulShowMsg(view, number, 0, nullptr, QUL_MB_OK, nullptr);
   };
-  // A view that ends takes its rows and its PRESERVE stack with it, and leaves its ring window
-  // however it ended (a whole document's end frees its views without QUITVIEW).
+  // A view that ends takes its rows and its PRESERVE stack with it, ends the comparison it shows,
+  // and leaves its ring window however it ended (a whole document's end frees its views without
+  // QUITVIEW).
   h.freeRows = [](DocView* view) {
+    lexcompareviewends(view);
     qulunringview(view);
     lexfreepreserved(view);
     lexfreerows(view);

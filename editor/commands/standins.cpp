@@ -27,7 +27,6 @@ int lexnotavailable(DocView* view, const char* word) {
   }
 
 PENDING(qlclip, "CLIP")
-PENDING(qlcompare, "COMPARE")
 PENDING(qlget, "GET")
 PENDING(qlloadfonts, "LOADFONTS")
 
