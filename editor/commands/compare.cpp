@@ -540,6 +540,6 @@ extern "C" int qlcompare(DocView* view, char* parameters) {
   return compareCommand(view, p);
 }
 
-extern "C" void lexcompareviewends(DocView* view) {
+extern "C" void gfcviewends(DocView* view) {
   if (QuilGfc* g = comparisonOf(view)) end(g, view);
 }

@@ -51,5 +51,5 @@ int colourValue(int code);
 extern "C" {
 // The comparison that the view is one of the views of ends with it (its other view is put
 // back as it was); called for every view that ends.
-void lexcompareviewends(DocView* view);
+void gfcviewends(DocView* view);
 }
