@@ -9,6 +9,7 @@
 #include "model/internal.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
+#include "window/standins.h"
 #include "window/view_window.h"
 
 #include <corvel/event.h>
@@ -76,6 +77,7 @@ IQuilInstance::IQuilInstance(const char* name) {
   ensureEditor();
   next = pTop;
   pTop = this;
+  adjustquilinstances(1);
 }
 
 IQuilInstance::~IQuilInstance() {
@@ -84,6 +86,7 @@ IQuilInstance::~IQuilInstance() {
       *p = next;
       break;
     }
+  adjustquilinstances(-1);
   closeeventwindow(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/seams.h"
 #include "commands/setquery.h"
+#include "quiledit/binding.h"
 #include "quiledit/quil.h"
 
 #include <corvel/application.h>
@@ -242,6 +243,17 @@ TEST_F(QuilClasses, InstancesKeepTheirListWhicheverEnds) {
   EXPECT_EQ(IQuilInstance::pTop, a);
   delete a;
   EXPECT_EQ(IQuilInstance::pTop, before);
+}
+
+TEST_F(QuilClasses, TheEventWindowStaysWhileAnInstanceLives) {
+  ASSERT_EQ(rp->currentDocument, nullptr) << "a fresh editor has no document";
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  auto* instance = new IQuilInstance("Editor");
+  closeeventwindow(0);
+  EXPECT_NE(lexeventhandle(), nullptr);
+  // The last instance's end closes it: nothing else needs it.
+  delete instance;
+  EXPECT_EQ(lexeventhandle(), nullptr);
 }
 
 }  // namespace
