@@ -59,6 +59,9 @@ void installEvents() {
                                                          : IQuilView::focusId;
     IQuilView::notify(view, id);
   };
+  e.created = [] {
+    for (IQuilInstance* i = IQuilInstance::pTop; i; i = i->next) i->viewCreated();
+  };
   e.quitRefused = [](DocView* view) {
     return view->hostView && view->hostView->isQuitDisabled() ? 1 : 0;
   };

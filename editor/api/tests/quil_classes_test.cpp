@@ -245,6 +245,27 @@ TEST_F(QuilClasses, InstancesKeepTheirListWhicheverEnds) {
   EXPECT_EQ(IQuilInstance::pTop, before);
 }
 
+// An instance that counts the views the editor made.
+struct Counting : IQuilInstance {
+  Counting() : IQuilInstance("Editor") {}
+  void viewCreated() override { ++made; }
+  int made = 0;
+};
+
+TEST_F(QuilClasses, EveryInstanceHearsOfTheViewsTheEditorMakes) {
+  Counting older, newer;
+  DocView* v = make({"a"});
+  ASSERT_EQ(qlqli(v, "GOVIEW NAME second"), 2);
+  EXPECT_EQ(older.made, 1);
+  EXPECT_EQ(newer.made, 1);
+  // A view that exists already is no new view.
+  ASSERT_EQ(qlqli(v, "GOVIEW NAME second"), 0);
+  EXPECT_EQ(newer.made, 1);
+  ASSERT_EQ(qlqli(v, "GODOC NAME another"), 2);
+  EXPECT_EQ(newer.made, 2);
+  if (rp->currentDocument != v->document) made.push_back(rp->currentDocument);
+}
+
 TEST_F(QuilClasses, TheEventWindowStaysWhileAnInstanceLives) {
   ASSERT_EQ(rp->currentDocument, nullptr) << "a fresh editor has no document";
   ASSERT_EQ(lexcreateeventwindow(), 0);
