@@ -318,11 +318,19 @@ void setKeys(DocView* view, bool on) {
   }
 }
 
+// A document that another comparison still shows keeps the compare keys, which are its own.
+bool documentCompared(const Document* d) {
+  for (auto& g : comparisons())
+    for (DocView* v : g->views)
+      if (v && v->document == d) return true;
+  return false;
+}
+
 // Puts a view back as it was before the comparison: no highlight of MISMATCH, no compare keys.
 void restore(DocView* view, uint32_t bit) {
-  if (!view || !lexviewalive(view)) return;
+  if (!view || !lexviewalive(view) || comparisonOf(view)) return;
   view->showMask &= ~bit;
-  setKeys(view, false);
+  if (!documentCompared(view->document)) setKeys(view, false);
   lexraise(view, REFRESH_VIEW);
 }
 
@@ -445,8 +453,19 @@ void end(QuilGfc* g, DocView* ending) {
   if (it == list.end()) return;
   std::unique_ptr<QuilGfc> owned = std::move(*it);
   list.erase(it);
-  for (int side = 0; side < 2; ++side)
-    if (owned->views[side] != ending) restore(owned->views[side], owned->bits[side]);
+  for (int side = 0; side < 2; ++side) {
+    DocView* v = owned->views[side];
+    if (v != ending) {
+      restore(v, owned->bits[side]);
+      continue;
+    }
+    // The ending view is out of its document's views already; the keys it set are the
+    // document's, and go from it unless the whole document is ending.
+    Document* d = v->document;
+    if (d && !(d->docOptions & DOC_NOELEMENTS) && d->views && lexviewalive(d->views) &&
+        !documentCompared(d))
+      setKeys(d->views, false);
+  }
   if (list.empty()) storeShared();
 }
 
@@ -540,6 +559,7 @@ extern "C" int qlcompare(DocView* view, char* parameters) {
   return compareCommand(view, p);
 }
 
+// A view that a repeated COMPARE took again is in more than one comparison: all of them end.
 extern "C" void gfcviewends(DocView* view) {
-  if (QuilGfc* g = comparisonOf(view)) end(g, view);
+  while (QuilGfc* g = comparisonOf(view)) end(g, view);
 }

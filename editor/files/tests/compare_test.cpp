@@ -185,5 +185,31 @@ TEST_F(Compare, TheEndOfOneViewEndsTheComparisonAndRestoresTheOther) {
   ASSERT_EQ(qlqli(b, "COMPARE"), 0);
 }
 
+TEST_F(Compare, TheKeysGoFromBothDocumentsWhenTheComparisonEnds) {
+  ASSERT_EQ(qlqli(first, "COMPARE"), 0);
+  DocView* a = viewOf(first);
+  // The keys are the documents': every view of them has them while the comparison runs.
+  EXPECT_NE(query(first, "ACTION.C-S-N").find("COMPARE"), std::string::npos);
+  ASSERT_EQ(qlqli(a, "COMPARE :CMD X"), 0);
+  for (DocView* v : {first, second})
+    for (const char* key : {"ACTION.C-S-R", "ACTION.C-S-V", "ACTION.C-S-N", "ACTION.C-S-P"})
+      EXPECT_EQ(query(v, key).find("COMPARE"), std::string::npos) << key << " " << v->document->name;
+}
+
+TEST_F(Compare, ARepeatedCompareEndsWithTheViewsItTookAgain) {
+  ASSERT_EQ(qlqli(first, "COMPARE"), 0);
+  DocView* a = viewOf(first);
+  DocView* b = viewOf(second);
+  // Issued again in a compare view, COMPARE takes the same two views.
+  ASSERT_EQ(qlqli(a, "COMPARE"), 0);
+  ASSERT_EQ(viewOf(first), a);
+  ASSERT_EQ(viewOf(second), b);
+  ASSERT_EQ(qlqli(a, "COMPARE :CMD X"), 0);
+  // No comparison is left holding the view that ended.
+  EXPECT_EQ(qlqli(b, "COMPARE :CMD R"), -3);
+  EXPECT_EQ(query(b, "HIGHLIGHT").find("MISMATCH"), std::string::npos);
+  EXPECT_EQ(query(b, "ACTION.C-S-N").find("COMPARE"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace commandtest
