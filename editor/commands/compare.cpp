@@ -469,10 +469,10 @@ void end(QuilGfc* g, DocView* ending) {
   if (list.empty()) storeShared();
 }
 
-void toggle(QuilGfc& g, int32_t Settings::*flag) {
-  Settings& s = shared().settings;
-  s.*flag = s.*flag ? 0 : 1;
-  g.options = optionsOf(s);
+// The comparison's own flag turns over, and the shared setting takes its new value.
+void toggle(QuilGfc& g, bool gfc::Options::*option, int32_t Settings::*flag) {
+  g.options.*option = !(g.options.*option);
+  shared().settings.*flag = g.options.*option ? 1 : 0;
   compare(g);
 }
 
@@ -515,10 +515,10 @@ int subcommand(DocView* view, const char* rest) {
     case 'V': lexgotoview(g->views[1 - side]); return 0;
     case 'N': nextDifference(view, bit, true); return 0;
     case 'U': nextDifference(view, bit, false); return 0;
-    case 'L': toggle(*g, &Settings::ignoreLeading); return 0;
-    case 'T': toggle(*g, &Settings::ignoreTrailing); return 0;
-    case 'A': toggle(*g, &Settings::ignoreAll); return 0;
-    case 'C': toggle(*g, &Settings::ignoreCase); return 0;
+    case 'L': toggle(*g, &gfc::Options::leading, &Settings::ignoreLeading); return 0;
+    case 'T': toggle(*g, &gfc::Options::trailing, &Settings::ignoreTrailing); return 0;
+    case 'A': toggle(*g, &gfc::Options::all, &Settings::ignoreAll); return 0;
+    case 'C': toggle(*g, &gfc::Options::ignoreCase, &Settings::ignoreCase); return 0;
     case 'F': {
       // The font dialog belongs to the editor window: it sets the view's FONTSIZE, which the
       // comparison keeps for its views.

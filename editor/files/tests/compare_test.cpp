@@ -211,5 +211,26 @@ TEST_F(Compare, ARepeatedCompareEndsWithTheViewsItTookAgain) {
   EXPECT_EQ(query(b, "ACTION.C-S-N").find("COMPARE"), std::string::npos);
 }
 
+TEST_F(Compare, EachComparisonTogglesItsOwnOptions) {
+  DocView* third = make({"x", "y"}, "C.C");
+  DocView* fourth = make({"  x", "y"}, "D.C");
+  ASSERT_EQ(qlqli(first, ("COMPARE DOCNUM " + std::to_string(second->document->docNum)).c_str()), 0);
+  ASSERT_EQ(qlqli(third, ("COMPARE DOCNUM " + std::to_string(fourth->document->docNum)).c_str()), 0);
+  DocView* a = viewOf(first);
+  DocView* c = viewOf(third);
+  ASSERT_NE(a, first);
+  ASSERT_NE(c, third);
+  // All blanks count in the first comparison; the second turns its own flag off too.
+  ASSERT_EQ(qlqli(a, "COMPARE :CMD A"), 0);
+  ASSERT_EQ(qlqli(c, "COMPARE :CMD A"), 0);
+  ASSERT_EQ(qlqli(c, "COMPARE :CMD L"), 0);
+  EXPECT_EQ(marked(third->document), (std::vector<int>{1}));
+  EXPECT_EQ(marked(fourth->document), (std::vector<int>{1}));
+  // Back to the defaults for the comparisons to come.
+  ASSERT_EQ(qlqli(c, "COMPARE :CMD L"), 0);
+  ASSERT_EQ(qlqli(c, "COMPARE :CMD A"), 0);
+  EXPECT_TRUE(marked(fourth->document).empty());
+}
+
 }  // namespace
 }  // namespace commandtest
