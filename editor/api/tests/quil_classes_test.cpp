@@ -229,6 +229,27 @@ TEST_F(QuilClasses, AViewShownInTheHostsWindow) {
   made.clear();
 }
 
+TEST_F(QuilClasses, ACopyHasAViewOfItsOwn) {
+  DocView* v = make({"a"});
+  current(v);
+  IQuilView source(static_cast<IQuilWindow*>(nullptr));
+  ASSERT_EQ(source.docView(), v);
+  {
+    IQuilView copy(source);
+    ASSERT_GE(copy.lasterror(), 0);
+    ASSERT_NE(copy.docView(), nullptr);
+    EXPECT_NE(copy.docView(), v);
+    EXPECT_EQ(copy.docView()->document, v->document);
+    EXPECT_EQ(copy.docView()->hostView, &copy);
+  }
+  // The copy's end quit its own view only.
+  EXPECT_EQ(source.docView(), v);
+  EXPECT_EQ(v->hostView, &source);
+  EXPECT_EQ(viewCount(v->document), 1);
+  source.resetView();
+  made.clear();
+}
+
 TEST_F(QuilClasses, InstancesKeepTheirListWhicheverEnds) {
   IQuilInstance* before = IQuilInstance::pTop;
   auto* a = new IQuilInstance("Editor");

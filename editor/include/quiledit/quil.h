@@ -59,8 +59,9 @@ class IQuilView : public corvel::IStandardNotifier {
             int nfl = 0, const char* pf = nullptr, const char* pt = nullptr);
   // The current view of the current document.
   explicit IQuilView(IQuilWindow* window);
-  // A new view of the other's document.
-  IQuilView(const IQuilView& other, IQuilWindow* window);
+  // A new view of the other's document; without a window it is the copy constructor, so a copy
+  // never shares the other's view.
+  IQuilView(const IQuilView& other, IQuilWindow* window = nullptr);
   IQuilView& operator=(const IQuilView& other);
   ~IQuilView() override;
 
