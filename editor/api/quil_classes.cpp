@@ -306,8 +306,10 @@ void IQuilView::viewEnds(DocView* view) {
   if (!object) return;
   setObject(view, nullptr);
   object->view_ = nullptr;
+  // An observer may delete a non-auto-delete object when it hears of the end: read the flag first.
+  const bool autoDelete = object->autoDelete_ != 0;
   object->notifyObservers(quitViewId);
-  if (object->autoDelete_) delete object;
+  if (autoDelete) delete object;
 }
 
 void IQuilView::notify(DocView* view, const char* id) {

@@ -250,6 +250,52 @@ TEST_F(QuilClasses, ACopyHasAViewOfItsOwn) {
   made.clear();
 }
 
+// An observer that deletes the object it watches when its view ends.
+struct Deleter : corvel::IObserver {
+  IQuilView* object = nullptr;
+  corvel::IObserver& dispatchNotificationEvent(const corvel::INotificationEvent& e) override {
+    if (e.notificationId() == IQuilView::quitViewId) {
+      delete object;
+      object = nullptr;
+    }
+    return *this;
+  }
+};
+
+TEST_F(QuilClasses, AnObjectItsObserverDeletesAtTheEndOfItsViewIsNotTouchedAgain) {
+  DocView* v = make({"a"});
+  current(v);
+  ASSERT_GE(initview(v->document, v, nullptr, 0, nullptr, 0), 0);
+  DocView* second = v->document->views;
+  bool deleted = false;
+  Deleter deleter;
+  deleter.object = new Counted(deleted);
+  deleter.object->addObserver(deleter);
+  ASSERT_EQ(qlqli(second, "QUITVIEW"), 0);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(deleter.object, nullptr);
+}
+
+TEST_F(QuilClasses, AnAutoDeleteWindowGoesWithItsView) {
+  DocView* v = make({"a", "b"});
+  current(v);
+  corvel::IFrameWindow frame("host");
+  frame.moveSizeToClient(corvel::IRectangle(0, 0, 400, 300));
+  IQuilView source(static_cast<IQuilWindow*>(nullptr));
+  auto* quil = new IQuil(102, &frame, &frame, source, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         0, nullptr, nullptr, nullptr, corvel::IRectangle(0, 0, 300, 200));
+  ASSERT_GE(quil->lasterror(), 0);
+  quil->IQuilView::setAutoDeleteObject(1);
+  DocView* shown = quil->docView();
+  ASSERT_NE(shown, nullptr);
+  // The editor ends the view: the object, window and all, goes with it.
+  ASSERT_EQ(qlqli(shown, "QUITVIEW"), 0);
+  EXPECT_EQ(viewCount(v->document), 1);
+  EXPECT_EQ(IQuilWindow::quilWindowFromClient(nullptr), nullptr);
+  source.resetView();
+  made.clear();
+}
+
 TEST_F(QuilClasses, InstancesKeepTheirListWhicheverEnds) {
   IQuilInstance* before = IQuilInstance::pTop;
   auto* a = new IQuilInstance("Editor");
