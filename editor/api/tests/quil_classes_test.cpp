@@ -7,6 +7,7 @@
 #include "commands/setquery.h"
 #include "quiledit/binding.h"
 #include "quiledit/quil.h"
+#include "vant_testing/home.h"
 
 #include <corvel/application.h>
 #include <corvel/frame.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,23 @@ TEST_F(QuilClasses, AnAutoDeleteWindowGoesWithItsView) {
   EXPECT_EQ(IQuilWindow::quilWindowFromClient(nullptr), nullptr);
   source.resetView();
   made.clear();
+}
+
+TEST_F(QuilClasses, AnEditorWithoutDocumentsOpensTheHostsFirstFile) {
+  ASSERT_EQ(rp->currentDocument, nullptr);
+  const std::string path = vant::testing::homeDir() + "/host-first.c";
+  std::ofstream(path) << "one\ntwo\n";
+  {
+    IQuilView view(path.c_str());
+    EXPECT_GE(view.lasterror(), 0);
+    ASSERT_NE(view.docView(), nullptr);
+    EXPECT_STREQ(view.docView()->document->name, path.c_str());
+    std::string answer;
+    view.query("MESSAGES", answer);
+    EXPECT_EQ(answer, "ON");
+  }
+  // The object's end took the document, its only view, with it.
+  EXPECT_EQ(rp->currentDocument, nullptr);
 }
 
 TEST_F(QuilClasses, InstancesKeepTheirListWhicheverEnds) {
