@@ -424,9 +424,13 @@ int compareCommand(DocView* view, const char* parameters) {
       p = SkipLeadingBlanks(e);
     }
   }
+  // The references are counted before any file is loaded: too many load none.
+  size_t references = 0;
+  for (size_t i = 0; i < words.size(); ++i, ++references)
+    if (strcasecmp(words[i].c_str(), "DOCNUM") == 0) ++i;
+  if (references > 2) return fail(view, 523, {}, -2);
   std::vector<Document*> refs;
   for (size_t i = 0; i < words.size(); ++i) {
-    if (refs.size() == 2) return fail(view, 523, {}, -2);
     Document* d = nullptr;
     if (int rc = reference(view, words, i, d); rc < 0) return rc;
     refs.push_back(d);

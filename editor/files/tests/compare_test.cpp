@@ -124,6 +124,21 @@ TEST_F(Compare, AFileNamedIsLoadedQuietlyAndComparedWithTheCurrentDocument) {
   EXPECT_EQ(query(first, "MESSAGES"), messages);
 }
 
+TEST_F(Compare, TooManyReferencesLoadNoFile) {
+  const std::string dir = vant::testing::homeDir();
+  for (const char* name : {"/many-1.c", "/many-2.c", "/many-3.c"}) std::ofstream(dir + name) << "x\n";
+  const std::string command = "COMPARE " + dir + "/many-1.c " + dir + "/many-2.c " + dir + "/many-3.c";
+  auto count = [] {
+    int n = 0;
+    for (Document* d = rp->currentDocument; d; d = d->next == rp->currentDocument ? nullptr : d->next) ++n;
+    return n;
+  };
+  const int before = count();
+  EXPECT_EQ(qlqli(first, command.c_str()), -2);
+  EXPECT_EQ(logLines().front(), msg(523));
+  EXPECT_EQ(count(), before);
+}
+
 TEST_F(Compare, SubcommandsMoveBetweenDifferencesAndChangeTheOptions) {
   ASSERT_EQ(qlqli(first, "COMPARE"), 0);
   DocView* a = viewOf(first);
