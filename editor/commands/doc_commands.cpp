@@ -1,5 +1,6 @@
 // The small commands on the current document or view: EXTRACT, PRESERVE, RESTORE, RESET,
 // QUIT, QUITVIEW, START, DELETE, DUP and DUMP.
+#include "commands/host_views.h"
 #include "commands/block.h"
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
@@ -362,8 +363,14 @@ static bool jobHoldsViews(DocView* view) {
   return true;
 }
 
+// A host program's object of the view may refuse that it is quit.
+static bool hostRefusesQuit(DocView* view) {
+  return view->hostView && hostviewevents().quitRefused && hostviewevents().quitRefused(view);
+}
+
 extern "C" int lexquitview(DocView* view) {
   Document* d = view->document;
+  if (hostRefusesQuit(view)) return -3;
   if (d->views == view && !view->next) return qlqli(view, "QUIT");
   if (jobHoldsViews(view)) return -3;
   const uint32_t number = view->viewNum;
@@ -397,7 +404,7 @@ extern "C" int qlquitview(DocView* view, char* parameters) {
     lexmsgn(view, 90, 0, nullptr);
     return -4;
   }
-  if ((d->docOptions & DOC_PARSING) || jobHoldsViews(view)) return -3;
+  if ((d->docOptions & DOC_PARSING) || hostRefusesQuit(view) || jobHoldsViews(view)) return -3;
   return lexfreeview(view);
 }
 

@@ -2,6 +2,8 @@
 #include "commands/rings.h"
 #include "commands/hooks.h"
 #include "commands/block.h"
+#include "commands/compare.h"
+#include "commands/host_views.h"
 #include "commands/defaults.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
@@ -51,9 +53,12 @@ void lexfillcommandhooks(ModelHooks& h) {
   h.showMessageBox = [](DocView* view, int number) {
     return QulShowMsg(view, number, 0, nullptr, QUL_MB_OK, nullptr);
   };
-  // A view that ends takes its rows and its PRESERVE stack with it, and leaves its ring window
-  // however it ended (a whole document's end frees its views without QUITVIEW).
+  // A view that ends takes its rows and its PRESERVE stack with it, ends the comparison it shows
+  // and its host object's hold on it, and leaves its ring window however it ended (a whole
+  // document's end frees its views without QUITVIEW).
   h.freeRows = [](DocView* view) {
+    gfcviewends(view);
+    if (view->hostView && hostviewevents().ends) hostviewevents().ends(view);
     qulunringview(view);
     lexfreepreserved(view);
     lexfreerows(view);

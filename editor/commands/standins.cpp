@@ -26,7 +26,6 @@ int lexnotavailable(DocView* view, const char* word) {
     return lexnotavailable(view, word);                                 \
   }
 
-PENDING(qlcompare, "COMPARE")
 PENDING(qlget, "GET")
 
 // The built-in parsers live in the layer above (editor/parsers); a program of the command

@@ -1,6 +1,7 @@
 // Opening and switching documents: QL resolves a file name, switches to the document when the
 // file is open already and otherwise makes a document for it and loads it; GODOC switches
 // between documents by name, number or order, and makes an empty named document on request.
+#include "commands/host_views.h"
 #include "files/commands.h"
 #include "files/loxfile.h"
 #include "files/profiles.h"
@@ -230,6 +231,7 @@ int openOne(DocView* view, const std::string& given, const std::string& optionTe
   if (rc == 0) rc = 2;
   else if (rc == 3) rc = 1;
   if (!lexviewalive(v)) return rc;
+  notifyviewcreated();
   Document* d = v->document;
   if (!o.noFileList && rc == 2 && d->name && *d->name)
     set(v, "RECENTFILECMD QL \"" + std::string(d->name) + "\" " + optionText);
@@ -378,6 +380,7 @@ int files::godoc(DocView* view, const char* parameters, int activate) {
   if (w != "NAME") return 1;
   int rc = lexnewdoc(name.c_str(), 0, nullptr, 0);
   if (rc < 0) return rc;
+  notifyviewcreated();
   if (activate) activateview(rp->currentDocument->views);
   return 2;
 }

@@ -1,4 +1,5 @@
 // Commands issued as if typed, the changed mark of a document, and the window queries.
+#include "commands/host_views.h"
 #include "files/typed.h"
 #include "files/views.h"
 
@@ -63,8 +64,10 @@ extern "C" void lexsetchanged(DocView* view, int changed) {
   if (marked == (changed != 0)) return;
   d->docOptions3 = static_cast<uint8_t>(changed ? d->docOptions3 | DOC3_CHANGED
                                                 : d->docOptions3 & ~DOC3_CHANGED);
-  // A host program's view hears of it once the window layer can tell it.
-  for (DocView* v = d->views; v; v = v->next) qulsettitle(v);
+  for (DocView* v = d->views; v; v = v->next) {
+    qulsettitle(v);
+    notifyhostview(v, "dirty");
+  }
 }
 
 void qulsetmetricssource(WindowMetricsSource source) { g_metrics = source; }

@@ -1,4 +1,5 @@
 // Views of documents: their liveness and their window titles.
+#include "commands/host_views.h"
 #include "files/views.h"
 #include "commands/rings.h"
 #include "files/commands.h"
@@ -263,6 +264,7 @@ int files::goview(DocView* view, const char* parameters) {
   // A view window needs the editor window; until it exists the new view has none.
   int rc = initview(d, d->views, name.c_str(), 0, nullptr, 0);
   if (rc < 0) return rc;
+  notifyviewcreated();
   qulsettitle(d->views);
   activateview(d->views);
   return 2;

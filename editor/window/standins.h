@@ -15,6 +15,8 @@ int ringnumberof(DocView* view);
 // The number of view windows and of host programs' instances (IQuilInstance) alive.
 int countviewwindows();
 int countquilinstances();
+// A host program's instance begins (+1) or ends (-1).
+void adjustquilinstances(int delta);
 // The help window set-up of the event window, and its end.
 void helpsetup();
 void helpend();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/host_views.h"
 #include "commands/interpreter.h"
 #include "commands/setquery/params_common.h"
 
@@ -65,6 +66,7 @@ int setName(SetCall& c) {
   std::string n = localName(c.value);
   setOwned(&d->name, &n);
   retitle(d);
+  for (DocView* v = d->views; v; v = v->next) notifyhostview(v, "renamed");
   // A name not yet confirmed as a read-only file: a writable new file lifts the read-only state.
   if ((d->docOptions3 & DOC3_READONLYFILE) && !readOnlyFile(n)) {
     for (DocView* v = d->views; v; v = v->next)

@@ -38,7 +38,7 @@ struct ElementRuns;        // counted runs of a document's elements (element num
 // holds none of them.
 struct ViewWindow;
 struct EditFrame;
-struct IQuilView;
+class IQuilView;
 struct StatusLine;
 struct FormatLine;
 struct TextWindow;
