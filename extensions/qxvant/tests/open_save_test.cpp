@@ -398,11 +398,13 @@ TEST_F(VantTest, ALocalPatternOpensEachMatchingFileWithTheGivenOptions) {
   EXPECT_EQ(current(), start->document);
 }
 
-TEST_F(VantTest, ALocalPatternPassesOverFilesWhoseNamesArePatternsThemselves) {
-  // Such a name, opened on its own, would be taken as a pattern again and match itself.
+TEST_F(VantTest, ALocalPatternPassesOverPipesAndFilesWhoseNamesArePatternsThemselves) {
+  // Such a name, opened on its own, would be taken as a pattern again and match itself; a pipe
+  // would hold the open until some writer came.
   const std::string dir = vant::testing::homeDir() + "/selfmatch";
   fs::create_directories(dir);
   for (const char* n : {"a.txt", "b*.txt", "c?.txt"}) std::ofstream(dir + "/" + n) << "x\n";
+  ASSERT_EQ(::mkfifo((dir + "/pipe.txt").c_str(), 0600), 0);
   ASSERT_EQ(vant("L " + dir + "/*.txt"), 0);
   std::vector<std::string> opened;
   std::vector<Document*> documents;
