@@ -52,6 +52,22 @@ bool takeAndCheck(size_t bytes, int count) {
   return ok && distinct.size() == taken.size();
 }
 
+// The exit code of the child, waited for at most 30 s; -1 when it had to be killed or ended by
+// a signal.
+int exitOf(pid_t child) {
+  int status = 0;
+  pid_t done = 0;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       (done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(5ms);
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(PageSupply, MappingsAreZeroedAndOwnAtAnyPaceAndSize) {
   struct Case {
     size_t bytes;
@@ -70,23 +86,13 @@ TEST(PageSupply, AForkedChildTakesMappingsWithoutTheHelper) {
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(takeAndCheck(56000, 100) && takeAndCheck(size_t{1} << 20, 4) ? 0 : 1);
     // Bounded: a child stuck on a lock copied while held is killed and fails the test.
-    int status = 0;
-    pid_t done = 0;
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         (done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
-      std::this_thread::sleep_for(5ms);
-    if (done == 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      FAIL() << "the child waited for the helper";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(exitOf(child), 0) << "-1: the child waited for the helper or was killed";
   }
 }
 
 TEST(PageSupply, TheHelperAllocatesNothing) {
-  // Its books grow on the taker's thread: the helper, allocating, could meet no memory with no
-  // caller to answer, or be stopped by a fork with the allocator's locks taken and its own held.
+  // Its books grow on the taker's thread: the helper, allocating, could meet a shortage with no
+  // caller to answer it, and its exception would end the process.
   if (!__sanitizer_install_malloc_and_free_hooks) GTEST_SKIP() << "no allocation hooks";
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -104,16 +110,7 @@ TEST(PageSupply, TheHelperAllocatesNothing) {
     }
     ::_exit(!ok ? 1 : otherThreadAllocated ? 2 : 0);
   }
-  int status = 0;
-  pid_t done = 0;
-  for (auto until = std::chrono::steady_clock::now() + 30s;
-       (done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
-    std::this_thread::sleep_for(5ms);
-  if (done == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(exitOf(child), 0);
 }
 
 }  // namespace
