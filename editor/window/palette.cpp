@@ -1,0 +1,67 @@
+// The editor palette over the colour table, and its realisation as the repaint of the text.
+#include "window/palette.h"
+
+#include "window/status_lines.h"
+#include "window/view_window.h"
+
+#include <corvel/frame.h>
+
+#include <memory>
+
+namespace {
+bool g_dirty = false;
+std::unique_ptr<std::vector<PaletteColour>> g_palette;
+
+bool sameColour(const PaletteColour& a, const PaletteColour& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+void buildPalette() {
+  g_dirty = false;
+  auto entries = std::make_unique<std::vector<PaletteColour>>();
+  for (const PaletteColour& c : paletteColours) {
+    bool known = false;
+    for (const PaletteColour& e : *entries) known = known || sameColour(e, c);
+    if (!known) entries->push_back(c);
+  }
+  g_palette = std::move(entries);
+}
+
+void repaintText(ViewWindow* w) {
+  if (!w->shownView() || !w->text()) return;
+  w->text()->refresh();
+  if (w->statusLine) w->statusLine->refresh();
+  if (w->formatLine) w->formatLine->refresh();
+}
+}  // namespace
+
+extern "C" void setpalettedirty() { g_dirty = true; }
+
+extern "C" void deletepalette() { g_palette.reset(); }
+
+extern "C" void realizepalettes() {
+  if (!g_dirty) return;
+  deletepalette();
+  buildPalette();
+  ViewWindow* start = ViewWindow::current() ? ViewWindow::current() : ViewWindow::first();
+  ViewWindow* w = start;
+  while (w) {
+    repaintText(w);
+    w = w->next();
+    if (w == start) break;
+  }
+}
+
+const std::vector<PaletteColour>* editorpalette() { return g_palette.get(); }
+
+bool PaletteHandler::dispatchHandlerEvent(corvel::IEvent& event) {
+  if (event.eventId() != corvel::IEvent::frameActivate || g_palette) return false;
+  buildPalette();
+  // A true-colour screen changes nothing when a palette is realised: nothing to repaint.
+  return false;
+}
+
+void bindframepalette(corvel::IFrameWindow* frame) {
+  static PaletteHandler* frames = new PaletteHandler(false);
+  if (frame) frames->handleEventsFor(frame);
+}
