@@ -4,7 +4,7 @@
 
 #include "commands/handlers.h"
 #include "dialogs/dialog_owner.h"
-#include "dialogs/entry_prompt.h"
+#include "dialogs/entry_dialogs.h"
 #include "dialogs/palettes.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
@@ -181,14 +181,15 @@ void ColorsDialog::deletePalette() {
 }
 
 void ColorsDialog::savePalette() {
-  SettingsEntry request;
+  EntryRequest request;
   request.title = lexgetm(573);
   request.prompt = lexgetm(574);
   request.windowId = 1987;
   request.textLimit = 256;
   unsigned long answer;
   try {
-    answer = askentry(this, request);
+    EntryDialog entry(this, request);
+    answer = entry.showModally();
   } catch (const std::exception& e) {
     const char* ins[] = {e.what()};
     lexmsgn(view_, 554, 1, ins);
