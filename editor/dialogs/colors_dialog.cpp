@@ -9,6 +9,7 @@
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
+#include "window/palette.h"
 #include "window/system.h"
 
 #include <platform/system/file_write.h>
@@ -50,6 +51,7 @@ class ColorsDialog::Handlers : public corvel::ISelectHandler, public corvel::IEd
 
 ColorsDialog::ColorsDialog(corvel::IWindow* owner, DocView* view)
     : EditorDialog(1970, 1986, owner), view_(view) {
+  bindpalette(this, true);
   std::memcpy(colours_, paletteColours, sizeof colours_);
   createControls();
   loadValues();

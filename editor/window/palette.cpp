@@ -4,7 +4,7 @@
 #include "window/status_lines.h"
 #include "window/view_window.h"
 
-#include <corvel/frame.h>
+#include <corvel/window.h>
 
 #include <memory>
 
@@ -61,7 +61,9 @@ bool PaletteHandler::dispatchHandlerEvent(corvel::IEvent& event) {
   return false;
 }
 
-void bindframepalette(corvel::IFrameWindow* frame) {
+void bindpalette(corvel::IWindow* window, bool repaintWindow) {
+  // Windows leave a handler as they go: the two handlers live as long as the process.
   static PaletteHandler* frames = new PaletteHandler(false);
-  if (frame) frames->handleEventsFor(frame);
+  static PaletteHandler* dialogs = new PaletteHandler(true);
+  if (window) (repaintWindow ? dialogs : frames)->handleEventsFor(window);
 }

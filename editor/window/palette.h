@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace corvel {
-class IFrameWindow;
+class IWindow;
 }
 
 extern "C" {
@@ -44,5 +44,6 @@ class PaletteHandler : public corvel::IHandler {
   bool repaintWindow_;
 };
 
-// Every ring frame is served by the handler of the editor's frames.
-void bindframepalette(corvel::IFrameWindow* frame);
+// The window is served by the handler of the editor's frames (repaintWindow false) or by that of
+// its dialogs (true).
+void bindpalette(corvel::IWindow* window, bool repaintWindow);

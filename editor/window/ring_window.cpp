@@ -55,7 +55,7 @@ ViewWindow* createRingWindow(DocView* view, ViewWindow* split) {
   if (!frame) {
     frame = new EditFrame;
     applyparent(frame);
-    bindframepalette(frame);
+    bindpalette(frame, false);
     frame->moveSizeToClient(corvel::IRectangle(40, 40, 840, 640));
   }
   parent = frame->clientCanvas;
