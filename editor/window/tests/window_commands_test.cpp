@@ -209,8 +209,12 @@ TEST_F(WindowCommandsTest, ParentHoldsEveryFrameAndRefusesWhatItCannotStandOn) {
   ASSERT_NE(other->window->editFrame(), frame);
   EXPECT_EQ(other->window->editFrame()->owner(), host);
 
-  const std::string refused[] = {"4000000000", std::to_string(frame->handle()),
-                                 std::to_string(frame->clientCanvas->handle())};
+  // Handles count from 1 in a process, and 1 stands for the desktop: the frame made after the
+  // host has a handle above it.
+  EditFrame* later = other->window->editFrame();
+  ASSERT_GT(later->handle(), 1u);
+  const std::string refused[] = {"4000000000", std::to_string(later->handle()),
+                                 std::to_string(later->clientCanvas->handle())};
   for (const std::string& h : refused) {
     SCOPED_TRACE(h);
     EXPECT_EQ(qlqli(v, ("set parent " + h).c_str()), -2);
