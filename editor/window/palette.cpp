@@ -2,6 +2,7 @@
 #include "window/palette.h"
 
 #include "window/status_lines.h"
+#include "window/text_device.h"
 #include "window/view_window.h"
 
 #include <corvel/window.h>
@@ -10,21 +11,17 @@
 
 namespace {
 bool g_dirty = false;
-std::unique_ptr<std::vector<PaletteColour>> g_palette;
-
-bool sameColour(const PaletteColour& a, const PaletteColour& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
 
 void buildPalette() {
   g_dirty = false;
-  auto entries = std::make_unique<std::vector<PaletteColour>>();
+  auto entries = std::make_unique<std::vector<corvel::IColor>>();
   for (const PaletteColour& c : paletteColours) {
+    const corvel::IColor colour(c.red, c.green, c.blue);
     bool known = false;
-    for (const PaletteColour& e : *entries) known = known || sameColour(e, c);
-    if (!known) entries->push_back(c);
+    for (const corvel::IColor& e : *entries) known = known || e == colour;
+    if (!known) entries->push_back(colour);
   }
-  g_palette = std::move(entries);
+  EditTextDevice::setPalette(std::move(entries));
 }
 
 void repaintText(ViewWindow* w) {
@@ -37,7 +34,7 @@ void repaintText(ViewWindow* w) {
 
 extern "C" void setpalettedirty() { g_dirty = true; }
 
-extern "C" void deletepalette() { g_palette.reset(); }
+extern "C" void deletepalette() { EditTextDevice::setPalette(nullptr); }
 
 extern "C" void realizepalettes() {
   if (!g_dirty) return;
@@ -52,10 +49,10 @@ extern "C" void realizepalettes() {
   }
 }
 
-const std::vector<PaletteColour>* editorpalette() { return g_palette.get(); }
+const std::vector<corvel::IColor>* editorpalette() { return EditTextDevice::palette(); }
 
 bool PaletteHandler::dispatchHandlerEvent(corvel::IEvent& event) {
-  if (event.eventId() != corvel::IEvent::frameActivate || g_palette) return false;
+  if (event.eventId() != corvel::IEvent::frameActivate || EditTextDevice::palette()) return false;
   buildPalette();
   // A true-colour screen changes nothing when a palette is realised: nothing to repaint.
   return false;

@@ -9,6 +9,7 @@
 // becomes active and finds none.
 #include "commands/setquery/setquery.h"
 
+#include <corvel/color.h>
 #include <corvel/event.h>
 
 #include <vector>
@@ -27,9 +28,10 @@ void realizepalettes();
 void deletepalette();
 }
 
-// The palette's entries: the editor colours in slot order, each colour once (a colour equal to
-// an earlier one takes no entry); none before the first build or after deletepalette.
-const std::vector<PaletteColour>* editorpalette();
+// The palette the text device holds: the editor colours in slot order, each colour once (a
+// colour equal to an earlier one takes no entry); none before the first build or after
+// deletepalette.
+const std::vector<corvel::IColor>* editorpalette();
 
 // Serves a frame or a dialog: when it becomes active without a palette, the palette is built.
 // `repaintWindow`: a change repaints the window itself (a dialog), else the text of the view

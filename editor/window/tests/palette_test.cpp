@@ -54,7 +54,7 @@ TEST_F(PaletteTest, AColourChangeRepaintsEveryTextWindowAtTheRefresh) {
     EXPECT_EQ(device(windows[i])->background(), corvel::IColor(1, 2, 3));
   }
   // A refresh with no change builds nothing anew.
-  const std::vector<PaletteColour>* built = editorpalette();
+  const std::vector<corvel::IColor>* built = editorpalette();
   refresh(a);
   EXPECT_EQ(editorpalette(), built);
 }
@@ -66,8 +66,8 @@ TEST_F(PaletteTest, AColourEqualToAnEarlierOneTakesNoEntry) {
   realizepalettes();
   ASSERT_NE(editorpalette(), nullptr);
   ASSERT_EQ(editorpalette()->size(), 14u);
-  EXPECT_EQ((*editorpalette())[5].red, paletteColours[6].red);
-  EXPECT_EQ((*editorpalette())[5].blue, paletteColours[6].blue);
+  const PaletteColour& sixth = paletteColours[6];
+  EXPECT_EQ((*editorpalette())[5], corvel::IColor(sixth.red, sixth.green, sixth.blue));
   deletepalette();
   EXPECT_EQ(editorpalette(), nullptr);
 }
