@@ -7,6 +7,7 @@
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "window/actions.h"
+#include "window/palette.h"
 #include "window/standins.h"
 #include "window/system.h"
 #include "window/toolbar.h"
@@ -30,6 +31,7 @@ std::string instanceName() { return rp && rp->instanceName ? rp->instanceName : 
 
 void refreshStart() {
   if (g_minimized) qulrestoreall();
+  realizepalettes();
 }
 
 void refreshEnd(DocView* view) {

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "commands/interpreter.h"
+#include "commands/window_hooks.h"
 #include "commands/recent_files.h"
 #include "commands/seams.h"
 #include "commands/setquery/params_common.h"
 #include "commands/tables.h"
 
 #include "quiledit/find.h"
+
+int (*qulsetparenthook)(uintptr_t handle) = nullptr;
 
 namespace setquery {
 namespace {
@@ -163,12 +166,15 @@ int setParent(SetCall& c) {
   unsigned long long v = std::strtoull(c.upperWord.c_str(), nullptr, 10);
   if (errno == ERANGE || v > UINTPTR_MAX) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
+  if (qulsetparenthook) return qulsetparenthook(static_cast<uintptr_t>(v));
   hwndQuilParent = reinterpret_cast<void*>(static_cast<uintptr_t>(v));
   return 0;
 }
 
 bool qParent(QueryCall& q) {
-  q.value = fmt("%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwndQuilParent)));
+  // 1 stands for the desktop, whose handle is 0.
+  uintptr_t h = reinterpret_cast<uintptr_t>(hwndQuilParent);
+  q.value = fmt("%lu", static_cast<unsigned long>(h == 1 ? 0 : h));
   return true;
 }
 
