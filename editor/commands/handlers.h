@@ -62,7 +62,7 @@ int qlall(DocView*, char*);
 int qlblock(DocView*, char*);
 int qlchange(DocView*, char*);
 int qlcheck(DocView*, char*);
-int qlclip(DocView*, char*);          // the editor window's clipboard command
+int qlclip(DocView*, char*);          // the block and the system clipboard (clip.cpp)
 int qlcompare(DocView*, char*);
 int qldelete(DocView*, char*);
 int qldump(DocView*, char*);

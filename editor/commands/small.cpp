@@ -263,3 +263,6 @@ extern "C" int qlqquit(DocView* view, char*) {
 extern "C" int qlunlink(DocView* view, char* parameters) {
   return modelhooks.unlink ? modelhooks.unlink(view, parameters) : -10;
 }
+
+// The fonts are found as a view asks for them, so there is nothing to load ahead.
+extern "C" int qlloadfonts(DocView*, char*) { return 0; }

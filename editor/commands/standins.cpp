@@ -26,9 +26,7 @@ int lexnotavailable(DocView* view, const char* word) {
     return lexnotavailable(view, word);                                 \
   }
 
-PENDING(qlclip, "CLIP")
 PENDING(qlget, "GET")
-PENDING(qlloadfonts, "LOADFONTS")
 
 // The built-in parsers live in the layer above (editor/parsers); a program of the command
 // language alone links none of them, so these answer there as stand-ins and give way to the

@@ -49,6 +49,9 @@ struct ModelHooks {
   // On the window thread: runs for a moment what other threads handed to it and answers true;
   // false elsewhere (that thread may simply block).
   bool (*serveWindow)();
+  // The window's steps at the start of every screen refresh and at its end (the refreshed view).
+  void (*refreshStart)();
+  void (*refreshEnd)(DocView* view);
 
   // ---- the extension binding ----------------------------------------------------------------
   int (*extensionCommand)(const char* word, const char* parameters, DocView* view,

@@ -222,7 +222,8 @@ void paintView(Shown w) {
     tw = w.text;
     parts = w.parts;
   }
-  if ((v->viewFlags0 & VIEW0_STATUS) && v->currentElement) {
+  // A status line compares what it is given with what it shows, so it is fed every time.
+  if (((v->viewFlags0 & VIEW0_STATUS) || v->statusLine) && v->currentElement) {
     lextextnumber(v->document, v->currentElement);
     if (parts)
       parts->updateStatusLine((v->entryFlags & ENTRY_INSERTING) != 0, std::abs(v->document->changeCount),
@@ -346,6 +347,7 @@ extern "C" int lexsshow(DocView* view) {
     Guard() { g_refreshing = true; }
     ~Guard() { g_refreshing = false; }
   } guard;
+  if (modelhooks.refreshStart) modelhooks.refreshStart();
   Document* current = rp->currentDocument;
   DocView* reference = view ? view : (current ? current->views : nullptr);
   if (reference && reference->document) rp->idleCountdown = reference->document->autosaveIdleSeconds;
@@ -384,6 +386,7 @@ extern "C" int lexsshow(DocView* view) {
     if (lexviewalive(w.view) && registration(w.view, now) && now.parts) now.parts->activate();
   }
   g_toolbarsStale = false;
+  if (modelhooks.refreshEnd) modelhooks.refreshEnd(reference && lexviewalive(reference) ? reference : nullptr);
   if (rp->flags & ROOT_ALARMPENDING) {
     if ((rp->flags & ROOT_BEEPON) && modelhooks.soundAlarm) modelhooks.soundAlarm(rp->alarmTone, rp->alarmDuration);
     rp->flags &= ~ROOT_ALARMPENDING;

@@ -3,6 +3,7 @@
 // action only chooses the command and its conditions, so that it behaves as if typed.
 #include "window/actions.h"
 #include "window/dispatch.h"
+#include "window/frame_services.h"
 #include "window/standins.h"
 #include "window/system.h"
 
@@ -448,12 +449,17 @@ bool runs(DocView* v, int number) {
       if (v && v->window) quitRing(v->window);
       return true;
     case 4012: command(v, "quitview quit"); return true;
-    // Minimising the editor is the frame's; without a window nothing shows to minimise.
-    case 4246: return true;
+    // The next screen refresh minimises the editor.
+    case 4246: requestminimise(); return true;
 
     // ---- selections ----
-    case 4029: lexnotavailable(v, "QK_FINDSEL"); return true;
-    case 4106: lexnotavailable(v, "QK_FILTERSEL"); return true;
+    // The find and filter dialogs put their searches for the block's text in place here.
+    case 4029: case 4106:
+      if (DialogFunction f = dialogfunction(number))
+        f(v, nullptr);
+      else
+        lexnotavailable(v, number == 4029 ? "QK_FINDSEL" : "QK_FILTERSEL");
+      return true;
 
     // ---- files and profiles ----
     case 4008: saveAs(v); return true;

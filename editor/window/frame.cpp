@@ -2,9 +2,13 @@
 // and, once wanted, the tool bar with its fly text and fly-over help.
 #include "window/view_window.h"
 
+#include "commands/handlers.h"
 #include "model/internal.h"
+#include "window/menu_build.h"
 #include "window/standins.h"
 #include "window/system.h"
+#include "window/frame_services.h"
+#include "window/toolbar.h"
 
 #include <corvel/graphics.h>
 
@@ -28,15 +32,21 @@ const ToolButton toolButtons[26] = {
 
 class EditFrame::Handlers {
  public:
-  explicit Handlers(EditFrame* f) : frame(f), focus(f), close(f) {}
+  explicit Handlers(EditFrame* f) : frame(f), focus(f), close(f), title(f) {}
   // The close box closes every ring of the frame; a view that refuses keeps the frame open.
   struct Close : corvel::ICommandHandler {
     explicit Close(EditFrame* f) : f_(f) {}
     bool systemCommand(corvel::ICommandEvent& e) override {
       if (e.commandId() != corvel::ISystemCommand::close) return false;
+      // A quit may take the frame and this handler with its last window: nothing of either is
+      // used once the first ring has gone.
+      std::vector<ViewWindow*> rings;
       for (ViewWindow* w : ViewWindow::all())
-        if (ViewWindow::exists(w) && w->frame() == f_ && w->ringNumber() && !quitRing(w)) break;
-      return true;
+        if (w->frame() == f_ && w->ringNumber() && w->shownView()) rings.push_back(w);
+      for (ViewWindow* w : rings)
+        if (ViewWindow::exists(w) && w->shownView() && !quitRing(w)) break;
+      if (!rings.empty()) qlsshow(nullptr, nullptr);
+      return !rings.empty();
     }
     EditFrame* f_;
   } close;
@@ -69,6 +79,17 @@ class EditFrame::Handlers {
     }
     EditFrame* f_;
   } focus;
+  // A title bar of another width fits the title of the view that holds it again.
+  struct Title : corvel::IResizeHandler {
+    explicit Title(EditFrame* f) : f_(f) {}
+    bool windowResize(corvel::IResizeEvent&) override {
+      for (ViewWindow* w : ViewWindow::all())
+        if (w->titleTaken && w->bars.titleBar == f_->titleBar && w->view && lexviewalive(w->view))
+          w->view->viewFlags1 |= VIEW1_TITLE;
+      return false;
+    }
+    EditFrame* f_;
+  } title;
 };
 
 EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Handlers(this)) {
@@ -77,12 +98,15 @@ EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Hand
   next_ = g_frames;
   g_frames = this;
   menuBar = new corvel::IMenuBar(this);
+  installframemenus(this);
   titleBar = new corvel::ITitle(this, "Editor");
+  handlers_->title.handleEventsFor(titleBar);
   clientCanvas = new corvel::ISplitCanvas(WID_CLIENTCANVAS, this, this);
   clientCanvas->setOrientation(editorDefault(WIN_SPLITHORIZ) ? corvel::ISplitCanvas::horizontalSplit
                                                              : corvel::ISplitCanvas::verticalSplit);
   handlers_->focus.handleEventsFor(clientCanvas);
   setClient(clientCanvas);
+  quldeleteVANTmenu(menuBar);
   if (toolBarWanted()) {
     createToolBar();
     setToolShow(toolShow_);
@@ -90,13 +114,17 @@ EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Hand
 }
 
 EditFrame::~EditFrame() {
+  framegoing(this);
+  if (toolBar) toolbarreleasebar(toolBar);
   if (flyOverHelp && toolBar) flyOverHelp->stopHandlingEventsFor(toolBar);
   handlers_->focus.stopHandlingEventsFor(clientCanvas);
   delete clientCanvas;
+  handlers_->title.stopHandlingEventsFor(titleBar);
   delete titleBar;
   delete flyOverHelp;
   delete flyText;
   delete toolBar;
+  removeframemenus(this);
   delete menuBar;
   handlers_->frame.stopHandlingEventsFor(this);
   handlers_->close.stopHandlingEventsFor(this);

@@ -4,11 +4,14 @@
 
 #include "commands/handlers.h"
 #include "commands/rings.h"
+#include "window/frame_services.h"
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
 #include "quiledit/undo.h"
 #include "window/event_window.h"
 #include "window/standins.h"
+#include "window/status_lines.h"
+#include "window/window_commands.h"
 
 #include <corvel/application.h>
 #include <corvel/graphics.h>
@@ -79,32 +82,12 @@ class WindowLink : public SetQueryWindow {
     return v && v->window ? dynamic_cast<corvel::IFrameWindow*>(v->window->frame()) : nullptr;
   }
   int setWindowState(DocView* v, int state) override {
-    corvel::IFrameWindow* f = frameOf(v);
-    if (!f) return 0;
-    switch (state) {
-      case 0: f->hide(); break;
-      case 1: f->minimize(); break;
-      case 2: f->maximize(); break;
-      case 3: f->show(); break;
-      default: f->show(); f->activate(); break;
-    }
+    qulsetwindow(v, state);
     return 0;
   }
-  std::string windowState(DocView* v) override {
-    corvel::IFrameWindow* f = frameOf(v);
-    if (!f || !f->isVisible()) return "HIDDEN";
-    if (f->isMinimized()) return "MINIMIZED";
-    if (f->isMaximized()) return "MAXIMIZED";
-    return f->isActive() ? "ACTIVATED" : "VISIBLE";
-  }
+  std::string windowState(DocView* v) override { return qulquerywindow(v); }
   int setWindowPos(DocView* v, int x, int y, int width, int height) override {
-    corvel::IFrameWindow* f = frameOf(v);
-    if (!f) return 0;
-    const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
-    if (width <= 0 || height <= 0 || x >= desk.width || y >= desk.height || x + width <= 0 || y + height <= 0)
-      return 1;
-    f->moveSizeTo(corvel::IRectangle(x, y, x + width, y + height));
-    return 0;
+    return qulsetwindowpos(v, x, y, width, height) != 0;
   }
   bool windowPos(DocView* v, int& x, int& y, int& width, int& height) override {
     corvel::IFrameWindow* f = frameOf(v);
@@ -125,6 +108,13 @@ class WindowLink : public SetQueryWindow {
                   desk.height, cw, ch);
     return text;
   }
+  void setDisplaySize(DocView* v, bool depth) override {
+    if (depth)
+      qulsetdispdepth(v, v->windowRows);
+    else
+      qulsetdispwidth(v, v->windowColumns);
+    applyDisplaySize(v);
+  }
   void applyDisplaySize(DocView* v) override {
     if (v && v->window) v->window->layout();
     if (v) lexraise(v, REFRESH_ROWS);
@@ -134,6 +124,9 @@ class WindowLink : public SetQueryWindow {
     corvel::IFont font = face && *face ? corvel::IFont(face, points > 0 ? points : 10) : corvel::IFont();
     if (!(face && *face) && points > 0) font.setPointSize(points);
     v->window->text()->setFont(font);
+    // The ruler's columns stand over the text's: the lines take the text's font.
+    if (v->window->statusLine) v->window->statusLine->setLineFont(font);
+    if (v->window->formatLine) v->window->formatLine->setLineFont(font);
     v->window->text()->fitView(v);
     v->window->layout();
   }
@@ -185,7 +178,7 @@ class WindowLink : public SetQueryWindow {
     v->viewFlags1 |= VIEW1_LINES;
   }
   void setRulerText(DocView* v, const char* text) override {
-    if (v && v->window && v->window->formatLine) v->window->formatLine->setText(text ? text : "");
+    if (v && v->window && v->window->formatLine) v->window->formatLine->setRulerText(text ? text : "");
   }
   void paletteChanged() override {
     for (ViewWindow* w : ViewWindow::all())
@@ -270,9 +263,13 @@ void installringwindows() {
   l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
+  installwindowcommands();
+  installframeservices();
 }
 
 void removeringwindows() {
+  removeframeservices();
   rings::setRingLayer({});
   if (setquerywindow() == &g_link) setquerywindow(nullptr);
+  removewindowcommands();
 }

@@ -2,6 +2,9 @@
 // input focus, the line windows and their layout, titles and the command line.
 #include "window/view_window.h"
 
+#include "window/status_lines.h"
+#include "window/window_commands.h"
+
 #include "commands/handlers.h"
 #include "commands/setquery/setquery.h"
 #include "files/views.h"
@@ -10,6 +13,8 @@
 #include "quiledit/textutil.h"
 #include "screen/screen.h"
 #include "window/event_window.h"
+#include "window/toolbar.h"
+#include "window/view_window_commands.h"
 
 #include <corvel/graphics.h>
 
@@ -245,11 +250,13 @@ ViewWindow::ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& gi
   handlers_->corner.handleEventsFor(this);
   handlers_->scroll.handleEventsFor(this);
   handlers_->scroll.disable();
+  commands_ = makeviewcommands(this);
   allWindows().push_back(this);
   g_first = allWindows().front();
 }
 
 ViewWindow::~ViewWindow() {
+  dropviewcommands(commands_);
   handlers_->scroll.stopHandlingEventsFor(this);
   handlers_->select.stopHandlingEventsFor(this);
   handlers_->resize.stopHandlingEventsFor(this);
@@ -258,6 +265,8 @@ ViewWindow::~ViewWindow() {
   delete titleLine;
   delete ringSelector;
   delete commandLine;
+  if (formatLine) formatLine->setClosing();
+  if (statusLine) statusLine->setClosing();
   delete formatLine;
   delete statusLine;
   delete messageLine;
@@ -305,14 +314,22 @@ void ViewWindow::createStatusLine() {
   if (statusLine) return;
   delete ringSelector;
   ringSelector = nullptr;
-  statusLine = new LineText(WID_STATUSLINE, this, textWindow);
+  statusLine = new StatusLine(this, textWindow);
+  if (view) {
+    view->statusLine = statusLine;
+    view->viewFlags0 |= VIEW0_STATUS;
+  }
 }
 void ViewWindow::createFormatLine() {
   if (formatLine) return;
   delete ringSelector;
   ringSelector = nullptr;
-  formatLine = new LineText(WID_FORMATLINE, this, textWindow);
-  if (view && view->rulerText) formatLine->setText(view->rulerText);
+  formatLine = new FormatLine(this, textWindow);
+  if (view) {
+    view->formatLine = formatLine;
+    formatLine->setRulerText(view->rulerText ? view->rulerText : "");
+    view->viewFlags0 |= VIEW0_CURSOR;
+  }
 }
 void ViewWindow::createMessageLine() {
   if (messageLine) return;
@@ -348,6 +365,9 @@ void ViewWindow::setView(DocView* v) {
   v->viewFlags0 |= VIEW0_MESSAGE;
   if (!statusLine && status) createStatusLine();
   if (!commandLine && command) createCommandLine();
+  v->statusLine = statusLine;
+  v->formatLine = formatLine;
+  if (formatLine) formatLine->setRulerText(v->rulerText ? v->rulerText : "");
   lexsettextwindow(v, textWindow, this);
   textWindow->fitView(v);
   v->viewFlags0 |= VIEW0_STATUS;
@@ -364,6 +384,7 @@ void ViewWindow::detachView(DocView* nextView) {
   if (!view) return;
   if (!lexviewalive(view)) {
     // The view went without telling its window: nothing of it may be touched.
+    toolbarreleaseview(view);
     view = nullptr;
     menuBarTaken = toolBarTaken = false;
     if (g_current == this) g_current = nullptr;
@@ -371,10 +392,14 @@ void ViewWindow::detachView(DocView* nextView) {
   }
   releaseMenuBar();
   toolBarTaken = false;
+  toolbarreleaseview(view);
   DocView* old = view;
   if (lexviewalive(old)) {
     lexsettextwindow(old, nullptr, nullptr);
     if (old->window == this) old->window = nullptr;
+    forgetdisplay(old);
+    if (old->statusLine == statusLine) old->statusLine = nullptr;
+    if (old->formatLine == formatLine) old->formatLine = nullptr;
   }
   view = nullptr;
   if (g_current == this && (!nextView || nextView->hostWindow != this)) {
@@ -503,7 +528,7 @@ void ViewWindow::updateLines() {
   bool status, format, message, command;
   lineWanted(status, format, message, command);
   bool changed = false;
-  auto apply = [&](LineText* line, bool want) {
+  auto apply = [&](auto* line, bool want) {
     if (line && line->isShown() != want) {
       line->setShown(want);
       changed = true;
@@ -633,6 +658,7 @@ void ViewWindow::layout() {
     if (view) textWindow->fitView(view);
     if (!noTextRefresh) textWindow->refresh();
   }
+  if (view) applypendingdisplay(view);
   if (ownHorizontalScrollBar) {
     place(ownHorizontalScrollBar,
           corvel::IRectangle(0, b - horizontalBarHeight, std::max(0, W - verticalBarWidth), b));
@@ -667,14 +693,19 @@ void ViewWindow::setTitleText(const char*) {
   }
 }
 
-void ViewWindow::updateStatusLine(int insertMode, int changes, int readOnly) {
+void ViewWindow::updateStatusLine(int insertMode, int changes, int) {
   if (!statusLine || !view || !view->currentElement) return;
-  // Row and column of the cursor, the typing mode and the change count.
-  std::string s = "Row " + std::to_string(lextextnumber(view->document, view->currentElement)) + "   Column " +
-                  std::to_string(std::max(1, static_cast<int>(view->cursorColumn))) + "   " +
-                  (readOnly ? "Browse" : insertMode ? "Insert" : "Replace") +
-                  "   Changes " + std::to_string(changes);
-  if (statusLine->text() != s) statusLine->setText(s);
+  statusLine->update(lextextnumber(view->document, view->currentElement),
+                     std::max(1, static_cast<int>(view->cursorColumn)), insertMode, changes,
+                     (view->viewFlags & VIEW_BROWSE) != 0);
+}
+
+void ViewWindow::updateFormatLine(int, int) {
+  if (!formatLine || !view) return;
+  // A double-byte character under the cursor takes two columns of the ruler.
+  Element* e = view->currentElement;
+  const int wide = e && view->cursorPosition >= 1 && lexelembytetype(e, view->cursorPosition) == 1 ? 2 : 1;
+  formatLine->update(view->cursorColumn, view->prefixDisplayFormat.prefixWidth, view->horizontalOffset, wide);
 }
 
 void ViewWindow::setMessageText(const char* text) {
@@ -694,6 +725,7 @@ void ViewWindow::showToolBar() {
       }
     f->setToolShow(f->toolShow());
   }
+  if (bars.toolBar && view) toolbarensure(bars.toolBar, view, bars.flyOverHelp);
 }
 
 void ViewWindow::completeActivate() {

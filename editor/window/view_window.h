@@ -19,6 +19,8 @@
 
 class EditFrame;
 class PlainTextWindow;
+struct StatusLine;
+struct FormatLine;
 
 // Fixed ids of the view window's child windows.
 enum : unsigned long {
@@ -144,9 +146,11 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
 
   // ViewWindowParts: what the screen refresh asks of the window.
   void setTitleText(const char* title) override;
+  void bindMenus() override;
   void showToolBar() override;
   void updateLines() override;
   void updateStatusLine(int insertMode, int changes, int readOnly) override;
+  void updateFormatLine(int leftColumn, int width) override;
   void setMessageText(const char* text) override;
   void fitScrollBars() override;
   void updateScrollBars() override;
@@ -156,8 +160,8 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   DocView* view = nullptr;
   PlainTextWindow* textWindow = nullptr;
   LineText* messageLine = nullptr;
-  LineText* statusLine = nullptr;
-  LineText* formatLine = nullptr;
+  StatusLine* statusLine = nullptr;
+  FormatLine* formatLine = nullptr;
   LineText* titleLine = nullptr;
   RingSelector* ringSelector = nullptr;
   CommandLine* commandLine = nullptr;
@@ -175,6 +179,7 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
  private:
   class Handlers;
   Handlers* handlers_;
+  struct ViewCommandHandlers* commands_ = nullptr;
   corvel::IWindow* frame_ = nullptr;
   corvel::IWindow* menuFrame_ = nullptr;
   int ringNumber_ = 0;

@@ -3,4 +3,3 @@
 
 void helpsetup() {}
 void helpend() {}
-int editorminimised() { return 0; }

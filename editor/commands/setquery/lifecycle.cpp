@@ -2,6 +2,7 @@
 // editor end's part for the settings store.
 #include <cstdlib>
 
+#include "commands/recent_files.h"
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/setquery_internal.h"
 #include "quiledit/model.h"
@@ -47,6 +48,7 @@ extern "C" void lexterm() {
     std::fclose(rp->macroLogFile);
     rp->macroLogFile = nullptr;
   }
+  endRecentFiles();
   lextermstore();
   if (rp) {
     std::free(rp->libraryPath);

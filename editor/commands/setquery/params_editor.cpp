@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/interpreter.h"
+#include "commands/recent_files.h"
 #include "commands/seams.h"
 #include "commands/setquery/params_common.h"
 #include "commands/tables.h"
@@ -255,93 +256,68 @@ bool qFileDialog(QueryCall& q) {
 
 // ---- recently opened files -------------------------------------------------------------------
 
-struct Recent {
-  long size = 0;
-  std::vector<std::pair<std::string, std::string>> files;  // file name, command; newest first
-};
-Recent& recent() {
-  static Recent r;
-  return r;
-}
-std::map<DocView*, std::pair<std::string, bool>>& recentShow() {  // menu place, full paths
-  static std::map<DocView*, std::pair<std::string, bool>> m;
-  return m;
-}
-const ViewEnd recentEnd([](DocView* v) { recentShow().erase(v); });
-
+// The list and its options are the editor's own (commands/recent_files.cpp).
 int setRecentSize(SetCall& c) {
   long v;
   if (int rc = numberSet(c, 0, 10, v)) return rc;
-  recent().size = v;
-  if (recent().files.size() > static_cast<size_t>(v)) recent().files.resize(static_cast<size_t>(v));
+  createRecentFiles();
+  if (v != recentsize()) setrecentsize(static_cast<int>(v));
   return 0;
 }
 
 bool qRecentSize(QueryCall& q) {
-  q.value = fmt("%d", static_cast<int>(recent().size));
+  q.value = fmt("%d", recentsize());
   return true;
 }
 
 int setRecentMenuShow(SetCall& c) {
-  if (c.upperWord != "TOP" && c.upperWord != "BOTTOM" && c.upperWord != "OFF")
-    return badparm(c, "");
+  static const char* const kWords[] = {"OFF", "BOTTOM", "TOP"};
+  int n = -1;
+  for (int i = 0; i < 3; ++i)
+    if (c.upperWord == kWords[i]) n = i;
+  if (n < 0) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
-  recentShow()[c.view].first = c.upperWord;
+  setrecentmenushow(n);
   return 0;
 }
 
 bool qRecentMenuShow(QueryCall& q) {
-  auto it = recentShow().find(q.view);
-  q.value = it == recentShow().end() || it->second.first.empty() ? "TOP" : it->second.first;
+  static const char* const kWords[] = {"OFF", "BOTTOM", "TOP"};
+  q.value = kWords[recentmenushow()];
   return true;
 }
 
 int setRecentPathShow(SetCall& c) {
-  auto& entry = recentShow()[c.view];
   int v;
-  if (int rc = onoffSet(c, entry.second, v)) return rc;
-  entry.second = v != 0;
+  if (int rc = onoffSet(c, recentpathshow() != 0, v)) return rc;
+  setrecentpathshow(v != 0);
   return 0;
 }
 
 bool qRecentPathShow(QueryCall& q) {
-  auto it = recentShow().find(q.view);
-  q.value = qonoff(it != recentShow().end() && it->second.second);
+  q.value = qonoff(recentpathshow() != 0);
   return true;
 }
 
-// Local file names (they begin with "/") differ by case; host names are matched without it.
-bool sameFile(const std::string& a, const std::string& b) {
-  if ((!a.empty() && a[0] == '/') || (!b.empty() && b[0] == '/')) return a == b;
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 int setRecentFileCmd(SetCall& c) {
-  if (blank(c.value)) {
-    lexmsg(c.view, text(404));
-    rp->windowFlags |= WIN_FAILUREREPORTED;
+  std::string name = c.view->document->name ? c.view->document->name : "";
+  if (blank(name)) {
+    message(c.view, 404);
     return -2;
   }
-  std::string name = c.view->document->name ? c.view->document->name : "";
-  auto& files = recent().files;
-  for (auto it = files.begin(); it != files.end(); ++it)
-    if (sameFile(it->first, name)) {
-      files.erase(it);
-      break;
-    }
-  files.insert(files.begin(), {name, c.value});
-  size_t most = recent().size > 0 ? static_cast<size_t>(recent().size) : 10;
-  if (files.size() > most) files.resize(most);
+  if (blank(c.value)) {  // forgets the file; no list is made for that
+    if (RecentFiles* l = ::recentFiles()) l->add(name, "");
+    return 0;
+  }
+  RecentFiles* l = createRecentFiles();
+  if (!l) return outOfStorage(c.view, "QLSET");
+  l->add(name, trimmedLeft(c.value));
   return 0;
 }
 
 bool qRecentFileCmd(QueryCall& q) {
   std::string name = q.view->document->name ? q.view->document->name : "";
-  for (auto& [file, command] : recent().files)
-    if (sameFile(file, name)) {
-      q.value = command;
-      break;
-    }
+  if (RecentFiles* l = ::recentFiles()) q.value = l->commandFor(name);
   return true;
 }
 
@@ -412,6 +388,11 @@ std::string dialogOption(const char* dialog, const char* name) {
   return it == o.end() ? "" : it->second;
 }
 
-std::vector<std::pair<std::string, std::string>> recentFiles() { return recent().files; }
+std::vector<std::pair<std::string, std::string>> recentFiles() {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (RecentFiles* l = ::recentFiles())
+    for (auto& e : l->entries) out.push_back({e.name, e.command});
+  return out;
+}
 
 }  // namespace setquery

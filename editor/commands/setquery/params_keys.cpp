@@ -1,8 +1,10 @@
 // Key, action, synonym, menu and tool bar parameters, the interpreter's implicit tries, the
 // command check, extension declarations and the prefix commands.
 //
-// Key names and action definitions belong to the keys (commands/keys.cpp). Menus and tool bars belong to the editor window: SET stores their definitions here and QUERY answers
-// them; the window reads them when it builds its menus and tool bars.
+// Key names and action definitions belong to the keys (commands/keys.cpp); the menu items are
+// the document's menu list (commands/menu_model.cpp). Tool bars belong to the editor window:
+// SET stores their definitions here and QUERY answers them; the window reads them when it
+// builds its tool bars.
 #include <strings.h>
 
 #include <cstring>
@@ -11,10 +13,12 @@
 
 #include "commands/seams.h"
 #include "commands/setquery/params_common.h"
+#include "commands/setquery/toolbar_list.h"
 #include "commands/tables.h"
 #include "quiledit/prefix.h"
 
 #include "commands/keys.h"
+#include "commands/menu_model.h"
 #include "model/hooks.h"
 
 namespace setquery {
@@ -187,149 +191,85 @@ bool qSynonymList(QueryCall& q) {
 
 // ---- menus and tool bars -------------------------------------------------------------------
 
-struct MenuItem {
-  std::string definition, help, submenuInit, conditions;
-  std::map<DocView*, bool> active, checked;
-};
-struct Menus {
-  std::map<int, MenuItem> items[2];  // kind 0 action bar, 1 pop-up menu
-  std::map<int, std::string> accelerators;
-};
-std::map<const Document*, Menus>& menus() {
-  static std::map<const Document*, Menus> m;
-  return m;
-}
-std::map<const DocView*, std::map<long, std::string>>& toolBars() {
-  static std::map<const DocView*, std::map<long, std::string>> t;
-  return t;
-}
 const ViewEnd menuEnd([](DocView* v) {
-  toolBars().erase(v);
-  for (auto& [doc, m] : menus())
-    for (auto& kind : m.items)
-      for (auto& [id, item] : kind) {
-        item.active.erase(v);
-        item.checked.erase(v);
-      }
+  if (v->document && v->document->menuList) v->document->menuList->removeView(v);
 });
 
-// A menu id: a user item 6000-6899, or a built-in action by number or name; -1 unknown.
-int parseMenuId(const std::string& text) {
-  long n;
-  if (number(text, 1, 99999, n)) return static_cast<int>(n);
-  int action = actionid(text.c_str(), 5, 0);
-  return action > 0 ? action : -1;
+// The text after the dot of the item word, to the end of the line as given (its case kept).
+std::string afterDot(const SetCall& c) {
+  size_t dot = c.given.find('.');
+  return dot == std::string::npos ? "" : c.given.substr(dot + 1);
 }
 
-template <int Kind>
+template <bool Popup>
 int setMenuItem(SetCall& c) {
-  int id = parseMenuId(c.qualifier);
-  if (id < 0) return badsubparm(c, c.qualifier, "");
-  std::string def = trimmedLeft(c.value);
-  if (blank(def)) {
-    lexmsg(c.view, text(124));
-    rp->windowFlags |= WIN_FAILUREREPORTED;
-    return -2;
-  }
-  menus()[c.view->document].items[Kind][id].definition = def;
-  return 0;
+  std::string text = afterDot(c);
+  size_t blank = text.find(' ');
+  std::string path = text.substr(0, blank);
+  std::string value = blank == std::string::npos ? "" : text.substr(blank + 1);
+  if (text.size() > 255) return badsubparm(c, path, setquery::text(124));
+  return menulist(c.view->document)->defineItem(c.view, path, value, Popup);
 }
 
-template <int Kind>
+template <bool Popup>
 bool qMenuItem(QueryCall& q) {
-  int id = parseMenuId(q.qualifier);
-  auto& items = menus()[q.view->document].items[Kind];
-  auto it = items.find(id);
-  if (it != items.end()) q.value = it->second.definition;
+  q.value = menulist(q.view->document)->queryItem(q.qualifier, Popup);
   return true;
 }
 
-template <int Kind>
+template <bool Popup>
 bool qMenuId(QueryCall& q) {
-  for (auto& [id, item] : menus()[q.view->document].items[Kind]) {
-    std::string shown = firstWord(item.definition);
-    if (strcasecmp(shown.c_str(), q.qualifier.c_str()) == 0) {
-      q.value = fmt("%lu", static_cast<unsigned long>(id));
-      break;
-    }
-  }
+  if (uint32_t id = menulist(q.view->document)->idOfText(q.qualifier, Popup))
+    q.value = fmt("%lu", static_cast<unsigned long>(id));
   return true;
 }
 
-template <int Kind>
+template <bool Popup>
 bool qMenuList(QueryCall& q) {
-  // Items known only by their state, help or conditions were never defined: not listed.
-  for (auto& [id, item] : menus()[q.view->document].items[Kind])
-    if (id >= 6000 && id <= 6899 && !item.definition.empty()) q.value += fmt("%d ", id);
+  q.value = menulist(q.view->document)->listTopLevel(Popup);
   return true;
 }
 
 int setSubmenuInit(SetCall& c) {
-  int id = parseMenuId(c.qualifier);
-  if (id < 0) return badsubparm(c, c.qualifier, "");
-  std::string command = trimmedLeft(c.value);
-  std::string& stored = menus()[c.view->document].items[0][id].submenuInit;
-  std::string after;
-  if (upper(firstWord(command, &after)) == "DROP") {
-    if (!blank(after)) return badvalue(c, after, "");  // DROP takes no command
-    stored.clear();
-  } else
-    stored = command;
-  return 0;
+  int rc = menulist(c.view->document)->setSubmenuInit(c.qualifier, c.value);
+  if (rc == -8) return outOfStorage(c.view, "QLSET");
+  if (rc < 0) return badsubparm(c, c.qualifier, "");
+  return rc;
 }
 
 bool qSubmenuInit(QueryCall& q) {
-  int id = parseMenuId(q.qualifier);
-  auto& items = menus()[q.view->document].items[0];
-  auto it = items.find(id);
-  if (it != items.end()) q.value = it->second.submenuInit;
+  q.value = menulist(q.view->document)->querySubmenuInit(q.qualifier);
   return true;
 }
 
-int setGroup(SetCall& c) {
-  int id = parseMenuId(c.qualifier);
-  if (id < 0) return badsubparm(c, c.qualifier, "");
-  menus()[c.view->document].items[0][id].conditions = normalised(c.valueWord + " " + c.value);
-  return 0;
-}
+int setGroup(SetCall& c) { return menulist(c.view->document)->setConditions(c.view, afterDot(c)); }
 
-int setHelp(SetCall& c) {
-  int id = parseMenuId(c.qualifier);
-  if (id < 6000 || id > 6899) {
-    message(c.view, 504, {cut(c.qualifier, 50)});
-    return -1;
-  }
-  menus()[c.view->document].items[0][id].help = normalised(c.value);
-  return 0;
-}
+int setHelp(SetCall& c) { return menulist(c.view->document)->setHelp(c.view, afterDot(c)); }
 
 bool qEmpty(QueryCall&) { return false; }
 
 template <bool Checked>
 int setMenuState(SetCall& c) {
-  int id = parseMenuId(c.qualifier);
-  if (id < 0) return badsubparm(c, c.qualifier, "");
-  MenuItem& item = menus()[c.view->document].items[0][id];
-  auto& states = Checked ? item.checked : item.active;
-  bool current = states.count(c.view) ? states[c.view] : !Checked;
+  MenuList* l = menulist(c.view->document);
+  uint32_t id = l->parseId(c.qualifier, 1);
+  if (!id) return badsubparm(c, c.qualifier, "");
   int v;
-  if (int rc = onoffSet(c, current, v)) return rc;
-  states[c.view] = v != 0;
-  if (!Checked) c.view->viewFlags1 |= 0x10;  // the window brings its menus up to date
-  return 0;
+  switch (onoffq(c.upperWord)) {
+    case 1: v = 1; break;
+    case 2: v = 0; break;
+    case 3: v = Checked ? !menuitemchecked(l, id, c.view) : !menuitemenabled(l, id, c.view); break;
+    default: return badparmText(c, 177);
+  }
+  int rc = Checked ? l->setChecked(id, c.view, v) : l->setActive(id, c.view, v);
+  return rc < 0 ? badsubparm(c, c.qualifier, "") : 0;
 }
 
 template <bool Checked>
 bool qMenuState(QueryCall& q) {
-  int id = parseMenuId(q.qualifier);
-  auto& items = menus()[q.view->document].items[0];
-  auto it = items.find(id);
-  bool state = !Checked;
-  if (it != items.end()) {
-    auto& states = Checked ? it->second.checked : it->second.active;
-    if (states.count(q.view)) state = states[q.view];
-  }
-  q.value = qonoff(state);
+  MenuList* l = menulist(q.view->document);
+  uint32_t id = l->parseId(q.qualifier, 1);
+  if (!id) return false;
+  q.value = qonoff(Checked ? menuitemchecked(l, id, q.view) : menuitemenabled(l, id, q.view));
   return true;
 }
 
@@ -337,63 +277,58 @@ int setAccelerator(SetCall& c) {
   // Built-in actions are named by the editor window; without it the document defaults' own
   // accelerator lines are refused quietly.
   long userItem;
-  if (actionid("SAVE", 5, 0) == 0 && !number(c.qualifier, 6000, 6899, userItem)) return -1;
-  int id = parseMenuId(c.qualifier);
-  if (id < 0) return badsubparm(c, c.qualifier, "");
-  Menus& m = menus()[c.view->document];
+  if (actionid("QK_SAVE", 5, 0) == 0 && !number(c.qualifier, 6000, 6899, userItem)) return -1;
+  MenuList* l = menulist(c.view->document);
+  uint32_t id = l->parseId(c.qualifier, 0);
+  if (!id) return badsubparm(c, c.qualifier, "");
   // Key names keep their case: "a" and "A" are different keys.
   std::string keyText = c.valueWord;
   int key = keyText.empty() ? 0 : keynumber(keyText.c_str(), 0);
   if (key < 0) return badsubparm(c, keyText, text(178));
+  MenuItem* item = l->findItem(id);
+  MenuOverride* o = item ? nullptr : l->findOverride(id);
+  int old = item ? item->acceleratorKey : o ? o->acceleratorKey : 0;
   // The key the item was bound to before loses its action.
-  if (auto it = m.accelerators.find(id); it != m.accelerators.end()) {
-    int old = keynumber(it->second.c_str(), 0);
-    if (old > 0) lexseta(c.view, old, "", id, 0);
-    m.accelerators.erase(it);
-  }
+  if (old > 0) lexseta(c.view, old, "", static_cast<int>(id), 0);
+  l->setAccelerator(id, 0);
   if (!key) return 0;
-  int rc = lexseta(c.view, key, fmt("%d", id).c_str(), id, 0);
+  // A user item's key runs its command; a built-in item's key its action.
+  std::string definition = item ? item->command : upper(normalised(c.qualifier));
+  int rc = lexseta(c.view, key, definition.c_str(), static_cast<int>(id), 0);
   if (rc == -8) return outOfStorage(c.view, "LEXSETS");
   if (rc < 0) return badparmText(c, 145);
   // The key runs this item now: another item that had it no longer does.
-  for (auto it = m.accelerators.begin(); it != m.accelerators.end();)
-    it = keynumber(it->second.c_str(), 0) == key ? m.accelerators.erase(it) : std::next(it);
-  m.accelerators[id] = nameOfKey(key);
+  for (auto& i : l->items)
+    if (i->acceleratorKey == key) i->acceleratorKey = 0;
+  for (auto& ov : l->overrides)
+    if (ov->acceleratorKey == key) ov->acceleratorKey = 0;
+  l->setAccelerator(id, key);
   return 0;
 }
 
 bool qAccelerator(QueryCall& q) {
-  int id = parseMenuId(q.qualifier);
-  auto& a = menus()[q.view->document].accelerators;
-  auto it = a.find(id);
-  if (it != a.end()) q.value = it->second;
+  MenuList* l = menulist(q.view->document);
+  uint32_t id = l->parseId(q.qualifier, 0);
+  const MenuItem* item = id ? l->findItem(id) : nullptr;
+  const MenuOverride* o = id && !item ? l->findOverride(id) : nullptr;
+  int key = item ? item->acceleratorKey : o ? o->acceleratorKey : 0;
+  if (key > 0) q.value = nameOfKey(key);
   return true;
 }
 
 int setToolBar(SetCall& c) {
-  long button;
-  if (!number(c.qualifier, 0, 32767, button)) return badsubparm(c, c.qualifier, text(82));
-  std::string def = trimmedLeft(c.value);
-  auto& bar = toolBars()[c.view];
-  if (blank(def))
-    bar.erase(button);
-  else
-    bar[button] = def;
-  c.view->viewFlags1 |= 0x10;  // the tool bar is built again
-  return 0;
+  int rc = toolbars::define(c.view, c.qualifier + " " + c.value);
+  if (rc == 0) c.view->viewFlags1 |= VIEW1_TOOLBAR;  // the next refresh applies it
+  return rc;
 }
 
 bool qToolBar(QueryCall& q) {
-  long button;
-  if (!number(q.qualifier, 0, 32767, button)) return false;
-  auto& bar = toolBars()[q.view];
-  auto it = bar.find(button);
-  if (it != bar.end()) q.value = it->second;
+  q.value = toolbars::query(q.view, q.qualifier);
   return true;
 }
 
 bool qToolBarList(QueryCall& q) {
-  for (auto& [button, def] : toolBars()[q.view]) q.value += fmt("%ld ", button);
+  q.value = toolbars::names(q.view);
   return true;
 }
 
@@ -583,12 +518,12 @@ const Param kParams[] = {
     {"ACCELERATOR.", setAccelerator, qAccelerator},
     {"SYNONYM.", setSynonym, qSynonym},
     {"SYNONYMLIST", nullptr, qSynonymList},
-    {"ACTIONBAR.", setMenuItem<0>, qMenuItem<0>},
-    {"POPUPMENU.", setMenuItem<1>, qMenuItem<1>},
-    {"ACTIONBARID.", nullptr, qMenuId<0>},
-    {"POPUPMENUID.", nullptr, qMenuId<1>},
-    {"ACTIONBARLIST", nullptr, qMenuList<0>},
-    {"POPUPMENULIST", nullptr, qMenuList<1>},
+    {"ACTIONBAR.", setMenuItem<false>, qMenuItem<false>},
+    {"POPUPMENU.", setMenuItem<true>, qMenuItem<true>},
+    {"ACTIONBARID.", nullptr, qMenuId<false>},
+    {"POPUPMENUID.", nullptr, qMenuId<true>},
+    {"ACTIONBARLIST", nullptr, qMenuList<false>},
+    {"POPUPMENULIST", nullptr, qMenuList<true>},
     {"SUBMENUINIT.", setSubmenuInit, qSubmenuInit},
     {"GROUP.", setGroup, qEmpty},
     {"SUBGROUP", setBit<ViewFlags, uint16_t, VIEW_SUBGROUP, 3>,
@@ -628,40 +563,12 @@ const SynonymEntry* qsyn(DocView* view, const std::string& word) {
 
 const std::string& commandCheckText() { return commandCheck(); }
 
-void freeDocumentMenus(const Document* d) { menus().erase(d); }
-
-std::vector<MenuItemDefinition> menuItems(const Document* d, int kind) {
-  std::vector<MenuItemDefinition> out;
-  auto it = menus().find(d);
-  if (it == menus().end() || kind < 0 || kind > 1) return out;
-  for (auto& [id, item] : it->second.items[kind]) {
-    auto a = it->second.accelerators.find(id);
-    out.push_back({id, item.definition, item.help, item.submenuInit, item.conditions,
-                   a == it->second.accelerators.end() ? "" : a->second});
-  }
-  return out;
-}
-
-namespace {
-bool itemState(const DocView* v, int id, bool checked) {
-  auto it = menus().find(v->document);
-  if (it == menus().end()) return !checked;
-  auto item = it->second.items[0].find(id);
-  if (item == it->second.items[0].end()) return !checked;
-  auto& states = checked ? item->second.checked : item->second.active;
-  auto s = states.find(const_cast<DocView*>(v));
-  return s == states.end() ? !checked : s->second;
-}
-}  // namespace
-
-bool menuItemActive(const DocView* v, int id) { return itemState(v, id, false); }
-bool menuItemChecked(const DocView* v, int id) { return itemState(v, id, true); }
+void freeDocumentMenus(const Document* d) { freemenulist(const_cast<Document*>(d)); }
 
 std::vector<std::pair<long, std::string>> toolBarButtons(const DocView* v) {
   std::vector<std::pair<long, std::string>> out;
-  auto it = toolBars().find(v);
-  if (it != toolBars().end())
-    for (auto& b : it->second) out.push_back(b);
+  if (const ToolBarList* list = toolbars::of(v))
+    for (const ToolButtonDef& d : list->definitions) out.emplace_back(d.position, toolbars::query(v, d.name));
   return out;
 }
 

@@ -312,10 +312,10 @@ bool qScreen(QueryCall& q) {
   return true;
 }
 
-template <typename Field, long Low, long High>
+template <typename Field, long Low, long High, bool Depth>
 int setDisplaySize(SetCall& c) {
   int rc = setNumber<Field, Low, High>(c);
-  if (rc == 0 && win()) win()->applyDisplaySize(c.view);
+  if (rc == 0 && win()) win()->setDisplaySize(c.view, Depth);
   return rc;
 }
 
@@ -617,8 +617,8 @@ const Param kParams[] = {
     {"WINDOWID", nullptr, qWindowId},
     {"WINDOWMAP", nullptr, qWindowMap},
     {"SCREEN", nullptr, qScreen},
-    {"DISPWIDTH", setDisplaySize<DispWidth, 20, 350>, queryNumber<DispWidth>},
-    {"DISPDEPTH", setDisplaySize<DispDepth, 5, 96>, queryNumber<DispDepth>},
+    {"DISPWIDTH", setDisplaySize<DispWidth, 20, 350, false>, queryNumber<DispWidth>},
+    {"DISPDEPTH", setDisplaySize<DispDepth, 5, 96, true>, queryNumber<DispDepth>},
     {"DEPTH", setNumber<Depth, 0, 32767, 3>, queryNumber<Depth>},
     {"FORMWIDTH", setNumber<FormWidth, 20, 2500, 3>, queryNumber<FormWidth>},
     {"SIDESCROLL", setNumber<SideScroll, 0, 2499, 3>, queryNumber<SideScroll>},

@@ -103,22 +103,10 @@ void freeEditorSettings();
 }  // namespace setquery
 
 // ---- what the window and the dialogs read ------------------------------------------------------
-// Menu items and tool bar buttons defined with SET, as the editor window builds its menus and
-// tool bars from them; the options of the find, filter, line-entry and file dialogs; the
-// recently opened files; the command check of the command line.
+// Tool bar buttons defined with SET, as the editor window builds its tool bars from them; the
+// options of the find, filter, line-entry and file dialogs; the recently opened files; the
+// command check of the command line.
 namespace setquery {
-struct MenuItemDefinition {
-  int id;
-  std::string definition;   // text and command, or "SEPARATOR"
-  std::string help;         // HELP.
-  std::string submenuInit;  // SUBMENUINIT.
-  std::string conditions;   // GROUP.
-  std::string accelerator;  // ACCELERATOR.: the key name, empty when none
-};
-std::vector<MenuItemDefinition> menuItems(const Document* document, int kind);  // 0 bar, 1 pop-up
-// MENUACTIVE. and MENUCHECK. of an item for a view (enabled and unchecked unless set).
-bool menuItemActive(const DocView* view, int id);
-bool menuItemChecked(const DocView* view, int id);
 std::vector<std::pair<long, std::string>> toolBarButtons(const DocView* view);  // TOOLBAR.
 // A dialog option ("FIND", "FILTER", "LINEREAD", "FILEDIALOG"; the option's name), or empty.
 std::string dialogOption(const char* dialog, const char* name);
@@ -142,6 +130,8 @@ class SetQueryWindow {
   // Rows and columns that fit the desktop, then desktop and cell sizes in pixels.
   virtual std::string screenMetrics(DocView* view) = 0;
   virtual void applyDisplaySize(DocView* view) = 0;  // after DISPWIDTH or DISPDEPTH
+  // SET DISPDEPTH (depth) or DISPWIDTH stored a new size: the window is fitted to it.
+  virtual void setDisplaySize(DocView* view, bool depth) { (void)depth, applyDisplaySize(view); }
   // Builds the view font from the point size (0 default) and face name.
   virtual void setFontSize(DocView* view, int points, const char* face) = 0;
   // The frame's tool bar, hover help (0 off, 1 on, 2 default) and tool view (0 default, 1-3).

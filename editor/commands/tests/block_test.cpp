@@ -17,13 +17,6 @@ class BlockTest : public StateTest {
     StateTest::SetUp();
     rp->blockDefaultType = 4;
   }
-  // Marks from (e1, c1) to (e2, c2) with a block of the given type word.
-  void mark(const std::string& type, int e1, int c1, int e2, int c2) {
-    at(e1, c1);
-    ASSERT_EQ(run(v, "BLOCK MARK " + type), 0);
-    at(e2, c2);
-    ASSERT_EQ(run(v, "BLOCK MARK"), 0);
-  }
 };
 
 TEST_F(BlockTest, MarkingTypesAndRefusedWords) {

@@ -82,6 +82,13 @@ class StateTest : public commandtest::CommandTest {
     v->currentElement = el(element);
     v->cursorColumn = v->cursorPosition = column;
   }
+  // Marks from (e1, c1) to (e2, c2) with a block of the given type word.
+  void mark(const std::string& type, int e1, int c1, int e2, int c2) {
+    at(e1, c1);
+    ASSERT_EQ(run(v, "BLOCK MARK " + type), 0);
+    at(e2, c2);
+    ASSERT_EQ(run(v, "BLOCK MARK"), 0);
+  }
   // Whether editor message `n` with these inserts was logged since the last look.
   bool shown(int n, std::vector<std::string> inserts = {}) {
     auto log = logLines();

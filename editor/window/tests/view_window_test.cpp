@@ -1,6 +1,6 @@
 // Ring windows in editor frames: the rows and lines they show, their layout, scroll bars,
 // titles, the tool bar, shared bars following the focus, and closing a ring.
-#include "command_fixture.h"
+#include "ring_fixture.h"
 
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
@@ -8,6 +8,7 @@
 #include "model/internal.h"
 #include "screen/screen.h"
 #include "window/standins.h"
+#include "window/status_lines.h"
 #include "window/system.h"
 #include "window/view_window.h"
 
@@ -28,44 +29,14 @@ using editortest::pumpUntil;
 
 namespace {
 
-class ViewWindowTest : public CommandTest {
+class ViewWindowTest : public windowtest::RingWindowTest {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    corvel::testkit::ensureApplication();
-    savedFlags = rp->windowFlags;
-    installringwindows();
-  }
-  void TearDown() override {
-    while (ViewWindow* w = ViewWindow::first()) delete w;
-    while (EditFrame* f = EditFrame::first()) delete f;
-    removeringwindows();
-    rp->windowFlags = savedFlags;
-    CommandTest::TearDown();
-  }
-  // The view in a new ring window of its own frame, shown and refreshed.
-  ViewWindow* ring(DocView* v, ViewWindow* split = nullptr) {
-    EXPECT_EQ(ringwindow(v, split), 0);
-    ViewWindow* w = v->window;
-    EXPECT_NE(w, nullptr);
-    if (!w) return nullptr;
-    EditFrame* f = w->editFrame();
-    if (!split) f->moveSizeToClient(corvel::IRectangle(0, 0, 640, 400));
-    f->show();
-    refresh(v);
-    return w;
-  }
   // A ring window on a document of n lines, WRAP off.
   ViewWindow* bigRing(size_t n, DocView*& v) {
     v = editortest::newDocument(std::vector<std::string>(n, "x"));
     made.push_back(v->document);
     EXPECT_EQ(qlqli(v, "set wrap off"), 0);
     return ring(v);
-  }
-  void refresh(DocView* v) {
-    corvel::testkit::processEvents(20);
-    qlsshow(v, nullptr);
-    corvel::testkit::processEvents(20);
   }
   void defaults(bool status, bool format, int message, bool command) {
     rp->windowFlags &= ~(WIN_STATUSLINE | WIN_FORMATLINE | WIN_MSGLINEMODE | WIN_COMMANDLINE);
@@ -77,7 +48,6 @@ class ViewWindowTest : public CommandTest {
       if (Element* e = lexrowelement(v, r)) return e->visibleNumber;
     return 0;
   }
-  uint32_t savedFlags = 0;
 };
 
 TEST(ScrollScale, FollowsThePlatformLimit) {
@@ -137,7 +107,8 @@ TEST_F(ViewWindowTest, ShowsRowsStatusAndTitleOfAFile) {
             shown.end());
   ASSERT_NE(w->statusLine, nullptr);
   EXPECT_TRUE(w->statusLine->isShown());
-  EXPECT_NE(w->statusLine->text().find("Row"), std::string::npos);
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::LABELA), quilrestext(3353));
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::ELEMENT), "1");
   EXPECT_EQ(ringnumberof(v), w->ringNumber());
   EXPECT_EQ(firstRing(), w);
   EXPECT_EQ(countviewwindows(), 1);
@@ -310,11 +281,8 @@ TEST_F(ViewWindowTest, ToolBarComesWithToolShowOn) {
 TEST_F(ViewWindowTest, SharedBarsFollowTheFocus) {
   DocView* a = make({"a"});
   DocView* b = make({"b"});
-  ViewWindow* wa = ring(a);
-  ASSERT_NE(wa, nullptr);
-  ViewWindow* wb = ring(b, wa);
-  ASSERT_NE(wb, nullptr);
-  ASSERT_EQ(wa->editFrame(), wb->editFrame());
+  auto [wa, wb] = splitRing(a, b);
+  ASSERT_TRUE(wa && wb);
   EditFrame* f = wa->editFrame();
   f->activate();
   auto holds = [](ViewWindow* w) { return w->menuBarTaken && w->titleTaken && w->frameTaken && w->toolBarTaken; };

@@ -4,11 +4,14 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace corvel {
 using namespace detail;
@@ -108,13 +111,25 @@ IMessageBox::Response IMessageBox::show(const std::string& text, unsigned style)
   return r;
 }
 
-bool IFileDialog::show(IWindow* owner, const Settings& s, std::vector<std::string>& chosen) {
-  bool ok = false;
-  chosen.clear();
-  if (responderFileDialog(s.title, ok, chosen)) return ok;
+namespace {
+// A save dialog names an existing file only when the user agrees to replace it.
+bool replaceAgreed(IWindow* owner, const IFileDialog::Settings& s, const std::string& name) {
+  struct stat st;
+  if (!s.save || ::stat(name.c_str(), &st) != 0) return true;
+  IMessageBox box(owner);
+  box.setTitle(s.title);
+  return box.show(name + " already exists.\nDo you want to replace it?",
+                  IMessageBox::yesNoButton | IMessageBox::warningIcon |
+                      IMessageBox::defButton2) == IMessageBox::yes;
+}
+
+void showPlatformFileDialog(IWindow* owner, const IFileDialog::Settings& s, bool& ok,
+                            std::vector<std::string>& chosen) {
   IApplication::runOnWindowThread([&] {
     Owned<QFileDialog> d(new QFileDialog(widgetOrNull(owner), qs(s.title), qs(s.directory)));
     d->setOption(QFileDialog::DontUseNativeDialog);
+    // The layer asks about an existing file itself, whoever answered the dialog.
+    d->setOption(QFileDialog::DontConfirmOverwrite);
     d->setAcceptMode(s.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(s.save ? QFileDialog::AnyFile : s.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     QStringList filters;
@@ -122,12 +137,38 @@ bool IFileDialog::show(IWindow* owner, const Settings& s, std::vector<std::strin
     if (!filters.isEmpty()) d->setNameFilters(filters);
     if (!s.fileName.empty()) d->selectFile(qs(s.fileName));
     if (!s.okText.empty()) d->setLabelText(QFileDialog::Accept, qs(s.okText));
+    // The caller's pane goes under the dialog's own controls and comes back out before the
+    // dialog goes, so that the caller's window outlives it.
+    QPointer<QWidget> pane = s.pane ? widgetOf(*s.pane) : nullptr;
+    if (pane) {
+      if (auto* grid = qobject_cast<QGridLayout*>(d->layout()))
+        grid->addWidget(pane, grid->rowCount(), 0, 1, grid->columnCount());
+      else if (d->layout())
+        d->layout()->addWidget(pane);
+      pane->show();
+    }
     boundForOffscreen(*d.d, "file dialog");
-    if (d->exec() == QDialog::Accepted && d) {
+    bool accepted = d->exec() == QDialog::Accepted && d;
+    if (pane) {
+      pane->hide();
+      pane->setParent(nullptr);
+    }
+    if (accepted) {
       for (const QString& f : d->selectedFiles()) chosen.push_back(ss(f));
       ok = !chosen.empty();
     }
   });
+}
+}  // namespace
+
+bool IFileDialog::show(IWindow* owner, const Settings& s, std::vector<std::string>& chosen) {
+  bool ok = false;
+  chosen.clear();
+  if (!responderFileDialog(s.title, s.pane, ok, chosen)) showPlatformFileDialog(owner, s, ok, chosen);
+  if (ok && !chosen.empty() && !replaceAgreed(owner, s, chosen.front())) {
+    chosen.clear();
+    ok = false;
+  }
   return ok;
 }
 

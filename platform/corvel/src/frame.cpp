@@ -88,8 +88,24 @@ IFrameWindow& IFrameWindow::setTitle(const std::string& t) {
 }
 std::string IFrameWindow::title() const { return ss(impl()->w()->windowTitle()); }
 IFrameWindow& IFrameWindow::setIcon(const IImage& icon) {
-  if (!icon.isNull()) impl()->w()->setWindowIcon(QIcon(QPixmap::fromImage(icon.impl()->image)));
+  QWidget* w = impl()->w();
+  if (icon.isNull()) {
+    w->setWindowIcon(QIcon());
+    w->setProperty("corvelIcon", QVariant());
+  } else {
+    w->setWindowIcon(QIcon(QPixmap::fromImage(icon.impl()->image)));
+    w->setProperty("corvelIcon", icon.impl()->image);
+  }
   return *this;
+}
+IImage IFrameWindow::icon() const {
+  IImage out;
+  QVariant v = impl()->w()->property("corvelIcon");
+  if (v.isValid()) {
+    out = IImage(ISize(1, 1), IColor(0, 0, 0));
+    out.impl()->image = v.value<QImage>();
+  }
+  return out;
 }
 
 IFrameWindow& IFrameWindow::minimize() {

@@ -113,7 +113,7 @@ struct ResponderHooks {
   bool (*installed)();
   bool (*messageBox)(const std::string& title, const std::string& text, unsigned style, int& response);
   bool (*dialog)(IFrameWindow* frame);
-  bool (*fileDialog)(const std::string& title, bool& ok, std::vector<std::string>& chosen);
+  bool (*fileDialog)(const std::string& title, IWindow* pane, bool& ok, std::vector<std::string>& chosen);
   bool (*fontDialog)(const std::string& title, bool& ok, IFont& chosen);
 };
 void setResponderHooks(const ResponderHooks& hooks);
@@ -122,7 +122,8 @@ bool responderInstalled();
 bool responderMessageBox(const std::string& title, const std::string& text, unsigned style, int& response);
 // Modal dialog: called once the dialog shows; answers false when no responder is installed.
 bool responderDialog(IFrameWindow* frame);
-bool responderFileDialog(const std::string& title, bool& ok, std::vector<std::string>& chosen);
+bool responderFileDialog(const std::string& title, IWindow* pane, bool& ok,
+                         std::vector<std::string>& chosen);
 bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen);
 bool offscreenPlatform();
 

@@ -19,8 +19,9 @@ bool responderMessageBox(const std::string& title, const std::string& text, unsi
 
 bool responderDialog(IFrameWindow* frame) { return g_hooks.dialog && g_hooks.dialog(frame); }
 
-bool responderFileDialog(const std::string& title, bool& ok, std::vector<std::string>& chosen) {
-  return g_hooks.fileDialog && g_hooks.fileDialog(title, ok, chosen);
+bool responderFileDialog(const std::string& title, IWindow* pane, bool& ok,
+                         std::vector<std::string>& chosen) {
+  return g_hooks.fileDialog && g_hooks.fileDialog(title, pane, ok, chosen);
 }
 
 bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen) {

@@ -28,7 +28,11 @@ struct TestResponder::Impl {
     std::function<void(IFrameWindow&)> act;
   };
   std::deque<Answer> dialogs;
-  std::deque<std::vector<std::string>> files;
+  struct FileAnswer {
+    std::vector<std::string> chosen;
+    TestResponder::Fields fields;  // set on the caller's pane
+  };
+  std::deque<FileAnswer> files;
   std::deque<std::optional<std::pair<std::string, int>>> fonts;
   std::vector<Shown> shown;
   int unanswered = 0;
@@ -157,23 +161,33 @@ bool hookDialog(IFrameWindow* frame) {
   return true;
 }
 
-bool hookFileDialog(const std::string& title, bool& ok, std::vector<std::string>& chosen) {
-  std::lock_guard<std::mutex> l(g_currentMutex);
-  if (!g_current) return false;
-  auto& i = *g_current->impl();
-  std::lock_guard<std::mutex> l2(i.m);
-  TestResponder::Shown s{TestResponder::Kind::fileDialog, title, "", 0, 0, false};
-  ok = false;
-  if (!i.files.empty()) {
-    chosen = i.files.front();
-    i.files.pop_front();
-    ok = !chosen.empty();
-    s.answered = true;
-    s.answer = ok ? 1 : 2;
-  } else {
-    i.unanswered++;
+bool hookFileDialog(const std::string& title, IWindow* pane, bool& ok,
+                    std::vector<std::string>& chosen) {
+  TestResponder::Fields fields;
+  {
+    std::lock_guard<std::mutex> l(g_currentMutex);
+    if (!g_current) return false;
+    auto& i = *g_current->impl();
+    std::lock_guard<std::mutex> l2(i.m);
+    TestResponder::Shown s{TestResponder::Kind::fileDialog, title, "", 0, 0, false};
+    ok = false;
+    if (!i.files.empty()) {
+      TestResponder::Impl::FileAnswer a = std::move(i.files.front());
+      i.files.pop_front();
+      chosen = std::move(a.chosen);
+      fields = std::move(a.fields);
+      ok = !chosen.empty();
+      s.answered = true;
+      s.answer = ok ? 1 : 2;
+    } else {
+      i.unanswered++;
+    }
+    i.shown.push_back(s);
   }
-  i.shown.push_back(s);
+  // The pane's handlers may show boxes of their own: no lock is held while they run.
+  if (pane)
+    for (const auto& [id, value] : fields)
+      IApplication::runOnWindowThread([&] { testkit::enterField(*pane, id, value); });
   return true;
 }
 
@@ -256,9 +270,9 @@ TestResponder& TestResponder::actOnDialog(std::function<void(IFrameWindow&)> act
   impl_->dialogs.push_back({0, {}, false, std::move(act)});
   return *this;
 }
-TestResponder& TestResponder::answerFileDialog(std::vector<std::string> chosen) {
+TestResponder& TestResponder::answerFileDialog(std::vector<std::string> chosen, Fields fields) {
   std::lock_guard<std::mutex> l(impl_->m);
-  impl_->files.push_back(std::move(chosen));
+  impl_->files.push_back({std::move(chosen), std::move(fields)});
   return *this;
 }
 TestResponder& TestResponder::answerFontDialog(const std::string& face, int size) {

@@ -593,6 +593,10 @@ IPoint IWindow::pointerPosition() const {
   QPoint p = impl_->w()->mapFromGlobal(QCursor::pos());
   return IPoint(p.x(), p.y());
 }
+IWindow& IWindow::movePointerTo(IPoint p) {
+  QCursor::setPos(impl_->w()->mapToGlobal(QPoint(p.x, p.y)));
+  return *this;
+}
 IWindow& IWindow::setPointer(Pointer p) {
   Qt::CursorShape s = Qt::ArrowCursor;
   switch (p) {

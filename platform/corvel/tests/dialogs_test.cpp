@@ -1,7 +1,10 @@
 // Modal dialogs, message boxes and the standard dialogs answered by the test responder.
 #include "support.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 
@@ -205,6 +208,39 @@ TEST_F(CorvelTest, FileAndFontDialogsAndTheClipboard) {
   EXPECT_FALSE(IClipboard::hasText());
 
   EXPECT_THROW(testkit::TestResponder second, IInvalidRequest);  // one at a time
+}
+
+// A save dialog that names a file that exists asks first, and "No" is a cancel; the caller's
+// pane gets the answer's fields before the dialog answers.
+TEST_F(CorvelTest, ASaveDialogAsksBeforeItNamesAnExistingFile) {
+  testkit::TestResponder answers;
+  char dir[] = "/tmp/corvel-save-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string existing = std::string(dir) + "/there.txt";
+  { std::FILE* f = std::fopen(existing.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  IFileDialog::Settings s;
+  s.title = "Save As";
+  s.save = true;
+  IMultiCellCanvas pane(1800, nullptr, nullptr);
+  ICheckBox box(1714, &pane, &pane);
+  s.pane = &pane;
+  std::vector<std::string> chosen;
+  answers.answerFileDialog({existing}, {{1714, "1"}}).answerMessageBox(IMessageBox::no);
+  EXPECT_FALSE(IFileDialog::show(nullptr, s, chosen));
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(box.isSelected());
+  answers.answerFileDialog({existing}).answerMessageBox(IMessageBox::yes);
+  EXPECT_TRUE(IFileDialog::show(nullptr, s, chosen));
+  answers.answerFileDialog({std::string(dir) + "/new.txt"});
+  EXPECT_TRUE(IFileDialog::show(nullptr, s, chosen));
+  // An open dialog never asks.
+  s.save = false;
+  answers.answerFileDialog({existing});
+  EXPECT_TRUE(IFileDialog::show(nullptr, s, chosen));
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(answers.shown().size(), 6u);
+  std::remove(existing.c_str());
+  ::rmdir(dir);
 }
 
 // The owner of an open message box or modal dialog can go while it waits (a posted event closes

@@ -573,6 +573,18 @@ TEST_F(CorvelTest, FrameCloseGoesThroughTheSystemCommandAndStates) {
   delete frame;
 }
 
+TEST_F(CorvelTest, AFrameKeepsItsOwnIconUntilItIsTakenAway) {
+  IFrameWindow frame("Icon", 3);
+  EXPECT_TRUE(frame.icon().isNull());
+  frame.setIcon(IImage(ISize(4, 3), IColor(10, 20, 30)));
+  const IImage icon = frame.icon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.size().width, 4);
+  EXPECT_EQ(icon.pixel(1, 1), IColor(10, 20, 30));
+  frame.setIcon(IImage());
+  EXPECT_TRUE(frame.icon().isNull());
+}
+
 TEST_F(CorvelTest, ContainerHoldsATreeOfObjectsInTreeAndIconViews) {
   IFrameWindow frame("Rings", 1);
   IContainerControl rings(5001, &frame, &frame);

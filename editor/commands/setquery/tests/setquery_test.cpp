@@ -440,13 +440,13 @@ TEST_F(SetQueryTest, ResolveOnlyAnswers) {
 
 TEST_F(SetQueryTest, MenusAndToolBarsAreKept) {
   DocView* v = make({"a"});
-  EXPECT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
-  EXPECT_EQ(value(v, "ACTIONBAR.6001"), "~Tools TOOLS");
-  EXPECT_EQ(value(v, "ACTIONBARLIST"), "6001 ");
-  EXPECT_EQ(set(v, "MENUCHECK.6001 ON"), 0);
-  EXPECT_EQ(value(v, "MENUCHECK.6001"), "ON");
-  EXPECT_EQ(answer(v, "GROUP.6001"), "");
-  EXPECT_EQ(answer(v, "HELP.6001"), "");
+  EXPECT_EQ(set(v, "ACTIONBAR.~Tools TOOLS"), 0);
+  EXPECT_EQ(value(v, "ACTIONBAR.~Tools"), "TOOLS");
+  EXPECT_EQ(value(v, "ACTIONBARLIST"), "&Tools ");
+  EXPECT_EQ(set(v, "MENUCHECK.6000 ON"), 0);
+  EXPECT_EQ(value(v, "MENUCHECK.6000"), "ON");
+  EXPECT_EQ(answer(v, "GROUP.6000"), "");
+  EXPECT_EQ(answer(v, "HELP.6000"), "");
   EXPECT_EQ(set(v, "TOOLBAR.3 SAVE save.bmp Save the file"), 0);
   EXPECT_EQ(value(v, "TOOLBARLIST"), "3 ");
   EXPECT_EQ(set(v, "POPUPINIT MSG one"), 0);
@@ -454,19 +454,14 @@ TEST_F(SetQueryTest, MenusAndToolBarsAreKept) {
   EXPECT_EQ(value(v, "POPUPINIT"), "MSG one MSG two");
   EXPECT_EQ(set(v, "POPUPINIT DROP MSG one"), 0);
   EXPECT_EQ(value(v, "POPUPINIT"), "MSG two");
-  // What the window builds its menus and tool bar from.
-  auto items = setquery::menuItems(v->document, 0);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].id, 6001);
-  EXPECT_EQ(items[0].definition, "~Tools TOOLS");
-  EXPECT_TRUE(setquery::menuItemChecked(v, 6001));
-  EXPECT_TRUE(setquery::menuItemActive(v, 6001));
+  // What the window builds its tool bar from.
   auto buttons = setquery::toolBarButtons(v);
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_EQ(buttons[0].second, "SAVE save.bmp Save the file");
+  // Menus are the document's own.
   DocView* other = make({"b"});
-  EXPECT_TRUE(setquery::menuItems(other->document, 0).empty());
-  EXPECT_EQ(set(v, "ACTIONBAR.6002"), -2);
+  EXPECT_EQ(value(other, "ACTIONBARLIST"), "");
+  EXPECT_EQ(set(v, "ACTIONBAR.~Missing"), -2);
 }
 
 // ---- prefix area, editing, elements ----------------------------------------------------------
@@ -756,7 +751,7 @@ TEST_F(EditorWide, BlockShowAndRingAreSaved) {
 
 TEST_F(EditorWide, RecentFilesFollowTheDocument) {
   DocView* v = make({"a"}, "/work/one.txt");
-  EXPECT_EQ(set(v, "RECENTFILECMD"), -2);
+  EXPECT_EQ(set(v, "RECENTFILECMD"), 0);  // nothing to forget
   EXPECT_EQ(set(v, "RECENTFILECMD QL /work/one.txt"), 0);
   EXPECT_EQ(value(v, "RECENTFILECMD"), "QL /work/one.txt");
   EXPECT_EQ(set(v, "RECENTMENUSHOW MIDDLE"), -2);
@@ -764,7 +759,11 @@ TEST_F(EditorWide, RecentFilesFollowTheDocument) {
   EXPECT_EQ(value(v, "RECENTMENUSHOW"), "BOTTOM");
   DocView* w = make({"b"}, "/work/two.txt");
   EXPECT_EQ(value(w, "RECENTFILECMD"), "");
-  EXPECT_EQ(value(w, "RECENTMENUSHOW"), "TOP");
+  EXPECT_EQ(value(w, "RECENTMENUSHOW"), "BOTTOM");  // one setting for the editor
+  EXPECT_EQ(set(v, "RECENTFILECMD"), 0);            // forgets the file
+  EXPECT_EQ(value(v, "RECENTFILECMD"), "");
+  DocView* unnamed = make({"c"}, "");
+  EXPECT_EQ(set(unnamed, "RECENTFILECMD QL x"), -2);
 }
 
 TEST_F(EditorWide, ViewValues) {

@@ -11,10 +11,10 @@ using setquerytest::SetQueryTest;
 // An accelerator names its key as typed: "a" is the key that types a, not the one that types A.
 TEST_F(SetQueryTest, AcceleratorKeyKeepsItsCase) {
   DocView* v = make({"a"});
-  ASSERT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
-  ASSERT_EQ(set(v, "ACCELERATOR.6001 a"), 0);
-  EXPECT_EQ(value(v, "ACCELERATOR.6001"), "a");
-  EXPECT_EQ(value(v, "ACTION.a"), "6001");
+  ASSERT_EQ(set(v, "ACTIONBAR.~Tools TOOLS"), 0);
+  ASSERT_EQ(set(v, "ACCELERATOR.6000 a"), 0);
+  EXPECT_EQ(value(v, "ACCELERATOR.6000"), "a");
+  EXPECT_EQ(value(v, "ACTION.a"), "TOOLS");
   EXPECT_EQ(value(v, "ACTION.A"), " ");
 }
 }  // namespace
@@ -162,53 +162,53 @@ using setquerytest::SetQueryTest;
 // item to another key later leaves the key's new item alone.
 TEST_F(SetQueryTest, AKeyTakenByAnotherItemStaysWithIt) {
   DocView* v = make({"a"});
-  ASSERT_EQ(set(v, "ACTIONBAR.6001 ~One MSG one"), 0);
-  ASSERT_EQ(set(v, "ACTIONBAR.6002 ~Two MSG two"), 0);
+  ASSERT_EQ(set(v, "ACTIONBAR.~One MSG one"), 0);
+  ASSERT_EQ(set(v, "ACTIONBAR.~Two MSG two"), 0);
+  ASSERT_EQ(set(v, "ACCELERATOR.6000 F5"), 0);
   ASSERT_EQ(set(v, "ACCELERATOR.6001 F5"), 0);
-  ASSERT_EQ(set(v, "ACCELERATOR.6002 F5"), 0);
-  EXPECT_EQ(value(v, "ACCELERATOR.6001"), "");
-  EXPECT_EQ(value(v, "ACCELERATOR.6002"), "F5");
-  EXPECT_EQ(value(v, "ACTION.F5"), "6002");
-  ASSERT_EQ(set(v, "ACCELERATOR.6001 F7"), 0);
-  EXPECT_EQ(value(v, "ACTION.F5"), "6002");
-  EXPECT_EQ(value(v, "ACTION.F7"), "6001");
-  EXPECT_EQ(value(v, "ACCELERATOR.6002"), "F5");
-}
-}  // namespace
+  EXPECT_EQ(value(v, "ACCELERATOR.6000"), "");
+  EXPECT_EQ(value(v, "ACCELERATOR.6001"), "F5");
+  EXPECT_EQ(value(v, "ACTION.F5"), "MSG two");
+  ASSERT_EQ(set(v, "ACCELERATOR.6000 F7"), 0);
+  EXPECT_EQ(value(v, "ACTION.F5"), "MSG two");
+  EXPECT_EQ(value(v, "ACTION.F7"), "MSG one");
+  EXPECT_EQ(value(v, "ACCELERATOR.6001"), "F5");
+}}  // namespace
 
 namespace {
 using setquerytest::SetQueryTest;
 
-// SUBMENUINIT. DROP takes nothing after it: words there are refused and the command stays.
-TEST_F(SetQueryTest, SubmenuInitDropTakesNoWords) {
+// SUBMENUINIT. keeps its commands in order; DROP takes out the one named and nothing else.
+TEST_F(SetQueryTest, SubmenuInitCommandsAndDrop) {
   DocView* v = make({"a"});
-  ASSERT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
-  ASSERT_EQ(set(v, "SUBMENUINIT.6001 MSG opening"), 0);
-  log.clear();
-  EXPECT_EQ(set(v, "SUBMENUINIT.6001 DROP MSG opening"), -3);
-  EXPECT_TRUE(logged(msg(174, {"MSG opening", "SUBMENUINIT.6001"})));
-  EXPECT_EQ(value(v, "SUBMENUINIT.6001"), "MSG opening");
-  EXPECT_EQ(set(v, "SUBMENUINIT.6001 drop"), 0);
-  EXPECT_EQ(value(v, "SUBMENUINIT.6001"), "");
-}
-}  // namespace
+  ASSERT_EQ(set(v, "ACTIONBAR.~Tools.~Sort SORT"), 0);
+  ASSERT_EQ(set(v, "SUBMENUINIT.6000 MSG opening"), 0);
+  ASSERT_EQ(set(v, "SUBMENUINIT.6000 MSG again"), 0);
+  EXPECT_EQ(value(v, "SUBMENUINIT.6000"), "MSG opening MSG again");
+  EXPECT_EQ(set(v, "SUBMENUINIT.6000 DROP MSG never"), 0);
+  EXPECT_EQ(value(v, "SUBMENUINIT.6000"), "MSG opening MSG again");
+  EXPECT_EQ(set(v, "SUBMENUINIT.6000 drop  MSG opening "), 0);
+  EXPECT_EQ(value(v, "SUBMENUINIT.6000"), "MSG again");
+  EXPECT_EQ(set(v, "SUBMENUINIT.6005 MSG x"), -2);  // no such user item
+  EXPECT_EQ(value(v, "SUBMENUINIT.-1"), "");
+  ASSERT_EQ(set(v, "SUBMENUINIT.-1 MSG own"), 0);
+  EXPECT_EQ(value(v, "SUBMENUINIT.-1"), "MSG own");
+}}  // namespace
 
 namespace {
 using setquerytest::SetQueryTest;
 
-// ACTIONBARLIST names the defined user items only, not ids that were only given a state, a
-// help text, conditions or a submenu command.
-TEST_F(SetQueryTest, ActionBarListNamesDefinedItemsOnly) {
+// Ids that no item has are refused by the state, help, condition and submenu parameters;
+// ACTIONBARLIST names the texts of the defined top-level items.
+TEST_F(SetQueryTest, UnknownUserIdsAreRefused) {
   DocView* v = make({"a"});
-  ASSERT_EQ(set(v, "ACTIONBAR.6001 ~Tools TOOLS"), 0);
-  EXPECT_EQ(set(v, "MENUCHECK.6005 ON"), 0);
-  EXPECT_EQ(set(v, "MENUACTIVE.6006 OFF"), 0);
-  EXPECT_EQ(set(v, "HELP.6007 Some help"), 0);
-  EXPECT_EQ(set(v, "GROUP.6008 MARK"), 0);
-  EXPECT_EQ(set(v, "SUBMENUINIT.6009 MSG x"), 0);
-  EXPECT_EQ(value(v, "ACTIONBARLIST"), "6001 ");
-  EXPECT_EQ(value(v, "MENUCHECK.6005"), "ON");
-  ASSERT_EQ(set(v, "ACTIONBAR.6005 ~Five MSG five"), 0);
-  EXPECT_EQ(value(v, "ACTIONBARLIST"), "6001 6005 ");
-}
-}  // namespace
+  ASSERT_EQ(set(v, "ACTIONBAR.~Tools TOOLS"), 0);
+  EXPECT_EQ(set(v, "MENUCHECK.6005 ON"), -2);
+  EXPECT_EQ(set(v, "MENUACTIVE.6006 OFF"), -2);
+  EXPECT_EQ(set(v, "HELP.6007 Some help"), -3);
+  EXPECT_EQ(set(v, "GROUP.6008 MARK"), -3);
+  EXPECT_EQ(set(v, "SUBMENUINIT.6009 MSG x"), -2);
+  EXPECT_EQ(value(v, "ACTIONBARLIST"), "&Tools ");
+  ASSERT_EQ(set(v, "ACTIONBAR.~Five MSG five"), 0);
+  EXPECT_EQ(value(v, "ACTIONBARLIST"), "&Tools &Five ");
+}}  // namespace

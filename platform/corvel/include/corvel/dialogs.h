@@ -53,8 +53,11 @@ class IFileDialog {
     bool save = false;       // save dialog (else open)
     bool multipleSelection = false;
     std::string okText;
+    // The caller's own controls, shown under the dialog's; read them once show() answers.
+    IWindow* pane = nullptr;
   };
-  // Answers true with the chosen full names, false when cancelled.
+  // Answers true with the chosen full names, false when cancelled. A save dialog that names a
+  // file that exists asks whether to replace it; "No" counts as cancelled.
   static bool show(IWindow* owner, const Settings& settings, std::vector<std::string>& chosen);
 };
 

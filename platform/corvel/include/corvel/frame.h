@@ -37,7 +37,9 @@ class IFrameWindow : public IWindow {
   IMenuBar* menuBar() const;
   IFrameWindow& setTitle(const std::string& text);
   std::string title() const;
+  // The frame's own icon; a null image takes it away again (the application's shows).
   IFrameWindow& setIcon(const IImage& icon);
+  IImage icon() const;  // null when the frame has none of its own
 
   IFrameWindow& minimize();
   IFrameWindow& maximize();

@@ -73,7 +73,9 @@ class TestResponder {
   // An answer that runs `act` on the dialog: it may set fields, press buttons, look at
   // controls. When the dialog is still open afterwards, the next queued answer is taken.
   TestResponder& actOnDialog(std::function<void(IFrameWindow&)> act);
-  TestResponder& answerFileDialog(std::vector<std::string> chosen);  // empty: cancel
+  // Empty: cancel. The fields are set, as the user sets them, on the pane of the caller's own
+  // controls that the dialog shows (IFileDialog::Settings::pane).
+  TestResponder& answerFileDialog(std::vector<std::string> chosen, Fields fields = {});
   TestResponder& answerFontDialog(const std::string& face, int pointSize);
   TestResponder& cancelFontDialog();
 

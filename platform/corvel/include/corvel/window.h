@@ -128,6 +128,8 @@ class IWindow {
   bool hasPointerCaptured() const;
   // Position of the mouse pointer in this window's coordinates.
   IPoint pointerPosition() const;
+  // Moves the mouse pointer to p, in this window's coordinates.
+  IWindow& movePointerTo(IPoint p);
   IWindow& setPointer(Pointer p);
 
   IWindow& setAutoDeleteObject(bool on = true);

@@ -1,0 +1,194 @@
+// The window commands on a view in a real frame: SET and QUERY WINDOW and WINDOWPOS, the display
+// sizes, the cursor and the mouse pointer, and the status and format lines the refresh feeds.
+#include "command_fixture.h"
+
+#include "commands/handlers.h"
+#include "commands/rings.h"
+#include "commands/setquery/setquery.h"
+#include "model/internal.h"
+#include "screen/screen.h"
+#include "window/status_lines.h"
+#include "window/view_window.h"
+#include "window/window_commands.h"
+
+#include <corvel/application.h>
+#include <corvel/test_responder.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using commandtest::CommandTest;
+using editortest::pumpUntil;
+
+namespace {
+
+class WindowCommandsTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    corvel::testkit::ensureApplication();
+    installringwindows();
+    v = make({"first", "second"});
+    ASSERT_EQ(ringwindow(v, nullptr), 0);
+    ASSERT_NE(v->window, nullptr);
+    frame = v->window->editFrame();
+    // The tool bar's strip of buttons would hold the frame to its own width.
+    ASSERT_EQ(qlqli(v, "set toolshow off"), 0);
+    frame->show();
+    corvel::testkit::processEvents(20);
+  }
+  void TearDown() override {
+    while (ViewWindow* w = ViewWindow::first()) delete w;
+    while (EditFrame* f = EditFrame::first()) delete f;
+    removeringwindows();
+    CommandTest::TearDown();
+  }
+  std::string query(const char* name) { return setquery::query(v, name); }
+  DocView* v = nullptr;
+  EditFrame* frame = nullptr;
+};
+
+TEST_F(WindowCommandsTest, WindowPosMovesTheFrameAndRefusesOneOffTheDesktop) {
+  EXPECT_EQ(qlqli(v, "set windowpos 10 20 300 200"), 0);
+  EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 10 20 300 200");
+  const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
+  struct Case {
+    int x, y, width, height, rc;
+  } cases[] = {
+      {desk.width - 5, 20, 300, 200, -1}, {desk.width - 6, 20, 300, 200, 0},
+      {10, desk.height - 5, 300, 200, -1}, {0, 0, 4, 200, -1}, {0, 0, 5, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.width));
+    qulsetwindowpos(v, 10, 20, 300, 200);
+    EXPECT_EQ(qulsetwindowpos(v, c.x, c.y, c.width, c.height), c.rc);
+    char pos[QUL_WINDOWPOS_SIZE];
+    qulwindowpos(v, pos);
+    const std::string expected = c.rc ? "10 20 300 200"
+                                      : std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                                            std::to_string(c.width) + " " + std::to_string(c.height);
+    EXPECT_EQ(std::string(pos), expected);
+  }
+  // Refused through SET, the message names a window position.
+  logLines();
+  EXPECT_LT(qlqli(v, ("set windowpos " + std::to_string(desk.width) + " 20 300 200").c_str()), 0);
+  EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 0 0 5 5");
+}
+
+TEST_F(WindowCommandsTest, WindowPosKeepsTheSizeOrThePlaceAndMinimises) {
+  qulsetwindowpos(v, 10, 20, 300, 200);
+  char pos[QUL_WINDOWPOS_SIZE];
+  EXPECT_EQ(qulsetwindowpos(v, 50, 60, 0, 0), 0);
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos), "50 60 300 200");
+  EXPECT_EQ(qulsetwindowpos(v, -1, -1, 400, 250), 0);
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos), "50 60 400 250");
+  EXPECT_EQ(qulsetwindowpos(v, 9999, 9999, -1, -1), 0);
+  EXPECT_TRUE(pumpUntil([&] { return frame->isMinimized(); }, 2000));
+}
+
+TEST_F(WindowCommandsTest, WindowStatesAsQueryAnswersThem) {
+  EXPECT_EQ(qlqli(v, "set window visible"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW VISIBLE" || query("WINDOW") == "WINDOW ACTIVATED"; }));
+  EXPECT_EQ(qlqli(v, "set window maximized"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW MAXIMISED"; })) << query("WINDOW");
+  // Minimised wins over the focus and over the maximised state it came from.
+  EXPECT_EQ(qlqli(v, "set window activated"), 0);
+  v->window->text()->setFocus();
+  EXPECT_EQ(qlqli(v, "set window minimized"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW MINIMISED"; })) << query("WINDOW");
+  EXPECT_EQ(qlqli(v, "set window hidden"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return query("WINDOW") == "WINDOW HIDDEN"; })) << query("WINDOW");
+  EXPECT_EQ(qlqli(v, "set window visible"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return frame->isVisible() && !frame->isMinimized(); }));
+  // The view's window going takes its answer with it.
+  delete v->window;
+  EXPECT_EQ(std::string(qulquerywindow(v)), "");
+}
+
+
+TEST_F(WindowCommandsTest, DisplaySizesFitTheFrameToRowsAndColumns) {
+  qulsetwindowpos(v, 10, 20, 800, 500);
+  corvel::testkit::processEvents(20);
+  PlainTextWindow* text = v->window->text();
+  ASSERT_GT(v->fitRows, 0);
+  EXPECT_EQ(qlqli(v, "set dispdepth 12"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 12; })) << v->fitRows;
+  // One pixel is left below the last whole row.
+  EXPECT_EQ(text->size().height - 12 * text->cellHeight(), 1);
+  EXPECT_EQ(qlqli(v, "set dispwidth 60"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitColumns == 60; })) << v->fitColumns;
+  EXPECT_EQ(text->size().width, 60 * text->cellWidth());
+  EXPECT_EQ(qlqli(v, "set dispdepth 20"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 20; })) << v->fitRows;
+  // The frame kept its top edge.
+  char pos[QUL_WINDOWPOS_SIZE];
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos).substr(0, 6), "10 20 ");
+}
+
+TEST_F(WindowCommandsTest, ADisplayDepthAskedBeforeAnyRowShowedWaitsForTheLayout) {
+  qulsetwindowpos(v, 10, 20, 800, 500);
+  corvel::testkit::processEvents(20);
+  v->fitRows = 0;  // as before the text window's first layout
+  qulsetdispdepth(v, 9);
+  char pos[QUL_WINDOWPOS_SIZE];
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos), "10 20 800 500");
+  qulsetwindowpos(v, 10, 20, 800, 400);
+  EXPECT_TRUE(pumpUntil([&] { return v->fitRows == 9; })) << v->fitRows;
+}
+
+TEST_F(WindowCommandsTest, TheCursorGoesToThePointerAndThePointerToTheCursor) {
+  qulsetwindowpos(v, 10, 20, 800, 500);
+  corvel::testkit::processEvents(20);
+  qlsshow(v, nullptr);
+  PlainTextWindow* text = v->window->text();
+  const int cw = text->cellWidth(), ch = text->cellHeight();
+  const int prefix = v->prefixDisplayFormat.prefixWidth;
+  text->movePointerTo({(prefix + 2) * cw + 1, ch + 2});
+  ASSERT_EQ(text->pointerPosition().x, (prefix + 2) * cw + 1);
+  EXPECT_EQ(qlqli(v, "primitive setcursor"), 0);
+  qlsshow(v, nullptr);
+  EXPECT_EQ(v->cursorScreenRow, 2);
+  EXPECT_EQ(v->currentElement, lexrowelement(v, 1));
+  EXPECT_EQ(v->cursorColumn, 3);
+  // The pointer already in the cursor's cell stays; away from it, it goes to the cell's centre.
+  EXPECT_EQ(qlqli(v, "primitive setpointer"), 0);
+  EXPECT_EQ(text->pointerPosition().x, (prefix + 2) * cw + 1);
+  text->movePointerTo({600, 300});
+  EXPECT_EQ(qlqli(v, "primitive setpointer"), 0);
+  EXPECT_EQ(text->pointerPosition().x, (prefix + 2) * cw + cw / 2);
+  EXPECT_EQ(text->pointerPosition().y, ch + ch / 2);
+}
+
+TEST_F(WindowCommandsTest, TheRefreshFeedsTheLinesOfTheView) {
+  ViewWindow* w = v->window;
+  ASSERT_EQ(qlqli(v, "set statusline on"), 0);
+  ASSERT_EQ(qlqli(v, "set ruler on"), 0);
+  ASSERT_EQ(qlqli(v, "next"), 0);
+  ASSERT_EQ(qlqli(v, "set cursorcol 4"), 0);
+  qlsshow(v, nullptr);
+  ASSERT_NE(w->statusLine, nullptr);
+  ASSERT_NE(w->formatLine, nullptr);
+  EXPECT_EQ(v->statusLine, w->statusLine);
+  EXPECT_EQ(v->formatLine, w->formatLine);
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::ELEMENT), "2");
+  EXPECT_EQ(w->statusLine->fieldText(StatusLine::COLUMN), "4");
+  EXPECT_EQ(w->formatLine->marker().left, v->prefixDisplayFormat.prefixWidth * w->formatLine->charWidth() + 1 +
+                                              3 * w->formatLine->charWidth());
+  // SET RULERTEXT reaches the view's format line.
+  ASSERT_EQ(qlqli(v, "set rulertext <....>"), 0);
+  EXPECT_EQ(w->formatLine->rulerText(), "<....>");
+  const int drawn = w->statusLine->drawCount();
+  for (int i = 0; i < 10; ++i) {
+    lexraise(v, REFRESH_VIEW);
+    v->viewFlags0 |= VIEW0_STATUS;
+    qlsshow(v, nullptr);
+  }
+  EXPECT_EQ(w->statusLine->drawCount(), drawn);
+}
+
+}  // namespace
