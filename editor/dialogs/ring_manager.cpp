@@ -184,6 +184,18 @@ RingManager::RingManager()
                                   : corvel::IContainerControl::treeView);
   saved_->setView(savedViewMode_ == 1 ? corvel::IContainerControl::iconView
                                       : corvel::IContainerControl::treeView);
+  for (corvel::IContainerControl* c : {active_.get(), saved_.get()}) {
+    const bool onActive = c == active_.get();
+    c->setDragDrop(
+        [this, onActive](corvel::IContainerControl& from, const std::vector<Object>& items,
+                         Object target) {
+          return dropAllowed(onActive, target, items, &from == active_.get());
+        },
+        [this, onActive](corvel::IContainerControl& from, const std::vector<Object>& items,
+                         Object target) {
+          return drop(onActive, target, items, &from == active_.get());
+        });
+  }
   handler_ = std::make_unique<Handler>(this);
   handler_->handleEventsFor(this);
   menuHandler_ = std::make_unique<MenuHandler>(this);

@@ -289,4 +289,29 @@ TEST_F(RingManagerFiles, DropsFollowTheRulesOfTheContainers) {
   EXPECT_NE(ringOf(file("one.txt")), nullptr);
 }
 
+TEST_F(RingManagerFiles, DropsArriveThroughTheDragEventsOfTheContainers) {
+  ASSERT_TRUE(saved().save("Saved", {file("one.txt")}));
+  DocView* a = make({"a"}, "a.c");
+  ViewWindow* wa = ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  m->show();
+  corvel::testkit::processEvents(20);
+  const Object s = m->saved().children(0).at(0);
+  using corvel::testkit::dropEntries;
+
+  EXPECT_FALSE(dropEntries(m->saved(), {s}, m->active(), m->ringEntry(wa)));
+  EXPECT_EQ(ringOf(file("one.txt")), nullptr);
+  // The only view of its ring, dropped on free space, stays; the drop still takes place.
+  EXPECT_TRUE(dropEntries(m->active(), {m->viewEntry(a)}, m->active(), 0));
+  EXPECT_EQ(a->hostWindow, wa);
+  // Nothing dropped over an entry of the saved rings.
+  EXPECT_FALSE(dropEntries(m->active(), {m->ringEntry(wa)}, m->saved(), s));
+  EXPECT_TRUE(dropEntries(m->saved(), {s}, m->active(), 0));
+  corvel::testkit::processEvents(20);
+  EXPECT_NE(ringOf(file("one.txt")), nullptr);
+  // The dragged entries stay in their own container.
+  EXPECT_EQ(texts(m->saved()).front(), "Saved");
+}
+
 }  // namespace
