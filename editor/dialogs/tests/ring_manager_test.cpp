@@ -55,6 +55,20 @@ class RingManagerTest : public windowtest::RingWindowTest {
     }
     return out;
   }
+  // Views a and b in one ring, c in another.
+  struct TwoRings {
+    DocView *a, *b, *c;
+    ViewWindow *wa, *wc;
+  };
+  TwoRings twoRings() {
+    TwoRings r{make({"a"}, "a.c"), make({"b"}, "b.c"), make({"c"}, "c.c"), nullptr, nullptr};
+    r.wa = ring(r.a);
+    ring(r.b);
+    r.wc = ring(r.c);
+    if (qlqli(r.b, ("set ringnum " + std::to_string(r.wa->ringNumber())).c_str()) != 0)
+      r.wa = r.wc = nullptr;
+    return r;
+  }
   static std::string ringLabel(ViewWindow* w) { return "Ring" + std::to_string(w->ringNumber()); }
   platform::system::ProfileStore* store = nullptr;
   std::unique_ptr<ringmanager::SavedRings> rings_;
@@ -62,13 +76,8 @@ class RingManagerTest : public windowtest::RingWindowTest {
 
 TEST_F(RingManagerTest, ListsTheRingsWithTheirViewsAndTheSavedRingsWithTheirFiles) {
   ASSERT_TRUE(saved().save("Two", {"A.C", "B.C"}));
-  DocView* a = make({"a"}, "a.c");
-  DocView* b = make({"b"}, "b.c");
-  DocView* c = make({"c"}, "c.c");
-  ViewWindow* wa = ring(a);
-  ring(b);
-  ViewWindow* wc = ring(c);
-  ASSERT_EQ(qlqli(b, ("set ringnum " + std::to_string(wa->ringNumber())).c_str()), 0);
+  auto [a, b, c, wa, wc] = twoRings();
+  ASSERT_TRUE(wa && wc);
   corvel::testkit::processEvents(20);
 
   RingManager* m = open();
@@ -251,13 +260,8 @@ TEST_F(RingManagerFiles, ASavedRingOpensInOneNewRingWithTheLoadedFileGivenANewVi
 
 TEST_F(RingManagerFiles, DropsFollowTheRulesOfTheContainers) {
   ASSERT_TRUE(saved().save("Saved", {file("one.txt")}));
-  DocView* a = make({"a"}, "a.c");
-  DocView* b = make({"b"}, "b.c");
-  DocView* c = make({"c"}, "c.c");
-  ViewWindow* wa = ring(a);
-  ring(b);
-  ViewWindow* wc = ring(c);
-  ASSERT_EQ(qlqli(b, ("set ringnum " + std::to_string(wa->ringNumber())).c_str()), 0);
+  auto [a, b, c, wa, wc] = twoRings();
+  ASSERT_TRUE(wa && wc);
   RingManager* m = open();
   ASSERT_NE(m, nullptr);
   const Object savedRing = m->saved().children(0).at(0);
