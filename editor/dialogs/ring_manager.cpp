@@ -804,14 +804,22 @@ bool RingManager::drop(bool onActive, Object target, const std::vector<Object>& 
 }
 
 int showRingManager() {
+  bool made = false;
   try {
     if (!g_manager) new RingManager;
+    made = true;
     g_manager->show();
     g_manager->activate();
     g_manager->setFocus();
     return 1;
   } catch (const std::exception& ex) {
-    delete g_manager;
+    if (made) {
+      delete g_manager;
+    } else {
+      // A manager that failed in its making is gone already; nobody may hear of rings for it.
+      rings::setRingWatcher({});
+      g_manager = nullptr;
+    }
     if (DocView* v = contextview()) {
       const char* ins[] = {ex.what()};
       lexmsgn(v, 554, 1, ins);
