@@ -708,6 +708,12 @@ bool RingManager::run(unsigned long command) {
         refresh();
       }
       return true;
+    case kDefault:
+    case kCollapse:
+      // Commands of the editor window: they go to the current view window, none without one.
+      if (ViewWindow* w = ViewWindow::current(); w && w->shownView())
+        runaction(w->shownView(), static_cast<int>(command));
+      return true;
     case kClose:
       disposeLater(this);
       return true;

@@ -195,6 +195,14 @@ TEST_F(RingManagerTest, TheSelectedEntryTakesAwayTheItemsThatDoNotApply) {
     for (unsigned long id : c.absent) EXPECT_FALSE(bar.hasItem(id)) << id;
     for (unsigned long id : c.disabled) EXPECT_FALSE(bar.isItemEnabled(id)) << id;
   }
+  // SET RING goes to the current view window and VIEW shows it.
+  const bool ringOn = rp->flags2 & ROOT2_RING;
+  EXPECT_TRUE(m->run(RingManager::kDefault));
+  EXPECT_NE((rp->flags2 & ROOT2_RING) != 0, ringOn);
+  m->adjustMenu(bar, 4090);
+  EXPECT_EQ(bar.isItemChecked(RingManager::kDefault), !ringOn);
+  EXPECT_TRUE(m->run(RingManager::kDefault));
+  EXPECT_EQ((rp->flags2 & ROOT2_RING) != 0, ringOn);
 }
 
 // Files loaded along an editor path of their own, whose profile does nothing.
