@@ -254,6 +254,8 @@ void installringwindows() {
     if (v->window) v->window->detachView(nullptr);
   };
   l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
+  l.firstRing = firstRing;
+  l.ringNumber = [](ViewWindow* w) { return ViewWindow::exists(w) ? w->ringNumber() : 0; };
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
   installwindowcommands();

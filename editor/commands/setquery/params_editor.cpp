@@ -15,6 +15,7 @@
 #include "commands/interpreter.h"
 #include "commands/window_hooks.h"
 #include "commands/recent_files.h"
+#include "commands/rings.h"
 #include "commands/seams.h"
 #include "commands/setquery/params_common.h"
 #include "commands/tables.h"
@@ -142,20 +143,44 @@ bool qRecall(QueryCall& q) {
   return true;
 }
 
-// Rings of documents come with the editor window: no view is in a ring until then.
+// Rings are the window layer's: without it no view is in a ring and there are none.
 int setRingNum(SetCall& c) {
-  message(c.view, 990, {"SET RINGNUM"});
-  return -1;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(c.upperWord.c_str(), &end, 10);
+  if (c.upperWord.empty() || *end || errno || n < 1 || n > 9999 || !blank(c.value)) {
+    message(c.view, 79, {cut(c.valueWord, 50)});
+    return -2;
+  }
+  if (qulmovetoring(c.view, static_cast<int>(n)) == 1) {
+    message(c.view, 580, {c.upperWord});
+    return -2;
+  }
+  return 0;
 }
 bool qRingNum(QueryCall& q) {
-  q.value = "0";
+  const rings::RingLayer& l = rings::ringLayer();
+  q.value = fmt("%d", q.view && l.ringNumber ? l.ringNumber(q.view->hostWindow) : 0);
   return true;
+}
+std::vector<int> ringNumbers() {
+  std::vector<int> numbers;
+  const rings::RingLayer& l = rings::ringLayer();
+  ViewWindow* first = l.firstRing ? l.firstRing() : nullptr;
+  for (ViewWindow* w = first; w; w = l.nextRing(w)) {
+    numbers.push_back(l.ringNumber(w));
+    if (l.nextRing(w) == first) break;
+  }
+  return numbers;
 }
 bool qRings(QueryCall& q) {
-  q.value = "0";
+  q.value = fmt("%u", static_cast<unsigned>(ringNumbers().size()));
   return true;
 }
-bool qRingList(QueryCall&) { return true; }
+bool qRingList(QueryCall& q) {
+  for (int n : ringNumbers()) q.value += fmt("%u ", static_cast<unsigned>(n));
+  return true;
+}
 
 int setParent(SetCall& c) {
   if (c.upperWord.empty() || c.upperWord.size() > 20 ||
