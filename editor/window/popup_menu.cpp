@@ -110,6 +110,13 @@ void popupclosing(ViewWindow* w, corvel::IMenu* menu, unsigned long submenu) {
 }
 
 namespace {
+// The editor's own pop-up menu, owned by the text window.
+corvel::IPopUpMenu* ownpopup(corvel::IWindow* textWindow) {
+  auto* m = new corvel::IPopUpMenu(textWindow, MENU_POPUP_TEMPLATE);
+  loadmenutemplate(*m, MENU_POPUP_TEMPLATE);
+  return m;
+}
+
 corvel::IWindow* ownerOf(corvel::IPopUpMenu* m) {
   try {
     return m ? m->owner() : nullptr;
@@ -121,11 +128,7 @@ corvel::IWindow* ownerOf(corvel::IPopUpMenu* m) {
 
 void ViewWindow::createPopUp() {
   popUpHandlers = new PopUpHandlers(this);
-  if (!bars.popUp) {
-    ownPopUp = new corvel::IPopUpMenu(textWindow, MENU_POPUP_TEMPLATE);
-    loadmenutemplate(*ownPopUp, MENU_POPUP_TEMPLATE);
-    bars.popUp = ownPopUp;
-  }
+  if (!bars.popUp) bars.popUp = ownPopUp = ownpopup(textWindow);
   popUpOwner = ownerOf(bars.popUp);
   popUpHandlers->bind(popUpOwner);
 }
@@ -134,7 +137,6 @@ void ViewWindow::dropPopUp() {
   if (!popUpHandlers) return;
   popUpHandlers->unbind();
   if (view) MenuBinding::markStale(view, 1);
-  if (bars.popUp == ownPopUp) bars.popUp = nullptr;
   delete ownPopUp;
   ownPopUp = nullptr;
   bars.popUp = nullptr;
@@ -145,10 +147,7 @@ void ViewWindow::dropPopUp() {
 
 void ViewWindow::setPopUp(corvel::IPopUpMenu* menu) {
   if (!menu) {
-    if (!ownPopUp) {
-      ownPopUp = new corvel::IPopUpMenu(textWindow, MENU_POPUP_TEMPLATE);
-      loadmenutemplate(*ownPopUp, MENU_POPUP_TEMPLATE);
-    }
+    if (!ownPopUp) ownPopUp = ownpopup(textWindow);
     menu = ownPopUp;
   }
   if (view && menu != bars.popUp) MenuBinding::markStale(view, 1);
@@ -169,8 +168,10 @@ int ViewWindow::showPopUpMenu() {
   for (const CommandTextNode* n = v->document->popupInitCommands; n; n = n->next)
     if (n->text) init.emplace_back(n->text);
   for (const std::string& command : init) {
-    if (qulissuecmd(v, command.c_str(), nullptr) != 0) break;
-    if (!lexviewalive(v) || view != v || !bars.popUp) return 0;
+    const int rc = qulissuecmd(v, command.c_str(), nullptr);
+    // A command may end the view or the window itself.
+    if (!ViewWindow::exists(this) || !lexviewalive(v) || view != v || !bars.popUp) return 0;
+    if (rc != 0) break;
   }
   corvel::IPoint at;
   try {
