@@ -3,6 +3,7 @@
 // aside while it is open, and its items run for the window's view.
 #include "ring_fixture.h"
 
+#include "commands/seams.h"
 #include "commands/setquery.h"
 #include "files/commands.h"
 #include "model/hooks.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,24 @@ TEST_F(PopUpTest, AFailingPopUpInitCommandStopsTheRestButTheMenuIsShown) {
   ran.clear();
   for (const auto& c : calls()) ran.push_back(c.command + " " + c.parameters);
   EXPECT_EQ(ran, (std::vector<std::string>{"MSG one", "MSG three"}));
+}
+
+TEST_F(PopUpTest, APopUpInitCommandThatEndsTheViewLeavesTheMenuClosed) {
+  DocView* keep = make({"kept"});
+  DocView* v = make({"a"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(qlqli(v, "SET POPUPINIT QUIT"), 0);
+  ASSERT_EQ(qlqli(v, "SET POPUPINIT MSG after"), 0);
+  record("MSG", 0);
+  calls().clear();
+  Document* quit = v->document;
+  EXPECT_EQ(qulpopupmenu(v), 1);
+  EXPECT_TRUE(calls().empty());
+  ASSERT_FALSE(lexviewalive(v));
+  made.erase(std::remove(made.begin(), made.end(), quit), made.end());  // freed by QUIT
+  for (ViewWindow* x : ViewWindow::all()) EXPECT_FALSE(x->bars.popUp && x->bars.popUp->isShowing());
+  EXPECT_TRUE(lexviewalive(keep));
 }
 
 TEST_F(PopUpTest, TheTextPointerIsPutAsideWhileThePopUpIsOpen) {
