@@ -564,7 +564,8 @@ int buildmenu(MenuBinding* B, unsigned long b) {
   }
   if (b == MENU_DOCLIST && buildDocList(B)) changed = 1;
   if (b == MENU_PROFS && buildProfiles(B)) changed = 1;
-  if (b && buildStates(B, b)) changed = 1;
+  // A pop-up menu's own level holds built-in items; a menu bar's holds only its submenus.
+  if ((b || B->kind != 0) && buildStates(B, b)) changed = 1;
   return changed;
 }
 
@@ -691,7 +692,14 @@ void menuopening(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
 }
 
 void menuclosing(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
-  if (menu && menu == f->menuBar && submenuId == MENU_FILE) clearRecent(menu);
+  if (!menu || menu != f->menuBar) return;
+  if (submenuId == MENU_FILE) clearRecent(menu);
+  // Select all and Deselect all stay choosable by their keys while no menu is open.
+  if (menuView(f))
+    for (unsigned long id : {MENU_SELALL, MENU_DESELALL})
+      guarded([&] {
+        if (menu->hasItem(id)) menu->enableItem(id);
+      });
 }
 
 void installframemenus(EditFrame* f) {
