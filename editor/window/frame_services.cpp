@@ -109,6 +109,13 @@ void setminimisewindow(int which, corvel::IWindow* window) {
   if (!window) g_partnerShown[which] = false;
 }
 
+void hideminimisewindows() {
+  for (int i = 0; i < 2; ++i) {
+    if (g_partners[i]) g_partners[i]->hide();
+    g_partnerShown[i] = false;
+  }
+}
+
 extern "C" void quldeleteVANTmenu(corvel::IMenu* menu) {
   if (!menu || fVant) return;
   static const char* const items[] = {"QK_PROPERTIES", "QK_DATEAREA",     "QK_DATE",      "QK_FILTERDATE",
