@@ -43,19 +43,8 @@ struct PopUpHandlers {
     explicit Commands(ViewWindow* w) : w_(w) {}
     bool command(corvel::ICommandEvent& e) override {
       if (e.source() != corvel::ICommandEvent::menu) return false;
-      const unsigned long id = e.commandId() & 0xFFFF;
-      if (id < MENU_FIRSTUSER || id > MENU_LASTUSER) return viewcommand(w_, id, false);
-      DocView* v = w_->view && lexviewalive(w_->view) ? w_->view : nullptr;
-      if (!v) return false;
-      lexcheckpt(v);
-      if (!menucommand(v, id)) return false;
-      // A message that the command did not renew goes.
-      if (CheckView(v) == 1 && !(v->viewFlags0 & VIEW0_MESSAGE) && v->messageText[0]) {
-        v->messageText[0] = 0;
-        v->viewFlags0 |= VIEW0_MESSAGE;
-      }
-      lexpostcmd(lexviewalive(v) ? v : nullptr);
-      return true;
+      // The same route as the menu bar's: actions, lists, then the document's user items.
+      return viewcommand(w_, e.commandId() & 0xFFFF, false);
     }
     ViewWindow* w_;
   } commands;
