@@ -309,7 +309,8 @@ extern "C" int qulprofexit(DocView* view) {
 
 extern "C" int lexquitprompt(DocView* view) {
   Document* d = view->document;
-  if (documentChanged(d)) {
+  const bool changed = documentChanged(d);
+  if (changed) {
     std::string name = d->name && *d->name ? d->name : "";
     const char* ins[] = {name.c_str()};
     int answer = QulShowMsg(view, 15, 1, ins, QUL_MB_YESNOCANCEL, nullptr);
@@ -324,7 +325,9 @@ extern "C" int lexquitprompt(DocView* view) {
   int rc = qulprofexit(view);
   // The exit profile may have ended the document itself: the quit is done.
   if (!lexviewalive(view)) return 0;
-  if (rc < 0) return rc;
+  // A failing exit profile keeps a changed document; an unchanged one has nothing to lose and
+  // ends all the same, so a broken profile never stops a plain QUIT.
+  if (rc < 0 && changed) return rc;
   return lexcall(view, "QQUIT", "");
 }
 

@@ -216,7 +216,8 @@ TEST_F(DocCommands, AnExitProfileThatQuitsEndsTheDocumentOnce) {
 }
 
 // The exit profile on its own: none found is 0; a profile that ends its document is -1; one that
-// fails gives its negative result, and the QUIT that ran it stops there, the document kept.
+// fails gives its negative result, and the QUIT of a changed document that ran it stops there,
+// the document kept, while an unchanged document, with nothing to lose, ends all the same.
 TEST_F(DocCommands, TheExitProfileAnswersWhatBecameOfItsView) {
   DocView* keep = make({"kept"});
   DocView* v = editortest::newDocument({"a"}, "exiting.txt");
@@ -229,6 +230,8 @@ TEST_F(DocCommands, TheExitProfileAnswersWhatBecameOfItsView) {
   {
     ExitProfile fails(root, "proffails", "'NOSUCHCOMMANDANYWHERE'\n'MSG not reached'\n");
     DocView* w = editortest::newDocument({"b"}, "failing.txt");
+    w->document->changeCount = 1;
+    answers->answerMessageBox(QUL_ID_NO);
     logLines();
     const int rc = qlqli(w, "QUIT");
     EXPECT_LT(rc, 0);
@@ -236,6 +239,11 @@ TEST_F(DocCommands, TheExitProfileAnswersWhatBecameOfItsView) {
     auto log = logLines();
     EXPECT_EQ(std::find(log.begin(), log.end(), "not reached"), log.end());
     if (lexviewalive(w)) editortest::dropDocument(w->document);
+
+    DocView* plain = editortest::newDocument({"c"}, "plain.txt");
+    EXPECT_EQ(qlqli(plain, "QUIT"), 0);
+    EXPECT_FALSE(lexviewalive(plain));
+    if (lexviewalive(plain)) editortest::dropDocument(plain->document);
   }
   EXPECT_TRUE(lexviewalive(keep));
 }
