@@ -62,6 +62,7 @@ void installEvents() {
   e.created = [] {
     for (IQuilInstance* i = IQuilInstance::pTop; i; i = i->next) i->viewCreated();
   };
+  e.activate = [](DocView* view) { view->hostView->activate(); };
   e.quitRefused = [](DocView* view) {
     return view->hostView && view->hostView->isQuitDisabled() ? 1 : 0;
   };
