@@ -2,6 +2,12 @@
 // difference blocks in their colours, connectors over the matched runs, the views' brackets.
 #include "window/compare_chart.h"
 
+#include "files/commands.h"
+#include "model/hooks.h"
+#include "model/internal.h"
+#include "ring_fixture.h"
+#include "window/view_window.h"
+
 #include <corvel/application.h>
 #include <corvel/color.h>
 #include <corvel/graphics.h>
@@ -78,6 +84,65 @@ TEST(CompareChart, TheShorterDocumentsBarEndsEarlier) {
   EXPECT_EQ(image.pixel(15, 60), background);
   // The second document's unmatched lines 3-4 are on its bar, in their block's colour.
   EXPECT_EQ(image.pixel(45, 60), IColor::predefined(kColours[m.block[5] - 1]));
+}
+
+}  // namespace
+
+namespace {
+
+class CompareChartWindow : public windowtest::RingWindowTest {
+ protected:
+  void SetUp() override {
+    RingWindowTest::SetUp();
+    saved = modelhooks;
+    lexfillfilehooks(modelhooks);  // GODOC and GOVIEW
+  }
+  void TearDown() override {
+    RingWindowTest::TearDown();
+    modelhooks = saved;
+  }
+  ModelHooks saved;
+};
+
+TEST_F(CompareChartWindow, JoinsTheFrameOfTheFirstViewAndKeepsItsRectangle) {
+  DocView* a = make({"x", "a", "b", "y"});
+  DocView* b = make({"x", "a", "c", "y"});
+  gfc::Matching m = matchOf("xaby", "xacy");
+  DocView* views[2] = {a, b};
+  int32_t rectangle[4] = {0, 0, 0, 0};
+  void* slot = nullptr;
+  const gfc::ChartHooks& hooks = gfc::charthooks();
+  ASSERT_NE(hooks.create, nullptr);
+  // A view without a window has no chart.
+  EXPECT_EQ(hooks.create(views, &m, kColours, rectangle, &slot), nullptr);
+  ViewWindow* w = ring(a);
+  ASSERT_NE(w, nullptr);
+  slot = hooks.create(views, &m, kColours, rectangle, &slot);
+  ASSERT_NE(slot, nullptr);
+  // Until a chart has ended, the rectangle is the desktop's.
+  corvel::IRectangle desktop = corvel::IWindow::desktopWindow()->rect();
+  EXPECT_EQ(rectangle[2] - rectangle[0], desktop.right - desktop.left);
+  corvel::IWindow* chart = w->editFrame()->clientCanvas->windowWithId(WID_COMPARECHART, false);
+  ASSERT_NE(chart, nullptr);
+  refresh(a);
+  hooks.repaint(slot);
+  corvel::testkit::processEvents(20);
+  EXPECT_GT(chart->size().width, 0);
+  corvel::IRectangle shown = chart->rect();
+  hooks.destroy(slot, rectangle);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(rectangle[0], shown.left);
+  EXPECT_EQ(rectangle[2], shown.right);
+  EXPECT_EQ(w->editFrame()->clientCanvas->windowWithId(WID_COMPARECHART, false), nullptr);
+
+  // A frame that goes first takes the chart along, and the comparison hears of it.
+  slot = hooks.create(views, &m, kColours, rectangle, &slot);
+  ASSERT_NE(slot, nullptr);
+  EditFrame* f = w->editFrame();
+  while (ViewWindow* x = ViewWindow::first()) delete x;
+  delete f;
+  EXPECT_EQ(slot, nullptr);
+
 }
 
 }  // namespace
