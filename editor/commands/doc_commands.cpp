@@ -3,6 +3,7 @@
 #include "commands/host_views.h"
 #include "commands/block.h"
 #include "commands/handlers.h"
+#include "commands/quit_steps.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
 #include "commands/seams.h"
@@ -289,6 +290,23 @@ void retitle(DocView* v) {
 }
 }  // namespace
 
+extern "C" int qulprofexit(DocView* view) {
+  // A QUIT that the exit profile issues for its own document ends it without running the
+  // profile once more, which would never end.
+  static std::vector<const Document*> exiting;
+  Document* d = view->document;
+  char exitProfile[PATH_MAX];
+  if (std::find(exiting.begin(), exiting.end(), d) != exiting.end() ||
+      !findfile(view, "PROFEXIT.QL", exitProfile, -1))
+    return 0;
+  exiting.push_back(d);
+  const std::string name = d->name ? d->name : "";
+  int rc = lexrex(view, exitProfile, name.c_str(), 1);
+  exiting.erase(std::find(exiting.begin(), exiting.end(), d));
+  if (rc < 0) return rc;
+  return lexviewalive(view) ? 0 : -1;
+}
+
 extern "C" int lexquitprompt(DocView* view) {
   Document* d = view->document;
   if (documentChanged(d)) {
@@ -303,18 +321,10 @@ extern "C" int lexquitprompt(DocView* view) {
       if (!lexviewalive(view)) return 0;
     }
   }
-  // A QUIT that the exit profile issues for its own document ends it without running the
-  // profile once more, which would never end.
-  static std::vector<const Document*> exiting;
-  char exitProfile[PATH_MAX];
-  if (std::find(exiting.begin(), exiting.end(), d) == exiting.end() &&
-      findfile(view, "PROFEXIT.QL", exitProfile, -1)) {
-    exiting.push_back(d);
-    lexrex(view, exitProfile, "", 1);
-    exiting.erase(std::find(exiting.begin(), exiting.end(), d));
-    // The exit profile may have ended the document itself.
-    if (!lexviewalive(view)) return 0;
-  }
+  int rc = qulprofexit(view);
+  // The exit profile may have ended the document itself: the quit is done.
+  if (!lexviewalive(view)) return 0;
+  if (rc < 0) return rc;
   return lexcall(view, "QQUIT", "");
 }
 

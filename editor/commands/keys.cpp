@@ -364,7 +364,8 @@ extern "C" int keyaction(DocView* view, int key) {
   }
   int prefix = 0;
   int value = lexkeyvalue(view, key, &prefix);
-  if (value == key) return lexprimop(view, 0, key) == 1 ? 1 : 0;
+  // With ACTIONS OFF every key does what it does unassigned.
+  if (value == key || !(rp->flags2 & ROOT2_ACTIONS)) return lexprimop(view, 0, key) == 1 ? 1 : 0;
   lexkeycmd(view, key);
   return 0;
 }

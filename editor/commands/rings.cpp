@@ -19,6 +19,7 @@
 
 namespace {
 rings::RingLayer g_layer;
+rings::RingWatcher g_watcher;
 
 bool haveLayer() { return static_cast<bool>(g_layer.viewOf); }
 
@@ -46,6 +47,8 @@ void makeCurrent(DocView* view) {
 namespace rings {
 void setRingLayer(RingLayer layer) { g_layer = std::move(layer); }
 const RingLayer& ringLayer() { return g_layer; }
+void setRingWatcher(RingWatcher watcher) { g_watcher = std::move(watcher); }
+int ringManagerAutoClose = 1;
 }  // namespace rings
 
 extern "C" void setringmode(int on) {
@@ -93,6 +96,7 @@ extern "C" int qulunringview(DocView* view) {
     if (view->window && g_layer.detach) g_layer.detach(view);
     return 0;
   }
+  if (g_watcher.viewLeft) g_watcher.viewLeft(view);
   view->hostWindow = nullptr;
   if (view->hostWindowNext && view->hostWindowNext != view) {
     // Others share the ring window: the view leaves the split chain.
@@ -106,6 +110,8 @@ extern "C" int qulunringview(DocView* view) {
     return 0;
   }
   view->hostWindowNext = view;
+  // Told while the window still exists: its entry is found by it.
+  if (g_watcher.ringRemoved) g_watcher.ringRemoved(host);
   g_layer.remove(host);
   return 0;
 }
@@ -128,6 +134,27 @@ extern "C" int ringwindow(DocView* view, ViewWindow* split) {
     view->viewFlags1 |= rings::kRelayout;
     if (DocView* other = g_layer.viewOf(g_layer.nextRing(w))) other->viewFlags1 |= rings::kRelayout;
   }
+  if (g_watcher.ringAdded) g_watcher.ringAdded(w);
+  if (g_watcher.viewAdded) g_watcher.viewAdded(view);
+  return 0;
+}
+
+extern "C" int qulmovetoring(DocView* view, int number) {
+  if (!view || !haveLayer() || !g_layer.findRing) return 1;
+  ViewWindow* w = g_layer.findRing(number);
+  DocView* shown = w ? g_layer.viewOf(w) : nullptr;
+  if (!shown) return 1;
+  if (view->hostWindow == w) return 3;
+  qulunringview(view);
+  // The view joins the chain of views that share the window and becomes the one it shows.
+  view->hostWindow = w;
+  view->hostWindowNext = shown->hostWindowNext;
+  shown->hostWindowNext = view;
+  g_layer.show(w, view);
+  view->viewFlags1 |= rings::kRelayout;
+  view->entryFlags2 &= ~rings::kPendingShow;
+  qulactivateview(view);
+  if (g_watcher.viewAdded) g_watcher.viewAdded(view);
   return 0;
 }
 

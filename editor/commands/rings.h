@@ -27,9 +27,25 @@ struct RingLayer {
   std::function<void(ViewWindow*)> remove;
   std::function<void(DocView*)> detach;  // a view's own window leaves its host view
   std::function<void(ViewWindow*)> setActivatePending;
+  std::function<ViewWindow*()> firstRing;     // the first ring window with a view
+  std::function<int(ViewWindow*)> ringNumber;
 };
 void setRingLayer(RingLayer layer);
 const RingLayer& ringLayer();
+// Who hears of ring windows and views as they come and go (the ring manager, while it is open).
+struct RingWatcher {
+  std::function<void(ViewWindow*)> ringAdded, ringRemoved;
+  std::function<void(DocView*)> viewAdded, viewLeft;
+};
+void setRingWatcher(RingWatcher watcher);  // empty: nobody hears
+// While it is 1 the ring manager goes when a ring window closes and it has nothing left to show;
+// the manager's own closing of entries and the rearranging of rings hold it at 0 meanwhile.
+extern int ringManagerAutoClose;
+// Holds the switch at 0 for its lifetime.
+struct HoldAutoClose {
+  HoldAutoClose() { ringManagerAutoClose = 0; }
+  ~HoldAutoClose() { ringManagerAutoClose = 1; }
+};
 // The view whose window the next screen refresh activates.
 inline DocView*& activateNext() {
   static DocView* view = nullptr;
@@ -45,4 +61,7 @@ int qulactivateview(DocView* view);
 int qulunringview(DocView* view);
 int ringwindow(DocView* view, ViewWindow* split);
 int qlgoring(DocView* view, char* parameters);
+// Moves the view into the ring window of that number, beside the views it shows: 0 moved, 3
+// already there, 1 no ring window has the number.
+int qulmovetoring(DocView* view, int number);
 }

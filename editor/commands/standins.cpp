@@ -54,8 +54,8 @@ extern "C" __attribute__((weak)) int showDialogById(DocView* view, int) {
   return lexnotavailable(view, "DIALOG");
 }
 
-// Views have no window until the editor window exists, so POPUP never reaches this.
-extern "C" int qulpopupmenu(DocView*) { return 1; }
+// Without the editor window no view has a window, so POPUP never reaches this.
+extern "C" __attribute__((weak)) int qulpopupmenu(DocView*) { return 1; }
 
 extern "C" const char* qulmenuitemtext(DocView*, int) {
   return nullptr;

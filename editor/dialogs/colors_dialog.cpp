@@ -4,11 +4,12 @@
 
 #include "commands/handlers.h"
 #include "dialogs/dialog_owner.h"
-#include "dialogs/entry_prompt.h"
+#include "dialogs/entry_dialogs.h"
 #include "dialogs/palettes.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
+#include "window/palette.h"
 #include "window/system.h"
 
 #include <corvel/color.h>
@@ -51,6 +52,7 @@ class ColorsDialog::Handlers : public corvel::ISelectHandler, public corvel::IEd
 
 ColorsDialog::ColorsDialog(corvel::IWindow* owner, DocView* view)
     : EditorDialog(1970, 1986, owner), view_(view) {
+  bindpalette(this, true);
   std::memcpy(colours_, paletteColours, sizeof colours_);
   createControls();
   loadValues();
@@ -192,14 +194,15 @@ void ColorsDialog::deletePalette() {
 }
 
 void ColorsDialog::savePalette() {
-  SettingsEntry request;
+  EntryRequest request;
   request.title = lexgetm(573);
   request.prompt = lexgetm(574);
   request.windowId = 1987;
   request.textLimit = 256;
   unsigned long answer;
   try {
-    answer = askentry(this, request);
+    EntryDialog entry(this, request);
+    answer = entry.showModally();
   } catch (const std::exception& e) {
     const char* ins[] = {e.what()};
     lexmsgn(view_, 554, 1, ins);

@@ -424,15 +424,6 @@ int showChangeProfileDialog(DocView* view) {
   return 0;
 }
 
-extern "C" int qulIsDocEmpty(Document* d) {
-  if (!d) return 1;
-  if (d->docOptions & DOC_NOELEMENTS) return 1;
-  Element* first = d->top ? d->top->next : nullptr;
-  if (!first) return 1;
-  if (!first->next && first->text.length == 0) return 1;
-  return 0;
-}
-
 // The dispatcher finds the dialogs by their numbers.
 namespace {
 int openDialog(DocView* v, void*) { return showFileDialog(v, FDM_OPEN); }

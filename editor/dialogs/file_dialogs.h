@@ -83,7 +83,3 @@ class DocumentOptionsDialog : public EditorDialog {
   std::unique_ptr<ButtonRow> buttons_;
 };
 
-extern "C" {
-// 1 when the document holds no text: nothing inserted yet, no element, or one empty element.
-int qulIsDocEmpty(Document* document);
-}

@@ -10,7 +10,9 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "window/dispatch.h"
+#include "window/frame_services.h"
 #include "window/system.h"
+#include "window/view_window.h"
 
 #include <corvel/application.h>
 
@@ -29,6 +31,12 @@ bool readOnlyBrowse(const DocView* v) {
   return (v->viewFlags & (VIEW_READONLY | VIEW_READONLYFILE)) && (v->viewFlags & VIEW_BROWSE);
 }
 bool readOnly(const DocView* v) { return v->viewFlags & (VIEW_READONLY | VIEW_READONLYFILE); }
+
+// The dialog steps aside: typing goes on in the current view's text.
+void focusCurrentView() {
+  ViewWindow* w = ViewWindow::current();
+  if (w && w->text()) w->text()->setFocus();
+}
 
 int showFindChange(DocView*, void*) { return showFindChangeDialog(); }
 struct Registration {
@@ -116,9 +124,12 @@ FindChangeDialog::FindChangeDialog()
   createControls();
   loadValues();
   prepare();
+  // It is hidden with the minimised editor and comes back with it.
+  setminimisewindow(1, this);
 }
 
 FindChangeDialog::~FindChangeDialog() {
+  setminimisewindow(1, nullptr);
   if (handlers_) handlers_->detach(clientCanvas());
   setfinddialoglink(nullptr);
   saveSettings();
@@ -311,6 +322,7 @@ void FindChangeDialog::find() {
   afterCommand();
   if (hit && findsettings().cancel) {
     hide();
+    focusCurrentView();
     return;
   }
   if (!hit) findField_->setFocus();
@@ -326,6 +338,7 @@ bool FindChangeDialog::command(corvel::ICommandEvent& event) {
 
 bool FindChangeDialog::cancel() {
   hide();
+  focusCurrentView();
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include "commands/keys.h"
 #include "commands/setquery/setquery.h"
 #include "dialogs/dialog_owner.h"
-#include "dialogs/entry_prompt.h"
+#include "dialogs/entry_dialogs.h"
 #include "files/typed.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
@@ -112,14 +112,15 @@ bool SettingsListDialog::command(corvel::ICommandEvent& e) {
 
 bool SettingsListDialog::ask(unsigned long id, const std::string& title, const std::string& prompt,
                              const std::string& initial, unsigned limit, std::string& answer) {
-  SettingsEntry request;
+  EntryRequest request;
   request.title = title;
   request.prompt = prompt;
   request.initialText = initial;
-  request.textLimit = limit;
-  request.windowId = id;
+  request.textLimit = static_cast<uint16_t>(limit > 65535 ? 65535 : limit);
+  request.windowId = static_cast<int32_t>(id);
   try {
-    if (askentry(this, request) != 1) return false;
+    EntryDialog entry(this, request);
+    if (entry.showModally() != 1) return false;
   } catch (const std::exception& e) {
     const char* ins[] = {e.what()};
     lexmsgn(view_ && lexviewalive(view_) ? view_ : nullptr, 554, 1, ins);

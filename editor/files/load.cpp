@@ -129,40 +129,43 @@ int files::load(DocView* view, char* parameters) {
   int longest = 0;
   Element* after = d->top;
   std::string text, prefixCommand;
-  while (loxreadline(line, kLineRoom, file)) {
-    size_t length = file->lineLength;
-    if (length >= static_cast<size_t>(kLineRoom - 1)) {
-      result = failed(-7);
-      break;
-    }
-    const char* insert = line;
-    size_t insertLength = length;
-    if (width) {
-      std::string l(line, length);
-      prefixCommand = "PREFIX " + (start < length ? l.substr(start, width) : std::string());
-      if (start == 0) {
-        text = length > width ? l.substr(width) : std::string();
-      } else {
-        text = l.substr(0, std::min(start, length));
-        if (start + width < length)
-          text += l.substr(start + width);
-        else
-          while (!text.empty() && text.back() == ' ') text.pop_back();
+  {  // the nodes and text bytes the lines did not use go back here
+    ReadStore store;
+    while (loxreadline(line, kLineRoom, file)) {
+      size_t length = file->lineLength;
+      if (length >= static_cast<size_t>(kLineRoom - 1)) {
+        result = failed(-7);
+        break;
       }
-      insert = text.c_str();
-      insertLength = text.size();
+      const char* insert = line;
+      size_t insertLength = length;
+      if (width) {
+        std::string l(line, length);
+        prefixCommand = "PREFIX " + (start < length ? l.substr(start, width) : std::string());
+        if (start == 0) {
+          text = length > width ? l.substr(width) : std::string();
+        } else {
+          text = l.substr(0, std::min(start, length));
+          if (start + width < length)
+            text += l.substr(start + width);
+          else
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+        }
+        insert = text.c_str();
+        insertLength = text.size();
+      }
+      int rc = lexinsertread(view, after, insert, insertLength, &store, file->lineTab);
+      if (rc < 0) {
+        result = rc;
+        break;
+      }
+      after = after->next;
+      if (width) {
+        view->currentElement = after;
+        lexcall(view, "SET", prefixCommand.c_str());
+      }
+      if (static_cast<int>(length) > longest) longest = static_cast<int>(length);
     }
-    int rc = lexinsertread(view, after, insert, insertLength);
-    if (rc < 0) {
-      result = rc;
-      break;
-    }
-    after = after->next;
-    if (width) {
-      view->currentElement = after;
-      lexcall(view, "SET", prefixCommand.c_str());
-    }
-    if (static_cast<int>(length) > longest) longest = static_cast<int>(length);
   }
   if (autoPrefix && lexcall(view, "SET", "AUTOPREFIX ON") != 0) {
     // The numbers read do not ascend: they are numbered anew, and the user is told.

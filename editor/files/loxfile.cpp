@@ -6,7 +6,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,18 +31,57 @@ void recordError(LoxFile* file, int error) {
 
 int errnoOr(int fallback) { return errno ? errno : fallback; }
 
-// The bytes before the first LF, CR or NUL among the first `most`, sixteen compared at a time.
-size_t ordinaryRun(const char* p, size_t most) {
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+// The bytes before the first LF, CR or NUL among the first `most`; `tab` is set when a tab
+// lies among them (a line without one needs no tab expansion). Sixteen bytes are compared at a
+// time, or thirty-two where the processor can.
+size_t ordinaryTail(const char* p, size_t k, size_t most, bool& tab) {
+  for (; k < most && p[k] != '\n' && p[k] != '\r' && p[k] != 0; ++k)
+    if (p[k] == '\t') tab = true;
+  return k;
+}
+
+size_t ordinaryRunNarrow(const char* p, size_t most, bool& tab) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
+                ht = _mm_set1_epi8('\t');
   size_t k = 0;
   for (; k + 16 <= most; k += 16) {
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)),
                                _mm_cmpeq_epi8(b, nul));
-    if (int mask = _mm_movemask_epi8(hit)) return k + static_cast<size_t>(__builtin_ctz(mask));
+    unsigned tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ht)));
+    if (unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+      unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
+      if (tabs & ((1u << at) - 1)) tab = true;
+      return k + at;
+    }
+    if (tabs) tab = true;
   }
-  while (k < most && p[k] != '\n' && p[k] != '\r' && p[k] != 0) ++k;
-  return k;
+  return ordinaryTail(p, k, most, tab);
+}
+
+__attribute__((target("avx2"))) size_t ordinaryRunWide(const char* p, size_t most, bool& tab) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
+                nul = _mm256_setzero_si256(), ht = _mm256_set1_epi8('\t');
+  size_t k = 0;
+  for (; k + 32 <= most; k += 32) {
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+    __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr)),
+        _mm256_cmpeq_epi8(b, nul));
+    uint32_t tabs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ht)));
+    if (uint32_t stop = static_cast<uint32_t>(_mm256_movemask_epi8(hit))) {
+      unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
+      if (tabs & ((uint32_t{1} << at) - 1)) tab = true;
+      return k + at;
+    }
+    if (tabs) tab = true;
+  }
+  return ordinaryTail(p, k, most, tab);
+}
+
+size_t ordinaryRun(const char* p, size_t most, bool& tab) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide ? ordinaryRunWide(p, most, tab) : ordinaryRunNarrow(p, most, tab);
 }
 
 // The directory part of a path ("." for a bare name).
@@ -152,12 +191,13 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
   }
   if (file->position >= file->count && (file->flags & LOX_AT_END)) return nullptr;
   const bool dbcs = lexisdbcs() != 0;
+  file->lineTab = false;
   while (length < room) {
     if (!dbcs && file->position < file->count) {
       // A run of ordinary bytes is copied at once.
       const char* run = file->buffer + file->position;
       size_t most = std::min<size_t>(file->count - file->position, room - length), k = 0;
-      k = ordinaryRun(run, most);
+      k = ordinaryRun(run, most, file->lineTab);
       if (k) {
         std::memcpy(out + length, run, k);
         length += static_cast<int>(k);
@@ -186,6 +226,7 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
       return out;
     }
     file->pendingCR = c == '\r';
+    if (c == '\t') file->lineTab = true;
     if (c == 0) {
       c = 0xDD;
       file->flags |= LOX_NUL;
@@ -197,6 +238,7 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
       got = next(t);
       if (got < 0) return nullptr;
       if (got == 0) break;
+      if (t == '\t') file->lineTab = true;
       if (t == 0) {
         t = 0xDD;
         file->flags |= LOX_NUL;

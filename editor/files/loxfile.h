@@ -40,6 +40,7 @@ struct LoxFile {
   uint8_t firstLineEnd = 0;
   bool pendingCR = false;  // a CR was the last byte taken
   size_t lineLength = 0;   // reading: the length of the line loxreadline gave last
+  bool lineTab = false;    // reading: whether that line holds a tab byte
   // Writing: the replacement the new content goes to (begun with the first line), and
   // whether it took the file's place.
   std::unique_ptr<platform::system::FileReplacement> replacement;

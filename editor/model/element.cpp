@@ -4,6 +4,7 @@
 #include "hooks.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VANT_LEAK_ROOTS 1
@@ -96,9 +97,31 @@ ElemNewList& ElemNewList::pool() {
 namespace {
 // A block's nodes are mapped with their pages in place and zeroed by the system: a document
 // built at once takes its memory in steps of a block rather than a page fault for every 4 KB.
+// Blocks are cut from mappings of kBlocksAtOnce blocks, each on pages of its own (so that it
+// can be unmapped alone): a LOAD then asks the system for memory a few dozen times rather than
+// thousands, and waits less on the mapping lock the supply's helper holds while it fills pages.
 constexpr size_t kNodeBytes = ElemNewList::N * sizeof(ElemNewList::Slot);
-ElemNewList::Slot* mapNodes() {
-  void* p = mappedpages(kNodeBytes);
+constexpr size_t kBlocksAtOnce = 32;
+ElemNewList::Slot* mapNodes() {  // under the pool's lock
+  static char* cut = nullptr;    // the blocks of the last mapping not handed out yet
+  static size_t left = 0;
+  static const size_t stride = [] {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t p = page > 0 ? static_cast<size_t>(page) : 4096;
+    return (kNodeBytes + p - 1) / p * p;
+  }();
+  if (!left) {
+    cut = static_cast<char*>(mappedpages(stride * kBlocksAtOnce));
+    if (cut) left = kBlocksAtOnce;
+  }
+  void* p;
+  if (left) {
+    p = cut;
+    cut += stride;
+    --left;
+  } else {
+    p = mappedpages(kNodeBytes);  // memory is short: one block, if that much is there
+  }
   if (!p) return nullptr;
 #ifdef VANT_LEAK_ROOTS
   // The leak checker scans only the heap: the texts and lists the elements point to would
@@ -199,6 +222,25 @@ Element* ElemNewList::get() {
   current_->used++;
   if (!current_->freeHead) closeBlock(current_);
   return e;
+}
+
+int ElemNewList::take(Element** out, int n) {
+  std::lock_guard<std::mutex> guard(poolLock);
+  int taken = 0;
+  try {
+    while (taken < n) {
+      if (!current_ || !current_->freeHead) findBlock();
+      Element* e = current_->freeHead;
+      current_->freeHead = e->next;
+      e->next = nullptr;
+      current_->used++;
+      if (!current_->freeHead) closeBlock(current_);
+      out[taken++] = e;
+    }
+  } catch (const NoMemoryLeft&) {
+    // What was taken is given; the next asks again and meets the shortage itself.
+  }
+  return taken;
 }
 
 void ElemNewList::free(Element* node) {
@@ -490,7 +532,8 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
 // makes it. Where nothing of what an insertion can set off applies (no checkpoint, block, mark,
 // parser, CREATING command, prefix numbering, limit or trace), the element is made here without
 // the insertion's general steps; otherwise lexinsert2 makes it.
-int lexinsertread(DocView* view, Element* after, const char* text, size_t length) {
+int lexinsertread(DocView* view, Element* after, const char* text, size_t length,
+                  ReadStore* store, bool mayHoldTab) {
   Document* d = view->document;
   const bool plain =
       after && d->top && !(d->docOptions & DOC_NOELEMENTS) && !view->checkpointElement &&
@@ -501,20 +544,26 @@ int lexinsertread(DocView* view, Element* after, const char* text, size_t length
       length <= static_cast<size_t>(std::min<int>(d->textLimit, LEX_TEXTMAX)) &&
       !(rp && (rp->flags & ROOT_TRACE));
   if (!plain) return lexinsert2(text, view, after, 0, nullptr, 1);
-  Element* e = ElemNewList::pool().get();
+  Element* e = store ? store->node() : ElemNewList::pool().get();
   if (!e) return -8;
   e->classMask = 0x80000000u;
   if (!(view->includeMask & 0x80000000u) || (view->excludeMask & 0x80000000u))
     e->classMask = view->includeMask & ~view->excludeMask;
   e->defaultFont = '!';
-  if (length && !lexstrassignnew(e->text, text, length)) {
+  if (length && !(store ? spanassign(e->text, text, length, store->span())
+                        : lexstrassignnew(e->text, text, length))) {
     ElemNewList::pool().free(e);
     return -8;
   }
   linkAfter(d, after, e);
   lexnumberstale(d);
   if (static_cast<int>(length) > d->longestText) d->longestText = static_cast<int>(length);
-  tabwidth(d, e);
+  if (mayHoldTab) {
+    tabwidth(d, e);
+  } else {
+    e->flags3 &= ~ELEM3_TABS;
+    e->displayWidth = static_cast<int32_t>(length);
+  }
   for (DocView* v = d->views; v; v = v->next) {
     int w = elemWidth(v, e);
     if (w > v->widestLine && isvisible(v, e)) v->widestLine = w;

@@ -186,6 +186,12 @@ void lexrunslinked(Document* d, Element* e) {
     run = new ElementRun{e, 0, 0};
     r->runs.insert(r->runs.begin(), run);
     reindex(r, 0);
+  } else if (!e->next && run->count >= kMaxRun &&
+             static_cast<size_t>(run->index) + 1 == r->runs.size()) {
+    // An element added after a full last run (every line of a LOAD) starts the next run
+    // rather than having the full one cut in two.
+    run = new ElementRun{e, 0, static_cast<int32_t>(r->runs.size())};
+    r->runs.push_back(run);
   }
   runOf(e) = run;
   run->count++;

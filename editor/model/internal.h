@@ -56,9 +56,47 @@ void* mappedpages(size_t bytes);
 // its own thread.
 extern thread_local Element* lexnewelementtext;
 
+// A stretch of the text arena held by one taker, who packs new texts into it without taking
+// the arena's lock for each.
+struct ArenaSpan {
+  char* begin = nullptr;
+  size_t size = 0;
+  size_t used = 0;
+  size_t texts = 0;  // texts placed in it
+  void* chunk = nullptr;
+};
+// Ends the span held and takes a new one with room for at least `least` bytes; false (and no
+// span) when the arena has no memory.
+bool arenaspan(ArenaSpan& span, size_t least);
+// Gives the span's unused bytes back; the texts placed in it stay.
+void arenaspanend(ArenaSpan& span);
+// As lexstrassignnew, the text placed in the span (a new span taken when it is full).
+bool spanassign(LexString& s, const char* data, size_t length, ArenaSpan& span);
+
+// What the lines of one LOAD are made of: element nodes and text bytes taken a batch at a
+// time, so that the pool's and the arena's locks are taken once for many lines. What is not
+// used goes back when it ends.
+class ReadStore {
+ public:
+  ReadStore() = default;
+  ReadStore(const ReadStore&) = delete;
+  ReadStore& operator=(const ReadStore&) = delete;
+  ~ReadStore();
+  Element* node();  // a clean node, or none when the pool has no memory
+  ArenaSpan& span() { return span_; }
+
+ private:
+  static constexpr int kBatch = 256;
+  Element* nodes_[kBatch];
+  int count_ = 0, next_ = 0;
+  ArenaSpan span_;
+};
+
 // A line read into the document: a new element after `after` holding `text` (NUL-terminated,
-// `length` bytes), as lexinsert2 with noUndo makes it; 0 or lexinsert2's code.
-int lexinsertread(DocView* view, Element* after, const char* text, size_t length);
+// `length` bytes), as lexinsert2 with noUndo makes it; 0 or lexinsert2's code. Its node and
+// text come from `store` when one is given; `mayHoldTab` false says the text holds no tab.
+int lexinsertread(DocView* view, Element* after, const char* text, size_t length,
+                  ReadStore* store = nullptr, bool mayHoldTab = true);
 
 // ---- model helpers -------------------------------------------------------------------------
 inline bool lexisshow(const Element* e) { return (e->flags2 & ELEM2_SHOWKIND) != 0; }

@@ -108,6 +108,9 @@ void* mappedpages(size_t bytes) {
   try {
     std::lock_guard<std::mutex> guard(s.lock);
     auto& ready = s.spares[bytes];
+    // Room for all the spares of the size, made here where a shortage is answered: the helper
+    // then allocates nothing, and an exception on its thread would end the editor.
+    ready.reserve(sparesFor(bytes));
     if (!ready.empty()) {
       p = ready.back();
       ready.pop_back();

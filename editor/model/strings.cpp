@@ -71,8 +71,9 @@ TextChunk* chunkOf(const char* p) {
   return p < c->begin + c->size ? c : nullptr;
 }
 
-void releaseIn(TextChunk* c) {
-  if (--c->live) return;
+// A chunk no text lies in any more: the open one starts again, another goes.
+void settle(TextChunk* c) {
+  if (c->live) return;
   if (c == openChunk) {
     c->used = 0;  // empty again: it takes the next texts from its start
     return;
@@ -86,15 +87,22 @@ void releaseIn(TextChunk* c) {
   delete c;
 }
 
-char* takeFromArena(size_t bytes) {
+void releaseIn(TextChunk* c) {
+  --c->live;
+  settle(c);
+}
+
+// The open chunk has room for `bytes`, a new one opened where it had not; false when no
+// memory is left.
+bool roomFor(size_t bytes) {
   if (!openChunk || openChunk->size - openChunk->used < bytes) {
     auto* c = new (std::nothrow) TextChunk{nullptr, kChunkSize, 0, 0};
-    if (!c) return nullptr;
+    if (!c) return false;
     c->begin = mapChunk();
     auto& list = chunks();
     if (!c->begin) {
       delete c;
-      return nullptr;
+      return false;
     }
     try {
       list.insert(std::upper_bound(list.begin(), list.end(), c,
@@ -105,7 +113,7 @@ char* takeFromArena(size_t bytes) {
     } catch (const std::bad_alloc&) {
       ::munmap(c->begin, c->size);
       delete c;
-      return nullptr;
+      return false;
     }
     TextChunk* old = openChunk;
     openChunk = c;
@@ -114,11 +122,20 @@ char* takeFromArena(size_t bytes) {
       releaseIn(old);
     }
   }
+  return true;
+}
+
+char* takeFromArena(size_t bytes) {
+  if (bytes > kChunkSize || !roomFor(bytes)) return nullptr;
   char* p = openChunk->begin + openChunk->used;
   openChunk->used += bytes;
   openChunk->live++;
   return p;
 }
+
+// A span holds its chunk by this many texts, so that no text given back while it is held
+// can leave the chunk empty under it.
+constexpr size_t kSpanHold = size_t{1} << 40;
 }  // namespace
 
 bool lexstrassignnew(LexString& s, const char* data, size_t length) {
@@ -131,6 +148,46 @@ bool lexstrassignnew(LexString& s, const char* data, size_t length) {
   if (!p) return lexstrassign(s, data, length);
   std::memcpy(p, data, length);
   p[length] = 0;
+  s.data = p;
+  s.length = static_cast<uint32_t>(length);
+  return true;
+}
+
+bool arenaspan(ArenaSpan& span, size_t least) {
+  arenaspanend(span);
+  std::lock_guard<std::mutex> guard(arenaLock);
+  if (least > kChunkSize || !roomFor(least)) return false;
+  TextChunk* c = openChunk;
+  span.chunk = c;
+  span.begin = c->begin + c->used;
+  span.size = c->size - c->used;
+  span.used = span.texts = 0;
+  c->used = c->size;
+  c->live += kSpanHold;
+  return true;
+}
+
+void arenaspanend(ArenaSpan& span) {
+  auto* c = static_cast<TextChunk*>(span.chunk);
+  if (!c) return;
+  std::lock_guard<std::mutex> guard(arenaLock);
+  // The bytes the span left unused go back where no later text was placed after them.
+  if (c == openChunk && c->begin + c->used == span.begin + span.size)
+    c->used = static_cast<size_t>(span.begin - c->begin) + span.used;
+  c->live -= kSpanHold - span.texts;
+  settle(c);
+  span = ArenaSpan{};
+}
+
+bool spanassign(LexString& s, const char* data, size_t length, ArenaSpan& span) {
+  if (s.data || length == 0) return lexstrassign(s, data, length);
+  if (span.size - span.used < length + 1 && !arenaspan(span, length + 1))
+    return lexstrassign(s, data, length);
+  char* p = span.begin + span.used;
+  std::memcpy(p, data, length);
+  p[length] = 0;
+  span.used += length + 1;
+  span.texts++;
   s.data = p;
   s.length = static_cast<uint32_t>(length);
   return true;

@@ -221,6 +221,7 @@ void newView(DocView* v, const char* format) {
 
 void ringSingle(DocView* v) {
   if (!v || !v->window || !rp) return;
+  rings::HoldAutoClose hold;
   char text[32];
   std::snprintf(text, sizeof text, "RINGNUM %d", ringnumberof(v));
   std::vector<DocView*> others;
@@ -235,6 +236,7 @@ void ringSingle(DocView* v) {
 // as it was, so that a GORING NEW that leaves the view where it is cannot keep it turning.
 void ringExplode(DocView* v) {
   if (!v || !v->window) return;
+  rings::HoldAutoClose hold;
   for (int n = countringviews(v, 0) - 1; n > 0 && lexviewalive(v); --n) {
     DocView* next = v->hostWindowNext;
     if (!next || next == v || !lexviewalive(next)) break;

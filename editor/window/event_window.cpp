@@ -14,6 +14,7 @@
 #include "commands/submit.h"
 #include "screen/screen.h"
 #include "window/event_window.h"
+#include "window/frame_services.h"
 #include "window/standins.h"
 #include "window/system.h"
 
@@ -655,6 +656,8 @@ extern "C" void closeeventwindow(int force) {
     return;
   std::atomic_ref<void*>(hwndQuilObject).store(nullptr);
   if (hooks.unpublish) hooks.unpublish();
+  // The find and change dialog and the ring manager do not outlive the editor on the screen.
+  hideminimisewindows();
   delete eventWindow.exchange(nullptr);
   freeQueued();
   dropRepostedRequest();

@@ -7,6 +7,7 @@
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "window/actions.h"
+#include "window/palette.h"
 #include "window/standins.h"
 #include "window/system.h"
 #include "window/toolbar.h"
@@ -30,6 +31,7 @@ std::string instanceName() { return rp && rp->instanceName ? rp->instanceName : 
 
 void refreshStart() {
   if (g_minimized) qulrestoreall();
+  realizepalettes();
 }
 
 void refreshEnd(DocView* view) {
@@ -105,6 +107,13 @@ void setminimisewindow(int which, corvel::IWindow* window) {
   if (which < 0 || which > 1) return;
   g_partners[which] = window;
   if (!window) g_partnerShown[which] = false;
+}
+
+void hideminimisewindows() {
+  for (int i = 0; i < 2; ++i) {
+    if (g_partners[i]) g_partners[i]->hide();
+    g_partnerShown[i] = false;
+  }
 }
 
 extern "C" void quldeleteVANTmenu(corvel::IMenu* menu) {

@@ -28,6 +28,8 @@ void framegoing(EditFrame* frame);
 // Windows of the editor that are hidden with it and come back with it: the ring manager (0)
 // and the find and change dialog (1); the layers that make them give them here, none when they go.
 void setminimisewindow(int which, corvel::IWindow* window);
+// The editor ends: those windows are hidden and stay so.
+void hideminimisewindows();
 // 1 when every blank-separated name of the list is found along HELP (current directory first).
 int helplibsfound(const char* list);
 // Puts the window's refresh steps in place and takes them away again.

@@ -17,6 +17,7 @@
 #include "window/menu_states.h"
 #include "window/system.h"
 #include "window/view_window.h"
+#include "window/view_window_commands.h"
 
 #include <corvel/event.h>
 #include <corvel/frame.h>
@@ -564,7 +565,8 @@ int buildmenu(MenuBinding* B, unsigned long b) {
   }
   if (b == MENU_DOCLIST && buildDocList(B)) changed = 1;
   if (b == MENU_PROFS && buildProfiles(B)) changed = 1;
-  if (b && buildStates(B, b)) changed = 1;
+  // A pop-up menu's own level holds built-in items; a menu bar's holds only its submenus.
+  if ((b || B->kind != 0) && buildStates(B, b)) changed = 1;
   return changed;
 }
 
@@ -602,28 +604,32 @@ DocView* doclistview(unsigned long id) {
 }
 
 int menucommand(DocView* view, unsigned long id) {
-  if (!view || !view->document) return 0;
-  if (userId(static_cast<uint32_t>(id))) return menulist(view->document)->runItem(view, static_cast<uint32_t>(id));
-  if (id >= MENU_DOCFIRST && id <= MENU_DOCLAST) {
-    DocView* target = doclistview(id);
-    if (!target || !target->document) return 0;
-    std::string godoc = "godoc noact docnum " + std::to_string(target->document->docNum);
-    std::string goview = "goview viewnum " + std::to_string(target->viewNum);
-    if (qlqli(view, godoc.c_str()) < 0) return 1;
-    // The view is picked in the document that is current now.
-    DocView* in = rp->currentDocument && rp->currentDocument->views ? rp->currentDocument->views : view;
-    qlqli(in, goview.c_str());
-    return 1;
-  }
-  if (id >= RECENT_FIRSTID && id <= RECENT_LASTID) {
-    RecentFiles* l = recentFiles();
-    std::string command = l ? l->commandForItem(id) : "";
-    if (!command.empty()) qlqli(view, command.c_str());
-    return 1;
-  }
-  if (id >= 4000 && id <= 4399) return runaction(view, static_cast<int>(id));
-  return 0;
+  if (!view || !ViewWindow::exists(view->window)) return 0;
+  return viewcommand(view->window, id, false) ? 1 : 0;
 }
+
+namespace {
+// What the view window's command route asks of the menus for their own entries.
+bool recentCommand(unsigned long id, std::string& command) {
+  RecentFiles* l = recentFiles();
+  if (!l) return false;
+  command = l->commandForItem(id);
+  return true;
+}
+
+int runUserItem(DocView* view, unsigned long id) {
+  if (!view || !view->document || !userId(static_cast<uint32_t>(id))) return 0;
+  return menulist(view->document)->runItem(view, static_cast<uint32_t>(id));
+}
+
+void bindMenuEntries() {
+  ViewMenuEntries entries;
+  entries.recentFileCommand = recentCommand;
+  entries.viewOfEntry = doclistview;
+  entries.runUserItem = runUserItem;
+  setviewmenuentries(entries);
+}
+}  // namespace
 
 // ---- the frame's handlers ------------------------------------------------------------------------
 
@@ -649,26 +655,11 @@ struct FrameMenus {
       return false;
     }
   } menus;
-  struct Commands : corvel::ICommandHandler {
-    EditFrame* frame;
-    bool command(corvel::ICommandEvent& e) override {
-      if (e.source() != corvel::ICommandEvent::menu) return false;
-      DocView* v = menuView(frame);
-      if (!v) return false;
-      menucommand(v, e.commandId());
-      if (lexviewalive(v)) lexpostcmd(v);
-      return true;
-    }
-  } commands;
   explicit FrameMenus(EditFrame* f) {
-    menus.frame = commands.frame = f;
+    menus.frame = f;
     menus.handleEventsFor(f);
-    commands.handleEventsFor(f);
   }
-  ~FrameMenus() {
-    menus.stopHandlingEventsFor(menus.frame);
-    commands.stopHandlingEventsFor(commands.frame);
-  }
+  ~FrameMenus() { menus.stopHandlingEventsFor(menus.frame); }
 };
 
 std::map<EditFrame*, std::unique_ptr<FrameMenus>>& frameMenus() {
@@ -691,11 +682,20 @@ void menuopening(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
 }
 
 void menuclosing(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
-  if (menu && menu == f->menuBar && submenuId == MENU_FILE) clearRecent(menu);
+  if (!menu || menu != f->menuBar) return;
+  if (submenuId == MENU_FILE) clearRecent(menu);
+  // Select all and Deselect all stay choosable by their keys while no menu is open.
+  if (menuView(f))
+    for (unsigned long id : {MENU_SELALL, MENU_DESELALL})
+      guarded([&] {
+        if (menu->hasItem(id)) menu->enableItem(id);
+      });
 }
 
 void installframemenus(EditFrame* f) {
   if (!f || frameMenus().count(f)) return;
+  // The view windows of the frame run its menu commands; the menus answer for their entries.
+  bindMenuEntries();
   if (f->menuBar) loadmenutemplate(*f->menuBar, MENU_BAR_TEMPLATE);
   frameMenus()[f] = std::make_unique<FrameMenus>(f);
 }

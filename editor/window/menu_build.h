@@ -17,7 +17,7 @@ class EditFrame;
 
 enum : unsigned long {
   MENU_BAR_TEMPLATE = 400, MENU_POPUP_TEMPLATE = 1799,
-  MENU_FILE = 4000, MENU_PROFS = 4200, MENU_DOCLIST = 4250,
+  MENU_FILE = 4000, MENU_SELALL = 4030, MENU_DESELALL = 4031, MENU_PROFS = 4200, MENU_DOCLIST = 4250,
   MENU_DOCFIRST = 4400, MENU_DOCLAST = 4599,
 };
 
@@ -72,12 +72,13 @@ int buildmenu(MenuBinding* binding, unsigned long submenuId);
 // pop-up menu); false when the library has none.
 bool loadmenutemplate(corvel::IMenu& menu, unsigned long templateId);
 
-// A menu command chosen in the view's window: a user item, a document-list entry, a recent file
-// or a built-in action. 1 when the id meant something.
+// A menu command chosen in the view's window, routed as its menu bar's commands are (built-in
+// action, recent file, document-list entry, project item, user item). 1 when it was handled.
 int menucommand(DocView* view, unsigned long id);
 
-// The frame's menu bar: loaded from its template, its submenus brought up to date as they open,
-// its commands run for the view that holds it. Called when a frame is made and when it goes.
+// The frame's menu bar: loaded from its template, its submenus brought up to date as they open;
+// its commands reach the view window that holds it, which asks the menus for the recent files,
+// the document list and the user items. Called when a frame is made and when it goes.
 void installframemenus(EditFrame* frame);
 // What the frame does when a submenu of its menu bar opens (it is brought up to date; FILE gets
 // the recent files) and when it closes (FILE loses them again).

@@ -17,6 +17,7 @@
 #include "quiledit/textutil.h"
 #include "quiledit/undo.h"
 #include "commands/recent_files.h"
+#include "window/document_text.h"
 #include "window/system.h"
 #include "window/view_window.h"
 
@@ -31,16 +32,7 @@ bool writable(const DocView* v) { return !(v->viewFlags & VIEW_READONLY); }
 bool browsing(const DocView* v) { return v->viewFlags & VIEW_BROWSE; }
 bool noSave(const Document* d) { return d->docOptions & DOC_NOSAVE; }
 
-// A document holds text unless it has no element or only one with an empty text.
-bool holdsText(const Document* d) {
-  if (!d || !d->top) return false;
-  int texts = 0;
-  for (const Element* e = d->top; e; e = e->next) {
-    if ((e->flags & ELEM_TOP) || (e->flags2 & ELEM2_SHOWKIND)) continue;
-    if (++texts > 1 || e->text.length > 0) return true;
-  }
-  return false;
-}
+bool holdsText(const Document* d) { return !qulIsDocEmpty(d); }
 
 // A window part: the view's own setting, else the editor-wide one (the layout of the view's
 // windowParts and the editor's windowFlags).

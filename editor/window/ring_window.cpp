@@ -4,7 +4,10 @@
 
 #include "commands/handlers.h"
 #include "commands/rings.h"
+#include "window/font_commands.h"
 #include "window/frame_services.h"
+#include "window/palette.h"
+#include "window/parent_window.h"
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
 #include "quiledit/undo.h"
@@ -51,6 +54,8 @@ ViewWindow* createRingWindow(DocView* view, ViewWindow* split) {
   EditFrame* frame = split ? split->editFrame() : nullptr;
   if (!frame) {
     frame = new EditFrame;
+    applyparent(frame);
+    bindpalette(frame, false);
     frame->moveSizeToClient(corvel::IRectangle(40, 40, 840, 640));
   }
   parent = frame->clientCanvas;
@@ -119,17 +124,7 @@ class WindowLink : public SetQueryWindow {
     if (v && v->window) v->window->layout();
     if (v) lexraise(v, REFRESH_ROWS);
   }
-  void setFontSize(DocView* v, int points, const char* face) override {
-    if (!v || !v->window) return;
-    corvel::IFont font = face && *face ? corvel::IFont(face, points > 0 ? points : 10) : corvel::IFont();
-    if (!(face && *face) && points > 0) font.setPointSize(points);
-    v->window->text()->setFont(font);
-    // The ruler's columns stand over the text's: the lines take the text's font.
-    if (v->window->statusLine) v->window->statusLine->setLineFont(font);
-    if (v->window->formatLine) v->window->formatLine->setLineFont(font);
-    v->window->text()->fitView(v);
-    v->window->layout();
-  }
+  void setFontSize(DocView* v, int points, const char* face) override { qulsetfontsize(v, face, points); }
   void setFrameSetting(DocView* v, int which, int value) override {
     if (which == SQ_RINGSELECTOR) {
       if (v && v->window) v->window->setRingSelectorShown(value != 0);
@@ -180,10 +175,8 @@ class WindowLink : public SetQueryWindow {
   void setRulerText(DocView* v, const char* text) override {
     if (v && v->window && v->window->formatLine) v->window->formatLine->setRulerText(text ? text : "");
   }
-  void paletteChanged() override {
-    for (ViewWindow* w : ViewWindow::all())
-      if (w->text()) w->text()->refresh();
-  }
+  // The refresh that follows repaints the text in the new colours.
+  void paletteChanged() override { setpalettedirty(); }
   unsigned long windowId(DocView* v) override {
     corvel::IFrameWindow* f = frameOf(v);
     return f ? f->handle() : 0;
@@ -261,6 +254,8 @@ void installringwindows() {
     if (v->window) v->window->detachView(nullptr);
   };
   l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
+  l.firstRing = firstRing;
+  l.ringNumber = [](ViewWindow* w) { return ViewWindow::exists(w) ? w->ringNumber() : 0; };
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
   installwindowcommands();

@@ -75,6 +75,16 @@ long EditTextDevice::fontsHeld() {
   return n;
 }
 
+namespace {
+// Read and replaced on the window thread only, as the text windows paint there.
+std::unique_ptr<std::vector<corvel::IColor>> g_palette;
+}  // namespace
+
+void EditTextDevice::setPalette(std::unique_ptr<std::vector<corvel::IColor>> palette) {
+  g_palette = std::move(palette);
+}
+const std::vector<corvel::IColor>* EditTextDevice::palette() { return g_palette.get(); }
+
 EditTextDevice::EditTextDevice(bool fixedCell)
     : foreground_(corvel::IColor::predefined(7)), fill_(corvel::IColor::predefined(0)),
       background_(corvel::IColor::predefined(0)), fixedCell_(fixedCell) {

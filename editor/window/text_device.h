@@ -86,6 +86,11 @@ class EditTextDevice : public TextDevice {
   static long fontsMade();
   static long fontsHeld();
 
+  // The editor palette, one for the process: the colours the text windows paint with, none until
+  // the palette handling builds it (window/palette.h); null lets it go.
+  static void setPalette(std::unique_ptr<std::vector<corvel::IColor>> palette);
+  static const std::vector<corvel::IColor>* palette();
+
   struct FontRecord;
 
  private:

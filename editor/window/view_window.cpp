@@ -14,6 +14,7 @@
 #include "quiledit/textutil.h"
 #include "screen/screen.h"
 #include "window/event_window.h"
+#include "window/menu_build.h"
 #include "window/toolbar.h"
 #include "window/view_window_commands.h"
 
@@ -230,6 +231,7 @@ ViewWindow::ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& gi
   if (bars.menuBar) menuFrame_ = bars.menuBar->frame();
   frame_ = frameWindow();
   textWindow = new PlainTextWindow(this);
+  createPopUp();
   if (!bars.verticalScrollBar) {
     ownVerticalScrollBar = new corvel::IScrollBar(WID_VSCROLL, this, this, corvel::IRectangle(),
                                                   corvel::IScrollBar::vertical);
@@ -271,6 +273,7 @@ ViewWindow::~ViewWindow() {
   delete formatLine;
   delete statusLine;
   delete messageLine;
+  dropPopUp();
   delete textWindow;
   delete ownVerticalScrollBar;
   delete ownHorizontalScrollBar;
@@ -391,6 +394,7 @@ void ViewWindow::detachView(DocView* nextView) {
     if (g_current == this) g_current = nullptr;
     return;
   }
+  MenuBinding::markStale(view, 1);
   releaseMenuBar();
   toolBarTaken = false;
   toolbarreleaseview(view);

@@ -86,6 +86,7 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
     corvel::IScrollBar* verticalScrollBar = nullptr;
     corvel::IScrollBar* horizontalScrollBar = nullptr;
     corvel::IStaticText* messageBar = nullptr;
+    corvel::IPopUpMenu* popUp = nullptr;  // none: the editor's own
   };
   ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& bars,
              const corvel::IRectangle& rect = corvel::IRectangle());
@@ -138,6 +139,11 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   void completeActivate();
   void bringToFront();
 
+  // The pop-up menu (window/popup_menu.cpp): the document's POPUPINIT commands run, then the
+  // menu opens at the pointer; 1 when it was shown. Null gives the window the editor's own.
+  virtual int showPopUpMenu();
+  void setPopUp(corvel::IPopUpMenu* menu);
+
   // Scroll bars.
   bool setVerticalBarNeeded(bool on);
   bool setHorizontalBarNeeded(bool on);
@@ -168,6 +174,11 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   CommandLine* commandLine = nullptr;
   corvel::IScrollBar* ownVerticalScrollBar = nullptr;
   corvel::IScrollBar* ownHorizontalScrollBar = nullptr;
+  corvel::IPopUpMenu* ownPopUp = nullptr;  // made from the template when the host gave none
+  corvel::IWindow* popUpOwner = nullptr;   // where the pop-up's notices and commands arrive
+  bool pointerSaved = false;               // the text window's pointer while the pop-up is open
+  corvel::IWindow::Pointer savedPointer = corvel::IWindow::Pointer::arrow;
+  struct PopUpHandlers* popUpHandlers = nullptr;
   Bars bars;
   bool menuBarTaken = false, titleTaken = false, frameTaken = false, toolBarTaken = false,
        scrollBarsTaken = false, messageBarTaken = false;
@@ -184,6 +195,8 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   corvel::IWindow* frame_ = nullptr;
   corvel::IWindow* menuFrame_ = nullptr;
   int ringNumber_ = 0;
+  void createPopUp();
+  void dropPopUp();
   void lineWanted(bool& status, bool& format, bool& message, bool& command) const;
   void updateRingLines();
 };

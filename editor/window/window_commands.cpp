@@ -7,6 +7,8 @@
 #include "commands/rings.h"
 #include "model/internal.h"
 #include "screen/screen.h"
+#include "window/font_commands.h"
+#include "window/parent_window.h"
 #include "window/view_window.h"
 
 #include <corvel/application.h>
@@ -222,11 +224,15 @@ extern "C" void qulpointertocursor(DocView* view) {
 }
 
 void installwindowcommands() {
+  installparentwindow();
+  installfontcommands();
   primsetcursorhook = [](DocView* v) { qulcursortomouse(v); };
   primsetpointerhook = qulpointertocursor;
 }
 
 void removewindowcommands() {
+  removeparentwindow();
+  removefontcommands();
   primsetcursorhook = nullptr;
   primsetpointerhook = nullptr;
 }

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "commands/interpreter.h"
+#include "commands/window_hooks.h"
 #include "commands/recent_files.h"
+#include "commands/rings.h"
 #include "commands/seams.h"
 #include "commands/setquery/params_common.h"
 #include "commands/tables.h"
 
 #include "quiledit/find.h"
+
+int (*qulsetparenthook)(uintptr_t handle) = nullptr;
 
 namespace setquery {
 namespace {
@@ -139,20 +143,44 @@ bool qRecall(QueryCall& q) {
   return true;
 }
 
-// Rings of documents come with the editor window: no view is in a ring until then.
+// Rings are the window layer's: without it no view is in a ring and there are none.
 int setRingNum(SetCall& c) {
-  message(c.view, 990, {"SET RINGNUM"});
-  return -1;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(c.upperWord.c_str(), &end, 10);
+  if (c.upperWord.empty() || *end || errno || n < 1 || n > 9999 || !blank(c.value)) {
+    message(c.view, 79, {cut(c.valueWord, 50)});
+    return -2;
+  }
+  if (qulmovetoring(c.view, static_cast<int>(n)) == 1) {
+    message(c.view, 580, {c.upperWord});
+    return -2;
+  }
+  return 0;
 }
 bool qRingNum(QueryCall& q) {
-  q.value = "0";
+  const rings::RingLayer& l = rings::ringLayer();
+  q.value = fmt("%d", q.view && l.ringNumber ? l.ringNumber(q.view->hostWindow) : 0);
   return true;
+}
+std::vector<int> ringNumbers() {
+  std::vector<int> numbers;
+  const rings::RingLayer& l = rings::ringLayer();
+  ViewWindow* first = l.firstRing ? l.firstRing() : nullptr;
+  for (ViewWindow* w = first; w; w = l.nextRing(w)) {
+    numbers.push_back(l.ringNumber(w));
+    if (l.nextRing(w) == first) break;
+  }
+  return numbers;
 }
 bool qRings(QueryCall& q) {
-  q.value = "0";
+  q.value = fmt("%u", static_cast<unsigned>(ringNumbers().size()));
   return true;
 }
-bool qRingList(QueryCall&) { return true; }
+bool qRingList(QueryCall& q) {
+  for (int n : ringNumbers()) q.value += fmt("%u ", static_cast<unsigned>(n));
+  return true;
+}
 
 int setParent(SetCall& c) {
   if (c.upperWord.empty() || c.upperWord.size() > 20 ||
@@ -163,12 +191,15 @@ int setParent(SetCall& c) {
   unsigned long long v = std::strtoull(c.upperWord.c_str(), nullptr, 10);
   if (errno == ERANGE || v > UINTPTR_MAX) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
+  if (qulsetparenthook) return qulsetparenthook(static_cast<uintptr_t>(v));
   hwndQuilParent = reinterpret_cast<void*>(static_cast<uintptr_t>(v));
   return 0;
 }
 
 bool qParent(QueryCall& q) {
-  q.value = fmt("%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwndQuilParent)));
+  // 1 stands for the desktop, whose handle is 0.
+  uintptr_t h = reinterpret_cast<uintptr_t>(hwndQuilParent);
+  q.value = fmt("%lu", static_cast<unsigned long>(h == 1 ? 0 : h));
   return true;
 }
 

@@ -12,6 +12,9 @@
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/tables.h"
+#include "commands/window_hooks.h"
+
+int (*qulloadfonthook)(DocView*, int, const char*, const char*, const char*) = nullptr;
 
 extern "C" {
 uint16_t NOFONT = 0x81;
@@ -63,6 +66,7 @@ int setFace(SetCall& c) {
   std::string rest = c.value;
   if (c.upperWord.empty()) {  // reset the face
     if (slot) {
+      if (qulloadfonthook) qulloadfonthook(v, slot, nullptr, nullptr, nullptr);
       v->fontSlots[slot].face[0] = 0;
       faces()[v][slot] = {};
     }
@@ -72,9 +76,13 @@ int setFace(SetCall& c) {
     for (int i = 1; i <= 3 && !slot; ++i)
       if (!v->fontSlots[i].face[0]) slot = i;
   if (!slot) return badsubparm(c, c.qualifier, "");
+  const std::string typeface = underscoresToBlanks(c.valueWord), description = underscoresToBlanks(normalised(rest));
+  // A face the system lacks is refused (message 20) and leaves the slot as it was.
+  if (qulloadfonthook)
+    if (int rc = qulloadfonthook(v, slot, c.qualifier.c_str(), description.c_str(), typeface.c_str())) return rc;
   std::memset(v->fontSlots[slot].face, 0, sizeof v->fontSlots[slot].face);
   std::strncpy(v->fontSlots[slot].face, c.qualifier.c_str(), sizeof v->fontSlots[slot].face - 1);
-  faces()[v][slot] = {underscoresToBlanks(c.valueWord), underscoresToBlanks(normalised(rest))};
+  faces()[v][slot] = {typeface, description};
   raise(v, 3);
   return 0;
 }

@@ -530,7 +530,8 @@ int setDefault(SetCall& c) {
       std::memset(rp->fontFace, 0, sizeof rp->fontFace);
       std::strncpy(rp->fontFace, face.c_str(), sizeof rp->fontFace - 1);
     }
-    if (win()) win()->setFontSize(c.view, static_cast<int>(size), rp->fontFace);
+    // Every view that follows the default takes the new font.
+    if (win()) win()->setFontSize(nullptr, static_cast<int>(size), rp->fontFace);
     editorsettings::writeText("POINTSIZE", std::to_string(size));
     editorsettings::writeText("FACENAME", rp->fontFace);
   } else {

@@ -132,7 +132,8 @@ class SetQueryWindow {
   virtual void applyDisplaySize(DocView* view) = 0;  // after DISPWIDTH or DISPDEPTH
   // SET DISPDEPTH (depth) or DISPWIDTH stored a new size: the window is fitted to it.
   virtual void setDisplaySize(DocView* view, bool depth) { (void)depth, applyDisplaySize(view); }
-  // Builds the view font from the point size (0 default) and face name.
+  // Builds the view font from the point size (0 default) and face name; without a view, the
+  // editor's default font, which every view that follows the default then shows.
   virtual void setFontSize(DocView* view, int points, const char* face) = 0;
   // The frame's tool bar, hover help (0 off, 1 on, 2 default) and tool view (0 default, 1-3).
   virtual void setFrameSetting(DocView* view, int which, int value) = 0;

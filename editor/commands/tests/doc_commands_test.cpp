@@ -1,4 +1,5 @@
 // PRESERVE, RESTORE, RESET, DELETE, QUITVIEW and START as users give them.
+#include "commands/quit_steps.h"
 #include "command_fixture.h"
 
 #include "vant_testing/home.h"
@@ -212,6 +213,31 @@ TEST_F(DocCommands, AnExitProfileThatQuitsEndsTheDocumentOnce) {
   auto log = logLines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "exit profile ran"), 1);
   EXPECT_EQ(root->currentDocument, keep->document);
+}
+
+// The exit profile on its own: none found is 0; a profile that ends its document is -1; one that
+// fails gives its negative result, and the QUIT that ran it stops there, the document kept.
+TEST_F(DocCommands, TheExitProfileAnswersWhatBecameOfItsView) {
+  DocView* keep = make({"kept"});
+  DocView* v = editortest::newDocument({"a"}, "exiting.txt");
+  EXPECT_EQ(qulprofexit(v), 0);
+  {
+    ExitProfile quits(root, "profquits", "'QQUIT'\n");
+    EXPECT_EQ(qulprofexit(v), -1);
+    EXPECT_FALSE(lexviewalive(v));
+  }
+  {
+    ExitProfile fails(root, "proffails", "'NOSUCHCOMMANDANYWHERE'\n'MSG not reached'\n");
+    DocView* w = editortest::newDocument({"b"}, "failing.txt");
+    logLines();
+    const int rc = qlqli(w, "QUIT");
+    EXPECT_LT(rc, 0);
+    EXPECT_TRUE(lexviewalive(w));
+    auto log = logLines();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "not reached"), log.end());
+    if (lexviewalive(w)) editortest::dropDocument(w->document);
+  }
+  EXPECT_TRUE(lexviewalive(keep));
 }
 
 TEST_F(DocCommands, QuitEndsADocumentAndAsksFirstWhenItIsChanged) {

@@ -196,6 +196,29 @@ TEST_F(KeysTest, KeysRunTheirActions) {
   EXPECT_NE(editortest::lines(v->document), before);
 }
 
+TEST_F(KeysTest, KeysRunTheirOwnPrimitivesWithActionsOff) {
+  DocView* v = fresh({"one", "two", "three"});
+  const int f5 = key("F5"), f6 = key("F6");
+  ASSERT_EQ(lexseta(v, f5, "NEXT", 0, 0), 0);
+  ASSERT_EQ(lexseta(v, f6, "PRIMITIVE CURSORDOWN", 0, 0), 0);
+  Element* start = v->currentElement;
+  rp->flags2 &= static_cast<uint8_t>(~ROOT2_ACTIONS);
+  // Neither the command nor the assigned primitive: each key's own primitive.
+  EXPECT_EQ(keyaction(v, f5), 0);
+  EXPECT_EQ(keyaction(v, f6), 0);
+  rp->flags2 |= ROOT2_ACTIONS;
+  EXPECT_EQ(v->currentElement, start);
+  ASSERT_EQ(g_prims.size(), 2u);
+  EXPECT_EQ(g_prims[0].operation, 0);
+  EXPECT_EQ(g_prims[0].value, f5);
+  EXPECT_EQ(g_prims[1].value, f6);
+  // On again, the command runs.
+  g_prims.clear();
+  EXPECT_EQ(keyaction(v, f5), 0);
+  EXPECT_TRUE(g_prims.empty());
+  EXPECT_NE(v->currentElement, start);
+}
+
 TEST_F(KeysTest, PrimitiveCommand) {
   DocView* v = fresh({"one"});
   EXPECT_EQ(qlqli(v, "PRIMITIVE CURSORUP"), 0);

@@ -7,6 +7,7 @@
 
 #include "dialogs/file_dialogs.h"
 #include "files/profiles.h"
+#include "window/document_text.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
 

@@ -129,8 +129,27 @@ TEST_F(Files, AChosenLineBreakDecidesTheLineEndsAndTheMark) {
 // LOAD makes its elements without the general steps of an insertion where none of them apply:
 // what it makes must be what inserting the same lines makes, element by element.
 TEST_F(Files, LoadedElementsAreThoseInsertingTheLinesMakes) {
-  const Lines lines = {"", "plain", "\ttab first", "two\ttabs\there", std::string(2499, 'w'),
-                       "   ", "x", std::string(300, 'y') + "\t", ""};
+  const Lines lines = [] {
+    Lines l = {"", "plain", "\ttab first", "two\ttabs\there", std::string(2499, 'w'),
+               "   ", "x", std::string(300, 'y') + "\t", ""};
+    // Lines that the ends of reads cut in two: a tab only before the cut, only after it, none.
+    size_t bytes = 0;
+    for (const auto& x : l) bytes += x.size() + 1;
+    for (int tabAt : {-10, 10, 0}) {
+      const size_t cut = (bytes / LOX_FILL + 1) * LOX_FILL;
+      while (bytes + 2001 + 100 < cut) {
+        l.push_back(std::string(2000, 'f'));
+        bytes += 2001;
+      }
+      std::string crossing(cut - bytes + 40, 'c');
+      if (tabAt) crossing[cut - bytes + tabAt] = '\t';
+      l.push_back(crossing);
+      l.push_back("after");
+      bytes += crossing.size() + 1 + 6;
+    }
+    l.push_back("");
+    return l;
+  }();
   std::string bytes;
   for (const auto& l : lines) bytes += l + "\n";
   struct Case {
@@ -259,6 +278,33 @@ TEST_F(Files, ACrLfAcrossTheReadBufferStaysOneLineEnd) {
   EXPECT_EQ(query(v, "LINEBREAK"), "LINEBREAK DOS");
   EXPECT_EQ(qlqli(v, "SAVE"), 0);
   EXPECT_EQ(read(file), bytes);
+}
+
+// LOAD takes element nodes and text bytes for many lines at once: what it did not use goes
+// back, whether the file was read whole or the load stopped early.
+TEST_F(Files, ALoadGivesBackTheNodesAndTextBytesItDidNotUse) {
+  ElemNewList& pool = ElemNewList::pool();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int rc;
+    size_t lines;
+  } cases[] = {{"read whole", "a\nbb\nccc\n", 0, 3},
+               {"stopped by a long line", "first\n" + std::string(2500, 'y') + "\nlast\n", -7, 1}};
+  for (const Case& c : cases) {
+    std::string file = path(c.name);
+    write(file, c.bytes);
+    DocView* v = make({}, file.c_str());
+    Document* d = v->document;
+    const int used = pool.usedCount(), elements = d->elementCount;
+    ASSERT_EQ(qlqli(v, ("LOAD " + file).c_str()), c.rc) << c.name;
+    ASSERT_EQ(editortest::lines(d).size(), c.lines) << c.name;
+    EXPECT_EQ(pool.usedCount() - used, d->elementCount - elements) << c.name;
+    // The next new text is packed right after the last one read: no stretch was kept back.
+    Element* last = d->bottom;
+    ASSERT_EQ(lexinsert("next", v, last), 0) << c.name;
+    EXPECT_EQ(last->next->text.data, last->text.data + last->text.length + 1) << c.name;
+  }
 }
 
 TEST_F(Files, SaveAsksBeforeReplacingAnotherFile) {

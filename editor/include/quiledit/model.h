@@ -153,6 +153,8 @@ class ElemNewList {
   };
 
   Element* get();
+  // Up to n nodes at once, under one lock (a LOAD takes one for every line); the number taken.
+  int take(Element** out, int n);
   void free(Element* node);
   void compact();
 

@@ -6,19 +6,33 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
 
+// The sanitizer's allocation hooks, where it is linked in: they tell which thread allocates.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*onMalloc)(const volatile void*, size_t), void (*onFree)(const volatile void*))
+    __attribute__((weak));
+
 namespace {
 using namespace std::chrono_literals;
+
+std::atomic<pthread_t> allocatingOnly{};
+std::atomic<bool> otherThreadAllocated{false};
+void noteAllocation(const volatile void*, size_t) {
+  if (!pthread_equal(pthread_self(), allocatingOnly.load())) otherThreadAllocated = true;
+}
+void noteFree(const volatile void*) {}
 
 // Takes `count` mappings of `bytes`, checks each is zeroed and writable, and gives them back.
 bool takeAndCheck(size_t bytes, int count) {
@@ -36,6 +50,22 @@ bool takeAndCheck(size_t bytes, int count) {
   }
   for (char* p : taken) ::munmap(p, bytes);
   return ok && distinct.size() == taken.size();
+}
+
+// The exit code of the child, waited for at most 30 s; -1 when it had to be killed or ended by
+// a signal.
+int exitOf(pid_t child) {
+  int status = 0;
+  pid_t done = 0;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       (done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(5ms);
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(PageSupply, MappingsAreZeroedAndOwnAtAnyPaceAndSize) {
@@ -56,18 +86,31 @@ TEST(PageSupply, AForkedChildTakesMappingsWithoutTheHelper) {
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(takeAndCheck(56000, 100) && takeAndCheck(size_t{1} << 20, 4) ? 0 : 1);
     // Bounded: a child stuck on a lock copied while held is killed and fails the test.
-    int status = 0;
-    pid_t done = 0;
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         (done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
-      std::this_thread::sleep_for(5ms);
-    if (done == 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      FAIL() << "the child waited for the helper";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(exitOf(child), 0) << "-1: the child waited for the helper or was killed";
   }
+}
+
+TEST(PageSupply, TheHelperAllocatesNothing) {
+  // Its books grow on the taker's thread: the helper, allocating, could meet a shortage with no
+  // caller to answer it, and its exception would end the process.
+  if (!__sanitizer_install_malloc_and_free_hooks) GTEST_SKIP() << "no allocation hooks";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child's helper is started and settled first: the sanitizer allocates for a thread
+    // it starts.
+    bool ok = takeAndCheck(56000, 1);
+    std::this_thread::sleep_for(500ms);
+    allocatingOnly = pthread_self();
+    if (!__sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree)) ::_exit(3);
+    // A size asked for the first time: the helper makes its spares from nothing.
+    for (int i = 0; i < 40 && ok; ++i) {
+      ok = takeAndCheck(3 * 4096, 1);
+      std::this_thread::sleep_for(50ms);
+    }
+    ::_exit(!ok ? 1 : otherThreadAllocated ? 2 : 0);
+  }
+  EXPECT_EQ(exitOf(child), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the key-set switch in the user's profile.
 #include "command_fixture.h"
 
+#include "commands/recent_files.h"
 #include "commands/setquery.h"
 #include "model/internal.h"
 #include "quiledit/extension.h"
@@ -31,15 +32,19 @@ namespace {
 
 class Actions : public CommandTest {
  protected:
-  // The toggles set editor-wide defaults (TOOLSHOW, the lines, PREFIXSHOW): the next test in this
-  // process gets them back as they were.
+  // The toggles set editor-wide defaults (TOOLSHOW, the lines, PREFIXSHOW, where and how the
+  // recent files show): the next test in this process gets them back as they were.
   void SetUp() override {
     CommandTest::SetUp();
     savedWindowFlags = rp->windowFlags;
+    savedRecentMenu = recentmenushow();
+    savedRecentPath = recentpathshow();
   }
   void TearDown() override {
     for (int n : registered) setdialogfunction(n, nullptr);
     rp->windowFlags = savedWindowFlags;
+    setrecentmenushow(savedRecentMenu);
+    setrecentpathshow(savedRecentPath);
     CommandTest::TearDown();
   }
   // Every command of the table records its call instead of running.
@@ -58,6 +63,7 @@ class Actions : public CommandTest {
   }
   std::vector<int> registered;
   uint16_t savedWindowFlags = 0;
+  int savedRecentMenu = 0, savedRecentPath = 0;
 };
 
 TEST_F(Actions, NamesNeedThePrefixAndTheWantedKinds) {

@@ -16,6 +16,7 @@
 #include "window/menu_states.h"
 #include "window/system.h"
 #include "window/view_window.h"
+#include "window/view_window_commands.h"
 
 #include <corvel/test_responder.h>
 #include <platform/system/profile_store.h>
@@ -366,6 +367,60 @@ TEST_F(MenuTest, RecentFilesFillFile) {
   ASSERT_EQ(again->entries.size(), 2u);
   EXPECT_EQ(again->entries[0].name, "/work/f5.txt");
   EXPECT_EQ(again->entries[1].name, "/work/f3.txt");
+}
+
+// The frame's menu bar hands every choice to the view window that holds it: a user item, a recent
+// file and an entry of the document list each run once, and a message the choice did not renew
+// goes from the message line.
+TEST_F(MenuTest, MenuBarChoicesRunThroughTheViewWindow) {
+  ASSERT_EQ(lexsetupstore(), 0);
+  DocView* v = make({"pear", "apple"}, "/work/first.txt");
+  DocView* other = make({"x"}, "/work/second.txt");
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->menuBarTaken);
+  corvel::IMenu* m = bar(w);
+
+  // A user item: its command runs, and the message shown before goes.
+  ASSERT_EQ(qlqli(v, "SET ACTIONBAR.~Tools.~Sort_lines SORT"), 0);
+  refresh(v);
+  menuopening(w->editFrame(), m, 6000);
+  ASSERT_TRUE(m->hasItem(6001));
+  ASSERT_EQ(qlqli(v, "MSG before"), 0);
+  refresh(v);  // shown: the next command that issues none takes it away
+  ASSERT_STRNE(v->messageText, "");
+  m->selectItem(6001);
+  corvel::testkit::processEvents(20);
+  EXPECT_STREQ(v->document->top->next->text.data, "apple");
+  EXPECT_STREQ(v->messageText, "");
+
+  // A recent file: its command runs for the view; the message it issues stays.
+  ASSERT_EQ(qlqli(v, "SET RECENTSIZE 3"), 0);
+  ASSERT_EQ(qlqli(v, "SET RECENTMENUSHOW BOTTOM"), 0);
+  RecentFiles* l = createRecentFiles();
+  ASSERT_NE(l, nullptr);
+  l->add("/work/again.txt", "MSG again");
+  menuopening(w->editFrame(), m, MENU_FILE);
+  ASSERT_TRUE(m->hasItem(RECENT_FIRSTID));
+  m->selectItem(RECENT_FIRSTID);
+  corvel::testkit::processEvents(20);
+  EXPECT_STREQ(v->messageText, "again");
+  menuclosing(w->editFrame(), m, MENU_FILE);
+  // An entry without a command is not handled and leaves the message line as it was.
+  EXPECT_FALSE(viewcommand(w, RECENT_LASTID, true));
+  EXPECT_STREQ(v->messageText, "again");
+
+  // An entry of the document list makes its view current.
+  menuopening(w->editFrame(), m, MENU_DOCLIST);
+  unsigned long entry = 0;
+  for (unsigned long id : ids(m, MENU_DOCLIST))
+    if (id >= MENU_DOCFIRST && id <= MENU_DOCLAST && doclistview(id) == other) entry = id;
+  ASSERT_NE(entry, 0u);
+  m->selectItem(entry);
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(rp->currentDocument, other->document);
+  EXPECT_EQ(rp->currentDocument->views, other);
+  endRecentFiles();
 }
 
 TEST(RecentFileList, AddingMovesAndForgets) {

@@ -9,14 +9,18 @@
 #include "screen/screen.h"
 #include "window/status_lines.h"
 #include "window/view_window.h"
+#include "window/font_commands.h"
+#include "window/parent_window.h"
 #include "window/window_commands.h"
 
 #include <corvel/application.h>
+#include <corvel/frame.h>
 #include <corvel/test_responder.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using commandtest::CommandTest;
 using editortest::pumpUntil;
@@ -189,6 +193,85 @@ TEST_F(WindowCommandsTest, TheRefreshFeedsTheLinesOfTheView) {
     qlsshow(v, nullptr);
   }
   EXPECT_EQ(w->statusLine->drawCount(), drawn);
+}
+
+// The parent: a window of the editor's own holds every frame, those made later too; a handle of
+// no such window, or one inside an editor frame, is refused and changes nothing.
+TEST_F(WindowCommandsTest, ParentHoldsEveryFrameAndRefusesWhatItCannotStandOn) {
+  auto* host = new corvel::IFrameWindow("host");
+  const std::string hostHandle = std::to_string(host->handle());
+  EXPECT_EQ(qlqli(v, ("set parent " + hostHandle).c_str()), 0);
+  EXPECT_EQ(frame->owner(), host);
+  EXPECT_EQ(query("PARENT"), "PARENT " + hostHandle);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(qulqueryparent()), host->handle());
+  DocView* other = make({"other"});
+  ASSERT_EQ(ringwindow(other, nullptr), 0);
+  ASSERT_NE(other->window->editFrame(), frame);
+  EXPECT_EQ(other->window->editFrame()->owner(), host);
+
+  // Handles count from 1 in a process, and 1 stands for the desktop: the frame made after the
+  // host has a handle above it.
+  EditFrame* later = other->window->editFrame();
+  ASSERT_GT(later->handle(), 1u);
+  const std::string refused[] = {"4000000000", std::to_string(later->handle()),
+                                 std::to_string(later->clientCanvas->handle())};
+  for (const std::string& h : refused) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(qlqli(v, ("set parent " + h).c_str()), -2);
+    EXPECT_EQ(frame->owner(), host);
+    EXPECT_EQ(query("PARENT"), "PARENT " + hostHandle);
+  }
+  // 0 and 1 both stand for the desktop, whose handle is 0.
+  for (const char* desktop : {"1", "0"}) {
+    EXPECT_EQ(qlqli(v, (std::string("set parent ") + desktop).c_str()), 0);
+    EXPECT_EQ(frame->owner(), nullptr);
+    EXPECT_EQ(other->window->editFrame()->owner(), nullptr);
+    EXPECT_EQ(query("PARENT"), "PARENT 0");
+    EXPECT_EQ(qulqueryparent(), nullptr);
+  }
+  EXPECT_TRUE(frame->isValid());
+  delete host;
+  EXPECT_TRUE(frame->isValid());
+}
+
+// DEFAULT.FONTSIZE reaches the views that follow the default and leaves a view's own size alone;
+// SET FONTSIZE DEFAULT takes a view back to the default.
+TEST_F(WindowCommandsTest, DefaultFontSizeReachesTheViewsThatFollowIt) {
+  const uint32_t savedSize = root->fontSize;
+  const std::string savedFace = root->fontFace;
+  DocView* own = make({"own"});
+  ASSERT_EQ(ringwindow(own, nullptr), 0);
+  ASSERT_EQ(qlqli(own, "set fontsize 14 DejaVu Sans Mono"), 0);
+  ASSERT_EQ(qlqli(v, "set default.fontsize 20 DejaVu Sans Mono"), 0);
+  EXPECT_EQ(v->window->text()->font().pointSize(), 20);
+  EXPECT_EQ(own->window->text()->font().pointSize(), 14);
+  EXPECT_EQ(own->pointSize, 14);
+  ASSERT_EQ(qlqli(own, "set fontsize default"), 0);
+  EXPECT_EQ(own->window->text()->font().pointSize(), 20);
+  ASSERT_EQ(qlqli(v, "set default.fontsize 12"), 0);
+  EXPECT_EQ(own->window->text()->font().pointSize(), 12);
+  EXPECT_EQ(v->window->text()->cellHeight(), own->window->text()->cellHeight());
+  qulsetfontsize(nullptr, savedFace.c_str(), static_cast<int>(savedSize));
+}
+
+// A face slot: a face the system lacks is refused with message 20; an installed one is in use
+// for the classes mapped to it when it has a size of the view's cells; no face gives it up.
+TEST_F(WindowCommandsTest, FaceSlotsLoadInstalledFacesOfTheViewsCells) {
+  ASSERT_EQ(qlqli(v, "set fontsize 10 DejaVu Sans Mono"), 0);
+  const std::string faces = query("FACELIST");
+  logLines();
+  EXPECT_EQ(qlqli(v, "set face.NoSuchFaceAnywhere Some_Type A_face"), 2);
+  EXPECT_EQ(logLines(), std::vector<std::string>{msg(20, {"NoSuchFaceAnywhere"})});
+  EXPECT_EQ(query("FACELIST"), faces);
+  const int pos = 'q';
+  v->fontFaces[pos] = 1;
+  v->classAttributes[pos] = 0x1012;
+  EXPECT_EQ(qulloadfont(v, 1, "dejavu sans mono", "", ""), 0);
+  EXPECT_STREQ(v->fontSlots[1].face, "dejavu sans mono");
+  EXPECT_EQ(v->classAttributes[pos], 0x1112);
+  EXPECT_EQ(qulloadfont(v, 1, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(v->classAttributes[pos], 0x1012);
+  EXPECT_EQ(qulloadfont(v, 4, "DejaVu Sans Mono", "", ""), 0);
 }
 
 }  // namespace

@@ -146,9 +146,13 @@ int openMatches(EditHandle* h, const std::string& pattern, const OpenOptions& o)
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
     const std::string n = e.path().filename().string();
-    // Hidden names also cover the temporaries that writers leave beside their files.
-    std::error_code dirError;
-    if (n.empty() || n[0] == '.' || e.is_directory(dirError) || !matches(filePattern, n)) continue;
+    // Hidden names also cover the temporaries that writers leave beside their files. A name
+    // with "*" or "?" would be taken as a pattern again when opened, and match itself. Only
+    // files are opened: a pipe among them would hold the open until a writer came.
+    std::error_code typeError;
+    if (n.empty() || n[0] == '.' || n.find_first_of("*?") != std::string::npos ||
+        !e.is_regular_file(typeError) || !matches(filePattern, n))
+      continue;
     names.push_back(n);
   }
   if (names.empty()) return -6;

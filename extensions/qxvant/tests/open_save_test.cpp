@@ -398,6 +398,25 @@ TEST_F(VantTest, ALocalPatternOpensEachMatchingFileWithTheGivenOptions) {
   EXPECT_EQ(current(), start->document);
 }
 
+TEST_F(VantTest, ALocalPatternPassesOverPipesAndFilesWhoseNamesArePatternsThemselves) {
+  // Such a name, opened on its own, would be taken as a pattern again and match itself; a pipe
+  // would hold the open until some writer came.
+  const std::string dir = vant::testing::homeDir() + "/selfmatch";
+  fs::create_directories(dir);
+  for (const char* n : {"a.txt", "b*.txt", "c?.txt"}) std::ofstream(dir + "/" + n) << "x\n";
+  ASSERT_EQ(::mkfifo((dir + "/pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(vant("L " + dir + "/*.txt"), 0);
+  std::vector<std::string> opened;
+  std::vector<Document*> documents;
+  for (Document* d = start->document->next; d && d != start->document; d = d->next)
+    documents.push_back(d);
+  for (Document* d : documents) {
+    opened.push_back(d->name);
+    ASSERT_EQ(lexqquit(d), 0);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{dir + "/a.txt"});
+}
+
 TEST_F(VantTest, AHostFileSystemNameOpensItsMemberWithoutAutosaveRecovery) {
   makeMember("PAY01", {"one"});
   const std::string path = "\\\\SYS1\\LIB.LIB\\QRPGSRC.FILE\\PAY01.MBR";

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDataStream>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +26,8 @@
 #include <QTreeView>
 
 #include <map>
+#include <memory>
+#include <set>
 
 namespace corvel {
 using namespace detail;
@@ -507,6 +512,68 @@ int IScrollBar::systemScrollBarWidth(bool) {
 
 // ---- IContainerControl
 
+namespace {
+// What a drag between containers carries: the container it started on and its entries' numbers.
+constexpr const char* kEntriesType = "application/x-corvel-container-entries";
+std::set<const IContainerControl*>& liveContainers() {
+  static std::set<const IContainerControl*> all;
+  return all;
+}
+
+class EntryModel : public QStandardItemModel {
+ public:
+  EntryModel(const IContainerControl* owner, QObject* parent)
+      : QStandardItemModel(parent), owner_(owner) {}
+  QStringList mimeTypes() const override { return {kEntriesType}; }
+  QMimeData* mimeData(const QModelIndexList& indexes) const override {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << static_cast<quint64>(reinterpret_cast<quintptr>(owner_))
+        << static_cast<quint32>(indexes.size());
+    for (const QModelIndex& i : indexes) out << static_cast<quint64>(i.data(Qt::UserRole + 1).toULongLong());
+    auto* m = new QMimeData;
+    m->setData(kEntriesType, bytes);
+    return m;
+  }
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+  Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+
+ private:
+  const IContainerControl* owner_;
+};
+
+QMimeData* entriesData(const IContainerControl* source, const std::vector<unsigned long>& items) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out << static_cast<quint64>(reinterpret_cast<quintptr>(source)) << static_cast<quint32>(items.size());
+  for (unsigned long o : items) out << static_cast<quint64>(o);
+  auto* m = new QMimeData;
+  m->setData(kEntriesType, bytes);
+  return m;
+}
+
+// The source container (a live one) and the entries of a drag; none when it is not ours.
+IContainerControl* decodeEntries(const QMimeData* m, std::vector<unsigned long>& items) {
+  if (!m || !m->hasFormat(kEntriesType)) return nullptr;
+  QByteArray bytes = m->data(kEntriesType);
+  QDataStream in(bytes);
+  quint64 source = 0;
+  quint32 count = 0;
+  in >> source >> count;
+  if (in.status() != QDataStream::Ok || count > 100000) return nullptr;
+  auto* c = reinterpret_cast<IContainerControl*>(static_cast<quintptr>(source));
+  if (!liveContainers().count(c)) return nullptr;
+  items.clear();
+  for (quint32 i = 0; i < count; ++i) {
+    quint64 o = 0;
+    in >> o;
+    if (in.status() != QDataStream::Ok) return nullptr;
+    items.push_back(static_cast<unsigned long>(o));
+  }
+  return c;
+}
+}  // namespace
+
 struct IContainerControl::Data {
   QStandardItemModel* model = nullptr;
   QTreeView* tree = nullptr;
@@ -515,6 +582,11 @@ struct IContainerControl::Data {
   std::map<Object, QStandardItem*> items;
   Object next = 1;
   View view = treeView;
+  DropCheck allowed, drop;
+  QObject* dropFilter = nullptr;
+  QAbstractItemView* shown() const {
+    return view == treeView ? static_cast<QAbstractItemView*>(tree) : icons;
+  }
   QStandardItem* item(Object o) const {
     auto it = items.find(o);
     if (it == items.end()) throw IInvalidParameter("no such object in the container");
@@ -533,7 +605,8 @@ IContainerControl::IContainerControl(unsigned long id, IWindow* parent, IWindow*
                                      Style style)
     : data_(new Data) {
   auto* st = new QStackedWidget(containerOf(parent));
-  data_->model = new QStandardItemModel(st);
+  data_->model = new EntryModel(this, st);
+  liveContainers().insert(this);
   data_->tree = new QTreeView(st);
   data_->tree->setHeaderHidden(true);
   data_->tree->setModel(data_->model);
@@ -558,6 +631,7 @@ IContainerControl::IContainerControl(unsigned long id, IWindow* parent, IWindow*
   QObject::connect(data_->icons, &QListView::activated, [this] { notify(this, IEvent::enter); });
 }
 IContainerControl::~IContainerControl() {
+  liveContainers().erase(this);
   if (isValid()) {
     QObject::disconnect(data_->tree->selectionModel(), nullptr, nullptr, nullptr);
     data_->tree->blockSignals(true);
@@ -652,5 +726,87 @@ IContainerControl& IContainerControl::setCursor(Object o) {
   data_->tree->selectionModel()->setCurrentIndex(data_->item(o)->index(), QItemSelectionModel::NoUpdate);
   return *this;
 }
+
+namespace {
+// Drag events over a container's views go to its handlers; Qt's own moving of rows never runs.
+class DropFilter : public QObject {
+ public:
+  DropFilter(IContainerControl* c, QObject* parent) : QObject(parent), container(c) {}
+  bool eventFilter(QObject* o, QEvent* e) override;
+  IContainerControl* container;
+};
+}  // namespace
+
+IContainerControl& IContainerControl::setDragDrop(DropCheck allowed, DropCheck drop) {
+  data_->allowed = std::move(allowed);
+  data_->drop = std::move(drop);
+  const bool on = static_cast<bool>(data_->allowed);
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(data_->tree),
+                               static_cast<QAbstractItemView*>(data_->icons)}) {
+    v->setDragEnabled(on);
+    v->setAcceptDrops(on);
+    v->viewport()->setAcceptDrops(on);
+    v->setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    v->setDefaultDropAction(Qt::CopyAction);
+    if (!data_->dropFilter) data_->dropFilter = new DropFilter(this, data_->stack);
+    v->viewport()->removeEventFilter(data_->dropFilter);
+    if (on) v->viewport()->installEventFilter(data_->dropFilter);
+  }
+  return *this;
+}
+
+bool IContainerControl::dragOver(IContainerControl& source, const std::vector<Object>& items,
+                                 Object target, bool perform) {
+  if (!data_->allowed || !data_->allowed(source, items, target)) return false;
+  if (!perform) return true;
+  return data_->drop && data_->drop(source, items, target);
+}
+
+namespace testkit {
+bool dropEntries(IContainerControl& source, const std::vector<unsigned long>& items,
+                 IContainerControl& target, unsigned long over) {
+  QAbstractItemView* v = target.data_->shown();
+  QWidget* viewport = v->viewport();
+  QPoint at = over ? v->visualRect(target.data_->item(over)->index()).center()
+                   : QPoint(viewport->width() - 2, viewport->height() - 2);
+  std::unique_ptr<QMimeData> data(entriesData(&source, items));
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  return drop.isAccepted();
+}
+}  // namespace testkit
+
+namespace {
+bool DropFilter::eventFilter(QObject* o, QEvent* e) {
+  const QEvent::Type t = e->type();
+  if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop) return false;
+  auto* de = static_cast<QDropEvent*>(e);
+  std::vector<unsigned long> items;
+  IContainerControl* source = decodeEntries(de->mimeData(), items);
+  auto* viewport = static_cast<QWidget*>(o);
+  auto* view = qobject_cast<QAbstractItemView*>(viewport->parentWidget());
+  bool ok = source && view && !items.empty();
+  if (ok && t != QEvent::DragEnter) {
+    QPoint at = de->position().toPoint();
+    QModelIndex i = view->indexAt(at);
+    const auto target =
+        i.isValid() ? static_cast<IContainerControl::Object>(i.data(Qt::UserRole + 1).toULongLong()) : 0;
+    ok = container->dragOver(*source, items, target, t == QEvent::Drop);
+  }
+  if (ok) {
+    de->setDropAction(Qt::CopyAction);
+    de->accept();
+  } else {
+    de->ignore();
+  }
+  return true;
+}
+}  // namespace
 
 }  // namespace corvel

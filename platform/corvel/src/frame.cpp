@@ -1,6 +1,8 @@
 // Frame windows over QMainWindow, modal runs, titles.
 #include "graphics_impl.h"
 
+#include <corvel/frame_owner.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
@@ -262,5 +264,31 @@ IColor ITitle::activeColor() { return IColor::system(IColor::activeTitle); }
 IColor ITitle::activeTextColor() { return IColor::system(IColor::activeTitleText); }
 IColor ITitle::inactiveColor() { return IColor::system(IColor::inactiveTitle); }
 IColor ITitle::inactiveTextColor() { return IColor::system(IColor::inactiveTitleText); }
+
+
+bool frameSetOwner(IFrameWindow& frame, IWindow* owner) {
+  if (!frame.isValid()) return false;
+  QMainWindow* mw = mainOf(&frame);
+  QWidget* ownerW = nullptr;
+  if (owner && owner != IWindow::desktopWindow()) {
+    ownerW = widgetOrNull(owner);
+    if (!ownerW) return false;
+    ownerW = ownerW->window();
+    // Owned windows are children of their owner to Qt: the chain up from the owner, across
+    // windows, must not pass through the frame.
+    for (QWidget* up = ownerW; up; up = up->parentWidget())
+      if (up == mw) return false;
+  }
+  if (mw->parentWidget() != ownerW) {
+    // Qt hides a widget that changes parents: the frame keeps its place and its visibility.
+    const bool shown = mw->isVisible();
+    const QRect place = mw->geometry();
+    mw->setParent(ownerW, mw->windowFlags());
+    mw->setGeometry(place);
+    if (shown) mw->show();
+  }
+  frame.setOwner(ownerW ? owner : nullptr);
+  return true;
+}
 
 }  // namespace corvel

@@ -206,6 +206,17 @@ void IGraphicContext::Impl::begin(QPainter* painter, bool owns) {
 }
 
 void IGraphicContext::Impl::applyFont() {
+  for (size_t k = 0; k < fontSlots.size(); ++k) {
+    const FontSlot& s = fontSlots[k];
+    if (s.dpi != dpi || !(s.font == font)) continue;
+    fontSlot = static_cast<int>(k);
+    qfont = s.qfont;
+    raw = s.raw;
+    rawValid = s.rawValid;
+    charW = s.charW, charH = s.charH, asc = s.asc, desc = s.desc;
+    if (p) p->setFont(qfont);
+    return;
+  }
   qfont = toQFontForDpi(font, dpi);
   rawValid = false;
   // Text of many fonts (the editor's runs) switches fonts often; a font's metrics are measured
@@ -228,6 +239,9 @@ void IGraphicContext::Impl::applyFont() {
   charH = it->charH;
   asc = it->asc;
   desc = it->desc;
+  if (fontSlots.size() >= 16) fontSlots.clear();
+  fontSlots.push_back(FontSlot{font, dpi, qfont, QRawFont(), false, charW, charH, asc, desc});
+  fontSlot = static_cast<int>(fontSlots.size()) - 1;
   if (p) p->setFont(qfont);
 }
 
@@ -397,6 +411,10 @@ int IGraphicContext::drawText(IPoint pt, std::string_view text, const TextOption
     if (!i.rawValid) {
       i.raw = rawFontFor(i.qfont);
       i.rawValid = true;
+      if (i.fontSlot >= 0 && i.fontSlot < static_cast<int>(i.fontSlots.size())) {
+        i.fontSlots[static_cast<size_t>(i.fontSlot)].raw = i.raw;
+        i.fontSlots[static_cast<size_t>(i.fontSlot)].rawValid = true;
+      }
     }
     QList<quint32> glyphs = i.raw.glyphIndexesForString(s);
     if (glyphs.size() == n) {

@@ -15,6 +15,8 @@ class FileReplacement;
 }
 #include <QRawFont>
 
+#include <vector>
+
 struct corvel::IFont::Impl {
   QString face;
   int points = 10;
@@ -59,6 +61,18 @@ struct corvel::IGraphicContext::Impl {
   QRawFont raw;
   bool rawValid = false;
   int charW = 0, charH = 0, asc = 0, desc = 0;
+  // The fonts this context has used, so that switching back to one takes no new font key
+  // (text in many fonts switches with every run); `fontSlot` is the one in use, -1 for none.
+  struct FontSlot {
+    IFont font;
+    int dpi;
+    QFont qfont;
+    QRawFont raw;
+    bool rawValid;
+    int charW, charH, asc, desc;
+  };
+  std::vector<FontSlot> fontSlots;
+  int fontSlot = -1;
 
   QColor pen{Qt::black}, fill{Qt::white}, back{Qt::white};
   IGraphicContext::MixMode mix = IGraphicContext::normalMix;

@@ -613,6 +613,19 @@ IWindow& IWindow::setPointer(Pointer p) {
   return *this;
 }
 
+IWindow::Pointer IWindow::pointer() const {
+  switch (impl_->w()->cursor().shape()) {
+    case Qt::IBeamCursor: return Pointer::text;
+    case Qt::WaitCursor: return Pointer::wait;
+    case Qt::CrossCursor: return Pointer::cross;
+    case Qt::SizeAllCursor: return Pointer::sizeAll;
+    case Qt::SizeHorCursor: return Pointer::sizeHorizontal;
+    case Qt::SizeVerCursor: return Pointer::sizeVertical;
+    case Qt::PointingHandCursor: return Pointer::hand;
+    default: return Pointer::arrow;
+  }
+}
+
 IWindow& IWindow::setAutoDeleteObject(bool on) {
   impl_->autoDelete = on;
   return *this;

@@ -208,6 +208,16 @@ TEST_F(CorvelTest, MenuOpenAndCloseNoticesAndPopUpCommandsReachTheOwner) {
   EXPECT_EQ(popup.owner(), &view);
 }
 
+TEST_F(CorvelTest, AWindowTellsThePointerItShows) {
+  IFrameWindow frame("Pointer", 401);
+  ICanvas view(1, &frame, &frame);
+  EXPECT_EQ(view.pointer(), IWindow::Pointer::arrow);
+  for (auto p : {IWindow::Pointer::text, IWindow::Pointer::wait, IWindow::Pointer::hand, IWindow::Pointer::arrow}) {
+    view.setPointer(p);
+    EXPECT_EQ(view.pointer(), p);
+  }
+}
+
 TEST_F(CorvelTest, PushButtonsSendCommandsUpToTheFrameAndHelpButtonsAskForHelp) {
   IFrameWindow frame("Dialog", 9500);
   IMultiCellCanvas client(32776, &frame, &frame);

@@ -279,25 +279,31 @@ bool FileReplacement::begin(const std::string& path, std::string* error,
   std::string name = baseOf(target_);
   if (name.empty() || name == "." || name == "..")
     return fail(error, "cannot write", target_, EISDIR);
+  // The file itself may be writable where its directory takes no new file: it is written in
+  // place once the new content is complete, its old content kept to be put back should the
+  // write fail.
+  auto inPlaceInstead = [&](int e) {
+    if (!exists || !options.inPlaceWhenNoTemporary || (e != EACCES && e != EPERM)) return false;
+    if (dirFd_ >= 0) ::close(dirFd_);
+    dirFd_ = -1;
+    inPlace_ = true;
+    failed_ = false;
+    return true;
+  };
   std::string dir = dirOf(target_);
   dirFd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd_ < 0) return fail(error, "cannot write in", dir, errno);
+  if (dirFd_ < 0) {
+    // A directory that may only be searched cannot be opened, nor take a new file.
+    int e = errno;
+    return inPlaceInstead(e) || fail(error, "cannot write in", dir, e);
+  }
   std::string stem = name.substr(0, kStemMax);
   removeStaleTemporaries(dirFd_, stem);
   fd_ = makeTemporary(dirFd_, stem, exists ? 0600 : options.newFileMode & 07777, temp_);
   if (fd_ < 0) {
     int e = errno;
     temp_.clear();
-    if (exists && options.inPlaceWhenNoTemporary && (e == EACCES || e == EPERM)) {
-      // The file itself may be writable: it is written in place once the new content is
-      // complete, its old content kept to be put back should the write fail.
-      ::close(dirFd_);
-      dirFd_ = -1;
-      inPlace_ = true;
-      failed_ = false;
-      return true;
-    }
-    return fail(error, "cannot make a temporary file in", dir, e);
+    return inPlaceInstead(e) || fail(error, "cannot make a temporary file in", dir, e);
   }
   if (exists) {
     mode_t mode = st.st_mode & 07777;

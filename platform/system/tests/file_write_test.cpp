@@ -348,26 +348,30 @@ TEST(ReplaceFile, ADirectoryWhereNoTemporaryCanBeMadeLeavesTheFile) {
 
 TEST(ReplaceFile, AskedToAFileInADirectoryWhereNoTemporaryCanBeMadeIsWrittenInPlace) {
   // A writable file gets its new content in place (longer, then shorter); a read-only one fails
-  // and stays as it was; no temporary is left either way.
-  std::string dir = freshDir("lockedinplace");
-  writeFile(dir + "/a.txt", "old\n");
-  writeFile(dir + "/readonly.txt", "old\n");
-  ::chmod((dir + "/readonly.txt").c_str(), 0444);
-  ::chmod(dir.c_str(), 0500);
-  ps::ReplaceOptions inPlace;
-  inPlace.inPlaceWhenNoTemporary = true;
-  vant::testing::runUnprivileged([&] {
-    std::string error;
-    EXPECT_TRUE(ps::replaceFile(dir + "/a.txt", "new and longer\n", &error, inPlace)) << error;
-    EXPECT_EQ(readFile(dir + "/a.txt"), "new and longer\n");
-    EXPECT_TRUE(ps::replaceFile(dir + "/a.txt", "x\n", &error, inPlace)) << error;
-    EXPECT_EQ(readFile(dir + "/a.txt"), "x\n");
-    EXPECT_FALSE(ps::replaceFile(dir + "/readonly.txt", "new\n", &error, inPlace));
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(readFile(dir + "/readonly.txt"), "old\n");
-  });
-  ::chmod(dir.c_str(), 0700);
-  EXPECT_EQ(others(dir, {"a.txt", "readonly.txt"}), std::vector<std::string>{});
+  // and stays as it was; no temporary is left either way. Also where the directory cannot even
+  // be listed (search permission alone).
+  for (mode_t dirMode : {0500, 0100}) {
+    SCOPED_TRACE(dirMode);
+    std::string dir = freshDir("lockedinplace" + std::to_string(dirMode));
+    writeFile(dir + "/a.txt", "old\n");
+    writeFile(dir + "/readonly.txt", "old\n");
+    ::chmod((dir + "/readonly.txt").c_str(), 0444);
+    ::chmod(dir.c_str(), dirMode);
+    ps::ReplaceOptions inPlace;
+    inPlace.inPlaceWhenNoTemporary = true;
+    vant::testing::runUnprivileged([&] {
+      std::string error;
+      EXPECT_TRUE(ps::replaceFile(dir + "/a.txt", "new and longer\n", &error, inPlace)) << error;
+      EXPECT_EQ(readFile(dir + "/a.txt"), "new and longer\n");
+      EXPECT_TRUE(ps::replaceFile(dir + "/a.txt", "x\n", &error, inPlace)) << error;
+      EXPECT_EQ(readFile(dir + "/a.txt"), "x\n");
+      EXPECT_FALSE(ps::replaceFile(dir + "/readonly.txt", "new\n", &error, inPlace));
+      EXPECT_EQ(errno, EACCES);
+      EXPECT_EQ(readFile(dir + "/readonly.txt"), "old\n");
+    });
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(others(dir, {"a.txt", "readonly.txt"}), std::vector<std::string>{});
+  }
 }
 
 TEST(ReplaceFile, TemporariesOfDeadWritersGoWithTheNextReplacement) {

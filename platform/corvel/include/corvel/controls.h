@@ -7,6 +7,7 @@
 
 #include "corvel/window.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,12 @@ class IScrollBar : public IWindow {
   static int systemScrollBarWidth(bool vertical = true);
 };
 
+class IContainerControl;
+namespace testkit {
+bool dropEntries(IContainerControl& source, const std::vector<unsigned long>& items,
+                 IContainerControl& target, unsigned long over);
+}
+
 // Objects in a tree or as icons. Objects are named by the numbers that add answers.
 class IContainerControl : public IWindow {
  public:
@@ -204,7 +211,21 @@ class IContainerControl : public IWindow {
   Object cursoredObject() const;
   IContainerControl& setCursor(Object o);
 
+  // Dragging entries between containers. A drag starts on an entry: the selected entries when
+  // it is one of them, else that entry alone. While they are over this container `allowed`
+  // says whether they may be dropped over `target` (0: free space); `drop` performs the drop
+  // and answers whether it took place. The entries stay where they were in their own container.
+  using DropCheck = std::function<bool(IContainerControl& source, const std::vector<Object>& items,
+                                       Object target)>;
+  IContainerControl& setDragDrop(DropCheck allowed, DropCheck drop);
+  // What a drag over the container asks: whether the entries may be dropped over `target`, and
+  // with `perform` the drop itself.
+  bool dragOver(IContainerControl& source, const std::vector<Object>& items, Object target,
+                bool perform);
+
  private:
+  friend bool testkit::dropEntries(IContainerControl&, const std::vector<unsigned long>&,
+                                   IContainerControl&, unsigned long);
   struct Data;
   Data* data_;
 };

@@ -36,6 +36,7 @@ class IWindow;
 class IFrameWindow;
 class IImage;
 class IFont;
+class IContainerControl;
 }
 
 namespace corvel::testkit {
@@ -103,6 +104,11 @@ class TestResponder {
 // three-state check box is clicked until it shows "0", "1" or "2" (unchecked, checked,
 // indeterminate). False, with a note on standard error, when no such field or value exists.
 bool enterField(IWindow& frame, unsigned long id, const std::string& value);
+
+// Drags the entries of `source` over `target`'s entry `over` (0: its free space) and drops them
+// there, through the same drag and drop events as the user's: true when the drop took place.
+bool dropEntries(IContainerControl& source, const std::vector<unsigned long>& items,
+                 IContainerControl& target, unsigned long over);
 
 // Handles waiting events for at most maxMs milliseconds.
 void processEvents(int maxMs = 0);

@@ -131,6 +131,8 @@ class IWindow {
   // Moves the mouse pointer to p, in this window's coordinates.
   IWindow& movePointerTo(IPoint p);
   IWindow& setPointer(Pointer p);
+  // The pointer the window shows (arrow when it set none).
+  Pointer pointer() const;
 
   IWindow& setAutoDeleteObject(bool on = true);
   bool isAutoDeleteObject() const;

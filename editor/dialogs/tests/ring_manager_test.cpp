@@ -1,0 +1,329 @@
+// The ring manager frame over real ring windows: what its containers list, how it follows the
+// rings, the saved rings it renames and opens, its menus, and the drops on its containers.
+#include "window/tests/ring_fixture.h"
+
+#include "dialog_files.h"
+
+#include "commands/rings.h"
+#include "commands/setquery/settings_store.h"
+#include "dialogs/ring_manager.h"
+#include "dialogs/ring_manager_store.h"
+#include "platform/system/profile_store.h"
+#include "quiledit/model.h"
+
+#include <corvel/test_responder.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Object = RingManager::Object;
+
+class RingManagerTest : public windowtest::RingWindowTest {
+ protected:
+  void SetUp() override {
+    RingWindowTest::SetUp();
+    store = editorsettings::open();
+    ASSERT_NE(store, nullptr);
+    for (const std::string& n : saved().names()) saved().remove(n);
+  }
+  void TearDown() override {
+    delete ringManager();
+    corvel::testkit::processEvents(20);
+    for (const std::string& n : saved().names()) saved().remove(n);
+    RingWindowTest::TearDown();
+  }
+  ringmanager::SavedRings& saved() {
+    if (!rings_) rings_ = std::make_unique<ringmanager::SavedRings>(*store, root->instanceName);
+    return *rings_;
+  }
+  RingManager* open() {
+    EXPECT_EQ(showRingManager(), 1);
+    return ringManager();
+  }
+  // The texts of a container: each top-level entry followed by its children, indented.
+  static std::vector<std::string> texts(corvel::IContainerControl& c) {
+    std::vector<std::string> out;
+    for (Object r : c.children(0)) {
+      out.push_back(c.objectText(r));
+      for (Object k : c.children(r)) out.push_back("  " + c.objectText(k));
+    }
+    return out;
+  }
+  // Views a and b in one ring, c in another.
+  struct TwoRings {
+    DocView *a, *b, *c;
+    ViewWindow *wa, *wc;
+  };
+  TwoRings twoRings() {
+    TwoRings r{make({"a"}, "a.c"), make({"b"}, "b.c"), make({"c"}, "c.c"), nullptr, nullptr};
+    r.wa = ring(r.a);
+    ring(r.b);
+    r.wc = ring(r.c);
+    if (qlqli(r.b, ("set ringnum " + std::to_string(r.wa->ringNumber())).c_str()) != 0)
+      r.wa = r.wc = nullptr;
+    return r;
+  }
+  static std::string ringLabel(ViewWindow* w) { return "Ring" + std::to_string(w->ringNumber()); }
+  platform::system::ProfileStore* store = nullptr;
+  std::unique_ptr<ringmanager::SavedRings> rings_;
+};
+
+TEST_F(RingManagerTest, ListsTheRingsWithTheirViewsAndTheSavedRingsWithTheirFiles) {
+  ASSERT_TRUE(saved().save("Two", {"A.C", "B.C"}));
+  auto [a, b, c, wa, wc] = twoRings();
+  ASSERT_TRUE(wa && wc);
+  corvel::testkit::processEvents(20);
+
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  std::vector<std::string> active = texts(m->active());
+  ASSERT_EQ(active.size(), 5u);
+  EXPECT_EQ(active[0].rfind(ringLabel(wa) + " - ", 0), 0u) << active[0];
+  EXPECT_EQ(active[3].rfind(ringLabel(wc) + " - ", 0), 0u) << active[3];
+  EXPECT_EQ(m->active().children(m->ringEntry(wa)).size(), 2u);
+  EXPECT_EQ(texts(m->saved()), (std::vector<std::string>{"Two", "  A.C", "  B.C"}));
+  EXPECT_FALSE(m->isEmpty());
+
+  // A view that goes into a ring of its own brings its ring's entry with it.
+  ASSERT_EQ(qlqli(b, "goring new"), 0);
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(m->active().children(0).size(), 3u);
+  EXPECT_EQ(m->active().children(m->ringEntry(wa)).size(), 1u);
+  ASSERT_NE(m->viewEntry(b), 0u);
+  EXPECT_EQ(m->active().parentObject(m->viewEntry(b)), m->ringEntry(b->hostWindow));
+}
+
+TEST_F(RingManagerTest, ClosesOfItselfWhenTheLastRingGoesAndNothingIsSaved) {
+  DocView* a = make({"a"}, "a.c");
+  ring(a);
+  ASSERT_NE(open(), nullptr);
+  qulunringview(a);
+  EXPECT_TRUE(editortest::pumpUntil([] { return ringManager() == nullptr; }, 2000));
+}
+
+TEST_F(RingManagerTest, KeepsItsSavedRingsOpenWhenTheLastRingGoes) {
+  ASSERT_TRUE(saved().save("Kept", {"A.C"}));
+  DocView* a = make({"a"}, "a.c");
+  ring(a);
+  ASSERT_NE(open(), nullptr);
+  qulunringview(a);
+  corvel::testkit::processEvents(50);
+  EXPECT_NE(ringManager(), nullptr);
+}
+
+TEST_F(RingManagerTest, RenamingToAnotherRingsNameShowsMessage583) {
+  ASSERT_TRUE(saved().save("One", {"A.C"}));
+  ASSERT_TRUE(saved().save("Two", {"B.C"}));
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  const Object two = m->saved().children(0).at(1);
+  corvel::testkit::TestResponder& answers = *corvel::testkit::TestResponder::current();
+  answers.clear();
+  answers.answerMessageBox(1);
+  EXPECT_EQ(m->renameTo(two, "One"), 0);
+  std::vector<corvel::testkit::TestResponder::Shown> shown = answers.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, msg(583, {"One"}));
+  EXPECT_EQ(saved().names(), (std::vector<std::string>{"One", "Two"}));
+
+  // Its own name is no clash; a new one is taken over with the files, through the dialog.
+  EXPECT_EQ(m->renameTo(two, "Two"), 1);
+  answers.answerDialog(1, {{2510, "Three"}});
+  m->setCurrent(false);
+  m->saved().setCursor(two);
+  EXPECT_TRUE(m->run(RingManager::kRename));
+  EXPECT_EQ(m->saved().objectText(two), "Three");
+  EXPECT_EQ(saved().names(), (std::vector<std::string>{"One", "Three"}));
+  EXPECT_EQ(saved().files("Three"), (std::vector<std::string>{"B.C"}));
+}
+
+TEST_F(RingManagerTest, SavingARingStoresEachFileOnceUnderTheConfirmedName) {
+  DocView* a = make({"a"}, "/w/a.c");
+  DocView* b = make({"b"}, "/w/b.c");
+  ViewWindow* wa = ring(a);
+  ring(b);
+  ASSERT_EQ(qlqli(b, ("set ringnum " + std::to_string(wa->ringNumber())).c_str()), 0);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  const Object r = m->ringEntry(wa);
+  EXPECT_EQ(m->saveAs(r, "Pair"), 1);
+  EXPECT_EQ(saved().files("Pair"), (std::vector<std::string>{"/w/b.c", "/w/a.c"}));
+  EXPECT_EQ(texts(m->saved()), (std::vector<std::string>{"Pair", "  /w/b.c", "  /w/a.c"}));
+
+  corvel::testkit::TestResponder& answers = *corvel::testkit::TestResponder::current();
+  answers.clear();
+  answers.answerMessageBox(1);
+  EXPECT_EQ(m->saveAs(r, "Pair"), 0);
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_EQ(answers.shown()[0].text, msg(583, {"Pair"}));
+}
+
+TEST_F(RingManagerTest, TheSelectedEntryTakesAwayTheItemsThatDoNotApply) {
+  ASSERT_TRUE(saved().save("One", {"A.C"}));
+  DocView* a = make({"a"}, "a.c");
+  ViewWindow* wa = ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  corvel::IMenuBar& bar = m->menuBar();
+  ASSERT_TRUE(bar.hasItem(1759));
+  struct Case {
+    bool active;
+    Object entry;
+    std::vector<unsigned long> present, absent, disabled;
+  };
+  const Object savedRing = m->saved().children(0).at(0);
+  const Case cases[] = {
+      {true, m->ringEntry(wa), {1757, 1758, 4128, 4121, 4123}, {4122, 4141, 4129, 4127, 1760},
+       {4121, 4123}},
+      {true, m->viewEntry(a), {1757, 1758, 4122, 4141}, {4121, 4123, 4127, 4128, 1760, 4129},
+       {4122, 4141}},
+      {false, savedRing, {1760, 4127, 4129}, {4122, 4141, 4123, 4121, 1758, 4128, 1757}, {}},
+      // The items come back for the next entry.
+      {true, m->ringEntry(wa), {1757, 1758, 4128}, {1760}, {}},
+  };
+  for (const Case& c : cases) {
+    m->setCurrent(c.active);
+    (c.active ? m->active() : m->saved()).setCursor(c.entry);
+    m->adjustMenu(bar, 1759);
+    for (unsigned long id : c.present) EXPECT_TRUE(bar.hasItem(id)) << id;
+    for (unsigned long id : c.absent) EXPECT_FALSE(bar.hasItem(id)) << id;
+    for (unsigned long id : c.disabled) EXPECT_FALSE(bar.isItemEnabled(id)) << id;
+  }
+  // SET RING goes to the current view window and VIEW shows it.
+  const bool ringOn = rp->flags2 & ROOT2_RING;
+  EXPECT_TRUE(m->run(RingManager::kDefault));
+  EXPECT_NE((rp->flags2 & ROOT2_RING) != 0, ringOn);
+  m->adjustMenu(bar, 4090);
+  EXPECT_EQ(bar.isItemChecked(RingManager::kDefault), !ringOn);
+  EXPECT_TRUE(m->run(RingManager::kDefault));
+  EXPECT_EQ((rp->flags2 & ROOT2_RING) != 0, ringOn);
+}
+
+// Files loaded along an editor path of their own, whose profile does nothing.
+class RingManagerFiles : public WithDialogFiles<RingManagerTest> {
+ protected:
+  void SetUp() override {
+    WithDialogFiles<RingManagerTest>::SetUp();
+    std::ofstream(dir_ / "PROFILE.QL") << "/* profile */\n";
+    dir = std::filesystem::temp_directory_path() /
+          ("ringmgr-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    for (const char* n : {"one.txt", "two.txt", "three.txt"}) std::ofstream(dir / n) << n << "\n";
+  }
+  void TearDown() override {
+    // The documents the test loaded go with the test's own.
+    for (Document* d : lexdocuments())
+      if (d->name && std::string(d->name).rfind(dir.string(), 0) == 0) made.push_back(d);
+    WithDialogFiles<RingManagerTest>::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string file(const char* n) { return (dir / n).string(); }
+  // The ring window that shows a view of the file, or none.
+  static ViewWindow* ringOf(const std::string& name) {
+    for (Document* d : lexdocuments())
+      if (d->name && name == d->name)
+        for (DocView* v = d->views; v; v = v->next)
+          if (v->hostWindow) return v->hostWindow;
+    return nullptr;
+  }
+  static int views(const std::string& name) {
+    int n = 0;
+    for (Document* d : lexdocuments())
+      if (d->name && name == d->name)
+        for (DocView* v = d->views; v; v = v->next) ++n;
+    return n;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(RingManagerFiles, ASavedRingOpensInOneNewRingWithTheLoadedFileGivenANewView) {
+  DocView* start = make({"x"}, "start.c");
+  ViewWindow* ws = ring(start);
+  qlqli(start, ("ql " + file("two.txt")).c_str());
+  corvel::testkit::processEvents(20);
+  ASSERT_NE(ringOf(file("two.txt")), nullptr);
+  ASSERT_EQ(views(file("two.txt")), 1);
+  ASSERT_TRUE(saved().save("Three", {file("one.txt"), file("two.txt"), file("three.txt")}));
+
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  const Object three = m->saved().children(0).at(0);
+  EXPECT_EQ(m->open(false, three), 1);
+  corvel::testkit::processEvents(20);
+  ViewWindow* r = ringOf(file("one.txt"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r, ws);
+  EXPECT_EQ(views(file("two.txt")), 2);
+  EXPECT_EQ(countringviews(r->shownView(), 0), 3);
+  EXPECT_EQ(ringOf(file("three.txt")), r);
+}
+
+TEST_F(RingManagerFiles, DropsFollowTheRulesOfTheContainers) {
+  ASSERT_TRUE(saved().save("Saved", {file("one.txt")}));
+  auto [a, b, c, wa, wc] = twoRings();
+  ASSERT_TRUE(wa && wc);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  const Object savedRing = m->saved().children(0).at(0);
+
+  // A saved ring on an active ring: refused, nothing opens.
+  EXPECT_FALSE(m->dropAllowed(true, m->ringEntry(wa), {savedRing}, false));
+  EXPECT_FALSE(m->drop(true, m->ringEntry(wa), {savedRing}, false));
+  EXPECT_EQ(ringOf(file("one.txt")), nullptr);
+
+  // The only view of its ring stays put.
+  EXPECT_TRUE(m->drop(true, 0, {m->viewEntry(c)}, true));
+  EXPECT_EQ(c->hostWindow, wc);
+
+  // A view of a ring of two gets a ring of its own.
+  EXPECT_TRUE(m->drop(true, 0, {m->viewEntry(a)}, true));
+  corvel::testkit::processEvents(20);
+  EXPECT_NE(a->hostWindow, wa);
+  EXPECT_EQ(countringviews(b, 0), 1);
+
+  // A view onto another ring moves there.
+  EXPECT_TRUE(m->drop(true, m->ringEntry(wc), {m->viewEntry(b)}, true));
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(b->hostWindow, wc);
+
+  // On free space the saved ring opens.
+  const Object s = m->saved().children(0).at(0);
+  EXPECT_TRUE(m->drop(true, 0, {s}, false));
+  corvel::testkit::processEvents(20);
+  EXPECT_NE(ringOf(file("one.txt")), nullptr);
+}
+
+TEST_F(RingManagerFiles, DropsArriveThroughTheDragEventsOfTheContainers) {
+  ASSERT_TRUE(saved().save("Saved", {file("one.txt")}));
+  DocView* a = make({"a"}, "a.c");
+  ViewWindow* wa = ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  m->show();
+  corvel::testkit::processEvents(20);
+  const Object s = m->saved().children(0).at(0);
+  using corvel::testkit::dropEntries;
+
+  EXPECT_FALSE(dropEntries(m->saved(), {s}, m->active(), m->ringEntry(wa)));
+  EXPECT_EQ(ringOf(file("one.txt")), nullptr);
+  // The only view of its ring, dropped on free space, stays; the drop still takes place.
+  EXPECT_TRUE(dropEntries(m->active(), {m->viewEntry(a)}, m->active(), 0));
+  EXPECT_EQ(a->hostWindow, wa);
+  // Nothing dropped over an entry of the saved rings.
+  EXPECT_FALSE(dropEntries(m->active(), {m->ringEntry(wa)}, m->saved(), s));
+  EXPECT_TRUE(dropEntries(m->saved(), {s}, m->active(), 0));
+  corvel::testkit::processEvents(20);
+  EXPECT_NE(ringOf(file("one.txt")), nullptr);
+  // The dragged entries stay in their own container.
+  EXPECT_EQ(texts(m->saved()).front(), "Saved");
+}
+
+}  // namespace
