@@ -347,6 +347,7 @@ IQuilWindow::IQuilWindow(unsigned long id, corvel::IWindow* parent, corvel::IWin
   bars.horizontalScrollBar = horizontal;
   bars.verticalScrollBar = vertical;
   bars.messageBar = messageBar;
+  bars.popUp = popUp;
   viewWindow_ = new ViewWindow(id, this, bars);
   sizer_ = new QuilWindowSizer(*this);
   sizer_->handleEventsFor(this);
@@ -412,6 +413,8 @@ IQuilWindow& IQuilWindow::setMenuBar(corvel::IMenuBar* bar) {
 
 IQuilWindow& IQuilWindow::setPopUp(corvel::IPopUpMenu* menu) {
   popUp_ = menu;
+  // Without one of the host's the view window shows the editor's own.
+  viewWindow_->setPopUp(menu);
   return *this;
 }
 
