@@ -62,6 +62,7 @@ void installEvents() {
   e.created = [] {
     for (IQuilInstance* i = IQuilInstance::pTop; i; i = i->next) i->viewCreated();
   };
+  e.activate = [](DocView* view) { view->hostView->activate(); };
   e.quitRefused = [](DocView* view) {
     return view->hostView && view->hostView->isQuitDisabled() ? 1 : 0;
   };
@@ -346,6 +347,7 @@ IQuilWindow::IQuilWindow(unsigned long id, corvel::IWindow* parent, corvel::IWin
   bars.horizontalScrollBar = horizontal;
   bars.verticalScrollBar = vertical;
   bars.messageBar = messageBar;
+  bars.popUp = popUp;
   viewWindow_ = new ViewWindow(id, this, bars);
   sizer_ = new QuilWindowSizer(*this);
   sizer_->handleEventsFor(this);
@@ -411,6 +413,8 @@ IQuilWindow& IQuilWindow::setMenuBar(corvel::IMenuBar* bar) {
 
 IQuilWindow& IQuilWindow::setPopUp(corvel::IPopUpMenu* menu) {
   popUp_ = menu;
+  // Without one of the host's the view window shows the editor's own.
+  viewWindow_->setPopUp(menu);
   return *this;
 }
 

@@ -12,7 +12,10 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include "commands/menu_model.h"
 #include "platform/system/profile_store.h"
+
+#include <corvel/resources.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,14 +149,17 @@ int colourValue(int code) {
   return pairs[17][0];
 }
 
+ChartHooks& charthooks() {
+  static ChartHooks hooks;
+  return hooks;
+}
+
 }  // namespace gfc
 
 namespace {
 using gfc::Settings;
 
 constexpr const char* kClass = "MISMATCH";
-constexpr const char* kKeys[] = {"C-S-R", "C-S-V", "C-S-N", "C-S-P"};
-constexpr const char kKeyLetters[] = {'R', 'V', 'N', 'U'};
 
 Settings defaults() {
   Settings s{{1, 11, 12, 13, 7, 6, 2, 0}, 1, 1, 1, 0, {0, 0, 0, 0}};
@@ -243,6 +249,7 @@ struct QuilGfc {
   bool result = false;
   std::vector<Element*> elements;  // 1..N
   gfc::Matching matching;
+  void* chart = nullptr;  // the chart window; cleared when the window goes
 };
 
 std::vector<std::unique_ptr<QuilGfc>>& comparisons() {
@@ -308,14 +315,89 @@ void compare(QuilGfc& g) {
     lexraise(g.views[side], REFRESH_VIEW);
   }
   g.result = true;
+  if (g.chart && gfc::charthooks().repaint) gfc::charthooks().repaint(g.chart);
 }
 
-void setKeys(DocView* view, bool on) {
-  for (size_t k = 0; k < 4; ++k) {
-    std::string line = std::string("SET ACTION.") + kKeys[k];
-    if (on) line += std::string(" COMPARE :CMD ") + kKeyLetters[k];
-    run(view, line);
+// The compare menu of a view's menu bar: its items in order (0 a separator) with their texts
+// in the resource library, and the keys that three of them carry.
+struct MenuEntry {
+  char letter;
+  unsigned text;
+  const char* key;
+};
+constexpr unsigned kMenuTitle = 3430, kMenuHelp = 16145;
+constexpr MenuEntry kMenu[] = {
+    {'R', 3431, "C-S-R"}, {'N', 3440, "C-S-N"}, {'U', 3441, "C-S-P"}, {0, 0, nullptr},
+    {'L', 3432, nullptr}, {'T', 3433, nullptr}, {'A', 3434, nullptr}, {'C', 3435, nullptr},
+    {'F', 3443, nullptr}, {0, 0, nullptr},       {'P', 3437, nullptr}, {'H', 3438, nullptr},
+    {'M', 3439, nullptr}, {0, 0, nullptr},       {'X', 3442, nullptr}};
+
+// A resource text as one level of a menu path: "&" marks the mnemonic, blanks are "_", and the
+// characters a path gives a meaning are taken as they are.
+std::string menuLevel(unsigned id) {
+  std::string out;
+  for (char c : corvel::IResourceLibrary::loadString(id, "QUILRES")) {
+    if (c == '&') out += '~';
+    else if (c == ' ') out += '_';
+    else if (c == '.' || c == '_' || c == '~' || c == '\\') out += {'\\', c};
+    else out += c;
   }
+  return out;
+}
+
+uint32_t menuItemId(DocView* view, const MenuEntry& e) {
+  MenuList* l = menulist(view->document);
+  return l ? l->idOfText(menuLevel(kMenuTitle) + "." + menuLevel(e.text), false) : 0;
+}
+
+void setMenuCheck(DocView* view, char letter, bool on) {
+  for (const MenuEntry& e : kMenu)
+    if (e.letter == letter)
+      if (uint32_t id = menuItemId(view, e))
+        run(view, "SET MENUCHECK." + std::to_string(id) + (on ? " ON" : " OFF"));
+}
+
+// The menu and the keys are the document's: every view of it has them.
+void setMenu(DocView* view, bool on) {
+  const std::string title = menuLevel(kMenuTitle);
+  MenuList* list = menulist(view->document);
+  if (!list || title.empty()) return;
+  const bool there = list->idOfText(title, false) != 0;
+  if (!on) {
+    // The submenu goes with its items, and they with their keys.
+    if (there) run(view, "SET ACTIONBAR." + title);
+    run(view, "SET ACTION.C-S-V");
+    return;
+  }
+  // A document in another comparison has the menu already.
+  if (there) return;
+  for (const MenuEntry& e : kMenu) {
+    if (!e.letter) {
+      run(view, "SET ACTIONBAR." + title + ".SEPARATOR SEPARATOR");
+      continue;
+    }
+    if (run(view, "SET ACTIONBAR." + title + "." + menuLevel(e.text) + " COMPARE :CMD " +
+                      e.letter) != 0)
+      continue;
+    if (e.key) run(view, "SET ACCELERATOR." + std::to_string(list->currentId) + " " + e.key);
+  }
+  if (uint32_t sub = list->idOfText(title, false))
+    run(view, "SET HELP." + std::to_string(sub) + " " + std::to_string(kMenuHelp));
+  run(view, "SET ACTION.C-S-V COMPARE :CMD V");
+}
+
+// The check marks of a compare view follow the comparison's options and the view's settings.
+void showChecks(const QuilGfc& g, int side) {
+  DocView* v = g.views[side];
+  if (!v || !lexviewalive(v)) return;
+  setMenuCheck(v, 'L', g.options.leading);
+  setMenuCheck(v, 'T', g.options.trailing);
+  setMenuCheck(v, 'A', g.options.all);
+  setMenuCheck(v, 'C', g.options.ignoreCase);
+  setMenuCheck(v, 'P', strncasecmp(queryValue(v, "READONLY").c_str(), "ON", 2) == 0);
+  setMenuCheck(v, 'H', (v->showMask & g.bits[side]) != 0);
+  std::string include = queryValue(v, "INCLUDE") + " ";
+  setMenuCheck(v, 'M', strncasecmp(include.c_str(), "MISMATCH ", 9) == 0);
 }
 
 // A document that another comparison still shows keeps the compare keys, which are its own.
@@ -330,7 +412,7 @@ bool documentCompared(const Document* d) {
 void restore(DocView* view, uint32_t bit) {
   if (!view || !lexviewalive(view) || comparisonOf(view)) return;
   view->showMask &= ~bit;
-  if (!documentCompared(view->document)) setKeys(view, false);
+  if (!documentCompared(view->document)) setMenu(view, false);
   lexraise(view, REFRESH_VIEW);
 }
 
@@ -340,7 +422,7 @@ void setUpView(QuilGfc& g, int side) {
   if (!font.empty()) run(v, "SET FONTSIZE " + font);
   g.bits[side] = classBit(v->document, true);
   v->showMask |= g.bits[side];
-  setKeys(v, true);
+  setMenu(v, true);
 }
 
 // The view of a document in the comparison's ring: a new view named for the comparison.
@@ -365,12 +447,19 @@ int start(DocView* view, Document* first, Document* second) {
   if (g->views[0]) {
     std::string ring = queryValue(g->views[0], "RINGNUM");
     run(g->views[0], "SET SPLIT VERTICAL");
+    // The chart joins the frame between the two views.
+    if (const gfc::ChartHooks& chart = gfc::charthooks(); chart.create)
+      g->chart = chart.create(g->views, &g->matching, shared().settings.colours,
+                              shared().settings.chart, &g->chart);
     g->views[1] = openView(g->views[0], second, "NONEWRING");
     // Views without windows are in no ring (ring number 0).
     if (g->views[1] && std::atoi(ring.c_str()) > 0) run(g->views[1], "GORING RINGNUM " + ring);
   }
   if (!windowShow.empty()) run(view, "SET WINDOWSHOW " + windowShow);
-  if (!g->views[0] || !g->views[1]) return fail(view, 408, {}, -11);
+  if (!g->views[0] || !g->views[1]) {
+    if (g->chart && gfc::charthooks().destroy) gfc::charthooks().destroy(g->chart, shared().settings.chart);
+    return fail(view, 408, {}, -11);
+  }
   setUpView(*g, 0);
   setUpView(*g, 1);
   QuilGfc& made = *g;
@@ -378,6 +467,8 @@ int start(DocView* view, Document* first, Document* second) {
   compare(made);
   run(made.views[0], "TOP");
   run(made.views[1], "TOP");
+  showChecks(made, 0);
+  showChecks(made, 1);
   lexgotoview(made.views[0]);
   return 0;
 }
@@ -457,6 +548,8 @@ void end(QuilGfc* g, DocView* ending) {
   if (it == list.end()) return;
   std::unique_ptr<QuilGfc> owned = std::move(*it);
   list.erase(it);
+  if (owned->chart && gfc::charthooks().destroy)
+    gfc::charthooks().destroy(owned->chart, shared().settings.chart);
   for (int side = 0; side < 2; ++side) {
     DocView* v = owned->views[side];
     if (v != ending) {
@@ -468,7 +561,7 @@ void end(QuilGfc* g, DocView* ending) {
     Document* d = v->document;
     if (d && !(d->docOptions & DOC_NOELEMENTS) && d->views && lexviewalive(d->views) &&
         !documentCompared(d))
-      setKeys(d->views, false);
+      setMenu(d->views, false);
   }
   if (list.empty()) storeShared();
 }
@@ -514,19 +607,20 @@ int subcommand(DocView* view, const char* rest) {
   const int side = g->views[0] == view ? 0 : 1;
   const uint32_t bit = g->bits[side];
   char letter = static_cast<char>(lexuppertab[static_cast<unsigned char>(*rest)]);
+  int rc = 0;
   switch (letter) {
-    case 'R': compare(*g); return 0;
+    case 'R': compare(*g); break;
     case 'V': lexgotoview(g->views[1 - side]); return 0;
     case 'N': nextDifference(view, bit, true); return 0;
     case 'U': nextDifference(view, bit, false); return 0;
-    case 'L': toggle(*g, &gfc::Options::leading, &Settings::ignoreLeading); return 0;
-    case 'T': toggle(*g, &gfc::Options::trailing, &Settings::ignoreTrailing); return 0;
-    case 'A': toggle(*g, &gfc::Options::all, &Settings::ignoreAll); return 0;
-    case 'C': toggle(*g, &gfc::Options::ignoreCase, &Settings::ignoreCase); return 0;
+    case 'L': toggle(*g, &gfc::Options::leading, &Settings::ignoreLeading); break;
+    case 'T': toggle(*g, &gfc::Options::trailing, &Settings::ignoreTrailing); break;
+    case 'A': toggle(*g, &gfc::Options::all, &Settings::ignoreAll); break;
+    case 'C': toggle(*g, &gfc::Options::ignoreCase, &Settings::ignoreCase); break;
     case 'F': {
       // The font dialog belongs to the editor window: it sets the view's FONTSIZE, which the
       // comparison keeps for its views.
-      int rc = run(view, "DIALOG FONT");
+      rc = run(view, "DIALOG FONT");
       std::string font = queryValue(view, "FONTSIZE");
       if (rc == 0 && !font.empty()) {
         shared().fontSize = font;
@@ -534,17 +628,17 @@ int subcommand(DocView* view, const char* rest) {
       }
       return rc < 0 ? rc : 0;
     }
-    case 'P': return run(view, "SET READONLY INVERSE");
+    case 'P': rc = run(view, "SET READONLY INVERSE"); break;
     case 'H':
       view->showMask ^= bit;
       lexraise(view, REFRESH_VIEW);
-      return 0;
+      break;
     case 'M': {
       std::string include = queryValue(view, "INCLUDE") + " ";
       bool only = strncasecmp(include.c_str(), "MISMATCH ", 9) == 0;
-      int rc = run(view, only ? "SET INCLUDE" : "SET INCLUDE MISMATCH");
+      rc = run(view, only ? "SET INCLUDE" : "SET INCLUDE MISMATCH");
       run(view, "SET EXCLUDE");
-      return rc;
+      break;
     }
     case 'X': return run(view, "QUITVIEW");
     default: {
@@ -553,6 +647,9 @@ int subcommand(DocView* view, const char* rest) {
       return fail(view, 194, {shown, "COMPARE"}, -1);
     }
   }
+  showChecks(*g, 0);
+  showChecks(*g, 1);
+  return rc;
 }
 
 }  // namespace

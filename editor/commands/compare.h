@@ -46,6 +46,20 @@ static_assert(sizeof(Settings) == 40);
 // The editor colour value of FONT. for a colour code.
 int colourValue(int code);
 
+// The chart window between the two views belongs to the editor window, which fills these; a
+// program without it has no chart. `create` runs once the first view is in its ring and puts
+// the chart beside it in its frame (null when that view has no window); `views` stays the
+// comparison's pair of views. The chart takes the rectangle's default (the desktop's) when it
+// has none and clears *slot when the window goes; `rectangle` is
+// the chart's rectangle from the settings, and `destroy` answers the one it had.
+struct ChartHooks {
+  void* (*create)(DocView* const* views, const Matching* matching, const uint8_t* colours,
+                  int32_t* rectangle, void** slot) = nullptr;
+  void (*repaint)(void* chart) = nullptr;
+  void (*destroy)(void* chart, int32_t* rectangle) = nullptr;
+};
+ChartHooks& charthooks();
+
 }  // namespace gfc
 
 extern "C" {

@@ -8,11 +8,17 @@ struct HostViewEvents {
   void (*notify)(DocView* view, const char* what) = nullptr;  // "dirty", "renamed", "focus"
   int (*quitRefused)(DocView* view) = nullptr;              // the object disables quitting
   void (*created)() = nullptr;                              // the editor made a view
+  void (*activate)(DocView* view) = nullptr;                // the view's window was activated
 };
 HostViewEvents& hostviewevents();
 
 inline void notifyhostview(DocView* view, const char* what) {
   if (view && view->hostView && hostviewevents().notify) hostviewevents().notify(view, what);
+}
+
+// The screen refresh brought the view's window up: its object's activate runs.
+inline void notifyhostactivate(DocView* view) {
+  if (view && view->hostView && hostviewevents().activate) hostviewevents().activate(view);
 }
 
 // GOVIEW, GODOC and QL made a view: the host program's instances hear of it.

@@ -6,6 +6,7 @@
 #include "window/window_commands.h"
 
 #include "commands/handlers.h"
+#include "commands/host_views.h"
 #include "commands/setquery/setquery.h"
 #include "files/views.h"
 #include "model/internal.h"
@@ -489,6 +490,7 @@ void ViewWindow::textWindowFocused() {
   layoutBars(true);
   colourTitleLines(true);
   g_current = this;
+  notifyhostview(view, "focus");
 }
 
 void ViewWindow::setMenuBar(corvel::IMenuBar* bar) {
@@ -735,6 +737,7 @@ void ViewWindow::showToolBar() {
 void ViewWindow::completeActivate() {
   if (frame_) frame_->show();
   activatePending = false;
+  notifyhostactivate(view);
 }
 
 void ViewWindow::bringToFront() {

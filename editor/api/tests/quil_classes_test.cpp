@@ -11,6 +11,7 @@
 
 #include <corvel/application.h>
 #include <corvel/frame.h>
+#include <corvel/menu.h>
 #include <corvel/test_responder.h>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,34 @@ TEST_F(QuilClasses, AViewShownInTheHostsWindow) {
   Document* d = v->document;
   source.resetView();
   EXPECT_FALSE(documentExists(d));
+  made.clear();
+}
+
+TEST_F(QuilClasses, TheHostsPopUpMenuIsTheOneTheViewShows) {
+  DocView* v = make({"a"});
+  current(v);
+  IQuilView source(static_cast<IQuilWindow*>(nullptr));
+  corvel::IFrameWindow frame("host");
+  frame.moveSizeToClient(corvel::IRectangle(0, 0, 400, 300));
+  corvel::IPopUpMenu host(&frame);
+  corvel::IPopUpMenu other(&frame);
+  {
+    IQuil quil(103, &frame, &frame, source, &host, nullptr, nullptr, nullptr, nullptr, 0,
+               nullptr, nullptr, nullptr, corvel::IRectangle(0, 0, 300, 200));
+    ASSERT_GE(quil.lasterror(), 0);
+    DocView* shown = quil.docView();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(qulpopupmenu(shown), 0);
+    EXPECT_TRUE(host.isShowing());
+    host.hide();
+    // A menu handed over later takes its place.
+    quil.setPopUp(&other);
+    ASSERT_EQ(qulpopupmenu(shown), 0);
+    EXPECT_TRUE(other.isShowing());
+    EXPECT_FALSE(host.isShowing());
+    other.hide();
+  }
+  source.resetView();
   made.clear();
 }
 

@@ -1,6 +1,7 @@
 // COMPARE as a user sees it: the views it opens on the two documents, the lines it marks, what
 // its subcommands do, and the end of a comparison with one of its views.
 #include "command_fixture.h"
+#include "commands/menu_model.h"
 #include "commands/setquery.h"
 
 #include "vant_testing/home.h"
@@ -245,6 +246,65 @@ TEST_F(Compare, EachComparisonTogglesItsOwnOptions) {
   ASSERT_EQ(qlqli(c, "COMPARE :CMD L"), 0);
   ASSERT_EQ(qlqli(c, "COMPARE :CMD A"), 0);
   EXPECT_TRUE(marked(fourth->document).empty());
+}
+
+TEST_F(Compare, EachDocumentGetsTheCompareMenuWithItsKeysAndCheckMarks) {
+  ASSERT_EQ(qlqli(first, "COMPARE"), 0);
+  DocView* a = viewOf(first);
+  DocView* b = viewOf(second);
+  // The items under the submenu, in order, with their commands.
+  for (DocView* v : {a, b}) {
+    MenuList* l = menulist(v->document);
+    ASSERT_NE(l, nullptr);
+    const MenuItem* sub = l->findByPath("Compare", false);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->helpPanel, 16145u);
+    std::vector<std::string> commands;
+    for (auto& i : l->items)
+      if (i->parent == sub) commands.push_back(i->text.rfind("SEPARATOR", 0) == 0 ? "-" : i->command);
+    EXPECT_EQ(commands, (Lines{"COMPARE :CMD R", "COMPARE :CMD N", "COMPARE :CMD U", "-",
+                               "COMPARE :CMD L", "COMPARE :CMD T", "COMPARE :CMD A",
+                               "COMPARE :CMD C", "COMPARE :CMD F", "-", "COMPARE :CMD P",
+                               "COMPARE :CMD H", "COMPARE :CMD M", "-", "COMPARE :CMD X"}));
+  }
+  auto idOf = [&](DocView* v, const char* path) {
+    const MenuItem* i = menulist(v->document)->findByPath(path, false);
+    return i ? std::to_string(i->id) : std::string("none");
+  };
+  // Three items carry their keys; the fourth key is an action of its own.
+  struct Key { const char* path; const char* key; };
+  for (Key k : {Key{"Compare.~Compare_again", "C-S-R"}, Key{"Compare.~Next_difference", "C-S-N"},
+                Key{"Compare.~Previous_difference", "C-S-P"}}) {
+    std::string id = idOf(a, k.path);
+    EXPECT_EQ(query(a, ("ACCELERATOR." + id).c_str()), "ACCELERATOR." + id + " " + k.key);
+  }
+  EXPECT_NE(query(a, "ACTION.C-S-P").find("COMPARE :CMD U"), std::string::npos);
+  EXPECT_NE(query(b, "ACTION.C-S-V").find("COMPARE :CMD V"), std::string::npos);
+
+  auto check = [&](DocView* v, const char* path) {
+    std::string id = idOf(v, path);
+    std::string answer = query(v, ("MENUCHECK." + id).c_str());
+    return answer.substr(answer.rfind(' ') + 1);
+  };
+  struct Step { const char* letter; const char* path; const char* before; const char* after; };
+  for (Step s : {Step{"L", "Compare.Ignore_~leading_blanks", "ON", "OFF"},
+                 Step{"T", "Compare.Ignore_~trailing_blanks", "ON", "OFF"},
+                 Step{"A", "Compare.Ignore_~all_blanks", "ON", "OFF"},
+                 Step{"C", "Compare.Ignore_~case", "OFF", "ON"},
+                 Step{"P", "Compare.~Read-only", "OFF", "ON"},
+                 Step{"H", "Compare.~Highlight_differences", "ON", "OFF"},
+                 Step{"M", "Compare.~Differences_only", "OFF", "ON"}}) {
+    EXPECT_EQ(check(a, s.path), s.before) << s.letter;
+    ASSERT_EQ(qlqli(a, (std::string("COMPARE :CMD ") + s.letter).c_str()), 0) << s.letter;
+    EXPECT_EQ(check(a, s.path), s.after) << s.letter;
+  }
+  // The options are the comparison's: the other view's marks follow them too.
+  EXPECT_EQ(check(b, "Compare.Ignore_~case"), "ON");
+  EXPECT_EQ(check(b, "Compare.~Read-only"), "OFF");
+
+  ASSERT_EQ(qlqli(a, "COMPARE :CMD X"), 0);
+  for (DocView* v : {first, second})
+    EXPECT_EQ(menulist(v->document)->findByPath("Compare", false), nullptr) << v->document->name;
 }
 
 }  // namespace
