@@ -59,8 +59,9 @@ struct PopUpHandlers {
     menus.handleEventsFor(o);
     commands.handleEventsFor(o);
   }
+  bool ownerAlive() const { return owner && corvel::IWindow::windowWithHandle(ownerHandle) == owner; }
   void unbind() {
-    if (owner && corvel::IWindow::windowWithHandle(ownerHandle) == owner) {
+    if (ownerAlive()) {
       menus.stopHandlingEventsFor(owner);
       commands.stopHandlingEventsFor(owner);
     }
@@ -76,7 +77,8 @@ void popupopening(ViewWindow* w, corvel::IMenu* menu, unsigned long submenu) {
     h->menus.open = true;
     h->menus.firstId = submenu;
     submenu = corvel::IMenu::topLevel;
-    if (PlainTextWindow* t = w->text()) {
+    // Asked for again while open, the pointer put aside is still the text window's own.
+    if (PlainTextWindow* t = w->text(); t && !w->pointerSaved) {
       w->savedPointer = t->pointer();
       w->pointerSaved = true;
       t->setPointer(corvel::IWindow::Pointer::arrow);
@@ -86,16 +88,25 @@ void popupopening(ViewWindow* w, corvel::IMenu* menu, unsigned long submenu) {
   MenuBinding::find(menu, submenu, 1, w->view);
 }
 
+namespace {
+// The round of the pop-up ends: the text window's pointer back, the handler off until the next
+// showPopUpMenu.
+void endround(ViewWindow* w) {
+  PopUpHandlers* h = w->popUpHandlers;
+  if (PlainTextWindow* t = w->text())
+    t->setPointer(w->pointerSaved ? w->savedPointer : corvel::IWindow::Pointer::arrow);
+  w->pointerSaved = false;
+  h->menus.open = false;
+  h->menus.disable();
+}
+}  // namespace
+
 void popupclosing(ViewWindow* w, corvel::IMenu* menu, unsigned long submenu) {
   PopUpHandlers* h = w ? w->popUpHandlers : nullptr;
   if (!h || !h->menus.isEnabled() || !w->bars.popUp || menu != w->bars.popUp || !h->menus.open ||
       submenu != h->menus.firstId)
     return;
-  if (PlainTextWindow* t = w->text())
-    t->setPointer(w->pointerSaved ? w->savedPointer : corvel::IWindow::Pointer::arrow);
-  w->pointerSaved = false;
-  h->menus.open = false;
-  h->menus.disable();  // until the next showPopUpMenu
+  endround(w);
 }
 
 namespace {
@@ -140,6 +151,8 @@ void ViewWindow::setPopUp(corvel::IPopUpMenu* menu) {
     menu = ownPopUp;
   }
   if (view && menu != bars.popUp) MenuBinding::markStale(view, 1);
+  // The open menu's closing no longer reaches the window.
+  if (menu != bars.popUp && popUpHandlers->menus.open) endround(this);
   bars.popUp = menu;
   corvel::IWindow* o = ownerOf(menu);
   if (o != popUpOwner) {
@@ -162,15 +175,16 @@ int ViewWindow::showPopUpMenu() {
     if (!ViewWindow::exists(this) || !lexviewalive(v) || view != v || !bars.popUp) return 0;
     if (rc != 0) break;
   }
-  corvel::IPoint at;
+  // A host's pop-up goes with its owner.
+  if (!popUpHandlers->ownerAlive()) return 0;
   try {
-    if (popUpOwner) at = popUpOwner->pointerPosition();
+    const corvel::IPoint at = popUpOwner->pointerPosition();
+    popUpHandlers->menus.enable();
+    popUpHandlers->menus.open = false;
+    bars.popUp->show(at);
   } catch (const std::exception&) {
-    return 0;  // the owner went
+    return 0;
   }
-  popUpHandlers->menus.enable();
-  popUpHandlers->menus.open = false;
-  bars.popUp->show(at);
   return 1;
 }
 

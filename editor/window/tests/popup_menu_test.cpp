@@ -221,4 +221,77 @@ TEST_F(PopUpTest, ClosingAMenuOfTheMenuBarGivesBackSelectAllAndDeselectAll) {
   EXPECT_TRUE(bar->isItemEnabled(MENU_SELALL));
 }
 
+TEST_F(PopUpTest, AHostPopUpWhoseOwnerWentIsNotShown) {
+  DocView* v = make({"a"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  auto* owner = new corvel::ICanvas(11, w, w);
+  corvel::IPopUpMenu host(owner, 9);
+  host.addText(4030, "All");
+  w->setPopUp(&host);
+  ASSERT_EQ(w->popUpOwner, owner);
+  delete owner;
+  EXPECT_EQ(qulpopupmenu(v), 1);
+  EXPECT_EQ(w->text()->pointer(), corvel::IWindow::Pointer::text);
+  // None from the host again: the window's own shows.
+  w->setPopUp(nullptr);
+  EXPECT_EQ(w->popUpOwner, w->text());
+  corvel::IPopUpMenu* m = popUp(v);
+  ASSERT_EQ(m, w->ownPopUp);
+  m->hide();
+}
+
+// However the round ends, the text window gets its own pointer back.
+TEST_F(PopUpTest, TheTextPointerComesBackWhenTheRoundEndsOtherwise) {
+  DocView* v = make({"a"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  // Asked for again while open.
+  corvel::IPopUpMenu* m = popUp(v);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(w->text()->pointer(), corvel::IWindow::Pointer::arrow);
+  EXPECT_EQ(qulpopupmenu(v), 0);
+  m->hide();
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(w->text()->pointer(), corvel::IWindow::Pointer::text);
+  // The host's pop-up replaces the open one.
+  m = popUp(v);
+  ASSERT_NE(m, nullptr);
+  corvel::IPopUpMenu host(w, 9);
+  host.addText(4030, "All");
+  w->setPopUp(&host);
+  m->hide();
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(w->text()->pointer(), corvel::IWindow::Pointer::text);
+  // The next round puts it aside and gives it back as before.
+  corvel::IPopUpMenu* shown = popUp(v);
+  ASSERT_EQ(shown, &host);
+  EXPECT_EQ(w->text()->pointer(), corvel::IWindow::Pointer::arrow);
+  host.hide();
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(w->text()->pointer(), corvel::IWindow::Pointer::text);
+  w->setPopUp(nullptr);
+}
+
+TEST_F(PopUpTest, AChosenItemThatQuitsTheViewEndsItsWindowSafely) {
+  DocView* keep = make({"kept"});
+  DocView* v = make({"a"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(qlqli(v, "SET POPUPMENU.~Quit QUIT"), 0);
+  const unsigned long quitId = idOf(v, "POPUPMENUID.~Quit");
+  ASSERT_NE(quitId, 0u);
+  Document* quit = v->document;
+  corvel::IPopUpMenu* m = popUp(v);
+  ASSERT_NE(m, nullptr);
+  // As the platform does it: the menu closes, then the item's command arrives.
+  m->hide();
+  corvel::testkit::processEvents(20);
+  m->selectItem(quitId);
+  corvel::testkit::processEvents(20);
+  ASSERT_FALSE(lexviewalive(v));
+  made.erase(std::remove(made.begin(), made.end(), quit), made.end());  // freed by QUIT
+  EXPECT_TRUE(lexviewalive(keep));
+}
+
 }  // namespace
