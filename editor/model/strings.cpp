@@ -136,6 +136,10 @@ char* takeFromArena(size_t bytes) {
 // A span holds its chunk by this many texts, so that no text given back while it is held
 // can leave the chunk empty under it.
 constexpr size_t kSpanHold = size_t{1} << 40;
+// A span takes at most this much of a chunk at a time (more only for a longer text): what it
+// leaves unused goes back only while nothing was placed after it, and with another taker at
+// work at once (a second LOAD, the window thread) that is lost while the chunk lives.
+constexpr size_t kSpanPiece = size_t{64} << 10;
 }  // namespace
 
 bool lexstrassignnew(LexString& s, const char* data, size_t length) {
@@ -160,9 +164,9 @@ bool arenaspan(ArenaSpan& span, size_t least) {
   TextChunk* c = openChunk;
   span.chunk = c;
   span.begin = c->begin + c->used;
-  span.size = c->size - c->used;
+  span.size = std::min(c->size - c->used, std::max(least, kSpanPiece));
   span.used = span.texts = 0;
-  c->used = c->size;
+  c->used += span.size;
   c->live += kSpanHold;
   return true;
 }
