@@ -9,6 +9,7 @@
 #include "dialogs/ring_manager.h"
 #include "dialogs/ring_manager_store.h"
 #include "platform/system/profile_store.h"
+#include "quiledit/binding.h"
 #include "quiledit/model.h"
 
 #include <corvel/test_responder.h>
@@ -105,6 +106,45 @@ TEST_F(RingManagerTest, ClosesOfItselfWhenTheLastRingGoesAndNothingIsSaved) {
   ASSERT_NE(open(), nullptr);
   qulunringview(a);
   EXPECT_TRUE(editortest::pumpUntil([] { return ringManager() == nullptr; }, 2000));
+}
+
+TEST_F(RingManagerTest, IsDeletedOnceHoweverOftenItIsClosedBeforeTheDeletionRuns) {
+  // The deletion waits for the event window.
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  DocView* a = make({"a"}, "a.c");
+  ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->run(RingManager::kClose));
+  ASSERT_EQ(ringManager(), m);
+  EXPECT_TRUE(m->run(RingManager::kClose));
+  // The last ring going while the deletion waits would ask for it once more.
+  qulunringview(a);
+  EXPECT_TRUE(editortest::pumpUntil([] { return ringManager() == nullptr; }, 2000));
+  corvel::testkit::processEvents(20);
+
+  // Deleted at once (as at editor end) while its deletion waits: the waiting one lets it be.
+  m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->run(RingManager::kClose));
+  delete ringManager();
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(ringManager(), nullptr);
+  closeeventwindow(1);
+}
+
+TEST_F(RingManagerTest, TheEditorEndDeletesItWithItsSettingsWritten) {
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->run(RingManager::kTextView));
+  store->deleteKey(editorsettings::kApplication, "RINGMGR_ACTIVEVIEW");
+  rings::editorEnds();
+  EXPECT_EQ(ringManager(), nullptr);
+  auto mode = store->getInteger(editorsettings::kApplication, "RINGMGR_ACTIVEVIEW");
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(*mode, 0);
+  // With nobody watching the end is heard by none.
+  rings::editorEnds();
 }
 
 TEST_F(RingManagerTest, KeepsItsSavedRingsOpenWhenTheLastRingGoes) {
@@ -264,6 +304,35 @@ TEST_F(RingManagerFiles, ASavedRingOpensInOneNewRingWithTheLoadedFileGivenANewVi
   EXPECT_EQ(views(file("two.txt")), 2);
   EXPECT_EQ(countringviews(r->shownView(), 0), 3);
   EXPECT_EQ(ringOf(file("three.txt")), r);
+}
+
+TEST_F(RingManagerFiles, QlPutsTheFileInTheRingItsOptionsNameWhateverSetRingSays) {
+  DocView* start = make({"x"}, "start.c");
+  ViewWindow* ws = ring(start);
+  std::ofstream(dir / "four.txt") << "four\n";
+  const bool ringWas = (rp->flags2 & ROOT2_RING) != 0;
+  struct Case {
+    bool ringOn;
+    const char* file;
+    const char* options;
+    bool startsRing, sameFrame;
+  };
+  const Case cases[] = {
+      {true, "one.txt", " /nr", false, false},
+      {false, "two.txt", " /nnr", true, true},
+      {true, "three.txt", " -NEWRING", false, false},
+      {true, "four.txt", " /nr split", false, true},
+  };
+  for (const Case& c : cases) {
+    setringmode(c.ringOn);
+    EXPECT_EQ(qlqli(start, ("ql " + file(c.file) + c.options).c_str()), 2) << c.file;
+    corvel::testkit::processEvents(20);
+    ViewWindow* r = ringOf(file(c.file));
+    ASSERT_NE(r, nullptr) << c.file;
+    EXPECT_EQ(r == ws, c.startsRing) << c.file;
+    EXPECT_EQ(r->editFrame() == ws->editFrame(), c.sameFrame) << c.file;
+  }
+  setringmode(ringWas);
 }
 
 TEST_F(RingManagerFiles, DropsFollowTheRulesOfTheContainers) {
