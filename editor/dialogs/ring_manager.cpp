@@ -198,6 +198,8 @@ RingManager::RingManager()
     c->setDragDrop(
         [this, onActive](corvel::IContainerControl& from, const std::vector<Object>& items,
                          Object target) {
+          // Another container's entries are numbered as ours: they are no entries of ours.
+          if (&from != active_.get() && &from != saved_.get()) return false;
           return dropAllowed(onActive, target, items, &from == active_.get());
         },
         [this, onActive](corvel::IContainerControl& from, const std::vector<Object>& items,

@@ -111,6 +111,7 @@ void files::activateview(DocView* view) {
       layer.show(join, view);
       shown->viewFlags1 |= 0x04;
       view->viewFlags1 |= 0x04;
+      rings::viewJoined(view);
     } else if (ringwindow(view, split) != 0) {
       return;
     }

@@ -12,6 +12,8 @@
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 
+#include <corvel/canvas.h>
+#include <corvel/controls.h>
 #include <corvel/test_responder.h>
 
 #include <gtest/gtest.h>
@@ -393,6 +395,39 @@ TEST_F(RingManagerFiles, DropsArriveThroughTheDragEventsOfTheContainers) {
   EXPECT_NE(ringOf(file("one.txt")), nullptr);
   // The dragged entries stay in their own container.
   EXPECT_EQ(texts(m->saved()).front(), "Saved");
+}
+
+TEST_F(RingManagerFiles, EntriesOfAnotherContainerAreNotDroppedAsItsOwn) {
+  ASSERT_TRUE(saved().save("Saved", {file("one.txt")}));
+  DocView* a = make({"a"}, "a.c");
+  ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  m->show();
+  corvel::testkit::processEvents(20);
+  // Another container numbers its entries as the saved rings do: its first is the saved ring's.
+  corvel::ICanvas canvas(1, nullptr, nullptr, corvel::IRectangle(0, 0, 200, 200));
+  corvel::IContainerControl other(2, &canvas, &canvas, corvel::IRectangle(0, 0, 200, 200));
+  const Object taken = m->saved().children(0).at(0);
+  Object foreign = 0;
+  while (foreign < taken) foreign = other.addObject("one.txt");
+  ASSERT_EQ(foreign, taken);
+  EXPECT_FALSE(corvel::testkit::dropEntries(other, {foreign}, m->active(), 0));
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(ringOf(file("one.txt")), nullptr);
+}
+
+TEST_F(RingManagerFiles, AViewThatJoinsARingAsItIsShownIsListedUnderIt) {
+  DocView* start = make({"x"}, "start.c");
+  ViewWindow* ws = ring(start);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(qlqli(start, ("ql " + file("one.txt") + " /nnr").c_str()), 2);
+  corvel::testkit::processEvents(20);
+  ASSERT_EQ(ringOf(file("one.txt")), ws);
+  DocView* joined = rp->currentDocument->views;
+  ASSERT_NE(m->viewEntry(joined), 0u);
+  EXPECT_EQ(m->active().parentObject(m->viewEntry(joined)), m->ringEntry(ws));
 }
 
 }  // namespace
