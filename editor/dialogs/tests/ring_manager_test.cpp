@@ -8,6 +8,7 @@
 #include "commands/setquery/settings_store.h"
 #include "dialogs/ring_manager.h"
 #include "dialogs/ring_manager_store.h"
+#include "files/views.h"
 #include "platform/system/profile_store.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
@@ -147,6 +148,20 @@ TEST_F(RingManagerTest, TheEditorEndDeletesItWithItsSettingsWritten) {
   EXPECT_EQ(*mode, 0);
   // With nobody watching the end is heard by none.
   rings::editorEnds();
+}
+
+TEST_F(RingManagerTest, AChangedDocumentIsListedAndSavedUnderItsNameAlone) {
+  DocView* a = make({"a"}, "a.c");
+  ViewWindow* wa = ring(a);
+  a->document->docOptions3 |= DOC3_CHANGED;
+  ASSERT_EQ(qulsettitle(a), 1);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  const std::string name = a->document->name;
+  EXPECT_EQ(m->active().objectText(m->viewEntry(a)), name);
+  EXPECT_EQ(m->saveAs(m->ringEntry(wa), "Changed"), 1);
+  EXPECT_EQ(saved().files("Changed"), (std::vector<std::string>{name}));
+  a->document->docOptions3 &= ~DOC3_CHANGED;
 }
 
 TEST_F(RingManagerTest, KeepsItsSavedRingsOpenWhenTheLastRingGoes) {
