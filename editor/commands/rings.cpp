@@ -48,6 +48,13 @@ namespace rings {
 void setRingLayer(RingLayer layer) { g_layer = std::move(layer); }
 const RingLayer& ringLayer() { return g_layer; }
 void setRingWatcher(RingWatcher watcher) { g_watcher = std::move(watcher); }
+void viewJoined(DocView* view) {
+  if (g_watcher.viewAdded) g_watcher.viewAdded(view);
+}
+void editorEnds() {
+  // A copy: the one who hears may give up watching meanwhile.
+  if (std::function<void()> f = g_watcher.editorEnds) f();
+}
 int ringManagerAutoClose = 1;
 }  // namespace rings
 

@@ -36,8 +36,13 @@ const RingLayer& ringLayer();
 struct RingWatcher {
   std::function<void(ViewWindow*)> ringAdded, ringRemoved;
   std::function<void(DocView*)> viewAdded, viewLeft;
+  std::function<void()> editorEnds;  // before the settings store closes
 };
 void setRingWatcher(RingWatcher watcher);  // empty: nobody hears
+// The editor end: the watcher hears of it while the settings store is still open.
+void editorEnds();
+// A view that joined a ring window's chain of views as it was first shown.
+void viewJoined(DocView* view);
 // While it is 1 the ring manager goes when a ring window closes and it has nothing left to show;
 // the manager's own closing of entries and the rearranging of rings hold it at 0 meanwhile.
 extern int ringManagerAutoClose;

@@ -40,13 +40,22 @@ using Object = RingManager::Object;
 std::string instance() { return rp && rp->instanceName ? rp->instanceName : ""; }
 std::string untitled() { return quilrestext(3370); }
 
+RingManager* g_disposing = nullptr;
+
 // Deleted after the event in which it was given up, never inside its own handlers.
 struct ManagerDisposal : QulDisposable {
   explicit ManagerDisposal(RingManager* m) : manager(m) {}
-  ~ManagerDisposal() override { delete manager; }
+  // A manager deleted meanwhile (at editor end) is not deleted again.
+  ~ManagerDisposal() override {
+    if (g_disposing == manager) delete manager;
+  }
   RingManager* manager;
 };
+// Asked for once: a close while its deletion is pending (CLOSE twice, or the last ring going
+// after it) must not delete it twice.
 void disposeLater(RingManager* m) {
+  if (m == g_disposing) return;
+  g_disposing = m;
   m->hide();
   auto* d = new ManagerDisposal(m);
   if (posteditorevent(QUL_EVENT_DELETE, reinterpret_cast<uintptr_t>(static_cast<QulDisposable*>(d)),
@@ -189,6 +198,8 @@ RingManager::RingManager()
     c->setDragDrop(
         [this, onActive](corvel::IContainerControl& from, const std::vector<Object>& items,
                          Object target) {
+          // Another container's entries are numbered as ours: they are no entries of ours.
+          if (&from != active_.get() && &from != saved_.get()) return false;
           return dropAllowed(onActive, target, items, &from == active_.get());
         },
         [this, onActive](corvel::IContainerControl& from, const std::vector<Object>& items,
@@ -216,6 +227,10 @@ RingManager::RingManager()
     g_manager->removeWindow(r);
     if (rings::ringManagerAutoClose && g_manager->isEmpty()) disposeLater(g_manager);
   };
+  // The editor deletes it when it ends, so its settings are written while the store is open.
+  w.editorEnds = [] {
+    if (rings::ringManagerAutoClose) delete g_manager;
+  };
   rings::setRingWatcher(std::move(w));
   fillActive();
   fillSaved();
@@ -225,6 +240,7 @@ RingManager::~RingManager() {
   rings::setRingWatcher({});
   writeSettings();
   if (g_manager == this) g_manager = nullptr;
+  if (g_disposing == this) g_disposing = nullptr;
   handler_->stopHandlingEventsFor(this);
   menuHandler_->stopHandlingEventsFor(this);
   selectHandler_->stopHandlingEventsFor(active_.get());

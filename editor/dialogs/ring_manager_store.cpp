@@ -32,7 +32,10 @@ std::string valueOf(const std::vector<std::string>& files) {
 
 std::string fullText(const std::string& text) {
   size_t star = text.rfind(" *");
-  return star == std::string::npos ? text : text.substr(0, star);
+  if (star == std::string::npos) return text;
+  // The title sets the changed mark off with several blanks; none of them is the file's.
+  size_t end = text.find_last_not_of(' ', star);
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 std::string shortText(const std::string& full, const std::string& untitled) {

@@ -212,12 +212,18 @@ int openOne(DocView* view, const std::string& given, const std::string& optionTe
     }
     if (rc != 1) return rc;
   }
-  // The ring a document joins matters once views have windows; without the editor window a
-  // view has none.
-  (void)later;
   int rc = lexnewdoc(name.c_str(), 0, nullptr, 0);
   if (rc < 0) return rc;
   DocView* v = rp->currentDocument->views;
+  // The ring the view gets once it is shown: the one the options name.
+  if (o.ringGiven && !later) {
+    files::RingChoice& c = files::ringChoice();
+    c.view = v;
+    c.docNum = v->document->docNum;
+    c.newRing = o.newRing;
+    c.split = o.split;
+    c.from = view;
+  }
   applyOptions(v, o);
   int32_t wasHidden = loadHidden;
   if (later && !o.all) loadHidden = 1;

@@ -71,14 +71,31 @@ extern "C" void qulrefreshall(DocView* view) {
   view->excludeMask = exclude;
 }
 
+files::RingChoice& files::ringChoice() {
+  static RingChoice choice;
+  return choice;
+}
+
 void files::activateview(DocView* view) {
-  // With the editor window, a view shown for the first time gets a ring window: the window of
-  // another view's ring while SET RING is on, else a ring of its own. Without it, what is left
-  // to do is to say that the view has been shown.
+  // With the editor window, a view shown for the first time gets a ring window: the ring QL
+  // chose for it, else the window of another view's ring while SET RING is on, else a ring of
+  // its own. Without it, what is left to do is to say that the view has been shown.
   const rings::RingLayer& layer = rings::ringLayer();
   if (view && !isactivatable(view) && layer.create && layer.show) {
     ViewWindow* join = nullptr;
-    if (rp && (rp->flags2 & ROOT2_RING) && rp->currentDocument) {
+    ViewWindow* split = nullptr;
+    RingChoice& choice = ringChoice();
+    if (choice.view == view && view->document && view->document->docNum == choice.docNum) {
+      const RingChoice c = choice;
+      choice = {};
+      // The ring window of the view QL ran for, unless that view went or compares files.
+      DocView* from = c.from && c.from != view && lexviewalive(c.from) &&
+                              !(c.from->viewFlags3 & 0x08) ? c.from : nullptr;
+      ViewWindow* own = from && from->hostWindow && layer.viewOf(from->hostWindow)
+                            ? from->hostWindow : nullptr;
+      if (c.split) split = own;
+      else if (!c.newRing) join = own;
+    } else if (rp && (rp->flags2 & ROOT2_RING) && rp->currentDocument) {
       Document* d = rp->currentDocument;
       do {
         for (DocView* v = d->views; v && !join; v = v->next)
@@ -94,7 +111,8 @@ void files::activateview(DocView* view) {
       layer.show(join, view);
       shown->viewFlags1 |= 0x04;
       view->viewFlags1 |= 0x04;
-    } else if (ringwindow(view, nullptr) != 0) {
+      rings::viewJoined(view);
+    } else if (ringwindow(view, split) != 0) {
       return;
     }
     qulactivateview(view);

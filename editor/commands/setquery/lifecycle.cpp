@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "commands/recent_files.h"
+#include "commands/rings.h"
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/setquery_internal.h"
 #include "quiledit/model.h"
@@ -41,7 +42,7 @@ extern "C" void lexfreesetquery(Document* document) { setquery::freeDocumentSett
 
 extern "C" void lexfreesetqueryview(DocView* view) { setquery::freeViewSettings(view); }
 
-// The editor end: the frame rectangle is written and the store closed; the editor path and the
+// The editor end: the frame rectangle is written, the ring manager closed and the store closed; the editor path and the
 // macro-log directory are freed.
 extern "C" void lexterm() {
   if (rp && rp->macroLogFile) {
@@ -49,6 +50,7 @@ extern "C" void lexterm() {
     rp->macroLogFile = nullptr;
   }
   endRecentFiles();
+  rings::editorEnds();
   lextermstore();
   if (rp) {
     std::free(rp->libraryPath);

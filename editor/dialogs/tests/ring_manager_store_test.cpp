@@ -36,6 +36,7 @@ TEST(SavedRingTexts, FullShortAndProposedTexts) {
   EXPECT_EQ(ringmanager::fullText("/w/a.c *"), "/w/a.c");
   EXPECT_EQ(ringmanager::fullText("/w/a *b.c *"), "/w/a *b.c");
   EXPECT_EQ(ringmanager::fullText("/w/a.c"), "/w/a.c");
+  EXPECT_EQ(ringmanager::fullText("/w/a.c   *"), "/w/a.c");
   EXPECT_EQ(ringmanager::shortText("/w/src/a.c", "Untitled"), "a.c");
   EXPECT_EQ(ringmanager::shortText("a.c", "Untitled"), "a.c");
   EXPECT_EQ(ringmanager::shortText("Untitled Document 3", "Untitled"), "Untitled Document 3");

@@ -8,9 +8,13 @@
 #include "commands/setquery/settings_store.h"
 #include "dialogs/ring_manager.h"
 #include "dialogs/ring_manager_store.h"
+#include "files/views.h"
 #include "platform/system/profile_store.h"
+#include "quiledit/binding.h"
 #include "quiledit/model.h"
 
+#include <corvel/canvas.h>
+#include <corvel/controls.h>
 #include <corvel/test_responder.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +109,59 @@ TEST_F(RingManagerTest, ClosesOfItselfWhenTheLastRingGoesAndNothingIsSaved) {
   ASSERT_NE(open(), nullptr);
   qulunringview(a);
   EXPECT_TRUE(editortest::pumpUntil([] { return ringManager() == nullptr; }, 2000));
+}
+
+TEST_F(RingManagerTest, IsDeletedOnceHoweverOftenItIsClosedBeforeTheDeletionRuns) {
+  // The deletion waits for the event window.
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  DocView* a = make({"a"}, "a.c");
+  ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->run(RingManager::kClose));
+  ASSERT_EQ(ringManager(), m);
+  EXPECT_TRUE(m->run(RingManager::kClose));
+  // The last ring going while the deletion waits would ask for it once more.
+  qulunringview(a);
+  EXPECT_TRUE(editortest::pumpUntil([] { return ringManager() == nullptr; }, 2000));
+  corvel::testkit::processEvents(20);
+
+  // Deleted at once (as at editor end) while its deletion waits: the waiting one lets it be.
+  m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->run(RingManager::kClose));
+  delete ringManager();
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(ringManager(), nullptr);
+  closeeventwindow(1);
+}
+
+TEST_F(RingManagerTest, TheEditorEndDeletesItWithItsSettingsWritten) {
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->run(RingManager::kTextView));
+  store->deleteKey(editorsettings::kApplication, "RINGMGR_ACTIVEVIEW");
+  rings::editorEnds();
+  EXPECT_EQ(ringManager(), nullptr);
+  auto mode = store->getInteger(editorsettings::kApplication, "RINGMGR_ACTIVEVIEW");
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(*mode, 0);
+  // With nobody watching the end is heard by none.
+  rings::editorEnds();
+}
+
+TEST_F(RingManagerTest, AChangedDocumentIsListedAndSavedUnderItsNameAlone) {
+  DocView* a = make({"a"}, "a.c");
+  ViewWindow* wa = ring(a);
+  a->document->docOptions3 |= DOC3_CHANGED;
+  ASSERT_EQ(qulsettitle(a), 1);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  const std::string name = a->document->name;
+  EXPECT_EQ(m->active().objectText(m->viewEntry(a)), name);
+  EXPECT_EQ(m->saveAs(m->ringEntry(wa), "Changed"), 1);
+  EXPECT_EQ(saved().files("Changed"), (std::vector<std::string>{name}));
+  a->document->docOptions3 &= ~DOC3_CHANGED;
 }
 
 TEST_F(RingManagerTest, KeepsItsSavedRingsOpenWhenTheLastRingGoes) {
@@ -266,6 +323,35 @@ TEST_F(RingManagerFiles, ASavedRingOpensInOneNewRingWithTheLoadedFileGivenANewVi
   EXPECT_EQ(ringOf(file("three.txt")), r);
 }
 
+TEST_F(RingManagerFiles, QlPutsTheFileInTheRingItsOptionsNameWhateverSetRingSays) {
+  DocView* start = make({"x"}, "start.c");
+  ViewWindow* ws = ring(start);
+  std::ofstream(dir / "four.txt") << "four\n";
+  const bool ringWas = (rp->flags2 & ROOT2_RING) != 0;
+  struct Case {
+    bool ringOn;
+    const char* file;
+    const char* options;
+    bool startsRing, sameFrame;
+  };
+  const Case cases[] = {
+      {true, "one.txt", " /nr", false, false},
+      {false, "two.txt", " /nnr", true, true},
+      {true, "three.txt", " -NEWRING", false, false},
+      {true, "four.txt", " /nr split", false, true},
+  };
+  for (const Case& c : cases) {
+    setringmode(c.ringOn);
+    EXPECT_EQ(qlqli(start, ("ql " + file(c.file) + c.options).c_str()), 2) << c.file;
+    corvel::testkit::processEvents(20);
+    ViewWindow* r = ringOf(file(c.file));
+    ASSERT_NE(r, nullptr) << c.file;
+    EXPECT_EQ(r == ws, c.startsRing) << c.file;
+    EXPECT_EQ(r->editFrame() == ws->editFrame(), c.sameFrame) << c.file;
+  }
+  setringmode(ringWas);
+}
+
 TEST_F(RingManagerFiles, DropsFollowTheRulesOfTheContainers) {
   ASSERT_TRUE(saved().save("Saved", {file("one.txt")}));
   auto [a, b, c, wa, wc] = twoRings();
@@ -324,6 +410,39 @@ TEST_F(RingManagerFiles, DropsArriveThroughTheDragEventsOfTheContainers) {
   EXPECT_NE(ringOf(file("one.txt")), nullptr);
   // The dragged entries stay in their own container.
   EXPECT_EQ(texts(m->saved()).front(), "Saved");
+}
+
+TEST_F(RingManagerFiles, EntriesOfAnotherContainerAreNotDroppedAsItsOwn) {
+  ASSERT_TRUE(saved().save("Saved", {file("one.txt")}));
+  DocView* a = make({"a"}, "a.c");
+  ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  m->show();
+  corvel::testkit::processEvents(20);
+  // Another container numbers its entries as the saved rings do: its first is the saved ring's.
+  corvel::ICanvas canvas(1, nullptr, nullptr, corvel::IRectangle(0, 0, 200, 200));
+  corvel::IContainerControl other(2, &canvas, &canvas, corvel::IRectangle(0, 0, 200, 200));
+  const Object taken = m->saved().children(0).at(0);
+  Object foreign = 0;
+  while (foreign < taken) foreign = other.addObject("one.txt");
+  ASSERT_EQ(foreign, taken);
+  EXPECT_FALSE(corvel::testkit::dropEntries(other, {foreign}, m->active(), 0));
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(ringOf(file("one.txt")), nullptr);
+}
+
+TEST_F(RingManagerFiles, AViewThatJoinsARingAsItIsShownIsListedUnderIt) {
+  DocView* start = make({"x"}, "start.c");
+  ViewWindow* ws = ring(start);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(qlqli(start, ("ql " + file("one.txt") + " /nnr").c_str()), 2);
+  corvel::testkit::processEvents(20);
+  ASSERT_EQ(ringOf(file("one.txt")), ws);
+  DocView* joined = rp->currentDocument->views;
+  ASSERT_NE(m->viewEntry(joined), 0u);
+  EXPECT_EQ(m->active().parentObject(m->viewEntry(joined)), m->ringEntry(ws));
 }
 
 }  // namespace
