@@ -629,6 +629,9 @@ void bindMenuEntries() {
   entries.runUserItem = runUserItem;
   setviewmenuentries(entries);
 }
+// Bound when the library loads: a host program's window may show views without any editor
+// frame, and its menus still need these entries.
+[[maybe_unused]] const bool g_menuEntriesBound = (bindMenuEntries(), true);
 }  // namespace
 
 // ---- the frame's handlers ------------------------------------------------------------------------
@@ -694,8 +697,6 @@ void menuclosing(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
 
 void installframemenus(EditFrame* f) {
   if (!f || frameMenus().count(f)) return;
-  // The view windows of the frame run its menu commands; the menus answer for their entries.
-  bindMenuEntries();
   if (f->menuBar) loadmenutemplate(*f->menuBar, MENU_BAR_TEMPLATE);
   frameMenus()[f] = std::make_unique<FrameMenus>(f);
 }

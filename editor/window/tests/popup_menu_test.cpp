@@ -295,3 +295,24 @@ TEST_F(PopUpTest, AChosenItemThatQuitsTheViewEndsItsWindowSafely) {
 }
 
 }  // namespace
+
+// A host program's window that no editor frame ever held still runs the document's user items.
+TEST_F(PopUpTest, AHostWindowWithoutAnEditorFrameRunsItsUserItems) {
+  DocView* v = make({"pear", "apple"});
+  ASSERT_EQ(EditFrame::first(), nullptr);
+  corvel::IFrameWindow host("Host", 7);
+  ViewWindow* w = new ViewWindow(1, &host, ViewWindow::Bars{}, corvel::IRectangle(0, 0, 400, 300));
+  w->setView(v);
+  ASSERT_EQ(v->window, w);
+  ASSERT_EQ(qlqli(v, "SET POPUPMENU.~Sort_lines SORT"), 0);
+  const unsigned long sortId = idOf(v, "POPUPMENUID.~Sort_lines");
+  ASSERT_NE(sortId, 0u);
+  corvel::IPopUpMenu* m = popUp(v);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->hasItem(sortId));
+  m->selectItem(sortId);
+  m->hide();
+  corvel::testkit::processEvents(20);
+  EXPECT_STREQ(v->document->top->next->text.data, "apple");
+  delete w;
+}
