@@ -13,6 +13,7 @@
 #include "quiledit/textutil.h"
 
 #include "commands/menu_model.h"
+#include "commands/rings.h"
 #include "platform/system/profile_store.h"
 
 #include <corvel/resources.h>
@@ -445,6 +446,15 @@ int start(DocView* view, Document* first, Document* second) {
   run(view, "SET WINDOWSHOW USER");
   g->views[0] = openView(view, first, "NEWRING");
   if (g->views[0]) {
+    // A view opened without activation has no window yet, and the frame's split and the chart
+    // need one: with the editor window the first view gets its ring window now.
+    const rings::RingLayer& layer = rings::ringLayer();
+    const bool windows = layer.create && layer.frameOf;
+    if (DocView* v = g->views[0]; windows && (!v->hostWindow || v->hostWindowNext != v)) {
+      // A ring window of its own: one that other views share shows one of them at a time.
+      qulunringview(v);
+      ringwindow(v, nullptr);
+    }
     std::string ring = queryValue(g->views[0], "RINGNUM");
     run(g->views[0], "SET SPLIT VERTICAL");
     // The chart joins the frame between the two views.
@@ -452,8 +462,18 @@ int start(DocView* view, Document* first, Document* second) {
       g->chart = chart.create(g->views, &g->matching, shared().settings.colours,
                               shared().settings.chart, &g->chart);
     g->views[1] = openView(g->views[0], second, "NONEWRING");
-    // Views without windows are in no ring (ring number 0).
-    if (g->views[1] && std::atoi(ring.c_str()) > 0) run(g->views[1], "GORING RINGNUM " + ring);
+    if (DocView* v = g->views[1]; v && windows && g->views[0]->hostWindow) {
+      // The second view gets a window of its own splitting the first's frame, beside the chart.
+      ViewWindow* beside = g->views[0]->hostWindow;
+      if (!v->hostWindow || v->hostWindow == beside || v->hostWindowNext != v ||
+          layer.frameOf(v->hostWindow) != layer.frameOf(beside)) {
+        qulunringview(v);
+        ringwindow(v, beside);
+      }
+    } else if (v && std::atoi(ring.c_str()) > 0) {
+      // Views without windows are in no ring (ring number 0).
+      run(v, "GORING RINGNUM " + ring);
+    }
   }
   if (!windowShow.empty()) run(view, "SET WINDOWSHOW " + windowShow);
   if (!g->views[0] || !g->views[1]) {

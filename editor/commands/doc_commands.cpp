@@ -344,6 +344,9 @@ extern "C" int lexfreeview(DocView* view) {
   Document* d = view->document;
   // A STREAM block lives in its own view; another block only names the view it was marked in.
   if (rp && rp->blockType == 4 && rp->blockView == view) blockclear();
+  // Its ring window lets go of it while it is still one of the document's views: a view
+  // already unlinked counts as gone, and its window would keep pointing at it.
+  if (qulunringview) qulunringview(view);
   for (DocView** link = &d->views; *link; link = &(*link)->next)
     if (*link == view) {
       *link = view->next;
@@ -363,7 +366,6 @@ extern "C" int lexfreeview(DocView* view) {
       *link = node->next;
       std::free(node);
     }
-  if (qulunringview) qulunringview(view);
   setquery::freeViewSettings(view);
   lexdestroyview(view);
   return 0;

@@ -146,3 +146,38 @@ TEST_F(CompareChartWindow, JoinsTheFrameOfTheFirstViewAndKeepsItsRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompareChartWindow, CompareShowsTheTwoViewsSideBySideWithTheChartBetween) {
+  DocView* a = make({"x", "a", "b", "y"});
+  DocView* b = make({"x", "a", "c", "y"});
+  ring(a);
+  ASSERT_EQ(qlqli(a, ("COMPARE DOCNUM " + std::to_string(b->document->docNum)).c_str()), 0);
+  // The compare views are the ones now first on their documents.
+  DocView* first = a->document->views;
+  DocView* second = b->document->views;
+  ASSERT_NE(first, a);
+  ASSERT_NE(second, b);
+  refresh(first);
+  refresh(second);
+  ASSERT_NE(first->window, nullptr);
+  ASSERT_NE(second->window, nullptr);
+  EXPECT_NE(first->hostWindow, second->hostWindow);
+  EditFrame* f = first->window->editFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(second->window->editFrame(), f);
+  EXPECT_EQ(f->clientCanvas->orientation(), corvel::ISplitCanvas::verticalSplit);
+  corvel::IWindow* chart = f->clientCanvas->windowWithId(WID_COMPARECHART, false);
+  ASSERT_NE(chart, nullptr);
+  // Left to right: the first view, the chart, the second view.
+  EXPECT_LT(first->window->rect().left, chart->rect().left);
+  EXPECT_LT(chart->rect().left, second->window->rect().left);
+  EXPECT_GT(chart->size().width, 0);
+  // Ending the comparison with one of its views takes the chart along.
+  ASSERT_EQ(qlqli(second, "QUITVIEW"), 0);
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(f->clientCanvas->windowWithId(WID_COMPARECHART, false), nullptr);
+}
+
+}  // namespace
