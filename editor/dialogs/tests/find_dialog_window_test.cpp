@@ -104,4 +104,18 @@ TEST_F(FindDialogWindows, TheEndOfTheEditorHidesIt) {
   EXPECT_FALSE(d->isVisible());
 }
 
+TEST_F(FindDialogWindows, AnEditorThatEndsMinimisedForgetsTheDialogWasShown) {
+  DocView* v = make({"a"});
+  ASSERT_NE(ring(v), nullptr);
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  FindChangeDialog* d = open();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->isVisible());
+  qulminimizeall(v);  // hidden, and remembered as shown
+  EXPECT_FALSE(d->isVisible());
+  closeeventwindow(1);
+  qulrestoreall();
+  EXPECT_FALSE(d->isVisible());
+}
+
 }  // namespace
