@@ -13,9 +13,6 @@ namespace corvel {
 class IWindow;
 }
 
-// The owner window the dispatch hands a dialog (the view's frame or the event window, each
-// kept as a corvel::IWindow*), or none.
-inline corvel::IWindow* dialogowner(void* owner) { return static_cast<corvel::IWindow*>(owner); }
 
 // Makes the control at least `characters` average character widths of its font wide.
 void dialogwidth(corvel::IWindow& control, int characters);

@@ -5,6 +5,7 @@
 #include "commands/keys.h"
 #include "commands/setquery/setquery.h"
 #include "dialogs/dialog_common.h"
+#include "dialogs/dialog_owner.h"
 #include "dialogs/history_list.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
@@ -32,8 +33,8 @@ std::string documentLabel(const Document* d) {
   return "Document " + std::to_string(d->docNum);
 }
 
-int showCommand(DocView* view, void* owner) {
-  IssueCommandDialog d(dialogowner(owner), view);
+int showCommand(DocView* view, void*) {
+  IssueCommandDialog d(dialogowner(view).window, view);
   return static_cast<int>(d.showModally());
 }
 // LINEREAD's line: the entry dialog with the LINEREAD title and prompt.

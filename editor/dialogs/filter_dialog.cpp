@@ -4,6 +4,7 @@
 #include "commands/interpreter.h"
 #include "commands/setquery/settings_store.h"
 #include "dialogs/dialog_common.h"
+#include "dialogs/dialog_owner.h"
 #include "platform/system/profile_store.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
@@ -14,8 +15,8 @@ namespace {
 constexpr const char* kStrings = "Editor_Filter_Strings_V2R1";
 constexpr const char* kFlags = "Editor_Filter_String_Settings_V2R1";
 
-int showFilter(DocView* view, void* owner) {
-  FilterDialog d(dialogowner(owner), view);
+int showFilter(DocView* view, void*) {
+  FilterDialog d(dialogowner(view).window, view);
   return static_cast<int>(d.showModally());
 }
 struct Registration {

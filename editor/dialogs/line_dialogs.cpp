@@ -2,6 +2,7 @@
 #include "dialogs/line_dialogs.h"
 
 #include "dialogs/dialog_common.h"
+#include "dialogs/dialog_owner.h"
 #include "dialogs/history_list.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
@@ -40,16 +41,16 @@ unsigned long readNumber(const std::string& s) {
 }
 
 template <class D>
-int showModal(DocView* view, void* owner) {
-  D d(dialogowner(owner), view);
+int showModal(DocView* view, void*) {
+  D d(dialogowner(view).window, view);
   return static_cast<int>(d.showModally());
 }
-int showDate(DocView* view, void* owner) {
-  DateDialog d(dialogowner(owner), view, DateDialog::kFindForm, 280);
+int showDate(DocView* view, void*) {
+  DateDialog d(dialogowner(view).window, view, DateDialog::kFindForm, 280);
   return static_cast<int>(d.showModally());
 }
-int showFilterDate(DocView* view, void* owner) {
-  DateDialog d(dialogowner(owner), view, DateDialog::kFilterForm, 279);
+int showFilterDate(DocView* view, void*) {
+  DateDialog d(dialogowner(view).window, view, DateDialog::kFilterForm, 279);
   return static_cast<int>(d.showModally());
 }
 struct Registration {

@@ -7,6 +7,7 @@
 #include "dialogs/find_dialog.h"
 #include "quiledit/binding.h"
 #include "quiledit/find.h"
+#include "window/dispatch.h"
 #include "window/frame_services.h"
 
 #include <corvel/test_responder.h>
@@ -116,6 +117,25 @@ TEST_F(FindDialogWindows, AnEditorThatEndsMinimisedForgetsTheDialogWasShown) {
   closeeventwindow(1);
   qulrestoreall();
   EXPECT_FALSE(d->isVisible());
+}
+
+// The dispatcher hands its dialogs the event window's handle; the dialogs own themselves to the
+// window that handle names.
+TEST_F(FindDialogWindows, DispatchedDialogsAreOwnedByTheEventWindow) {
+  DocView* v = make({"a", "b"});
+  ASSERT_NE(ring(v), nullptr);
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  for (int number : {4091, 4062, 4063, 4161}) {
+    SCOPED_TRACE(number);
+    unsigned long owner = 0;
+    answers->actOnDialog([&](corvel::IFrameWindow& f) {
+      owner = f.owner() ? static_cast<unsigned long>(f.owner()->handle()) : 0;
+    });
+    answers->answerDialog(2);
+    showDialogById(v, number);
+    EXPECT_EQ(owner, reinterpret_cast<uintptr_t>(lexeventhandle()));
+  }
+  closeeventwindow(1);
 }
 
 }  // namespace
