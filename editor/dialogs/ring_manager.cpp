@@ -10,6 +10,7 @@
 #include "dialogs/entry_dialogs.h"
 #include "dialogs/ring_drag.h"
 #include "dialogs/ring_manager_store.h"
+#include "window/frame_services.h"
 #include "files/typed.h"
 #include "model/internal.h"
 #include "platform/system/profile_store.h"
@@ -158,6 +159,7 @@ RingManager* ringManager() { return g_manager; }
 RingManager::RingManager()
     : corvel::IFrameWindow(instance() + quilrestext(1744), kFrameId) {
   g_manager = this;
+  setminimisewindow(0, this);  // it goes and comes back with the minimised editor
   client_ = std::make_unique<corvel::ICanvas>(kDialogClientId, this, this,
                                               corvel::IRectangle(0, 0, 640, 400));
   activeHeading_ = std::make_unique<corvel::IStaticText>(1755, client_.get(), client_.get(),
@@ -237,6 +239,7 @@ RingManager::RingManager()
 }
 
 RingManager::~RingManager() {
+  setminimisewindow(0, nullptr);
   rings::setRingWatcher({});
   writeSettings();
   if (g_manager == this) g_manager = nullptr;

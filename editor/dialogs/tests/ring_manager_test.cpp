@@ -12,6 +12,7 @@
 #include "platform/system/profile_store.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
+#include "window/frame_services.h"
 
 #include <corvel/canvas.h>
 #include <corvel/controls.h>
@@ -101,6 +102,19 @@ TEST_F(RingManagerTest, ListsTheRingsWithTheirViewsAndTheSavedRingsWithTheirFile
   EXPECT_EQ(m->active().children(m->ringEntry(wa)).size(), 1u);
   ASSERT_NE(m->viewEntry(b), 0u);
   EXPECT_EQ(m->active().parentObject(m->viewEntry(b)), m->ringEntry(b->hostWindow));
+}
+
+TEST_F(RingManagerTest, GoesAndComesBackWithTheMinimisedEditor) {
+  DocView* a = make({"a"}, "a.c");
+  ring(a);
+  RingManager* m = open();
+  ASSERT_NE(m, nullptr);
+  m->show();
+  ASSERT_TRUE(m->isVisible());
+  qulminimizeall(a);
+  EXPECT_FALSE(m->isVisible());
+  qulrestoreall();
+  EXPECT_TRUE(m->isVisible());
 }
 
 TEST_F(RingManagerTest, ClosesOfItselfWhenTheLastRingGoesAndNothingIsSaved) {
