@@ -131,16 +131,17 @@ int files::load(DocView* view, char* parameters) {
   std::string text, prefixCommand;
   {  // the nodes and text bytes the lines did not use go back here
     ReadStore store;
-    while (loxreadline(line, kLineRoom, file)) {
+    // A line is taken where it lies in the file's buffer, when it can be, and copied once.
+    while (const char* read = loxreadlinein(line, kLineRoom, file)) {
       size_t length = file->lineLength;
       if (length >= static_cast<size_t>(kLineRoom - 1)) {
         result = failed(-7);
         break;
       }
-      const char* insert = line;
+      const char* insert = read;
       size_t insertLength = length;
       if (width) {
-        std::string l(line, length);
+        std::string l(read, length);
         prefixCommand = "PREFIX " + (start < length ? l.substr(start, width) : std::string());
         if (start == 0) {
           text = length > width ? l.substr(width) : std::string();

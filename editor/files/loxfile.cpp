@@ -8,16 +8,22 @@
 
 #include <immintrin.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 
 LoxFile* currentOutput = nullptr;
 
@@ -84,6 +90,222 @@ size_t ordinaryRun(const char* p, size_t most, bool& tab) {
   return wide ? ordinaryRunWide(p, most, tab) : ordinaryRunNarrow(p, most, tab);
 }
 
+// The stops of a chunk: the offsets of its LF, CR and NUL bytes in order, each with kTabBefore
+// set when a tab lies between it and the stop before, then the chunk's length as the last
+// stop (with kTabBefore for a tab after the last line end).
+constexpr uint32_t kTabBefore = 0x80000000u;
+constexpr uint32_t kStopAt = 0xFFFFu;
+
+uint32_t* stopsTail(const char* p, size_t k, size_t count, uint32_t* out, bool& tab) {
+  for (; k < count; ++k) {
+    char c = p[k];
+    if (c == '\n' || c == '\r' || c == 0) {
+      *out++ = static_cast<uint32_t>(k) | (tab ? kTabBefore : 0);
+      tab = false;
+    } else if (c == '\t') {
+      tab = true;
+    }
+  }
+  return out;
+}
+
+// The bits of a block's stop mask and tab mask, in order, become stops.
+inline uint32_t* stopsOfBlock(size_t k, uint64_t stops, uint64_t tabs, uint32_t* out, bool& tab) {
+  while (stops) {
+    unsigned at = static_cast<unsigned>(__builtin_ctzll(stops));
+    uint64_t upTo = at == 63 ? ~uint64_t{0} : (uint64_t{2} << at) - 1;
+    if (tabs & upTo) tab = true;
+    tabs &= ~upTo;
+    *out++ = static_cast<uint32_t>(k + at) | (tab ? kTabBefore : 0);
+    tab = false;
+    stops &= stops - 1;
+  }
+  if (tabs) tab = true;
+  return out;
+}
+
+size_t stopsNarrow(const char* p, size_t count, uint32_t* out) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
+                ht = _mm_set1_epi8('\t');
+  uint32_t* at = out;
+  bool tab = false;
+  size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)),
+                               _mm_cmpeq_epi8(b, nul));
+    at = stopsOfBlock(k, static_cast<unsigned>(_mm_movemask_epi8(hit)),
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ht))), at, tab);
+  }
+  at = stopsTail(p, k, count, at, tab);
+  *at++ = static_cast<uint32_t>(count) | (tab ? kTabBefore : 0);
+  return static_cast<size_t>(at - out);
+}
+
+__attribute__((target("avx2"))) size_t stopsWide(const char* p, size_t count, uint32_t* out) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
+                nul = _mm256_setzero_si256(), ht = _mm256_set1_epi8('\t');
+  uint32_t* at = out;
+  bool tab = false;
+  size_t k = 0;
+  for (; k + 32 <= count; k += 32) {
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+    __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr)),
+        _mm256_cmpeq_epi8(b, nul));
+    at = stopsOfBlock(k, static_cast<uint32_t>(_mm256_movemask_epi8(hit)),
+                      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ht))), at,
+                      tab);
+  }
+  at = stopsTail(p, k, count, at, tab);
+  *at++ = static_cast<uint32_t>(count) | (tab ? kTabBefore : 0);
+  return static_cast<size_t>(at - out);
+}
+
+// Files at least this large are read ahead: below it a thread costs more than it saves.
+constexpr off_t kReadAheadFrom = off_t{1} << 20;
+}  // namespace
+
+// A large file is read on a thread of its own into a ring of chunks, each with its stops, while
+// the lines of the chunks before are made into elements: the system's copying of the file and
+// the search for line ends then no longer lie on the loading thread. The reader never gets more
+// than the ring ahead, and stops at the end of the file, at an error, or when the file is closed.
+struct LoxReadAhead {
+  static constexpr uint32_t kSlots = 16;
+  struct Chunk {
+    char* bytes = nullptr;     // LOX_BUFFER bytes
+    uint32_t* stops = nullptr;  // room for LOX_FILL + 1
+    size_t count = 0;
+    int error = 0;
+    bool end = false;  // the file ended within or right after it
+  };
+  Chunk chunks[kSlots];
+  int fd = -1;
+  std::atomic<uint32_t> filled{0};  // chunks the reader has made
+  std::atomic<uint32_t> freed{0};   // chunks the taker is done with
+  std::atomic<bool> stopping{false};
+  std::thread reader;
+  // The taker's side.
+  uint32_t taking = 0;  // the chunk `buffer` names is taking - 1; none before the first
+  const uint32_t* stop = nullptr;  // the first stop of the chunk taken not yet passed
+  char* ownBuffer = nullptr;       // the file's own buffer, given back at the end
+
+  ~LoxReadAhead() {
+    if (reader.joinable()) {
+      stopping.store(true);
+      freed.fetch_add(kSlots);  // room for the reader to see it is to stop
+      freed.notify_all();
+      reader.join();
+    }
+    for (Chunk& c : chunks) {
+      std::free(c.bytes);
+      std::free(c.stops);
+    }
+  }
+
+  void read() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    for (uint32_t n = 0;; ++n) {
+      for (uint32_t f; !stopping.load() && n - (f = freed.load(std::memory_order_acquire)) >= kSlots;)
+        freed.wait(f);
+      if (stopping.load()) return;
+      Chunk& c = chunks[n % kSlots];
+      c.count = 0;
+      c.error = 0;
+      c.end = false;
+      while (c.count < static_cast<size_t>(LOX_FILL)) {
+        ssize_t got = ::read(fd, c.bytes + c.count, LOX_FILL - c.count);
+        if (got > 0) {
+          c.count += static_cast<size_t>(got);
+        } else if (got == 0) {
+          c.end = true;
+          break;
+        } else if (errno != EINTR) {
+          c.error = errno ? errno : EIO;
+          break;
+        }
+      }
+      if (wide)
+        stopsWide(c.bytes, c.count, c.stops);
+      else
+        stopsNarrow(c.bytes, c.count, c.stops);
+      filled.store(n + 1, std::memory_order_release);
+      filled.notify_one();
+      if (c.end || c.error) return;
+    }
+  }
+};
+
+namespace {
+// Starts reading ahead where the file is a large regular one; otherwise, or where the memory or
+// the thread cannot be had, the file is read where its lines are taken.
+void startReadAhead(LoxFile* file) {
+  struct stat st;
+  int fd = ::fileno(file->stream);
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kReadAheadFrom)
+    return;
+  std::unique_ptr<LoxReadAhead> ahead(new (std::nothrow) LoxReadAhead);
+  if (!ahead) return;
+  for (LoxReadAhead::Chunk& c : ahead->chunks) {
+    c.bytes = static_cast<char*>(std::malloc(LOX_BUFFER));
+    c.stops = static_cast<uint32_t*>(std::malloc((LOX_FILL + 1) * sizeof(uint32_t)));
+    if (!c.bytes || !c.stops) return;
+  }
+  ahead->fd = fd;
+  // The reader takes no signal: they stay the editor's threads' to handle.
+  sigset_t all, saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+  try {
+    LoxReadAhead* a = ahead.get();
+    ahead->reader = std::thread([a] { a->read(); });
+  } catch (const std::system_error&) {
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (!ahead->reader.joinable()) return;
+  ahead->ownBuffer = file->buffer;
+  file->ahead = std::move(ahead);
+}
+
+// The next chunk read ahead becomes the file's buffer; the one before goes back to the reader.
+int fillAhead(LoxFile* file) {
+  LoxReadAhead& a = *file->ahead;
+  if (a.taking) {
+    // The reader is woken when half the ring is free again, or before waiting for it: waking a
+    // thread costs more than the lines of a chunk.
+    a.freed.store(a.taking, std::memory_order_release);
+    if (a.taking % (LoxReadAhead::kSlots / 2) == 0) a.freed.notify_one();
+  }
+  if (a.filled.load(std::memory_order_acquire) <= a.taking) {
+    a.freed.notify_one();
+    for (uint32_t f; (f = a.filled.load(std::memory_order_acquire)) <= a.taking;) a.filled.wait(f);
+  }
+  LoxReadAhead::Chunk& c = a.chunks[a.taking % LoxReadAhead::kSlots];
+  ++a.taking;
+  file->buffer = c.bytes;
+  file->count = static_cast<uint16_t>(c.count);
+  a.stop = c.stops;
+  if (c.end) file->flags |= LOX_AT_END;
+  if (c.error) {
+    file->flags |= LOX_AT_END;  // the reader reads no further
+    recordError(file, c.error);
+    return file->error;
+  }
+  return 0;
+}
+
+// As ordinaryRun, from the stops the reader found: the bytes from `from` before the next stop,
+// `most` at most.
+size_t aheadRun(LoxFile* file, size_t from, size_t most, bool& tab) {
+  LoxReadAhead& a = *file->ahead;
+  while ((*a.stop & kStopAt) < from) ++a.stop;
+  size_t k = std::min<size_t>((*a.stop & kStopAt) - from, most);
+  // A tab counted from the stop before may lie before `from`: the line is then only asked
+  // about tabs it does not hold, which costs a look and changes nothing.
+  if (*a.stop & kTabBefore) tab = true;
+  return k;
+}
+
 // The directory part of a path ("." for a bare name).
 std::string directoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -145,6 +367,7 @@ extern "C" LoxFile* loxopen(DocView* view, const char* path, const char* mode) {
       delete file;
       return nullptr;
     }
+    startReadAhead(file);
   } else if (int error = writeCheck(file->path)) {
     // Nothing is opened for writing: the content is gathered and replaces the file whole at the
     // final flush, so the check here says early what the replacement would meet.
@@ -159,6 +382,7 @@ extern "C" LoxFile* loxopen(DocView* view, const char* path, const char* mode) {
 extern "C" int loxfill(LoxFile* file) {
   file->position = file->count = 0;
   if (file->flags & LOX_AT_END) return 0;
+  if (file->ahead) return fillAhead(file);
   size_t n = std::fread(file->buffer, 1, LOX_FILL, file->stream);
   file->count = static_cast<uint16_t>(n);
   if (std::feof(file->stream)) file->flags |= LOX_AT_END;
@@ -197,7 +421,8 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
       // A run of ordinary bytes is copied at once.
       const char* run = file->buffer + file->position;
       size_t most = std::min<size_t>(file->count - file->position, room - length), k = 0;
-      k = ordinaryRun(run, most, file->lineTab);
+      k = file->ahead ? aheadRun(file, file->position, most, file->lineTab)
+                      : ordinaryRun(run, most, file->lineTab);
       if (k) {
         std::memcpy(out + length, run, k);
         length += static_cast<int>(k);
@@ -253,6 +478,36 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
   return out;
 }
 
+extern "C" const char* loxreadlinein(char* out, int room, LoxFile* file) {
+  // Only a line of ordinary bytes ended in the buffer by LF, or by CR LF while no line has
+  // ended in LF alone: loxreadline gives the same bytes for it.
+  if (file->position < file->count && !file->pendingCR && !lexisdbcs() &&
+      file->buffer[file->position] != 0x1A) {
+    const char* run = file->buffer + file->position;
+    const size_t left = file->count - file->position, most = static_cast<size_t>(room);
+    bool tab = false;
+    size_t k = file->ahead ? aheadRun(file, file->position, left, tab) : ordinaryRun(run, left, tab);
+    size_t taken = 0;  // the line's bytes and its end's
+    if (k < left && k < most && run[k] == '\n') {
+      file->flags |= LOX_LF;
+      if (!file->firstLineEnd) file->firstLineEnd = 3;
+      taken = k + 1;
+    } else if (k + 1 < left && k + 1 < most && run[k] == '\r' && run[k + 1] == '\n' &&
+               !(file->flags & LOX_LF)) {
+      if (!file->firstLineEnd) file->firstLineEnd = 1;
+      taken = k + 2;
+    }
+    if (taken) {
+      file->position = static_cast<uint16_t>(file->position + taken);
+      file->lineTab = tab;
+      file->lineLength = k;
+      return run;
+    }
+  }
+  return loxreadline(out, room, file);
+}
+
+LoxFile::LoxFile() = default;
 LoxFile::~LoxFile() = default;
 
 namespace {
@@ -323,6 +578,11 @@ extern "C" int loxclose(DocView* view, LoxFile* file) {
   int rc = 0;
   if (!(file->flags & LOX_READING) && !file->written && file->error == 0) {
     if (loxflush(file, 1) != 0) rc = file->error;
+  }
+  if (file->ahead) {
+    // The reader stops before the file it reads is closed.
+    file->buffer = file->ahead->ownBuffer;
+    file->ahead.reset();
   }
   if (file->stream && std::fclose(file->stream) != 0 && rc == 0) rc = errnoOr(-1);
   if (rc && rp && rp->lastFileError == 0) rp->lastFileError = rc;

@@ -27,6 +27,9 @@ enum : uint8_t {
 constexpr int LOX_BUFFER = 65536;
 constexpr int LOX_FILL = 65509;  // bytes a refill reads at most
 
+// Reading ahead of a large file on a thread of its own (loxfile.cpp).
+struct LoxReadAhead;
+
 struct LoxFile {
   const char* kindTag;  // "FILE"
   std::string path;
@@ -45,6 +48,10 @@ struct LoxFile {
   // whether it took the file's place.
   std::unique_ptr<platform::system::FileReplacement> replacement;
   bool written = false;
+  // Reading a large regular file: its chunks are read, and their line ends found, ahead of
+  // need; `buffer` then names the chunk being taken.
+  std::unique_ptr<LoxReadAhead> ahead;
+  LoxFile();  // made and ended where the reading ahead is known
   ~LoxFile();
 };
 
@@ -52,6 +59,9 @@ extern "C" {
 LoxFile* loxopen(DocView* view, const char* path, const char* mode);
 int loxfill(LoxFile* file);
 char* loxreadline(char* out, int room, LoxFile* file);
+// As loxreadline, but a line that lies whole in the file's buffer and needs no change is given
+// where it lies, without a NUL after it: its `lineLength` bytes are good until the next read.
+const char* loxreadlinein(char* out, int room, LoxFile* file);
 int loxwrite(const char* text, size_t length, LoxFile* file);
 int loxflush(LoxFile* file, int withMark);
 int loxclose(DocView* view, LoxFile* file);

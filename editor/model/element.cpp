@@ -543,7 +543,10 @@ int lexinsertread(DocView* view, Element* after, const char* text, size_t length
       !(d->docOptions3 & DOC3_AUTOPREFIX) && d->textMode == 0 &&
       length <= static_cast<size_t>(std::min<int>(d->textLimit, LEX_TEXTMAX)) &&
       !(rp && (rp->flags & ROOT_TRACE));
-  if (!plain) return lexinsert2(text, view, after, 0, nullptr, 1);
+  if (!plain) {
+    const std::string whole(text, length);  // the insertion takes a text ended by a NUL
+    return lexinsert2(whole.c_str(), view, after, 0, nullptr, 1);
+  }
   Element* e = store ? store->node() : ElemNewList::pool().get();
   if (!e) return -8;
   e->classMask = 0x80000000u;

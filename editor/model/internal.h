@@ -92,8 +92,8 @@ class ReadStore {
   ArenaSpan span_;
 };
 
-// A line read into the document: a new element after `after` holding `text` (NUL-terminated,
-// `length` bytes), as lexinsert2 with noUndo makes it; 0 or lexinsert2's code. Its node and
+// A line read into the document: a new element after `after` holding the `length` bytes of
+// `text` (no NUL need follow them), as lexinsert2 with noUndo makes it; 0 or lexinsert2's code. Its node and
 // text come from `store` when one is given; `mayHoldTab` false says the text holds no tab.
 int lexinsertread(DocView* view, Element* after, const char* text, size_t length,
                   ReadStore* store = nullptr, bool mayHoldTab = true);

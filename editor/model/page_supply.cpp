@@ -1,17 +1,21 @@
 // Mapped memory for the element pool and the text arena, prepared ahead of need. A LOAD takes a
 // new node block or text chunk every few thousand lines, and the system's work of mapping and
-// zeroing its pages is most of what the LOAD waits for. A helper thread therefore keeps a few
-// mappings of each size that has been asked for mapped and populated; a taker never waits for
-// it: with no spare ready it maps its own, as it did before.
+// zeroing its pages is as much work as the LOAD's own. Helper threads therefore keep a few
+// mappings of each size that has been asked for mapped and populated, several of them at once,
+// since one thread fills pages no faster than a LOAD takes them. A taker never waits for them:
+// with no spare ready it maps its own, as it did before.
 #include "internal.h"
 
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -19,10 +23,17 @@
 #include <vector>
 
 namespace {
-// Spares kept per size: about 4 MB of each, at least two.
+// Spares kept per size: about 8 MB of each, at least two.
 size_t sparesFor(size_t bytes) {
-  size_t n = (size_t{4} << 20) / bytes;
+  size_t n = (size_t{8} << 20) / bytes;
   return n < 2 ? 2 : n > 64 ? 64 : n;
+}
+
+// Helpers started: two or three filling at once keep ahead of a LOAD; a small machine keeps
+// cores for the rest.
+unsigned helpersWanted() {
+  static const unsigned wanted = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u);
+  return wanted;
 }
 
 void* mapPopulated(size_t bytes) {
@@ -31,55 +42,145 @@ void* mapPopulated(size_t bytes) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+// Filling a helper's mapping takes the process's mapping lock for reading, a piece at a time;
+// making a mapping takes it for writing, which waits for every fill under way and stops the
+// others. The helpers therefore fill pieces of one large reserved stretch, side by side, and
+// reserve anew seldom; a piece is as much its own mapping as any (it is unmapped alone). The
+// pieces of a fill are small, so that a LOAD that maps memory of its own or grows the heap
+// waits little.
+constexpr size_t kReserve = size_t{64} << 20;
+constexpr size_t kFillPiece = size_t{256} << 10;
+
+// Fills the pages of a piece, zeroed; false when the system has no memory for them.
+bool fill(char* p, size_t bytes) {
+  static std::atomic<bool> advised{true};  // the system fills a range when asked
+  for (size_t at = 0; at < bytes; at += kFillPiece) {
+    const size_t n = std::min(kFillPiece, bytes - at);
+    if (advised.load(std::memory_order_relaxed)) {
+      if (::madvise(p + at, n, MADV_POPULATE_WRITE) == 0) continue;
+      if (errno != EINVAL) return false;
+      advised.store(false, std::memory_order_relaxed);
+    }
+    // A system without the request: each page is written once, which faults it in.
+    for (size_t q = 0; q < n; q += 4096) static_cast<volatile char*>(p + at)[q] = 0;
+  }
+  return true;
+}
+
+// The spares of one size. Its list has room for all of them, made by the taker that first asked
+// for the size: the helpers allocate nothing.
+struct SizeBook {
+  size_t bytes;
+  std::vector<void*> ready;  // populated mappings
+  size_t making = 0;         // being populated by a helper now
+  size_t missing() const {   // how many a helper should still start
+    size_t have = ready.size() + making, want = sparesFor(bytes);
+    return have < want ? want - have : 0;
+  }
+};
+
 struct Supply {
   std::mutex lock;
   std::condition_variable wanted;
-  std::map<size_t, std::vector<void*>> spares;  // ready mappings by size
-  std::vector<size_t> sizes;                    // the sizes asked for, in the order first asked
-  bool running = false;                         // the helper thread lives
-  bool failed = false;                          // the system gave no thread or no memory: no
-                                                // helper is started again
+  std::vector<SizeBook> sizes;  // in the order first asked; only ever appended to
+  char* reserved = nullptr;     // the unfilled rest of the stretch reserved last
+  size_t reservedLeft = 0;
+  unsigned running = 0;         // helper threads alive
+  bool failed = false;          // the system gave no thread or no memory: no helper is started
+                                // again
 
-  // The helper: tops every size's spares up, then sleeps until a taker has taken one.
+  // The size with the largest share of its spares missing; -1 when none is missing.
+  int neediest() const {
+    int pick = -1;
+    double most = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      double share = static_cast<double>(sizes[i].missing()) / sparesFor(sizes[i].bytes);
+      if (share > most) {
+        most = share;
+        pick = static_cast<int>(i);
+      }
+    }
+    return pick;
+  }
+
+  // A piece of `bytes` (whole pages) from the stretch reserved, a new stretch reserved where the
+  // rest is too short; none when the system gives none. Under the lock.
+  char* carve(size_t bytes) {
+    static const size_t page = [] {
+      const long p = ::sysconf(_SC_PAGESIZE);
+      return p > 0 ? static_cast<size_t>(p) : size_t{4096};
+    }();
+    bytes = (bytes + page - 1) / page * page;  // the next piece starts on a page of its own
+    if (reservedLeft < bytes) {
+      if (reserved) ::munmap(reserved, reservedLeft);
+      reserved = nullptr;
+      reservedLeft = 0;
+      const size_t size = std::max(kReserve, bytes);
+      void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) return nullptr;
+      reserved = static_cast<char*>(p);
+      reservedLeft = size;
+    }
+    char* piece = reserved;
+    reserved += bytes;
+    reservedLeft -= bytes;
+    return piece;
+  }
+
+  // A helper: tops the spares up one mapping at a time, then sleeps until one is taken. A size
+  // is held by its index, since a taker may move the list while the lock is free.
   void serve() {
     std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-      size_t size = 0;
-      for (size_t s : sizes)
-        if (spares[s].size() < sparesFor(s)) {
-          size = s;
-          break;
-        }
-      if (!size) {
+    while (!failed) {
+      int pick = neediest();
+      if (pick < 0) {
         wanted.wait(guard);
         continue;
       }
-      guard.unlock();
-      void* p = mapPopulated(size);
-      guard.lock();
+      const size_t bytes = sizes[pick].bytes;
+      char* p = carve(bytes);
+      if (p) {
+        sizes[pick].making++;
+        // More to do than this one mapping: another helper fills beside this one.
+        if (neediest() >= 0) wanted.notify_one();
+        guard.unlock();
+        if (!fill(p, bytes)) {
+          ::munmap(p, bytes);
+          p = nullptr;
+        }
+        guard.lock();
+        sizes[pick].making--;
+      }
       if (!p) {
         // Memory is short: the takers map their own from now on, and find out themselves.
         failed = true;
-        running = false;
-        return;
+        break;
       }
-      spares[size].push_back(p);
+      sizes[pick].ready.push_back(p);  // within the room the taker made
     }
+    --running;
+    wanted.notify_all();  // the other helpers stop too
   }
 };
 
 Supply& supply();
 
-// The helper takes no signal: they stay the editor's threads' to handle.
-void startHelper(Supply& s) {
+// Helpers take no signal: they stay the editor's threads' to handle.
+void startHelpers(Supply& s) {
   sigset_t all, saved;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &saved);
-  try {
-    std::thread([&s] { s.serve(); }).detach();
-    s.running = true;
-  } catch (const std::system_error&) {
-    s.failed = true;
+  for (unsigned n = helpersWanted(); s.running < n;) {
+    try {
+      std::thread([&s] { s.serve(); }).detach();
+      s.running++;
+    } catch (const std::system_error&) {
+      s.failed = s.running == 0;  // with one helper at least, the spares still come
+      break;
+    }
   }
   ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
@@ -87,14 +188,16 @@ void startHelper(Supply& s) {
 Supply& supply() {
   static Supply* s = [] {
     auto* made = new Supply;  // lives for the process, as the pool and the arena do
-    // A fork copies the spares but not the helper, and may copy the lock held: the child
-    // starts with a lock of its own and a helper to be started again when it asks.
+    // A fork copies the spares but not the helpers, and may copy the lock held: the child
+    // starts with a lock of its own, no mapping in the making, and helpers to be started again
+    // when it asks.
     ::pthread_atfork([] { supply().lock.lock(); }, [] { supply().lock.unlock(); },
                      [] {
                        Supply& c = supply();
                        c.lock.unlock();
                        new (&c.wanted) std::condition_variable;
-                       c.running = false;
+                       c.running = 0;
+                       for (SizeBook& b : c.sizes) b.making = 0;
                      });
     return made;
   }();
@@ -107,23 +210,31 @@ void* mappedpages(size_t bytes) {
   void* p = nullptr;
   try {
     std::lock_guard<std::mutex> guard(s.lock);
-    auto& ready = s.spares[bytes];
-    // Room for all the spares of the size, made here where a shortage is answered: the helper
-    // then allocates nothing, and an exception on its thread would end the editor.
-    ready.reserve(sparesFor(bytes));
-    if (!ready.empty()) {
-      p = ready.back();
-      ready.pop_back();
+    auto book = std::find_if(s.sizes.begin(), s.sizes.end(),
+                             [bytes](const SizeBook& b) { return b.bytes == bytes; });
+    const bool fresh = book == s.sizes.end();
+    if (fresh) {
+      // The books grow here, where a shortage is answered: an exception on a helper's thread
+      // would end the editor.
+      SizeBook made{bytes, {}};
+      made.ready.reserve(sparesFor(bytes));
+      s.sizes.push_back(std::move(made));
+      book = s.sizes.end() - 1;
+    }
+    if (!book->ready.empty()) {
+      p = book->ready.back();
+      book->ready.pop_back();
     }
     if (!s.failed) {
-      bool known = false;
-      for (size_t k : s.sizes) known = known || k == bytes;
-      if (!known) s.sizes.push_back(bytes);
-      if (!s.running) startHelper(s);
-      s.wanted.notify_one();
+      if (s.running < helpersWanted()) startHelpers(s);
+      // The helpers are woken when half of a size's spares are gone (waking a thread costs the
+      // taker more than a spare's worth of lines); the first woken wakes the next while there
+      // is more to fill than they are filling.
+      if (fresh || book->missing() >= std::max<size_t>(1, sparesFor(bytes) / 2))
+        s.wanted.notify_one();
     }
   } catch (const std::exception&) {
-    // No room for the books: this mapping is made here, and the helper waits for the next.
+    // No room for the books: this mapping is made here, and the helpers wait for the next.
   }
   return p ? p : mapPopulated(bytes);
 }
