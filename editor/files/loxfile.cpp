@@ -439,7 +439,9 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
     started = true;
     if (c == '\n') {
       if (file->pendingCR && !(file->flags & LOX_LF)) {
-        --length;  // the CR of CR LF is no part of the text
+        // The CR of CR LF is no part of the text; where a cut at the room left it with the
+        // line before, this line is empty.
+        if (length) --length;
         if (!file->firstLineEnd) file->firstLineEnd = 1;
       } else {
         file->flags |= LOX_LF;
