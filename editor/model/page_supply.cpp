@@ -23,9 +23,9 @@
 #include <vector>
 
 namespace {
-// Spares kept per size: about 8 MB of each, at least two.
+// Spares kept per size: about 4 MB of each, at least two.
 size_t sparesFor(size_t bytes) {
-  size_t n = (size_t{8} << 20) / bytes;
+  size_t n = (size_t{4} << 20) / bytes;
   return n < 2 ? 2 : n > 64 ? 64 : n;
 }
 
