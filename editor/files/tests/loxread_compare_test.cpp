@@ -130,6 +130,7 @@ TEST_F(LoxReadCompare, BytesOnAChunksEdgeReadAsWithoutReadingAhead) {
     const char* what;
     size_t at;          // where `edge` is put
     std::string edge;
+    size_t size = size_t{1} << 20;
   };
   const Case cases[] = {
       {"CR last in a chunk, LF first in the next", kChunk - 1, "\r\n"},
@@ -141,10 +142,12 @@ TEST_F(LoxReadCompare, BytesOnAChunksEdgeReadAsWithoutReadingAhead) {
       {"tab last in a chunk", kChunk - 1, "\tb\n"},
       {"LF first in a later chunk after CR LF lines", 5 * kChunk, "q\nr\r\n"},
       {"Ctrl-Z at a line's start midway", 3 * kChunk + 1000, "\n\x1A" "rest\n"},
+      // The reader waits on a full ring when the file is closed.
+      {"Ctrl-Z at a line's start early in a long file", 1000, "\n\x1A" "rest\n", 40 * kChunk},
   };
   for (const char* end : {"\r\n", "\n"}) {
     for (const Case& c : cases) {
-      std::string bytes = filler(size_t{1} << 20, end);
+      std::string bytes = filler(c.size, end);
       bytes.replace(c.at, c.edge.size(), c.edge);
       compare(bytes, (std::string(c.what) + (end[0] == '\r' ? " (CR LF)" : " (LF)")).c_str());
     }
