@@ -261,6 +261,60 @@ TEST_F(Files, BytesAreKeptAndANulArrivesAsDD) {
   EXPECT_EQ(shown(), msg(112));
 }
 
+// A large file is read ahead and its lines taken from the read buffer where they lie, with no
+// NUL after them: each way a line goes into the document must get its bytes, and no more.
+TEST_F(Files, ALargeFileLoadsItsLinesWhicheverWayTheyAreInserted) {
+  Lines lines;
+  std::string bytes;
+  for (size_t i = 0; bytes.size() < (size_t{3} << 19); ++i) {
+    std::string l(i * 7 % 90, static_cast<char>('a' + i % 26));
+    if (i % 5 == 0 && !l.empty()) l[l.size() / 2] = '\t';
+    lines.push_back(l);
+    bytes += l + "\r\n";
+  }
+  struct Case {
+    const char* name;
+    const char* setup;  // a SET before the load, or none
+  } cases[] = {{"as read", nullptr}, {"a truncating limit", "TEXTLIMIT 40"},
+               {"prefixes", "PREFIXFORMAT XXX"}, {"traced", "trace"}};
+  for (const Case& c : cases) {
+    const bool traced = c.setup && std::string(c.setup) == "trace";
+    std::string file = path(std::string("large-") + std::to_string(&c - cases));
+    write(file, bytes);
+    DocView* v = make({}, file.c_str());
+    DocView* w = make({});
+    const bool prefixed = std::string(c.setup ? c.setup : "").rfind("PREFIX", 0) == 0;
+    for (DocView* x : {v, w}) {
+      if (!c.setup || traced || (prefixed && x == w)) continue;  // prefixes are cut off below
+      ASSERT_EQ(lexcall(x, "SET", c.setup), 0) << c.name;
+      if (std::string(c.setup).rfind("TEXTLIMIT", 0) == 0)
+        ASSERT_EQ(lexcall(x, "SET", "LIMITERROR TRUNCATE"), 0) << c.name;
+    }
+    if (traced) rp->flags |= ROOT_TRACE;  // each line then takes the insertion's general steps
+    const int loaded = qlqli(v, ("LOAD " + file).c_str());
+    rp->flags &= ~ROOT_TRACE;
+    ASSERT_EQ(loaded, 0) << c.name;
+    Element* after = w->document->top;
+    for (const auto& l : lines) {
+      const std::string text = prefixed ? (l.size() > 3 ? l.substr(3) : "") : l;
+      ASSERT_GE(lexinsert2(text.c_str(), w, after, 0, nullptr, 1), 0) << c.name;
+      after = after->next;
+    }
+    ASSERT_EQ(v->document->elementCount, w->document->elementCount) << c.name;
+    Element* y = w->document->top->next;
+    for (Element* x = v->document->top->next; x && y; x = x->next, y = y->next) {
+      ASSERT_EQ(std::string(lexstrc(x->text), x->text.length),
+                std::string(lexstrc(y->text), y->text.length)) << c.name;
+      ASSERT_EQ(x->displayWidth, y->displayWidth) << c.name;
+    }
+  }
+  // A line too long, far into the file, ends the load with the lines before it.
+  std::string longer = path("large-long");
+  write(longer, bytes + std::string(2500, 'y') + "\r\nlast\r\n");
+  DocView* u = load(longer, -7);
+  EXPECT_EQ(editortest::lines(u->document), lines);
+}
+
 TEST_F(Files, ACrLfAcrossTheReadBufferStaysOneLineEnd) {
   // A line ends where the first read ends: its CR is that read's last byte, its LF the next's
   // first.
