@@ -46,41 +46,54 @@ size_t ordinaryTail(const char* p, size_t k, size_t most, bool& tab) {
   return k;
 }
 
+// The stop bytes (LF, CR, NUL) and the tabs among the 16 bytes at `p`, as bit masks.
+inline void masksNarrow(const char* p, uint32_t& stops, uint32_t& tabs) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'))),
+      _mm_cmpeq_epi8(b, _mm_setzero_si128()));
+  stops = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+  tabs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t'))));
+}
+
+// The same for the 32 bytes at `p`.
+__attribute__((target("avx2"))) inline void masksWide(const char* p, uint32_t& stops,
+                                                       uint32_t& tabs) {
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i hit = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n')),
+                      _mm256_cmpeq_epi8(b, _mm256_set1_epi8('\r'))),
+      _mm256_cmpeq_epi8(b, _mm256_setzero_si256()));
+  stops = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+  tabs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('\t'))));
+}
+
+// The run before the first stop of a block whose masks are given, or the whole block (false).
+inline bool runEnds(uint32_t stops, uint32_t tabs, size_t& k, bool& tab) {
+  if (stops) {
+    unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+    if (tabs & ((uint32_t{1} << at) - 1)) tab = true;
+    k += at;
+    return true;
+  }
+  if (tabs) tab = true;
+  return false;
+}
+
 size_t ordinaryRunNarrow(const char* p, size_t most, bool& tab) {
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
-                ht = _mm_set1_epi8('\t');
   size_t k = 0;
-  for (; k + 16 <= most; k += 16) {
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)),
-                               _mm_cmpeq_epi8(b, nul));
-    unsigned tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ht)));
-    if (unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
-      unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
-      if (tabs & ((1u << at) - 1)) tab = true;
-      return k + at;
-    }
-    if (tabs) tab = true;
+  for (uint32_t stops, tabs; k + 16 <= most; k += 16) {
+    masksNarrow(p + k, stops, tabs);
+    if (runEnds(stops, tabs, k, tab)) return k;
   }
   return ordinaryTail(p, k, most, tab);
 }
 
 __attribute__((target("avx2"))) size_t ordinaryRunWide(const char* p, size_t most, bool& tab) {
-  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
-                nul = _mm256_setzero_si256(), ht = _mm256_set1_epi8('\t');
   size_t k = 0;
-  for (; k + 32 <= most; k += 32) {
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-    __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr)),
-        _mm256_cmpeq_epi8(b, nul));
-    uint32_t tabs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ht)));
-    if (uint32_t stop = static_cast<uint32_t>(_mm256_movemask_epi8(hit))) {
-      unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
-      if (tabs & ((uint32_t{1} << at) - 1)) tab = true;
-      return k + at;
-    }
-    if (tabs) tab = true;
+  for (uint32_t stops, tabs; k + 32 <= most; k += 32) {
+    masksWide(p + k, stops, tabs);
+    if (runEnds(stops, tabs, k, tab)) return k;
   }
   return ordinaryTail(p, k, most, tab);
 }
@@ -125,17 +138,12 @@ inline uint32_t* stopsOfBlock(size_t k, uint64_t stops, uint64_t tabs, uint32_t*
 }
 
 size_t stopsNarrow(const char* p, size_t count, uint32_t* out) {
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
-                ht = _mm_set1_epi8('\t');
   uint32_t* at = out;
   bool tab = false;
   size_t k = 0;
-  for (; k + 16 <= count; k += 16) {
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)),
-                               _mm_cmpeq_epi8(b, nul));
-    at = stopsOfBlock(k, static_cast<unsigned>(_mm_movemask_epi8(hit)),
-                      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ht))), at, tab);
+  for (uint32_t stops, tabs; k + 16 <= count; k += 16) {
+    masksNarrow(p + k, stops, tabs);
+    at = stopsOfBlock(k, stops, tabs, at, tab);
   }
   at = stopsTail(p, k, count, at, tab);
   *at++ = static_cast<uint32_t>(count) | (tab ? kTabBefore : 0);
@@ -143,19 +151,12 @@ size_t stopsNarrow(const char* p, size_t count, uint32_t* out) {
 }
 
 __attribute__((target("avx2"))) size_t stopsWide(const char* p, size_t count, uint32_t* out) {
-  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
-                nul = _mm256_setzero_si256(), ht = _mm256_set1_epi8('\t');
   uint32_t* at = out;
   bool tab = false;
   size_t k = 0;
-  for (; k + 32 <= count; k += 32) {
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-    __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr)),
-        _mm256_cmpeq_epi8(b, nul));
-    at = stopsOfBlock(k, static_cast<uint32_t>(_mm256_movemask_epi8(hit)),
-                      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ht))), at,
-                      tab);
+  for (uint32_t stops, tabs; k + 32 <= count; k += 32) {
+    masksWide(p + k, stops, tabs);
+    at = stopsOfBlock(k, stops, tabs, at, tab);
   }
   at = stopsTail(p, k, count, at, tab);
   *at++ = static_cast<uint32_t>(count) | (tab ? kTabBefore : 0);
@@ -259,7 +260,8 @@ void startReadAhead(LoxFile* file) {
   try {
     LoxReadAhead* a = ahead.get();
     ahead->reader = std::thread([a] { a->read(); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
+    // No thread, or no memory for one: the file is read where its lines are taken.
   }
   ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   if (!ahead->reader.joinable()) return;

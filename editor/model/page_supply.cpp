@@ -177,7 +177,7 @@ void startHelpers(Supply& s) {
     try {
       std::thread([&s] { s.serve(); }).detach();
       s.running++;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       s.failed = s.running == 0;  // with one helper at least, the spares still come
       break;
     }
