@@ -80,22 +80,25 @@ inline bool runEnds(uint32_t stops, uint32_t tabs, size_t& k, bool& tab) {
   return false;
 }
 
-size_t ordinaryRunNarrow(const char* p, size_t most, bool& tab) {
+// The scan of a run for a block width and its masks; made once for each width in a function of
+// its own, so that the wide one is compiled for the processor that has it.
+template <size_t Width, typename Masks>
+[[gnu::always_inline]] inline size_t runWith(const char* p, size_t most, bool& tab, Masks masks) {
   size_t k = 0;
-  for (uint32_t stops, tabs; k + 16 <= most; k += 16) {
-    masksNarrow(p + k, stops, tabs);
+  for (uint32_t stops, tabs; k + Width <= most; k += Width) {
+    masks(p + k, stops, tabs);
     if (runEnds(stops, tabs, k, tab)) return k;
   }
   return ordinaryTail(p, k, most, tab);
 }
 
+size_t ordinaryRunNarrow(const char* p, size_t most, bool& tab) {
+  return runWith<16>(p, most, tab, masksNarrow);
+}
+
 __attribute__((target("avx2"))) size_t ordinaryRunWide(const char* p, size_t most, bool& tab) {
-  size_t k = 0;
-  for (uint32_t stops, tabs; k + 32 <= most; k += 32) {
-    masksWide(p + k, stops, tabs);
-    if (runEnds(stops, tabs, k, tab)) return k;
-  }
-  return ordinaryTail(p, k, most, tab);
+  return runWith<32>(p, most, tab, [](const char* q, uint32_t& s, uint32_t& t)
+                                       __attribute__((target("avx2"))) { masksWide(q, s, t); });
 }
 
 size_t ordinaryRun(const char* p, size_t most, bool& tab) {
@@ -137,12 +140,15 @@ inline uint32_t* stopsOfBlock(size_t k, uint64_t stops, uint64_t tabs, uint32_t*
   return out;
 }
 
-size_t stopsNarrow(const char* p, size_t count, uint32_t* out) {
+// The stops of `count` bytes for a block width and its masks, as runWith is made.
+template <size_t Width, typename Masks>
+[[gnu::always_inline]] inline size_t stopsWith(const char* p, size_t count, uint32_t* out,
+                                               Masks masks) {
   uint32_t* at = out;
   bool tab = false;
   size_t k = 0;
-  for (uint32_t stops, tabs; k + 16 <= count; k += 16) {
-    masksNarrow(p + k, stops, tabs);
+  for (uint32_t stops, tabs; k + Width <= count; k += Width) {
+    masks(p + k, stops, tabs);
     at = stopsOfBlock(k, stops, tabs, at, tab);
   }
   at = stopsTail(p, k, count, at, tab);
@@ -150,17 +156,13 @@ size_t stopsNarrow(const char* p, size_t count, uint32_t* out) {
   return static_cast<size_t>(at - out);
 }
 
+size_t stopsNarrow(const char* p, size_t count, uint32_t* out) {
+  return stopsWith<16>(p, count, out, masksNarrow);
+}
+
 __attribute__((target("avx2"))) size_t stopsWide(const char* p, size_t count, uint32_t* out) {
-  uint32_t* at = out;
-  bool tab = false;
-  size_t k = 0;
-  for (uint32_t stops, tabs; k + 32 <= count; k += 32) {
-    masksWide(p + k, stops, tabs);
-    at = stopsOfBlock(k, stops, tabs, at, tab);
-  }
-  at = stopsTail(p, k, count, at, tab);
-  *at++ = static_cast<uint32_t>(count) | (tab ? kTabBefore : 0);
-  return static_cast<size_t>(at - out);
+  return stopsWith<32>(p, count, out, [](const char* q, uint32_t& s, uint32_t& t)
+                                          __attribute__((target("avx2"))) { masksWide(q, s, t); });
 }
 
 // Files at least this large are read ahead: below it a thread costs more than it saves.
