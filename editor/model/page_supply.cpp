@@ -89,6 +89,8 @@ struct Supply {
   char* reserved = nullptr;     // the unfilled rest of the stretch reserved last
   size_t reservedLeft = 0;
   unsigned running = 0;         // helper threads alive
+  bool threadsShort = false;    // the system gave fewer helpers than wanted: none is asked for
+                                // again
   bool failed = false;          // the system gave no thread or no memory: no helper is started
                                 // again
 
@@ -179,6 +181,7 @@ void startHelpers(Supply& s) {
       s.running++;
     } catch (const std::exception&) {
       s.failed = s.running == 0;  // with one helper at least, the spares still come
+      s.threadsShort = true;
       break;
     }
   }
@@ -197,6 +200,7 @@ Supply& supply() {
                        c.lock.unlock();
                        new (&c.wanted) std::condition_variable;
                        c.running = 0;
+                       c.threadsShort = false;
                        for (SizeBook& b : c.sizes) b.making = 0;
                      });
     return made;
@@ -226,7 +230,7 @@ void* mappedpages(size_t bytes) {
       book->ready.pop_back();
     }
     if (!s.failed) {
-      if (s.running < helpersWanted()) startHelpers(s);
+      if (s.running < helpersWanted() && !s.threadsShort) startHelpers(s);
       // The helpers are woken when half of a size's spares are gone (waking a thread costs the
       // taker more than a spare's worth of lines); the first woken wakes the next while there
       // is more to fill than they are filling.
