@@ -152,6 +152,11 @@ void showMessage(int number, const std::string& insert = "") {
   const char* ins[] = {insert.c_str()};
   QulShowMsg(contextview(), number, insert.empty() ? 0 : 1, ins, QUL_MB_OK, nullptr);
 }
+
+// A write the settings store refused: its file is left as it was.
+void showStoreRefused(const platform::system::ProfileStore& store) {
+  showMessage(546, store.path());
+}
 }  // namespace
 
 RingManager* ringManager() { return g_manager; }
@@ -518,12 +523,17 @@ int RingManager::renameTo(Object o, const std::string& name) {
       showMessage(583, name);
       return 0;
     }
-  if (auto* s = editorsettings::store()) {
-    ringmanager::SavedRings rings(*s, instance());
-    if (rings.rename(e->name, name) == 583) {
+  // The entry stands for the stored ring: without a store, or when the store refuses the
+  // change, it keeps its name.
+  auto* s = editorsettings::store();
+  if (!s) return 0;
+  switch (ringmanager::SavedRings(*s, instance()).rename(e->name, name)) {
+    case 583:
       showMessage(583, name);
       return 0;
-    }
+    case -1:
+      showStoreRefused(*s);
+      return 0;
   }
   savedEntries_[o].name = name;
   saved_->setObjectText(o, name);
@@ -544,9 +554,12 @@ int RingManager::saveAs(Object ring, const std::string& name) {
       showMessage(583, name);
       return 0;
     }
-  if (auto* s = editorsettings::store()) {
-    ringmanager::SavedRings rings(*s, instance());
-    if (!rings.save(name, files)) return 0;
+  // Without a store there is nowhere to keep the ring.
+  auto* s = editorsettings::store();
+  if (!s) return 0;
+  if (!ringmanager::SavedRings(*s, instance()).save(name, files)) {
+    showStoreRefused(*s);
+    return 0;
   }
   fillSaved();
   return 1;

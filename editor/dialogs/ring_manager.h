@@ -49,8 +49,11 @@ class RingManager : public corvel::IFrameWindow {
   // A menu command on the selected entry of the current container.
   bool run(unsigned long command);
   int open(bool active, Object o);
-  // Renames the saved ring to `name`: 583 shown and 0 when another ring shows it, else 1.
+  // Renames the saved ring to `name`: 583 shown and 0 when another ring shows it, 546 shown and
+  // 0 when the settings store refuses the change, 0 without a store, else 1.
   int renameTo(Object o, const std::string& name);
+  // Stores the active ring's files under `name`: 1, or 0 (with 585, 583 or 546 shown; nothing
+  // shown for an empty name or without a settings store).
   int saveAs(Object ring, const std::string& name);
   // Whether entries may be dropped there (`target` 0: free space), and the drop itself: true when
   // the first item had its entry.

@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,19 @@ class RingManagerTest : public windowtest::RingWindowTest {
     if (qlqli(r.b, ("set ringnum " + std::to_string(r.wa->ringNumber())).c_str()) != 0)
       r.wa = r.wc = nullptr;
     return r;
+  }
+  // The saved ring "Old" of A.C and an active ring of /w/a.c, both listed by the ring manager.
+  struct OldAndActive {
+    RingManager* m = nullptr;
+    Object old = 0, active = 0;
+  };
+  OldAndActive oldAndActive() {
+    OldAndActive r;
+    if (!saved().save("Old", {"A.C"})) return r;
+    ViewWindow* w = ring(make({"a"}, "/w/a.c"));
+    RingManager* m = open();
+    if (!m || m->saved().children(0).size() != 1) return r;
+    return {m, m->saved().children(0).at(0), m->ringEntry(w)};
   }
   static std::string ringLabel(ViewWindow* w) { return "Ring" + std::to_string(w->ringNumber()); }
   platform::system::ProfileStore* store = nullptr;
@@ -233,6 +247,70 @@ TEST_F(RingManagerTest, SavingARingStoresEachFileOnceUnderTheConfirmedName) {
   EXPECT_EQ(m->saveAs(r, "Pair"), 0);
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(answers.shown()[0].text, msg(583, {"Pair"}));
+}
+
+// A directory where the store takes its lock file: every write to the store fails, for root too,
+// while the store can still be read.
+class StoreWritesFail {
+ public:
+  explicit StoreWritesFail(const platform::system::ProfileStore& store)
+      : lock_(store.path() + ".lock") {
+    std::filesystem::remove(lock_);
+    std::filesystem::create_directory(lock_);
+  }
+  ~StoreWritesFail() { std::filesystem::remove(lock_); }
+
+ private:
+  std::string lock_;
+};
+
+TEST_F(RingManagerTest, ARenameOrSaveTheStoreRefusesIsReportedAndChangesNothing) {
+  auto [m, old, active] = oldAndActive();
+  ASSERT_NE(m, nullptr);
+  corvel::testkit::TestResponder& answers = *corvel::testkit::TestResponder::current();
+  answers.clear();
+  answers.answerMessageBox(1);
+  const std::string refused = msg(546, {store->path()});
+  {
+    StoreWritesFail failing(*store);
+    ASSERT_FALSE(store->setText("Probe", "Key", "x"));
+
+    EXPECT_EQ(m->renameTo(old, "New"), 0);
+    EXPECT_EQ(m->saved().objectText(old), "Old");
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, refused);
+
+    EXPECT_EQ(m->saveAs(active, "Pair"), 0);
+    ASSERT_EQ(answers.shown().size(), 2u);
+    EXPECT_EQ(answers.shown()[1].text, refused);
+    EXPECT_EQ(texts(m->saved()), (std::vector<std::string>{"Old", "  A.C"}));
+  }
+  EXPECT_EQ(saved().names(), (std::vector<std::string>{"Old"}));
+  EXPECT_EQ(saved().files("Old"), (std::vector<std::string>{"A.C"}));
+
+  // The entry still stands for the stored ring: once the store takes writes again it renames.
+  EXPECT_EQ(m->renameTo(old, "New"), 1);
+  EXPECT_EQ(saved().names(), (std::vector<std::string>{"New"}));
+}
+
+TEST_F(RingManagerTest, WithoutASettingsStoreNothingIsSavedOrRenamed) {
+  auto [m, old, active] = oldAndActive();
+  ASSERT_NE(m, nullptr);
+  {
+    // The store comes back however the checks end, for the next tests.
+    struct Reopen {
+      std::function<void()> again;
+      ~Reopen() { again(); }
+    } reopen{[this] { store = editorsettings::open(); }};
+    rings_.reset();
+    editorsettings::close();
+    EXPECT_EQ(m->renameTo(old, "New"), 0);
+    EXPECT_EQ(m->saved().objectText(old), "Old");
+    EXPECT_EQ(m->saveAs(active, "Pair"), 0);
+    EXPECT_EQ(texts(m->saved()), (std::vector<std::string>{"Old", "  A.C"}));
+  }
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(saved().names(), (std::vector<std::string>{"Old"}));
 }
 
 TEST_F(RingManagerTest, TheSelectedEntryTakesAwayTheItemsThatDoNotApply) {
