@@ -259,7 +259,9 @@ ViewWindow::ViewWindow(unsigned long id, corvel::IWindow* parent, const Bars& gi
 }
 
 ViewWindow::~ViewWindow() {
+  frame_ = frame();  // a frame that went first is not touched again
   dropviewcommands(commands_);
+  commands_ = nullptr;
   handlers_->scroll.stopHandlingEventsFor(this);
   handlers_->select.stopHandlingEventsFor(this);
   handlers_->resize.stopHandlingEventsFor(this);
@@ -305,7 +307,12 @@ ViewWindow* ViewWindow::previous() const {
   if (it == all.end()) return nullptr;
   return it == all.begin() ? all.back() : *(it - 1);
 }
-EditFrame* ViewWindow::editFrame() const { return dynamic_cast<EditFrame*>(frame_); }
+// The handlers on the frame tell whether it is still there: a frame forgets its handlers as it
+// goes, and a host may delete its frame before the window.
+corvel::IWindow* ViewWindow::frame() const {
+  return frame_ && commands_ && !viewframealive(commands_) ? nullptr : frame_;
+}
+EditFrame* ViewWindow::editFrame() const { return dynamic_cast<EditFrame*>(frame()); }
 
 void ViewWindow::lineWanted(bool& status, bool& format, bool& message, bool& command) const {
   status = partValue(view, 0, 1, 0x002, 2, 1) != 0;
@@ -424,7 +431,7 @@ void ViewWindow::releaseMenuBar() {
 void ViewWindow::layoutBars(bool force) {
   if (!view) return;
   auto& b = bars;
-  bool holdsAll = (menuBarTaken || !b.menuBar) && (titleTaken || !b.titleBar) && (frameTaken || !frame_) &&
+  bool holdsAll = (menuBarTaken || !b.menuBar) && (titleTaken || !b.titleBar) && (frameTaken || !frame()) &&
                   (toolBarTaken || (!b.toolBar && !ringNumber_)) &&
                   (scrollBarsTaken || (!b.verticalScrollBar && !b.horizontalScrollBar)) &&
                   (messageBarTaken || !b.messageBar);
@@ -444,7 +451,7 @@ void ViewWindow::layoutBars(bool force) {
         w->colourTitleLines(false);
       }
     }
-    if (w->frameTaken && frame_ && w->frame_ == frame_) {
+    if (w->frameTaken && frame() && w->frame() == frame()) {
       if (keeps) keepFrame = true; else w->frameTaken = false;
     }
     if (w->toolBarTaken && ((b.toolBar && w->bars.toolBar == b.toolBar) ||
@@ -471,7 +478,7 @@ void ViewWindow::layoutBars(bool force) {
     titleTaken = true;
     if (view->windowTitle) setTitleText(view->windowTitle);
   }
-  if (frame_ && !keepFrame) frameTaken = true;
+  if (frame() && !keepFrame) frameTaken = true;
   if (!keepTool && !toolBarTaken && (b.toolBar || ringNumber_)) {
     toolBarTaken = true;
     if (b.toolBar) view->viewFlags1 |= VIEW1_TOOLBAR;
@@ -725,7 +732,7 @@ void ViewWindow::showToolBar() {
   if (f && f->toolBarWanted() && !f->toolBar) {
     f->createToolBar();
     for (ViewWindow* w : allWindows())
-      if (w->frame_ == f) {
+      if (w->frame() == f) {
         w->bars.toolBar = f->toolBar;
         w->bars.flyOverHelp = f->flyOverHelp;
       }
@@ -735,14 +742,14 @@ void ViewWindow::showToolBar() {
 }
 
 void ViewWindow::completeActivate() {
-  if (frame_) frame_->show();
+  if (corvel::IWindow* f = frame()) f->show();
   activatePending = false;
   notifyhostactivate(view);
 }
 
 void ViewWindow::bringToFront() {
-  if (!frame_) return;
-  if (auto* f = dynamic_cast<corvel::IFrameWindow*>(frame_); f && f->isMinimized()) f->restore();
+  if (!frame()) return;
+  if (auto* f = dynamic_cast<corvel::IFrameWindow*>(frame()); f && f->isMinimized()) f->restore();
   textWindow->setFocus();
 }
 

@@ -106,7 +106,8 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   void setView(DocView* v);
   void detachView(DocView* nextView);
   DocView* shownView() const { return view; }
-  corvel::IWindow* frame() const { return frame_; }
+  // The frame the window was made in; null once that frame has gone before the window.
+  corvel::IWindow* frame() const;
   EditFrame* editFrame() const;
   PlainTextWindow* text() const { return textWindow; }
 

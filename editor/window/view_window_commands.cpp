@@ -13,6 +13,7 @@
 
 #include <corvel/event.h>
 
+#include <algorithm>
 #include <cstdio>
 
 // The project's menu items belong to the project library; without it there are none.
@@ -58,10 +59,16 @@ struct ViewCommandHandlers {
   }
   ~ViewCommandHandlers() {
     commands.stopHandlingEventsFor(window);
-    if (frame) {
+    if (frameAlive()) {
       commands.stopHandlingEventsFor(frame);
       help.stopHandlingEventsFor(frame);
     }
+  }
+  // A host may delete the frame before the window; its end took the handlers off it, and the
+  // help handler serves the frame alone.
+  bool frameAlive() const {
+    const auto& on = help.windows();
+    return frame && std::find(on.begin(), on.end(), frame) != on.end();
   }
   ViewWindow* window;
   corvel::IWindow* frame;
@@ -71,6 +78,7 @@ struct ViewCommandHandlers {
 
 ViewCommandHandlers* makeviewcommands(ViewWindow* window) { return new ViewCommandHandlers(window); }
 void dropviewcommands(ViewCommandHandlers* handlers) { delete handlers; }
+bool viewframealive(const ViewCommandHandlers* handlers) { return handlers && handlers->frameAlive(); }
 
 bool viewhelp(ViewWindow* w, corvel::IWindow* control) {
   if (!w->frameTaken || !control || control != w->text()) return false;

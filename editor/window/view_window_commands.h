@@ -27,6 +27,8 @@ void setviewmenuentries(const ViewMenuEntries& entries);
 struct ViewCommandHandlers;
 ViewCommandHandlers* makeviewcommands(ViewWindow* window);
 void dropviewcommands(ViewCommandHandlers* handlers);
+// Whether the frame the handlers were bound to is still there.
+bool viewframealive(const ViewCommandHandlers* handlers);
 // Runs command `id` as the window's menus do; whether it was handled.
 bool viewcommand(ViewWindow* window, unsigned long id, bool fromMenuFrame);
 // Help asked for on `control` while the window holds the frame: for the text window the
