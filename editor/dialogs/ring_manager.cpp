@@ -683,6 +683,7 @@ void RingManager::closeSelected() {
   rings::HoldAutoClose hold;
   std::vector<Object> selected = c.selectedObjects();
   auto* s = editorsettings::store();
+  bool refused = false;
   for (Object o : selected) {
     const Entry* e = entry(currentActive_, o);
     if (!e) continue;
@@ -697,15 +698,19 @@ void RingManager::closeSelected() {
         posteditorevent(QUL_EVENT_QUITVIEW, reinterpret_cast<uintptr_t>(e->view), 0);
         break;
       case ringdrag::kSavedRing:
-        if (s) ringmanager::SavedRings(*s, instance()).remove(e->name);
+        if (s && !ringmanager::SavedRings(*s, instance()).remove(e->name)) refused = true;
         break;
       case ringdrag::kSavedFile:
-        if (const Entry* r = entry(false, saved_->parentObject(o)); s && r)
-          ringmanager::SavedRings(*s, instance()).removeFile(r->name, e->full);
+        if (const Entry* r = entry(false, saved_->parentObject(o)); s && r &&
+            !ringmanager::SavedRings(*s, instance()).removeFile(r->name, e->full))
+          refused = true;
         break;
     }
   }
+  // The list is filled again from the store, so what it refused to delete stays listed; the
+  // user is told once for the whole selection.
   if (!currentActive_) fillSaved();
+  if (refused) showStoreRefused(*s);
 }
 
 bool RingManager::run(unsigned long command) {

@@ -81,6 +81,8 @@ class RingManager : public corvel::IFrameWindow {
   std::string viewText(DocView* view) const;
   void showText(corvel::IContainerControl& c, Object o, const Entry& e);
   void openSavedFile(const std::string& file, int ring);
+  // Closes or deletes the selected entries of the current container; saved ones the settings
+  // store refuses to delete stay listed, with 546 shown once.
   void closeSelected();
   int askRename(Object o);
   void askSave(Object o);

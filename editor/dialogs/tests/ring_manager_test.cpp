@@ -293,6 +293,53 @@ TEST_F(RingManagerTest, ARenameOrSaveTheStoreRefusesIsReportedAndChangesNothing)
   EXPECT_EQ(saved().names(), (std::vector<std::string>{"New"}));
 }
 
+TEST_F(RingManagerTest, ADeletionTheStoreRefusesKeepsItsEntriesAndIsReportedOnce) {
+  // The saved ring Two and the file B.C of the saved ring One, selected together.
+  auto selectTwoAndB = [](RingManager& m) {
+    m.setCurrent(false);
+    for (Object r : m.saved().children(0)) {
+      if (m.saved().objectText(r) == "Two") m.saved().select(r);
+      for (Object f : m.saved().children(r))
+        if (m.saved().objectText(f) == "B.C") m.saved().select(f);
+    }
+    return m.saved().selectedObjects().size() == 2;
+  };
+  corvel::testkit::TestResponder& answers = *corvel::testkit::TestResponder::current();
+  const std::vector<std::string> all{"One", "  A.C", "  B.C", "Two", "  C.C"};
+  for (unsigned long command : {RingManager::kDelete, RingManager::kCloseSelected}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(saved().save("One", {"A.C", "B.C"}));
+    ASSERT_TRUE(saved().save("Two", {"C.C"}));
+    RingManager* m = open();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(texts(m->saved()), all);
+    answers.clear();
+    answers.answerMessageBox(1);
+    {
+      StoreWritesFail failing(*store);
+      ASSERT_FALSE(store->setText("Probe", "Key", "x"));
+      ASSERT_TRUE(selectTwoAndB(*m));
+      EXPECT_TRUE(m->run(command));
+      EXPECT_EQ(texts(m->saved()), all);
+      ASSERT_EQ(answers.shown().size(), 1u);
+      EXPECT_EQ(answers.shown()[0].text, msg(546, {store->path()}));
+    }
+    EXPECT_EQ(saved().names(), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(saved().files("One"), (std::vector<std::string>{"A.C", "B.C"}));
+
+    // Once the store takes writes again the same selection goes, and nothing is said.
+    ASSERT_TRUE(selectTwoAndB(*m));
+    EXPECT_TRUE(m->run(command));
+    EXPECT_EQ(texts(m->saved()), (std::vector<std::string>{"One", "  A.C"}));
+    EXPECT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(saved().names(), (std::vector<std::string>{"One"}));
+    EXPECT_EQ(saved().files("One"), (std::vector<std::string>{"A.C"}));
+    ASSERT_TRUE(saved().remove("One"));
+    delete ringManager();
+    corvel::testkit::processEvents(20);
+  }
+}
+
 TEST_F(RingManagerTest, WithoutASettingsStoreNothingIsSavedOrRenamed) {
   auto [m, old, active] = oldAndActive();
   ASSERT_NE(m, nullptr);
