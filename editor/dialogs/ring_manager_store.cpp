@@ -81,6 +81,9 @@ bool SavedRings::save(const std::string& ring, const std::vector<std::string>& f
 bool SavedRings::remove(const std::string& ring) { return store_.deleteKey(application_, ring); }
 
 bool SavedRings::removeFile(const std::string& ring, const std::string& file) {
+  // A ring no longer stored (deleted with its file in one selection) has no file to remove:
+  // writing it back would bring it again, empty.
+  if (!store_.getText(application_, ring)) return true;
   std::vector<std::string> list = files(ring);
   list.erase(std::remove(list.begin(), list.end(), file), list.end());
   return save(ring, list);

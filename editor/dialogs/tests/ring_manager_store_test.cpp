@@ -87,6 +87,10 @@ TEST_F(SavedRingsStore, RingsAreSavedListedRenamedAndDeleted) {
   ASSERT_TRUE(rings.remove("other"));
   EXPECT_EQ(rings.names(), (Files{"renamed"}));
 
+  // A file of a ring deleted already (both in one selection) brings the ring back by no means.
+  ASSERT_TRUE(rings.removeFile("other", "/x/c.c"));
+  EXPECT_EQ(rings.names(), (Files{"renamed"}));
+
   // What is stored reads back through a store opened anew.
   auto again = platform::system::ProfileStore::openPath(path);
   EXPECT_EQ(ringmanager::SavedRings(again, "Editor").files("renamed"), (Files{"B.C"}));
