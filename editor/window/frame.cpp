@@ -115,6 +115,7 @@ EditFrame::EditFrame() : corvel::IFrameWindow("Editor", 400), handlers_(new Hand
 
 EditFrame::~EditFrame() {
   framegoing(this);
+  ViewWindow::frameGoing(this);
   if (toolBar) toolbarreleasebar(toolBar);
   if (flyOverHelp && toolBar) flyOverHelp->stopHandlingEventsFor(toolBar);
   handlers_->focus.stopHandlingEventsFor(clientCanvas);

@@ -314,6 +314,28 @@ corvel::IWindow* ViewWindow::frame() const {
 }
 EditFrame* ViewWindow::editFrame() const { return dynamic_cast<EditFrame*>(frame()); }
 
+// A host may delete the frame before its windows; in the editor's own order no window is left.
+void ViewWindow::frameGoing(const EditFrame* f) {
+  for (ViewWindow* w : allWindows()) {
+    Bars& b = w->bars;
+    if (b.menuBar && b.menuBar == f->menuBar) {
+      b.menuBar = nullptr;
+      w->menuBarTaken = false;
+    }
+    if (w->menuFrame_ == f) w->menuFrame_ = nullptr;
+    if (b.titleBar && b.titleBar == f->titleBar) {
+      b.titleBar = nullptr;
+      w->titleTaken = false;
+    }
+    if (b.toolBar && b.toolBar == f->toolBar) {
+      b.toolBar = nullptr;
+      w->toolBarTaken = false;
+    }
+    if (b.flyOverHelp && b.flyOverHelp == f->flyOverHelp) b.flyOverHelp = nullptr;
+    if (w->frame_ == f) w->frameTaken = w->toolBarTaken = false;
+  }
+}
+
 void ViewWindow::lineWanted(bool& status, bool& format, bool& message, bool& command) const {
   status = partValue(view, 0, 1, 0x002, 2, 1) != 0;
   format = partValue(view, 2, 1, 0x008, 3, 1) != 0;

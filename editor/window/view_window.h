@@ -102,6 +102,9 @@ struct ViewWindow : public corvel::ICanvas, public ViewWindowParts {
   // A copy of the list (it may change while the caller walks it), and whether w is in it.
   static std::vector<ViewWindow*> all();
   static bool exists(const ViewWindow* w);
+  // An edit frame goes: every window lets go of the bars it held of that frame, so that later
+  // paths find no bar rather than a freed one.
+  static void frameGoing(const EditFrame* frame);
 
   void setView(DocView* v);
   void detachView(DocView* nextView);
