@@ -3,16 +3,26 @@
 // typed, messages on the message line and in a box, and the text of the current block that the
 // find-selection and filter-on-selection actions search for.
 #include "quiledit/records.h"
+#include "window/system.h"
 
 #include <corvel/event.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace corvel {
 class IWindow;
 }
 
+
+// A control of a dialog page (its owner too) showing resource text `text`.
+template <class Control>
+std::unique_ptr<Control> dialogcontrol(unsigned long id, corvel::IWindow* page, unsigned long text) {
+  auto control = std::make_unique<Control>(id, page, page);
+  control->setText(quilrestext(text));
+  return control;
+}
 
 // Makes the control at least `characters` average character widths of its font wide.
 void dialogwidth(corvel::IWindow& control, int characters);

@@ -551,9 +551,7 @@ void FindOptionsDialog::createControls() {
   direction_[1] = std::make_unique<corvel::IRadioButton>(kBackward, page, page);
   direction_[1]->setText(quilrestext(245));
   auto box = [&](unsigned long id, unsigned long text) {
-    auto b = std::make_unique<corvel::ICheckBox>(id, page, page);
-    b->setText(quilrestext(text));
-    return b;
+    return dialogcontrol<corvel::ICheckBox>(id, page, text);
   };
   columns_ = box(kColumns, 250);
   mark_ = box(kMark, 244);

@@ -3,6 +3,7 @@
 
 #include "commands/handlers.h"
 #include "commands/setquery/setquery.h"
+#include "dialogs/dialog_common.h"
 #include "dialogs/dialog_owner.h"
 #include "dialogs/type_profile.h"
 #include "model/internal.h"
@@ -90,11 +91,7 @@ TokensDialog::~TokensDialog() {
 void TokensDialog::createControls() {
   using namespace corvel;
   IMultiCellCanvas* c = clientCanvas();
-  auto label = [&](unsigned long text) {
-    auto l = std::make_unique<IStaticText>(kLabelId, c, c);
-    l->setText(quilrestext(text));
-    return l;
-  };
+  auto label = [&](unsigned long text) { return dialogcontrol<IStaticText>(kLabelId, c, text); };
   typeLabel_ = label(1955);
   sample_ = label(1939);
   tokenLabel_ = label(1952);
@@ -113,11 +110,7 @@ void TokensDialog::createControls() {
     colourButtons_[i] = std::make_unique<IPushButton>(kFirstColour + i, colourSet_.get(), colourSet_.get());
     colourButtons_[i]->setText(std::to_string(i + 1));
   }
-  auto box = [&](unsigned long id, unsigned long text) {
-    auto b = std::make_unique<ICheckBox>(id, c, c);
-    b->setText(quilrestext(text));
-    return b;
-  };
+  auto box = [&](unsigned long id, unsigned long text) { return dialogcontrol<ICheckBox>(id, c, text); };
   underline_ = box(kUnderline, 1941);
   bold_ = box(kBold, 1942);
   italic_ = box(kItalic, 1943);

@@ -298,6 +298,13 @@ int fillAhead(LoxFile* file) {
   return 0;
 }
 
+// A line ended in CR LF (`crlf`) or in LF alone: the first end read decides the file's form,
+// and after an LF alone a CR before an LF is text.
+void noteLineEnd(LoxFile* file, bool crlf) {
+  if (!crlf) file->flags |= LOX_LF;
+  if (!file->firstLineEnd) file->firstLineEnd = crlf ? 1 : 3;
+}
+
 // As ordinaryRun, from the stops the reader found: the bytes from `from` before the next stop,
 // `most` at most.
 size_t aheadRun(LoxFile* file, size_t from, size_t most, bool& tab) {
@@ -442,15 +449,11 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
     if (got == 0) break;
     started = true;
     if (c == '\n') {
-      if (file->pendingCR && !(file->flags & LOX_LF)) {
-        // The CR of CR LF is no part of the text; where a cut at the room left it with the
-        // line before, this line is empty.
-        if (length) --length;
-        if (!file->firstLineEnd) file->firstLineEnd = 1;
-      } else {
-        file->flags |= LOX_LF;
-        if (!file->firstLineEnd) file->firstLineEnd = 3;
-      }
+      const bool crlf = file->pendingCR && !(file->flags & LOX_LF);
+      // The CR of CR LF is no part of the text; where a cut at the room left it with the line
+      // before, this line is empty.
+      if (crlf && length) --length;
+      noteLineEnd(file, crlf);
       file->pendingCR = false;
       out[length] = 0;
       file->lineLength = static_cast<size_t>(length);
@@ -495,12 +498,11 @@ extern "C" const char* loxreadlinein(char* out, int room, LoxFile* file) {
     size_t k = file->ahead ? aheadRun(file, file->position, left, tab) : ordinaryRun(run, left, tab);
     size_t taken = 0;  // the line's bytes and its end's
     if (k < left && k < most && run[k] == '\n') {
-      file->flags |= LOX_LF;
-      if (!file->firstLineEnd) file->firstLineEnd = 3;
+      noteLineEnd(file, false);
       taken = k + 1;
     } else if (k + 1 < left && k + 1 < most && run[k] == '\r' && run[k + 1] == '\n' &&
                !(file->flags & LOX_LF)) {
-      if (!file->firstLineEnd) file->firstLineEnd = 1;
+      noteLineEnd(file, true);
       taken = k + 2;
     }
     if (taken) {

@@ -54,6 +54,14 @@ void* mapPopulated(size_t bytes) {
 constexpr size_t kReserve = size_t{64} << 20;
 constexpr size_t kFillPiece = size_t{256} << 10;
 
+size_t pageBytes() {
+  static const size_t page = [] {
+    const long p = ::sysconf(_SC_PAGESIZE);
+    return p > 0 ? static_cast<size_t>(p) : size_t{4096};
+  }();
+  return page;
+}
+
 // Fills the pages of a piece, zeroed; false when the system has no memory for them.
 bool fill(char* p, size_t bytes) {
   static std::atomic<bool> advised{true};  // the system fills a range when asked
@@ -65,7 +73,7 @@ bool fill(char* p, size_t bytes) {
       advised.store(false, std::memory_order_relaxed);
     }
     // A system without the request: each page is written once, which faults it in.
-    for (size_t q = 0; q < n; q += 4096) static_cast<volatile char*>(p + at)[q] = 0;
+    for (size_t q = 0; q < n; q += pageBytes()) static_cast<volatile char*>(p + at)[q] = 0;
   }
   return true;
 }
@@ -111,10 +119,7 @@ struct Supply {
   // A piece of `bytes` (whole pages) from the stretch reserved, a new stretch reserved where the
   // rest is too short; none when the system gives none. Under the lock.
   char* carve(size_t bytes) {
-    static const size_t page = [] {
-      const long p = ::sysconf(_SC_PAGESIZE);
-      return p > 0 ? static_cast<size_t>(p) : size_t{4096};
-    }();
+    const size_t page = pageBytes();
     bytes = (bytes + page - 1) / page * page;  // the next piece starts on a page of its own
     if (reservedLeft < bytes) {
       if (reserved) ::munmap(reserved, reservedLeft);
