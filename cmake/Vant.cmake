@@ -134,3 +134,95 @@ function(vant_export_map target map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${map})
   endif()
 endfunction()
+
+# ---- Layered libraries ---------------------------------------------------------------------
+# vant_layered_library(NAME PREFIX prefix DIRS dir... [LINKS lib...] [OPTIONAL lib...]
+#                      [PUBLIC_INCLUDE dir] [HIDDEN])
+# One shared library NAME from the layer directories DIRS of the current source directory,
+# listed from the bottom up. Each directory with sources is an OBJECT library <prefix>_<dir> of
+# its own that links only what the caller's variable <prefix>_deps_<dir> lists, so that a
+# directory's tests link only what it stands on and a call upward fails to link. Sources are
+# found by directory (tests/ and fuzz/ left out); the module's directory is a PRIVATE include
+# path, PUBLIC_INCLUDE (if any) the public one. LINKS are linked into every layer, OPTIONAL ones
+# when they are targets; HIDDEN hides every symbol not marked for export.
+#
+# The build checks the layers' #include lines against the same lists (check_layers.cmake): a
+# header of a layer that the including layer does not stand on fails the build. Sets
+# <prefix>_objects in the caller to the object libraries made.
+function(vant_layered_library name)
+  cmake_parse_arguments(L "HIDDEN" "PREFIX;PUBLIC_INCLUDE" "DIRS;LINKS;OPTIONAL" ${ARGN})
+  set(p ${L_PREFIX})
+  set(objects)
+  set(check_args)
+  set(check_files)
+  foreach(sub IN LISTS L_DIRS)
+    list(JOIN ${p}_deps_${sub} "," deps)
+    list(APPEND check_args -DDEPS_${sub}=${deps})
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp
+                                          ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
+    list(FILTER s EXCLUDE REGEX "/tests/|/fuzz/")
+    list(FILTER headers EXCLUDE REGEX "/tests/|/fuzz/")
+    list(APPEND check_files ${s} ${headers})
+    if(NOT s)
+      continue()
+    endif()
+    add_library(${p}_${sub} OBJECT ${s})
+    if(L_HIDDEN)
+      set_target_properties(${p}_${sub} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                            C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    if(L_PUBLIC_INCLUDE)
+      target_include_directories(${p}_${sub} PUBLIC $<BUILD_INTERFACE:${L_PUBLIC_INCLUDE}>)
+    endif()
+    target_include_directories(${p}_${sub} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${p}_${sub} PUBLIC ${L_LINKS})
+    foreach(dep IN LISTS L_OPTIONAL)
+      if(TARGET ${dep})
+        target_link_libraries(${p}_${sub} PUBLIC ${dep})
+      endif()
+    endforeach()
+    foreach(d IN LISTS ${p}_deps_${sub})
+      if(TARGET ${p}_${d})
+        target_link_libraries(${p}_${sub} PUBLIC ${p}_${d})
+      endif()
+    endforeach()
+    list(APPEND objects ${p}_${sub})
+  endforeach()
+  set(${p}_objects ${objects} PARENT_SCOPE)
+  if(NOT objects)
+    return()
+  endif()
+
+  add_library(${name} SHARED)
+  foreach(o IN LISTS objects)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${o}>)
+    target_link_libraries(${name} PUBLIC $<BUILD_INTERFACE:${o}>)
+  endforeach()
+
+  list(JOIN L_DIRS "," dirs)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_layers.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR} -DDIRS=${dirs} ${check_args}
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
+    DEPENDS ${check_files} ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
+    COMMENT "Checking the include direction of ${name}'s layers"
+    VERBATIM)
+  add_custom_target(${name}_layers DEPENDS ${stamp})
+  foreach(o IN LISTS objects)
+    add_dependencies(${o} ${name}_layers)
+  endforeach()
+endfunction()
+
+# vant_layer_libs(PREFIX DIR OUT)
+# The object libraries a program of layer DIR links: the layer's own and those it stands on
+# (an object library's objects do not pass on to its users).
+function(vant_layer_libs p sub out)
+  set(libs)
+  foreach(d IN ITEMS ${sub} ${${p}_deps_${sub}})
+    if(TARGET ${p}_${d})
+      list(APPEND libs ${p}_${d})
+    endif()
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()

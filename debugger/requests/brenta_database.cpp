@@ -1,7 +1,7 @@
 #include "requests/brenta_database.h"
 
 #include "model/module.h"
-#include "requests/message_handler.h"
+#include "model/message_handler.h"
 
 std::ostream& operator<<(std::ostream& out, const BrentaCooperativeDebuggerDatabaseRecord& r) {
     return out << "(" << r.ID() << ") " << r.name();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 class MessageHandler;
 

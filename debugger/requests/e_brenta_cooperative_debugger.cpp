@@ -4,8 +4,9 @@
 
 #include "model/breaks.h"
 #include "model/debugger.h"
+#include "model/named_events.h"
 #include "requests/e_unsupported_command.h"
-#include "requests/named_events.h"
+#include "requests/engine.h"
 
 E_BrentaCooperativeDebugger* CooperativeDebugger = nullptr;
 
@@ -33,6 +34,21 @@ MessageHandler& E_BrentaCooperativeDebugger::message_handler() {
     static MessageHandler handler(message_filename());
     return handler;
 }
+
+namespace engine {
+bool exists() { return CooperativeDebugger != nullptr; }
+BrentaDatabase& database() { return CooperativeDebugger->database(); }
+E_ExpressionCollectorManager& expressions() { return CooperativeDebugger->expressionManager(); }
+E_ReplyPacket* reply_in_flight() {
+    return CooperativeDebugger ? CooperativeDebugger->reply_in_flight() : nullptr;
+}
+Debugger* backend() { return CooperativeDebugger ? CooperativeDebugger->backend() : nullptr; }
+Debugger* Brunnet() { return CooperativeDebugger ? CooperativeDebugger->Brunnet() : nullptr; }
+void bye_bye_Brunnet() { CooperativeDebugger->bye_bye_Brunnet(); }
+void watch_process(Process* process) { CooperativeDebugger->watch_process(process); }
+void answer_current_exception() { CooperativeDebugger->answer_current_exception(); }
+MessageHandler& messages() { return E_BrentaCooperativeDebugger::message_handler(); }
+}  // namespace engine
 
 E_BrentaCooperativeDebugger::E_BrentaCooperativeDebugger()
     : expressions_(std::make_unique<E_ExpressionCollectorManager>(true)),

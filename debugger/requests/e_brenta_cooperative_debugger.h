@@ -14,8 +14,8 @@
 #include "requests/brenta_database.h"
 #include "requests/e_expression_collector_manager.h"
 #include "requests/e_transactor.h"
-#include "requests/message_handler.h"
-#include "requests/ostrel.h"
+#include "model/message_handler.h"
+#include "model/ostrel.h"
 #include "requests/watchers.h"
 
 // The function customisation table: ten capability words the front end interprets.

@@ -34,7 +34,7 @@
 #include "requests/byte_reverse_variable_command_string.h"
 #include "requests/e_packet.h"
 #include "requests/e_reply_packet.h"
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 class E_Command : public Ostrel {
 public:

@@ -2,7 +2,7 @@
 
 #include "model/debugger.h"
 #include "model/thread.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
 
 namespace e_commands {
 
@@ -16,9 +16,9 @@ std::string read_string_at(ByteReverseVariableCommandString& s, std::uint32_t of
 }
 
 Debugger& debugger() {
-    if (!CooperativeDebugger)
+    if (!engine::exists())
         throw OstrelProcessingException("Not active state", __FILE__, __LINE__);
-    return *CooperativeDebugger->Brunnet();
+    return *engine::Brunnet();
 }
 
 Machine& current_machine() {

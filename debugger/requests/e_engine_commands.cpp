@@ -8,7 +8,7 @@
 #include "model/os_defs.h"
 #include "requests/e_brenta_cooperative_debugger.h"
 #include "requests/e_command_support.h"
-#include "requests/named_events.h"
+#include "model/named_events.h"
 #include "requests/qualified_names.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include "model/module.h"
 #include "model/position.h"
 #include "model/thread.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_break_support.h"
 #include "requests/e_command_support.h"
 #include "requests/e_stack_change_packet.h"
@@ -144,7 +145,7 @@ void E_ExecuteProgramCommand::work() {
     reply().put(thread);
     if (thread->state() == Thread::ended) return;
     reply().add_change_information(std::make_unique<E_LocationChangePacket>(*thread));
-    CooperativeDebugger->expressionManager().express(E_Expressor::programRan);
+    engine::expressions().express(E_Expressor::programRan);
     Stack* stack = thread->getStack();
     if (stack && stack->isEnabled())
         reply().add_change_information(
@@ -200,7 +201,7 @@ public:
         Machine* machine = e_commands::debugger().currentMachine();
         if (!machine || !machine->currentProcess())
             throw OstrelProcessingException("Not active state", __FILE__, __LINE__);
-        E_ExpressionCollectorManager& expressions = CooperativeDebugger->expressionManager();
+        E_ExpressionCollectorManager& expressions = engine::expressions();
         expressions.stopFrame();
         expressions.general().removeAll();
         machine->undebugProcess(nullptr);

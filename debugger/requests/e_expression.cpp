@@ -5,7 +5,8 @@
 #include "model/module.h"
 #include "model/position.h"
 #include "model/thread.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/brenta_database.h"
 #include "requests/source_line.h"
 
 namespace {
@@ -23,9 +24,9 @@ EStdView placeOf(const ModView* view, const Position* position) {
     return v;
 }
 
-DataTypeDatabase& dataTypes() { return CooperativeDebugger->database().data_type_database(); }
+DataTypeDatabase& dataTypes() { return engine::database().data_type_database(); }
 RepresentationDatabase& representations() {
-    return CooperativeDebugger->database().representation_database();
+    return engine::database().representation_database();
 }
 }  // namespace
 
@@ -132,7 +133,7 @@ E_LocalVarExpression::E_LocalVarExpression(const char* text, bool enabled) : E_E
 }
 
 EStdView E_LocalVarExpression::context() const {
-    Debugger* d = CooperativeDebugger ? CooperativeDebugger->backend() : nullptr;
+    Debugger* d = engine::backend();
     Machine* m = d ? d->currentMachine() : nullptr;
     Process* p = m ? m->currentProcess() : nullptr;
     Thread* t = p ? p->currentThread() : nullptr;

@@ -11,7 +11,7 @@
 
 #include "requests/brenta_database.h"
 #include "requests/e_packet.h"
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 class Evaluator;
 class ExpressionTree;

@@ -5,7 +5,8 @@
 #include "model/debugger.h"
 #include "model/evaluator.h"
 #include "model/thread.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/brenta_database.h"
 #include "requests/e_expression.h"
 
 namespace {
@@ -45,10 +46,10 @@ struct TreeWriter {
             s().write_short(1);
             s().write_short(1);
             s().write_short(static_cast<std::int16_t>(
-                CooperativeDebugger->database().representation_database().transform(representation)));
+                engine::database().representation_database().transform(representation)));
             return true;
         }
-        const DataTypeDatabase& types = CooperativeDebugger->database().data_type_database();
+        const DataTypeDatabase& types = engine::database().data_type_database();
         const auto* rec = types.find(static_cast<std::uint32_t>(tree.dataType()) + 1);
         const std::vector<std::uint32_t> ids = rec ? rec->mapping() : std::vector<std::uint32_t>{};
         const std::uint32_t n = static_cast<std::uint32_t>(ids.size());
@@ -162,7 +163,7 @@ struct TreeWriter {
 
 bool E_ExpressionChangePacket::add_expression(E_Expression& expression, int what) {
     static const unsigned char whatBits[] = {0x40, 0x80, 0x02, 0x0C};
-    Debugger* d = CooperativeDebugger ? CooperativeDebugger->Brunnet() : nullptr;
+    Debugger* d = engine::Brunnet();
     Machine* m = d ? d->currentMachine() : nullptr;
     Process* p = m ? m->currentProcess() : nullptr;
     Thread* thread = p ? p->currentThread() : nullptr;

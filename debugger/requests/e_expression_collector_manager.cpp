@@ -3,7 +3,8 @@
 #include <string>
 
 #include "model/evaluator.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/e_reply_packet.h"
 #include "requests/e_expression_change_packet.h"
 
 // ---- E_ExpressionCollector -------------------------------------------------------------------
@@ -116,7 +117,7 @@ E_FrameExpressionCollector::E_FrameExpressionCollector(const E_FrameExpressionCo
 void E_FrameExpressionCollector::addReported(const char* text) {
     auto e = std::make_unique<E_LocalVarExpression>(text, true);
     auto packet = std::make_unique<E_ExpressionChangePacket>(1);
-    E_ReplyPacket* reply = CooperativeDebugger ? CooperativeDebugger->reply_in_flight() : nullptr;
+    E_ReplyPacket* reply = engine::reply_in_flight();
     if (packet->add_expression(*e, E_ExpressionChangePacket::newExpression)) {
         if (reply) reply->add_change_information(std::move(packet));
         add(std::move(e));

@@ -9,12 +9,13 @@
 #include "model/evaluator.h"
 #include "model/module.h"
 #include "model/position.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_command_support.h"
 #include "requests/e_expression_change_packet.h"
 
 namespace {
-E_ExpressionCollectorManager& manager() { return CooperativeDebugger->expressionManager(); }
+E_ExpressionCollectorManager& manager() { return engine::expressions(); }
 
 E_Expression& located(std::uint32_t code, std::uint16_t id, std::uint32_t failure,
                       std::uint32_t rc) {

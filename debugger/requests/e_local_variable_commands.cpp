@@ -1,7 +1,8 @@
 // MonitorLocalVariables (40) starts the frame collector, whose expression stands for all local
 // variables of the current stop; FreeLocalVariables (41) stops it. The request's fields are
 // read and not used: the current stop of the current thread counts.
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_command_support.h"
 
 class E_MonitorLocalVariablesRequestPacket : public E_RequestPacket {
@@ -25,7 +26,7 @@ public:
     using E_CommandWith::E_CommandWith;
     void work() override {
         try {
-            CooperativeDebugger->expressionManager().startFrame(true);
+            engine::expressions().startFrame(true);
         } catch (const DebuggerException& x) {
             throw OstrelDbgAPIException(x, 0, __FILE__, __LINE__);
         }
@@ -39,7 +40,7 @@ public:
     using E_MonitorLocalVariablesCommand::E_MonitorLocalVariablesCommand;
     E_ReplyPacket& reply_packet() override { return own_; }
     const E_ReplyPacket& reply_packet() const override { return own_; }
-    void work() override { CooperativeDebugger->expressionManager().stopFrame(); }
+    void work() override { engine::expressions().stopFrame(); }
 
 private:
     E_TypedReplyPacket<41> own_;

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "requests/byte_reverse_variable_command_string.h"
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 // The 12-byte position block: part id, view number, source file index, line number.
 struct EStdView {

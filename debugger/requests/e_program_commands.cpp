@@ -12,11 +12,12 @@
 #include "model/module.h"
 #include "model/position.h"
 #include "model/thread.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "model/message_handler.h"
 #include "requests/e_command_support.h"
 #include "requests/e_stop_reason.h"
 #include "requests/e_thread_change_packet.h"
-#include "requests/named_events.h"
+#include "model/named_events.h"
 #include "requests/qualified_names.h"
 
 // ---- PrepareProgram ------------------------------------------------------------------------
@@ -140,7 +141,7 @@ void E_PrepareProgramCommand::_prepare(Machine& machine, Process& listed) {
     machine.debugProcess(&listed);
     Process* job = machine.currentProcess();
     if (!job) throw OstrelProcessingException("Expected a process", __FILE__, __LINE__);
-    CooperativeDebugger->watch_process(job);
+    engine::watch_process(job);
 
     std::optional<std::string> program, library;
     if (!KarnObjectMaster::obj_unglom(request().name(), program, library) || !program) {
@@ -169,7 +170,7 @@ void E_PrepareProgramCommand::_prepare(Machine& machine, Process& listed) {
         // Started without the launcher: the user starts the program on the host.
         const unsigned long number = static_cast<unsigned long>(job->identifier());
         const std::string qualified = JobMaster::job_glom(job->name(), job->userName(), &number);
-        E_BrentaCooperativeDebugger::message_handler().show(101, prog->fullName(),
+        engine::messages().show(101, prog->fullName(),
                                                             qualified.c_str(), hostName);
     }
     thread->waitForStop();

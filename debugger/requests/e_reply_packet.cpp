@@ -1,8 +1,8 @@
 #include "requests/e_reply_packet.h"
 
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
 #include "requests/e_change_packet.h"
-#include "requests/message_handler.h"
+#include "model/message_handler.h"
 
 E_ReplyPacket::E_ReplyPacket() : E_OutgoingPacket(QDLP_Command_String::reply) {
     header_[5] = header_length;
@@ -60,7 +60,7 @@ void E_ReplyPacket::set_return_data(std::uint32_t returnCode, const char* text) 
 void E_ReplyPacket::set_return_data(std::uint32_t returnCode, unsigned message,
                                     const char* insert1, const char* insert2,
                                     const char* insert3) {
-    const char* text = E_BrentaCooperativeDebugger::message_handler().get(
+    const char* text = engine::messages().get(
         message, insert1, insert2, insert3);
     set_return_data(returnCode, text);
 }
@@ -107,7 +107,7 @@ void E_ReplyPacket::fit_into_packet() {
         std::string insert = OstrelMemoryException(__FILE__, __LINE__).messageText();
         header_[1] = 302;
         message_ = std::string(
-            E_BrentaCooperativeDebugger::message_handler().get(327, insert.c_str()));
+            engine::messages().get(327, insert.c_str()));
     }
     if (message_->size() + 2 + header_length > ByteReverseVariableCommandString::maximum_size)
         message_.reset();

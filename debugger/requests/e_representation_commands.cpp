@@ -3,11 +3,13 @@
 // data type's current one, SetExpressionRepresentation (39) changes one expression's and
 // evaluates it again.
 #include "model/evaluator.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/brenta_database.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_command_support.h"
 
 namespace {
-BrentaDatabase& database() { return CooperativeDebugger->database(); }
+BrentaDatabase& database() { return engine::database(); }
 }  // namespace
 
 class E_GetNumberOfTypesRequestPacket : public E_RequestPacket {
@@ -135,7 +137,7 @@ public:
     static constexpr std::uint32_t _ModifiableExpressionNodeID = 1;
     using E_CommandWith::E_CommandWith;
     void work() override {
-        E_Expression* e = CooperativeDebugger->expressionManager().locate(request().expression_id());
+        E_Expression* e = engine::expressions().locate(request().expression_id());
         if (!e) throw OstrelFrontEndException(_command_type, 2, 313, __FILE__, __LINE__);
         if (request().tree_node_id() != _ModifiableExpressionNodeID) return;
         const std::uint32_t before = e->representationType();

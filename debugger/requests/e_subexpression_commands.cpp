@@ -8,12 +8,13 @@
 #include "model/evaluator.h"
 #include "model/module.h"
 #include "model/position.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/e_expression_collector_manager.h"
 #include "requests/e_command_support.h"
 #include "requests/e_expression_change_packet.h"
 
 namespace {
-E_ExpressionCollectorManager& manager() { return CooperativeDebugger->expressionManager(); }
+E_ExpressionCollectorManager& manager() { return engine::expressions(); }
 }  // namespace
 
 class E_DereferenceExpressionRequestPacket : public E_RequestPacket {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 struct EStdView;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 namespace {
 constexpr std::size_t partLimit = 10;

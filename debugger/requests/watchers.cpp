@@ -6,7 +6,8 @@
 #include "model/breaks.h"
 #include "model/debugger.h"
 #include "model/module.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "requests/engine.h"
+#include "requests/e_reply_packet.h"
 #include "requests/e_break_change_packet.h"
 #include "requests/e_expression_change_packet.h"
 #include "requests/e_expression_collector_manager.h"
@@ -15,7 +16,7 @@
 
 namespace {
 E_ReplyPacket* replyInFlight() {
-    return CooperativeDebugger ? CooperativeDebugger->reply_in_flight() : nullptr;
+    return engine::reply_in_flight();
 }
 signed char lowByte(long event) { return static_cast<signed char>(event & 0xFF); }
 
@@ -29,7 +30,7 @@ void guarded(Work&& work) {
         work();
     } catch (...) {
         try {
-            if (replyInFlight()) CooperativeDebugger->answer_current_exception();
+            if (replyInFlight()) engine::answer_current_exception();
         } catch (...) {
         }
     }
@@ -88,7 +89,7 @@ void ProcessWatcher::observedChanged(Watchable* source, long event) {
             return;
         }
         addProgram(*program, E_ModuleChangePacket::removed, E_PartChangePacket::removed);
-        if (CooperativeDebugger->expressionManager().general().removeWithProgram(program) > 0)
+        if (engine::expressions().general().removeWithProgram(program) > 0)
             if (E_ReplyPacket* reply = replyInFlight()) reply->set_return_data(0, 109u);
     });
 }

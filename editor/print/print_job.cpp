@@ -13,7 +13,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "window/event_window.h"
-#include "window/text_window.h"
+#include "screen/text_window.h"
 
 #include <corvel/graphics.h>
 

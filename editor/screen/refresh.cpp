@@ -4,7 +4,7 @@
 #include "screen/screen.h"
 #include "model/hooks.h"
 #include "model/internal.h"
-#include "window/text_window.h"
+#include "screen/text_window.h"
 #include "quiledit/undo.h"
 
 #include <algorithm>

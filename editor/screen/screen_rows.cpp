@@ -3,7 +3,7 @@
 // painting of a row through the view's text window, and the cursor's place on the rows.
 #include "screen/screen.h"
 #include "model/internal.h"
-#include "window/text_window.h"
+#include "screen/text_window.h"
 
 #include <algorithm>
 #include <cstdlib>

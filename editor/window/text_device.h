@@ -7,7 +7,7 @@
 // Font handles are shared by every device of the process through a reference-counted table, so
 // more windows do not mean more fonts. Variants are made on first use and kept until the font
 // changes. Colours reach the graphic context only when they really change.
-#include "window/text_window.h"
+#include "screen/text_window.h"
 
 #include <corvel/color.h>
 #include <corvel/geometry.h>

@@ -4,7 +4,7 @@
 // the window's text device; the text cursor; the mouse buttons and the keyboard turned into key
 // numbers for the key dispatch.
 #include "window/text_device.h"
-#include "window/text_window.h"
+#include "screen/text_window.h"
 
 #include <corvel/canvas.h>
 #include <corvel/event.h>

@@ -5,7 +5,7 @@
 // The screen refresh drives it through ViewWindowParts; every window is in one list, in order of
 // creation, and one of them is current.
 #include "quiledit/records.h"
-#include "window/text_window.h"
+#include "screen/text_window.h"
 #include "window/view_text_window.h"
 
 #include <corvel/canvas.h>

@@ -8,7 +8,7 @@
 #include "corvel/test_responder.h"
 #include "platform/system/msgfile.h"
 #include "requests/e_brenta_cooperative_debugger.h"
-#include "requests/message_handler.h"
+#include "model/message_handler.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Qualified job and object names: composing, splitting and matching jobs against filters.
 #include <gtest/gtest.h>
 
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 #include "requests/qualified_names.h"
 
 namespace {

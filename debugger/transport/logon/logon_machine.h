@@ -1,10 +1,11 @@
 // What the logon window needs of the host back end: the machine's host name, user and password
-// setters, and the back end's logon cache. The back end's machine implements it; until it lands,
+// setters, the back end's logon cache and the engine's message handler. The back end's machine implements it; until it lands,
 // LogonCredentials below keeps the three values the way the machine does.
 #pragma once
 
 #include <string>
 
+class MessageHandler;
 class SharedMemory;
 
 class LogonMachine {
@@ -20,6 +21,10 @@ class LogonMachine {
   virtual void setPasswordLen(const int length) = 0;
   // The logon cache the back end holds open while it connects, or null.
   virtual SharedMemory* logonCache() = 0;
+  // The handler whose messages the window shows: the engine's, which the back end passes in
+  // (the transport stands below the engine). Null: a handler of the window's own over the
+  // engine's message file.
+  virtual MessageHandler* messageHandler() { return nullptr; }
 };
 
 // The machine's copies of host, user and password; the password is wiped when replaced or gone.
@@ -40,8 +45,11 @@ class LogonCredentials : public LogonMachine {
   void setPasswordLen(const int length) override;
   SharedMemory* logonCache() override { return cache_; }
   void setLogonCache(SharedMemory* cache) { cache_ = cache; }
+  MessageHandler* messageHandler() override { return messages_; }
+  void setMessageHandler(MessageHandler* messages) { messages_ = messages; }
 
  private:
   std::string name_, user_, password_;
   SharedMemory* cache_ = nullptr;
+  MessageHandler* messages_ = nullptr;
 };

@@ -3,9 +3,9 @@
 
 #include "corvel/application.h"
 #include "corvel/graphics.h"
+#include "model/message_handler.h"
+#include "model/named_events.h"
 #include "platform/system/msgfile.h"
-#include "requests/e_brenta_cooperative_debugger.h"
-#include "requests/named_events.h"
 #include "transport/logon/logon_machine.h"
 #include "transport/logon/shared_memory.h"
 #include "transport/process_end.h"
@@ -26,14 +26,19 @@ const platform::system::MessageFile& resources() {
   return platform::system::MessageFile::shared(g_resourceFile);
 }
 
-MessageHandler& messages() { return E_BrentaCooperativeDebugger::message_handler(); }
+// The handler the back end passed in with its machine, else one of the window's own.
+MessageHandler& messagesOf(LogonMachine* backend) {
+  if (MessageHandler* h = backend ? backend->messageHandler() : nullptr) return *h;
+  static MessageHandler own;
+  return own;
+}
 
 // Shows an engine message; a message that cannot be fetched is shown as the handler's text of
 // the failure, so that the user still learns why the dialog does what it does.
-void showMessage(unsigned message, corvel::IWindow* owner, unsigned style, const char* insert1 = nullptr,
-          const char* insert2 = nullptr) {
+void showMessage(LogonMachine* backend, unsigned message, corvel::IWindow* owner, unsigned style,
+                 const char* insert1 = nullptr, const char* insert2 = nullptr) {
   try {
-    messages().show(message, owner, style, insert1, insert2);
+    messagesOf(backend).show(message, owner, style, insert1, insert2);
   } catch (const std::exception&) {
   }
 }
@@ -193,7 +198,7 @@ int Aid_logonDialog::processPushButton(corvel::ICommandEvent& e) {
       backend_->setUserLen(10);
       backend_->setPasswordLen(10);
       if (blankHost(host)) {
-        showMessage(133, &grid(), kInformation);
+        showMessage(backend_, 133, &grid(), kInformation);
         return 1;
       }
       dismiss(1);
@@ -203,7 +208,7 @@ int Aid_logonDialog::processPushButton(corvel::ICommandEvent& e) {
       cancel();
       return 1;
     case helpButton:
-      showMessage(134, nullptr, kInformation);
+      showMessage(backend_, 134, nullptr, kInformation);
       return 1;
     default:
       return 0;
@@ -216,7 +221,7 @@ int Aid_logonDialog::processClose(corvel::ICommandEvent&) {
 }
 
 void Aid_logonDialog::cancel() {
-  showMessage(132, &grid(), kInformation);
+  showMessage(backend_, 132, &grid(), kInformation);
   dismiss(2);
   dbgreq::signal_named_event(dbgreq::debugEndedEvent);
   endProcess(0);
@@ -234,7 +239,7 @@ void logonWithResources(LogonMachine* backend, const char* resourceFile) {
     std::lock_guard<std::mutex> l(g_resourceMutex);
     g_resourceFile = resourceFile ? resourceFile : "";
   }
-  if (!resources().loaded()) showMessage(136, nullptr, kError, "KPBDRC.DLL:", "PATH");
+  if (!resources().loaded()) showMessage(backend, 136, nullptr, kError, "KPBDRC.DLL:", "PATH");
   try {
     // The windows live on the window thread; the modal run happens there while this thread
     // waits, which is what LogonWin's construction does when called there.

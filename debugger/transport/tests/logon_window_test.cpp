@@ -6,7 +6,7 @@
 
 #include "corvel/test_responder.h"
 #include "platform/system/named_event.h"
-#include "requests/e_brenta_cooperative_debugger.h"
+#include "model/message_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,10 @@ namespace {
 int g_ended = -1;
 void recordEnd(int code) { g_ended = code; }
 
+// The texts of the engine's message file, which the window shows when no handler is passed in.
 std::string message(unsigned n, const char* i1 = nullptr, const char* i2 = nullptr) {
-  return E_BrentaCooperativeDebugger::message_handler().get(n, i1, i2);
+  static MessageHandler h;
+  return h.get(n, i1, i2);
 }
 
 struct LogonWindow : ::testing::Test {
@@ -112,6 +114,17 @@ TEST_F(LogonWindow, CancelSignalsTheLauncherAndEndsTheProcess) {
   EXPECT_EQ(g_ended, 0);
   EXPECT_TRUE(ended.isSet());
   EXPECT_STREQ(machine.name(), "SYS1");  // nothing confirmed
+}
+
+TEST_F(LogonWindow, ShowsTheMessagesOfTheHandlerTheBackEndPassesIn) {
+  // A handler over a file that does not exist fetches nothing, so the window shows no box.
+  MessageHandler none("NOSUCHENGINE.MSG");
+  machine.setMessageHandler(&none);
+  corvel::testkit::TestResponder answers;
+  answers.answerDialog(2);
+  logon(&machine);
+  EXPECT_TRUE(boxes(answers).empty());
+  EXPECT_EQ(g_ended, 0);
 }
 
 TEST_F(LogonWindow, CloseBoxCancelsAndHelpKeepsTheDialog) {

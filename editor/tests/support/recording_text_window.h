@@ -1,7 +1,7 @@
 #pragma once
 // A text window for tests: it records every row, column, text and attribute string the screen
 // refresh asks it to draw, and the cursor it places, instead of painting.
-#include "window/text_window.h"
+#include "screen/text_window.h"
 
 #include <functional>
 #include <map>

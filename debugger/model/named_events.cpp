@@ -1,4 +1,4 @@
-#include "requests/named_events.h"
+#include "model/named_events.h"
 
 #include "platform/system/named_event.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 // The text window of a view as the screen refresh draws through it. Commands never paint: the
 // refresh brings the view's rows up to date and hands each changed row to the view's text
-// window, which only draws what it is given. The editor window implements these interfaces over
-// the window layer; tests use a window that records what it is asked to draw.
+// window, which only draws what it is given. Declared here, below the editor window, which
+// implements these interfaces over the window layer (window/text_window.cpp); tests use a
+// window that records what it is asked to draw.
 //
 // Rows are counted from 0 (the first row of the text area), columns from 0 (the first column of
 // the row, the prefix area included). An attribute string holds one byte per drawn column: a

@@ -4,7 +4,8 @@
 // empty), and shown in message boxes titled with message 19.
 //
 // There is one handler for the library: E_BrentaCooperativeDebugger::message_handler(); the
-// back end uses the same one. get() is not guarded: the text buffer is shared, so use the text
+// back end uses the same one and passes it to what lies below the engine (the transport's
+// logon window). get() is not guarded: the text buffer is shared, so use the text
 // before the next fetch.
 //
 // A missing file or message raises OstrelProcessingException and leaves "Msg File <name>:
@@ -14,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 namespace corvel {
 class IWindow;

@@ -1,4 +1,4 @@
-#include "requests/message_box.h"
+#include "model/message_box.h"
 
 #include <exception>
 #include <thread>

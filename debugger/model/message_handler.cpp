@@ -1,4 +1,4 @@
-#include "requests/message_handler.h"
+#include "model/message_handler.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/system/msgfile.h"
-#include "requests/message_box.h"
+#include "model/message_box.h"
 
 MessageHandler::MessageHandler(std::string fileName) : fileName_(std::move(fileName)) {
     text_[0] = '\0';

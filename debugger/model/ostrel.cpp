@@ -1,4 +1,4 @@
-#include "requests/ostrel.h"
+#include "model/ostrel.h"
 
 #include <cstdio>
 

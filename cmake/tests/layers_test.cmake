@@ -1,0 +1,45 @@
+# The include-direction check of layered libraries (check_layers.cmake) on a scratch tree of three
+# layers: it passes while every include goes down or sideways within a layer, and fails, naming
+# the file and the include, once one names a header of a layer above or beside it.
+#   cmake -DSOURCE_DIR=<top> -DWORK=<scratch dir> -P layers_test.cmake
+set(root ${WORK}/layers)
+file(REMOVE_RECURSE ${root})
+file(WRITE ${root}/low/low.h "#pragma once\n#include <string>\n")
+file(WRITE ${root}/low/low.cpp "#include \"low/low.h\"\n")
+file(WRITE ${root}/mid/mid.h "#pragma once\n#include \"low/low.h\"\n#include \"platform/x.h\"\n")
+file(WRITE ${root}/mid/mid.cpp "#include \"mid/mid.h\"\n")
+file(WRITE ${root}/mid/tests/mid_test.cpp "#include \"top/top.h\"\n")
+file(WRITE ${root}/top/top.cpp "#include \"mid/mid.h\"\n  #  include \"low/low.h\"\n")
+set(check ${CMAKE_COMMAND} -DROOT=${root} -DDIRS=low,mid,top -DDEPS_low= -DDEPS_mid=low
+    -DDEPS_top=low,mid -P ${SOURCE_DIR}/cmake/check_layers.cmake)
+
+function(expect what rc_wanted)
+  execute_process(COMMAND ${check} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  if(rc_wanted EQUAL 0 AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what}: the check failed:\n${err}")
+  elseif(NOT rc_wanted EQUAL 0 AND rc EQUAL 0)
+    message(FATAL_ERROR "${what}: the check passed")
+  endif()
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+# Down, within a layer, outside the library and from a layer's tests: all allowed.
+expect("clean tree" 0)
+
+# An upward include in a header, as written with spaces after the hash.
+file(WRITE ${root}/low/low.h "#pragma once\n# include \"mid/mid.h\"\n")
+expect("upward include" 1)
+string(FIND "${err}" "low/low.h: # include \"mid/mid.h\" (low does not stand on mid)" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the failure does not name the include:\n${err}")
+endif()
+
+# A layer that is not among those a layer stands on, though below it in the list.
+file(WRITE ${root}/low/low.h "#pragma once\n")
+file(WRITE ${root}/mid/mid.cpp "#include \"mid/mid.h\"\n#include \"top/top.h\"\n")
+expect("include of a layer not stood on" 1)
+string(FIND "${err}" "mid/mid.cpp" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the failure does not name the file:\n${err}")
+endif()
+file(REMOVE_RECURSE ${root})
