@@ -71,6 +71,10 @@ std::int32_t readCache(const std::string& path, std::string& data);
 std::int32_t writeCache(const char* server, const char* name1, const std::string& path,
                         const std::string& data);
 
+// Copies the seven values of a QWCRSVAL receiver in workstation form, every entry read inside
+// `size`, each value cut to its output's width (QDATE 6, QDATFMT 3, the others 1).
+std::int32_t systemValuesFrom(const unsigned char* receiver, std::size_t size, char* const outputs[7]);
+
 // The "#" libraries that "*ALLUSR" leaves out: the host's own development tools.
 extern const char* const kDevelopmentLibraries[7];
 

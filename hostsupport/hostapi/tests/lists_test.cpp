@@ -352,3 +352,35 @@ TEST_F(Lists, SystemValuesAndTheirCache) {
   EXPECT_EQ(std::string(out.date, 6), "010203");
   EXPECT_EQ(std::string(out.guard, 8), "gggggggg");
 }
+
+TEST_F(Lists, AnswersOfTheListProgramAreChecked) {
+  // A list program of our own, found before the real one, answers as each case says.
+  struct Case {
+    const char* mark;
+    std::uint32_t first, count, length;
+    std::int32_t result;
+  };
+  static Case current;
+  host::registerProgram("ODDOBJL", [](host::Job& job, std::vector<host::Parameter>& ps) {
+    auto& r = ps[5];
+    std::string mark = host::toHostText(current.mark, job.ccsid());
+    std::memcpy(r.data + 68, mark.data(), 4);
+    for (auto [at, v] : {std::pair{124u, current.first}, {132u, current.count}, {136u, current.length}}) {
+      std::uint32_t be = __builtin_bswap32(v);
+      std::memcpy(r.data + at, &be, 4);
+    }
+    return host::Outcome::normal();
+  });
+  ASSERT_TRUE(host::createObject("SYS1", "QSYS", {"QPKWOBJL", "*PGM", "ODDOBJL", ""}));
+  for (const Case& c : std::vector<Case>{{"V100", 140, 0, 30, 0},
+                                         {"X100", 140, 1, 30, 19},
+                                         {"V100", 140, 1, 31, 9},
+                                         {"V100", 140, 1, 108, 9},
+                                         {"V100", 40000, 1, 30, 9},
+                                         {"V100", 140, 0x7FFFFFFF, 30, 10}}) {
+    current = c;
+    std::string result;
+    EXPECT_EQ(list("*ALL      QSYS", "*LIB", result, 0), c.result) << c.mark << " " << c.length;
+    EXPECT_TRUE(result.empty());
+  }
+}
