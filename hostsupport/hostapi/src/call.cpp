@@ -5,6 +5,7 @@
 
 #include "toolset/hostcommw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -65,11 +66,12 @@ std::int32_t callHostApi(const std::string& api, const std::vector<ApiParameter>
         length = 4;
         std::uint32_t v = bigEndian(p.value);
         std::memcpy(at, &v, 4);
-        if (p.value != 0) ++count;
+        ++count;
         break;
       }
       case ApiParameter::Text: {
         length = static_cast<std::uint16_t>(p.length > 0 ? p.length : 0);
+        if (p.pointer) ++count;
         if (p.pointer && length > 0) {
           if (p.unchanged) {
             std::memcpy(at, p.pointer, length);
@@ -82,10 +84,16 @@ std::int32_t callHostApi(const std::string& api, const std::vector<ApiParameter>
           }
           std::int32_t rc = HCXR_Convert_BPString_To_Ccsid(reinterpret_cast<char*>(at), length, s.ccsid);
           if (rc) return fail(rc);
-          ++count;
         }
         break;
       }
+      case ApiParameter::Bytes:
+        length = static_cast<std::uint16_t>(p.length > 0 ? p.length : 0);
+        if (p.pointer) {
+          std::memcpy(at, p.pointer, length);
+          ++count;
+        }
+        break;
       case ApiParameter::ErrorCode: {
         length = kErrorCodeSize;
         if (p.pointer) {
@@ -123,13 +131,21 @@ std::int32_t callHostApi(const std::string& api, const std::vector<ApiParameter>
         std::uint32_t raw;
         std::memcpy(&raw, at + 4, 4);
         std::int32_t available = static_cast<std::int32_t>(HCXR_Swap_U4_Bytes(raw));
-        std::memcpy(caller + 4, &available, 4);
-        std::memcpy(caller + 8, at + 8, kErrorCodeSize - 8);
+        // The id and data, converted, then written back only as far as bytes provided reaches.
+        std::int32_t provided;
+        std::memcpy(&provided, caller, 4);
+        std::size_t room = provided < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(provided), kErrorCodeSize);
+        unsigned char copy[kErrorCodeSize];
+        std::memcpy(copy, at, kErrorCodeSize);
         if (available > 0) {
-          HCXR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(caller + 8), 7, s.ccsid);
-          HCXR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(caller + 16), 100, s.ccsid);
-          result = hostMessageToRC(reinterpret_cast<const char*>(caller + 8));
+          HCXR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(copy + 8), 7, s.ccsid);
+          HCXR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(copy + 16), 100, s.ccsid);
+          result = hostMessageToRC(reinterpret_cast<const char*>(copy + 8));
         }
+        if (room >= 8) std::memcpy(caller + 4, &available, 4);
+        if (room > 8) std::memcpy(caller + 8, copy + 8, room - 8);
+      } else if (p.kind == ApiParameter::Bytes && p.pointer && p.length > 0) {
+        std::memcpy(p.pointer, at, static_cast<std::size_t>(p.length));
       } else if (p.kind == ApiParameter::Receiver && p.pointer && p.length > 0) {
         receiver = static_cast<unsigned char*>(p.pointer);
         std::memcpy(receiver, at, static_cast<std::size_t>(p.length));

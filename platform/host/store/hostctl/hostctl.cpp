@@ -1,6 +1,10 @@
 // hostctl: sets up and lists the emulated host's store.
 //
-//   hostctl server NAME [-ccsid N] [-user U] [-curlib LIB] [-unreachable] [-default]
+//   hostctl server NAME [-ccsid N] [-user U] [-curlib LIB] [-syslibl "L1 L2"] [-usrlibl "L1 L2"]
+//                       [-unreachable] [-default]
+//   hostctl sysval SERVER NAME VALUE
+//   hostctl object SERVER LIB NAME TYPE [-attr A] [-text T] [-size N] [-status C]
+//   hostctl profile SERVER USER [-curlib LIB] [-text T]
 //   hostctl library SERVER LIB [-text T]
 //   hostctl file SERVER LIB FILE [-rcdlen N] [-text T]
 //   hostctl member SERVER LIB/FILE(MBR) LOCALFILE [-type T] [-text T] [-seq]
@@ -16,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -33,7 +38,8 @@ struct Args {
 // Options that take a value; the others are switches.
 bool takesValue(const std::string& o) {
   return o == "-ccsid" || o == "-user" || o == "-curlib" || o == "-text" || o == "-rcdlen" ||
-         o == "-type";
+         o == "-type" || o == "-syslibl" || o == "-usrlibl" || o == "-attr" || o == "-size" ||
+         o == "-status";
 }
 
 bool parse(int argc, char** argv, Args& a) {
@@ -78,8 +84,22 @@ bool splitMember(const std::string& name, std::string& lib, std::string& file, s
 }
 
 
+std::vector<std::string> splitWords(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
 int usage() {
-  std::cerr << "usage: hostctl server|library|file|member|program|list|calls|fault ...\n";
+  std::cerr << "usage: hostctl server|sysval|object|profile|library|file|member|program|list|"
+               "calls|fault ...\n";
   return 2;
 }
 }  // namespace
@@ -105,6 +125,15 @@ int main(int argc, char** argv) {
     }
     if (!opt("-user").empty()) c.userProfile = upper(opt("-user"));
     if (!opt("-curlib").empty()) c.initialLibraryList.current = upper(opt("-curlib"));
+    for (auto [o, list] : {std::pair{"-syslibl", &c.initialLibraryList.system},
+                           std::pair{"-usrlibl", &c.initialLibraryList.user}}) {
+      if (!a.options.count(o)) continue;
+      list->clear();
+      for (const auto& w : splitWords(opt(o))) {
+        if (!validName(upper(w))) return fail("not a library name: " + w);
+        list->push_back(upper(w));
+      }
+    }
     if (a.options.count("-unreachable")) c.reachable = false;
     if (!saveServer(c)) return fail("the server name " + name + " is not valid");
     if (!c.initialLibraryList.current.empty()) createLibrary(name, c.initialLibraryList.current);
@@ -113,6 +142,47 @@ int main(int argc, char** argv) {
          !platform::system::replaceFile(storeRoot() + "/default", name + "\n")))
       return fail("the default server cannot be set");
     return 0;
+  }
+  if (cmd == "sysval") {
+    if (!need(3)) return usage();
+    std::string server = upper(a.words[0]), name = upper(a.words[1]);
+    auto c = loadServer(server);
+    if (!c) return fail("no server " + a.words[0]);
+    if (!validName(name)) return fail("not a system value name: " + a.words[1]);
+    std::erase_if(c->systemValues, [&](const auto& kv) { return kv.first == name; });
+    c->systemValues.emplace_back(name, a.words[2]);
+    return saveServer(*c) ? 0 : fail("the server cannot be written");
+  }
+  if (cmd == "object") {
+    if (!need(4)) return usage();
+    std::string server = upper(a.words[0]), lib = upper(a.words[1]), name = upper(a.words[2]),
+                type = upper(a.words[3]);
+    long size = 0;
+    if (!opt("-size").empty() && !number(opt("-size"), 0, INT32_MAX, size))
+      return fail("the size is not a number");
+    if (opt("-status").size() > 1) return fail("the status is one character");
+    ObjectEntry o{name, type, upper(opt("-attr")), opt("-text")};
+    ObjectDetails d;
+    d.size = size;
+    if (!opt("-status").empty()) d.status = opt("-status")[0];
+    if (!createObject(server, lib, o) || !setObjectDetails(server, lib, name, type, d))
+      return fail("the object cannot be made (server and library must exist, names be valid)");
+    return 0;
+  }
+  if (cmd == "profile") {
+    if (!need(2)) return usage();
+    std::string server = upper(a.words[0]), user = upper(a.words[1]);
+    auto c = loadServer(server);
+    if (!c) return fail("no server " + a.words[0]);
+    if (!validName(user)) return fail("not a user profile name: " + a.words[1]);
+    std::erase_if(c->userProfiles, [&](const auto& kv) { return kv.first == user; });
+    std::erase_if(c->profileLibraries, [&](const auto& kv) { return kv.first == user; });
+    c->userProfiles.emplace_back(user, opt("-text"));
+    if (!opt("-curlib").empty()) {
+      if (!validName(upper(opt("-curlib")))) return fail("not a library name: " + opt("-curlib"));
+      c->profileLibraries.emplace_back(user, upper(opt("-curlib")));
+    }
+    return saveServer(*c) ? 0 : fail("the server cannot be written");
   }
   if (cmd == "library") {
     if (!need(2)) return usage();

@@ -3,6 +3,8 @@
 
 #include "host/convert.h"
 
+#include "system_programs.h"
+
 #include "platform/system/file_write.h"
 
 #include <fcntl.h>
@@ -57,6 +59,7 @@ std::map<std::string, ProgramHandler, std::less<>>& registry() {
     m["WARN"] = [](Job& job, std::vector<Parameter>& params) {
       return Outcome::diagnostic("CPF9897", inputText(params, job.ccsid(), 0));
     };
+    emulated::addSystemPrograms(m);
     return m;
   }();
   return r;

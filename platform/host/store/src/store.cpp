@@ -1,6 +1,8 @@
 // The member store on disk.
 #include "host/store.h"
 
+#include "system_programs.h"
+
 #include "platform/system/file_write.h"
 #include "platform/system/paths.h"
 
@@ -215,6 +217,7 @@ std::optional<ServerConfig> loadServer(std::string_view server) {
   for (const auto& [k, v] : keys) {
     if (k.rfind("sysval.", 0) == 0) c.systemValues.emplace_back(k.substr(7), v);
     if (k.rfind("usrprf.", 0) == 0) c.userProfiles.emplace_back(k.substr(7), v);
+    if (k.rfind("usrcurlib.", 0) == 0) c.profileLibraries.emplace_back(k.substr(10), v);
   }
   return c;
 }
@@ -237,6 +240,8 @@ bool saveServer(const ServerConfig& c) {
     << "\nreachable=" << (c.reachable ? 1 : 0) << "\n";
   for (const auto& [k, v] : c.systemValues) o << "sysval." << oneLine(k) << "=" << oneLine(v) << "\n";
   for (const auto& [k, v] : c.userProfiles) o << "usrprf." << oneLine(k) << "=" << oneLine(v) << "\n";
+  for (const auto& [k, v] : c.profileLibraries)
+    o << "usrcurlib." << oneLine(k) << "=" << oneLine(v) << "\n";
   if (!platform::system::replaceFile(dir + "/" + kServerFile, o.str())) return false;
   if (fresh) {
     for (const char* lib : {"QSYS", "QGPL", "QUSRSYS", "QVANT", "QKVD"}) createLibrary(c.name, lib);
@@ -403,10 +408,42 @@ std::optional<ObjectEntry> findObject(std::string_view server, std::string_view 
     return ObjectEntry{std::string(name), "*FILE", d->attribute, d->text};
   }
   std::string path = below(libDir(server, lib), std::string(name) + "." + suffix);
-  if (!fs::is_regular_file(path)) return std::nullopt;
+  if (!fs::is_regular_file(path)) {
+    // The host's own APIs and the toolset's host programs are objects every server has.
+    if (suffix == "PGM" && emulated::isSystemProgram(lib, name))
+      return ObjectEntry{std::string(name), "*PGM", std::string(name), {}};
+    return std::nullopt;
+  }
   auto keys = readKeys(path);
   return ObjectEntry{std::string(name), "*" + suffix, keyValue(keys, "attribute"),
                      keyValue(keys, "text")};
+}
+
+bool setObjectDetails(std::string_view server, std::string_view lib, std::string_view name,
+                      std::string_view type, const ObjectDetails& details) {
+  auto o = findObject(server, lib, name, type);
+  std::string suffix = typeSuffix(type);
+  if (!o || suffix == "FILE") return false;
+  std::string status(1, details.status == '\n' || details.status == '\0' ? ' ' : details.status);
+  return platform::system::replaceFile(
+      below(libDir(server, lib), std::string(name) + "." + suffix),
+      "attribute=" + oneLine(o->attribute) + "\ntext=" + oneLine(o->text) +
+          "\nsize=" + std::to_string(details.size) + "\nstatus=" + status + "\n");
+}
+
+ObjectDetails objectDetails(std::string_view server, std::string_view lib, std::string_view name,
+                            std::string_view type) {
+  ObjectDetails d;
+  std::string suffix = typeSuffix(type);
+  if (!libraryExists(server, lib) || !validName(name) || !validName(suffix) || suffix == "FILE" ||
+      suffix == "LIB")
+    return d;
+  auto keys = readKeys(below(libDir(server, lib), std::string(name) + "." + suffix));
+  std::string size = keyValue(keys, "size");
+  if (!size.empty() && size.size() < 19 && isDigits(size)) d.size = std::atoll(size.c_str());
+  std::string status = keyValue(keys, "status");
+  if (!status.empty()) d.status = status[0];
+  return d;
 }
 
 std::vector<ObjectEntry> objects(std::string_view server, std::string_view lib) {

@@ -368,3 +368,37 @@ TEST(HostStore, NamesNeverReachOutsideTheStore) {
   for (const char* name : {"/LIB/SRC/NEW.MBR", "/LIB/NEW", "/LIB/NEW.PGM", "/.guard"})
     EXPECT_FALSE(std::filesystem::exists(out + name)) << name;
 }
+
+TEST(HostStore, HostctlShapesWhatTheApisRead) {
+  makeServer("SYS1");
+  EXPECT_EQ(hostctl({"server", "SYS1", "-syslibl", "QSYS QSYS2", "-usrlibl", "qgpl", "-curlib", "tools"}), 0);
+  EXPECT_EQ(hostctl({"sysval", "SYS1", "qdate", "010203"}), 0);
+  EXPECT_EQ(hostctl({"sysval", "SYS1", "QDATE", "040506"}), 0);
+  EXPECT_EQ(hostctl({"profile", "SYS1", "dev", "-curlib", "tools", "-text", "Developer"}), 0);
+  EXPECT_EQ(hostctl({"object", "SYS1", "QGPL", "pgm1", "*pgm", "-attr", "rpgle", "-size", "4096",
+                     "-status", "A", "-text", "First"}),
+            0);
+  auto c = loadServer("SYS1");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->initialLibraryList.system, (std::vector<std::string>{"QSYS", "QSYS2"}));
+  EXPECT_EQ(c->initialLibraryList.user, std::vector<std::string>{"QGPL"});
+  EXPECT_EQ(c->initialLibraryList.current, "TOOLS");
+  EXPECT_EQ(c->systemValues, (std::vector<std::pair<std::string, std::string>>{{"QDATE", "040506"}}));
+  EXPECT_EQ(c->userProfiles, (std::vector<std::pair<std::string, std::string>>{{"DEV", "Developer"}}));
+  EXPECT_EQ(c->profileLibraries, (std::vector<std::pair<std::string, std::string>>{{"DEV", "TOOLS"}}));
+  auto o = findObject("SYS1", "QGPL", "PGM1", "*PGM");
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->attribute, "RPGLE");
+  EXPECT_EQ(o->text, "First");
+  auto d = objectDetails("SYS1", "QGPL", "PGM1", "*PGM");
+  EXPECT_EQ(d.size, 4096);
+  EXPECT_EQ(d.status, 'A');
+  // The host APIs are programs of QSYS on every server, the list program one of QVANT.
+  EXPECT_TRUE(findObject("SYS1", "QSYS", "QUSROBJD", "*PGM"));
+  EXPECT_TRUE(findObject("SYS1", "QVANT", "QPKWOBJL", "*PGM"));
+  EXPECT_FALSE(findObject("SYS1", "QGPL", "QUSROBJD", "*PGM"));
+  EXPECT_NE(hostctl({"object", "SYS1", "NOLIB", "X", "*PGM"}), 0);
+  EXPECT_NE(hostctl({"object", "SYS1", "QGPL", "X", "*PGM", "-status", "AB"}), 0);
+  EXPECT_NE(hostctl({"server", "SYS1", "-syslibl", "QSYS 9BAD"}), 0);
+  EXPECT_NE(hostctl({"sysval", "NOSYS", "QDATE", "1"}), 0);
+}

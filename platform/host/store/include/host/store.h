@@ -45,6 +45,8 @@ struct ServerConfig {
   // Shapes the host APIs read: system values ("QCCSID" -> "37") and user profiles (name -> text).
   std::vector<std::pair<std::string, std::string>> systemValues;
   std::vector<std::pair<std::string, std::string>> userProfiles;
+  // A user profile's current library (name -> library); a profile without one has none.
+  std::vector<std::pair<std::string, std::string>> profileLibraries;
 };
 
 // Server names in byte order.
@@ -101,6 +103,19 @@ bool createObject(std::string_view server, std::string_view lib, const ObjectEnt
 std::optional<ObjectEntry> findObject(std::string_view server, std::string_view lib,
                                       std::string_view name, std::string_view type);
 std::vector<ObjectEntry> objects(std::string_view server, std::string_view lib);
+
+// What the object description APIs report beside the entry: the object's size in bytes and a
+// status character (blank unless set).
+struct ObjectDetails {
+  std::int64_t size = 0;
+  char status = ' ';
+};
+// Adds the details to an object made by createObject; false when there is no such object.
+bool setObjectDetails(std::string_view server, std::string_view lib, std::string_view name,
+                      std::string_view type, const ObjectDetails& details);
+// The details of an object, a file or a library ("*LIB" in QSYS); defaults when none were set.
+ObjectDetails objectDetails(std::string_view server, std::string_view lib, std::string_view name,
+                            std::string_view type);
 
 // ---- Library parts ----------------------------------------------------------------------------
 // A part of the host's application development manager (the "KVD" library parts): its name (at
