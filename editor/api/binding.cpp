@@ -2,6 +2,7 @@
 // linked plug-in module ("QX" + name, else the name itself), called through QuilEntry (kind 1)
 // or LScompCall2 (kind 2), told when documents end, and unlinked by UNLINK or at the end.
 #include "model/internal.h"
+#include "commands/tables.h"
 #include "commands/seams.h"
 
 #include "platform/system/library.h"
@@ -290,6 +291,12 @@ extern "C" void loxecmdterm(Document* d) {
 }
 
 extern "C" int loxunld(DocView* view, char* parms) { return unlinkModule(view, parms); }
+
+// UNLINK is the binding's command: its row of the command table.
+extern "C" int qlunlink(DocView* view, char* parameters) { return unlinkModule(view, parameters); }
+namespace {
+const bool g_installed = installcommands({{"UNLINK", qlunlink, 1, -1}});
+}  // namespace
 
 extern "C" void loxunlinkall() {
   while (linkedExtensions) {

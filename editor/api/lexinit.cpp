@@ -4,7 +4,6 @@
 #include "files/commands.h"
 #include "model/hooks.h"
 #include "model/internal.h"
-#include "print/print.h"
 #include "quiledit/binding.h"
 #include "quiledit/extension.h"
 #include "screen/screen.h"
@@ -26,9 +25,7 @@ void fillHooks() {
     EditRemoveMessage(&handle, nullptr, element, nullptr, element);
   };
   h.extensionCommandName = loxqecmd;
-  h.unlink = loxunld;
   lexfillfilehooks(h);
-  fillprinthooks(h);
   modelhooks = h;
   lexfillcommandhooks(modelhooks);
 }

@@ -2,6 +2,7 @@
 // the other document marked with the class "MISMATCH" and highlighted; "COMPARE :CMD" and a
 // letter drives the comparison afterwards. A comparison lives until one of its views ends.
 #include "commands/compare.h"
+#include "commands/hooks.h"
 
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
@@ -150,10 +151,7 @@ int colourValue(int code) {
   return pairs[17][0];
 }
 
-ChartHooks& charthooks() {
-  static ChartHooks hooks;
-  return hooks;
-}
+ChartHooks& charthooks() { return commandhooks.chart; }
 
 }  // namespace gfc
 

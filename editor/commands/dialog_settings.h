@@ -16,9 +16,8 @@ enum FindItem {
 // Item indexes of FILTER.
 enum FilterItem { FILTERITEM_CASE, FILTERITEM_HISTORYSIZE, FILTERITEM_MATCH };
 
-// Where a find-settings read that the store failed is reported (message 555): the view of the
-// current view window, or none. The dialogs fill it in.
-void setfindsettingsviewsource(DocView* (*source)());
+// Where a find-settings read that the store failed is reported (message 555) is the hook table's
+// findSettingsView (commands/hooks.h), which the dialogs fill in.
 
 // Every stored field of the find settings back to its default.
 void findsettingsdefaults(FindSettings& settings);

@@ -6,6 +6,7 @@
 #include "commands/quit_steps.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
+#include "commands/rings.h"
 #include "commands/seams.h"
 #include "commands/setquery/setquery.h"
 #include "commands/submit.h"
@@ -25,13 +26,6 @@
 #include <strings.h>
 #include <vector>
 #include <utility>
-
-// The window title and the ring window of a view belong to the layers above, which a program of
-// the command language alone does not link: a view that ends is then in no ring and has no title.
-extern "C" {
-__attribute__((weak)) int qulsettitle(DocView* view);
-__attribute__((weak)) int qulunringview(DocView* view);
-}
 
 // The view's format state as PRESERVE keeps it; the blocks form a stack through `previous`.
 struct PreservedState {
@@ -285,7 +279,7 @@ void renameView(DocView* v, const char* name) {
 }
 
 void retitle(DocView* v) {
-  if (qulsettitle) qulsettitle(v);
+  if (modelhooks.setTitle) modelhooks.setTitle(v);
   v->viewFlags1 |= VIEW1_TITLE;
 }
 }  // namespace
@@ -317,7 +311,7 @@ extern "C" int lexquitprompt(DocView* view) {
     // A box nobody could answer keeps the document: its changes are never dropped unasked.
     if (answer != QUL_ID_YES && answer != QUL_ID_NO) return 1;
     if (answer == QUL_ID_YES) {
-      int rc = name.empty() ? showDialogById(view, 4008) : lexcall(view, "SAVE", "");
+      int rc = name.empty() ? windowshowdialog(view, 4008) : lexcall(view, "SAVE", "");
       if (rc != 0) return rc;
       if (!lexviewalive(view)) return 0;
     }
@@ -346,7 +340,7 @@ extern "C" int lexfreeview(DocView* view) {
   if (rp && rp->blockType == 4 && rp->blockView == view) blockclear();
   // Its ring window lets go of it while it is still one of the document's views: a view
   // already unlinked counts as gone, and its window would keep pointing at it.
-  if (qulunringview) qulunringview(view);
+  qulunringview(view);
   for (DocView** link = &d->views; *link; link = &(*link)->next)
     if (*link == view) {
       *link = view->next;

@@ -1,8 +1,7 @@
-// The file commands and the document and view switches belong to the layer above (editor/files),
-// which the command language reaches through the model's hook table. A program of the command
-// language alone has none of them: the commands answer -10 there, as an unknown one does, and
-// only the switch to a document or view by its number, which MULT, REPEAT and the macros make
-// before they run, is done here.
+// The document and view switches belong to the layer above (editor/files), which the command
+// language reaches through the model's hook table. A program of the command language alone
+// does only the switch to a document or view by its number, which MULT, REPEAT and the macros
+// make before they run.
 #include "commands/handlers.h"
 #include "commands/seams.h"
 #include "model/hooks.h"
@@ -13,23 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
-
-extern "C" int qlload(DocView* view, char* parameters) {
-  return modelhooks.load ? modelhooks.load(view, parameters) : -10;
-}
-extern "C" int qlsave(DocView* view, char* parameters) {
-  return modelhooks.saveFile ? modelhooks.saveFile(view, parameters) : -10;
-}
-extern "C" int qlsaveall(DocView* view, char* parameters) {
-  return modelhooks.saveAll ? modelhooks.saveAll(view, parameters) : -10;
-}
-extern "C" int qlql(DocView* view, char* parameters) {
-  return modelhooks.open ? modelhooks.open(view, parameters) : -10;
-}
-// PRINT belongs to the printing layer (editor/print).
-extern "C" int qlprint(DocView* view, char* parameters) {
-  return modelhooks.print ? modelhooks.print(view, parameters) : -10;
-}
 
 namespace {
 // "DOCNUM n" or "VIEWNUM n": the number, or -1.

@@ -54,7 +54,6 @@ int qlkeyread(DocView* view, char* parameters);
 int qllineread(DocView* view, char* parameters);
 int qlrecord(DocView* view, char* parameters);
 int qlqquit(DocView* view, char* parameters);
-int qlunlink(DocView* view, char* parameters);
 
 // ---- the other commands: built in their own files, or stand-ins in standins.cpp --------------
 int qladd(DocView*, char*);
@@ -75,27 +74,18 @@ int qlgml(DocView*, char*);
 int qlgodoc(DocView*, char*);
 int qlgoring(DocView*, char*);
 int qlgoview(DocView*, char*);
-int qlload(DocView*, char*);
 int qlloadfonts(DocView*, char*);     // the editor window's font loading
 int qllock(DocView*, char*);
 int qlmark(DocView*, char*);
 int qlopenclose(DocView*, char*);
-int qlprc(DocView*, char*);
 int qlprefixprocess(DocView*, char*);
 int qlprefixrenumber(DocView*, char*);
 int qlpreserve(DocView*, char*);
-int qlprgml(DocView*, char*);
-int qlprint(DocView*, char*);
-int qlprql(DocView*, char*);
-int qlprrexx(DocView*, char*);
-int qlql(DocView*, char*);
 int qlquit(DocView*, char*);
 int qlquitview(DocView*, char*);
 int qlrepeat(DocView*, char*);
 int qlreset(DocView*, char*);
 int qlrestore(DocView*, char*);
-int qlsave(DocView*, char*);
-int qlsaveall(DocView*, char*);
 int qlsort(DocView*, char*);
 int qlsplitjoin(DocView*, char*);
 int qlstart(DocView*, char*);
@@ -113,3 +103,11 @@ int lexquitview(DocView* view);
 // Frees one of several views of a document: out of its document and ring, its records freed.
 int lexfreeview(DocView* view);
 }
+
+// The stand-ins of the commands built above the command language, until their layer installs
+// its rows (standins.cpp): the parsers answer "not available", the others -10.
+int standinprc(DocView* view, char* parameters);
+int standinprgml(DocView* view, char* parameters);
+int standinprql(DocView* view, char* parameters);
+int standinprrexx(DocView* view, char* parameters);
+int standinabove(DocView* view, char* parameters);

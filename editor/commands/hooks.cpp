@@ -2,6 +2,7 @@
 #include "commands/rings.h"
 #include "commands/hooks.h"
 #include "commands/block.h"
+#include "commands/handlers.h"
 #include "commands/compare.h"
 #include "commands/host_views.h"
 #include "commands/defaults.h"
@@ -16,6 +17,30 @@
 #include "screen/screen.h"
 
 #include <strings.h>
+
+constinit CommandHooks commandhooks{};
+
+int windowactionid(const char* name, int kindMask, int exclusionMask) {
+  return commandhooks.actionId ? commandhooks.actionId(name, kindMask, exclusionMask) : 0;
+}
+int windowrunaction(DocView* view, int action) {
+  return commandhooks.runAction ? commandhooks.runAction(view, action) : 0;
+}
+int windowshowdialog(DocView* view, int id) {
+  return commandhooks.showDialog ? commandhooks.showDialog(view, id)
+                                 : lexnotavailable(view, "DIALOG");
+}
+int windowpopupmenu(DocView* view) {
+  return commandhooks.popupMenu ? commandhooks.popupMenu(view) : 1;
+}
+int windowmenuitemchecked(MenuList* list, uint32_t id, DocView* view) {
+  return commandhooks.menuItemChecked ? commandhooks.menuItemChecked(list, id, view)
+                                      : menulistchecked(list, id, view);
+}
+int windowmenuitemenabled(MenuList* list, uint32_t id, DocView* view) {
+  return commandhooks.menuItemEnabled ? commandhooks.menuItemEnabled(list, id, view)
+                                      : menulistenabled(list, id, view);
+}
 
 void lexfillcommandhooks(ModelHooks& h) {
   h.call = lexcall;

@@ -1,6 +1,4 @@
 #include "commands/host_views.h"
+#include "commands/hooks.h"
 
-HostViewEvents& hostviewevents() {
-  static HostViewEvents events;
-  return events;
-}
+HostViewEvents& hostviewevents() { return commandhooks.hostViews; }

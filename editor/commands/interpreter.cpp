@@ -267,10 +267,10 @@ extern "C" int qlquil(DocView* view, const char* line) {
 }
 
 extern "C" int lexactionword(DocView* view, const char* word) {
-  int action = actionid(word, 5, 0);
+  int action = windowactionid(word, 5, 0);
   if (!action) return 0;
   // The action runs whatever it does; the words after the action's name are not its.
-  runaction(view, static_cast<uint16_t>(action));
+  windowrunaction(view, static_cast<uint16_t>(action));
   return 1;
 }
 

@@ -403,13 +403,12 @@ extern "C" void lexpostcmd(DocView* view) {
 }
 
 // ---- KEYREAD and LINEREAD -------------------------------------------------------------------
-int (*qulkeyreadhook)(DocView* view) = nullptr;
-int (*qullinereadhook)(void* owner, const char* initial, int length, char* answer) = nullptr;
-
-extern "C" int qulkeyread(DocView* view) { return qulkeyreadhook ? qulkeyreadhook(view) : -1; }
+extern "C" int qulkeyread(DocView* view) {
+  return commandhooks.keyRead ? commandhooks.keyRead(view) : -1;
+}
 
 extern "C" int qullinereadprompt(void* owner, const char* initial, int length, char* answer) {
-  return qullinereadhook ? qullinereadhook(owner, initial, length, answer) : -1;
+  return commandhooks.lineRead ? commandhooks.lineRead(owner, initial, length, answer) : -1;
 }
 
 extern "C" int qlkeyread(DocView* view, char*) {

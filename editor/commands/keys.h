@@ -7,6 +7,7 @@
 // (4 Ctrl, 2 Alt, 1 Shift), i 0..25 the letters, 26..35 the digits, 36..75 the keys of `cktab`.
 // Action values: 0 a command line, 1..863 the key itself (unassigned), 864 + n primitive n of
 // keyword row 6, 1120 + c REPLACECHAR c, 1376 + c INSERTCHAR c, 1632 + c CHAR c.
+#include "commands/hooks.h"
 #include "quiledit/records.h"
 
 constexpr int KEY_NAME_MAX = 96;     // a key name with display words fits this many bytes
@@ -66,16 +67,7 @@ int qlkeyread(DocView* view, char* parameters);
 int qllineread(DocView* view, char* parameters);
 }
 
-// When set, stands in for the primitives: lexprimop answers what it answers (tests see through
-// it which operation a key or command ran).
-extern int (*lexprimophook)(DocView* view, int operation, int value);
-
-// The editor window's side of KEYREAD and LINEREAD; until it exists no key can be read and no
-// line entered (the hooks stay none and the commands fail after their message).
-// Waits for one key in the view and returns its key number (after the key translation), or a
-// negative value when no key can be read.
-extern int (*qulkeyreadhook)(DocView* view);
-// Asks for a line: the owner window, the initial text, the length and an answer buffer of
-// `length` + 1 bytes; returns 1 when confirmed (ENTER), 0 when cancelled (ESC), negative when no
-// dialog can be shown.
-extern int (*qullinereadhook)(void* owner, const char* initial, int length, char* answer);
+// The editor window's side of KEYREAD and the dialogs' of LINEREAD, and the tests' stand-in for
+// the primitives, are entries of the command language's hook table (commands/hooks.h): until
+// they are filled no key can be read and no line entered (the commands fail after their
+// message).

@@ -51,7 +51,7 @@ bool isSeparatorText(const std::string& s) {
 
 // A level text that names a built-in item or submenu ("QK_" + action name): its id, else 0.
 uint32_t builtinId(const std::string& level, bool submenusToo) {
-  int id = actionid(level.c_str(), submenusToo ? 3 : 1, submenusToo ? 0 : 2);
+  int id = windowactionid(level.c_str(), submenusToo ? 3 : 1, submenusToo ? 0 : 2);
   return id > 0 ? static_cast<uint32_t>(id) : 0;
 }
 
@@ -582,8 +582,7 @@ void MenuList::removeView(const DocView* view) {
   for (auto& o : overrides) o->states.erase(view);
 }
 
-// Without the window the states are what the list records.
-extern "C" __attribute__((weak)) int menuitemchecked(MenuList* l, uint32_t id, DocView* v) {
+int menulistchecked(MenuList* l, uint32_t id, DocView* v) {
   if (!l) return 0;
   if (isUserId(id)) {
     const MenuItem* i = l->findItem(id);
@@ -593,7 +592,7 @@ extern "C" __attribute__((weak)) int menuitemchecked(MenuList* l, uint32_t id, D
   return o ? l->state(o, v).checked : 0;
 }
 
-extern "C" __attribute__((weak)) int menuitemenabled(MenuList* l, uint32_t id, DocView* v) {
+int menulistenabled(MenuList* l, uint32_t id, DocView* v) {
   if (!l) return 1;
   if (isUserId(id)) {
     const MenuItem* i = l->findItem(id);

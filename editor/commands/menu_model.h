@@ -122,9 +122,8 @@ void freemenulist(Document* document);
 // 255 characters.
 bool menupathlevels(const std::string& path, std::vector<std::string>& levels, std::string* key);
 
-extern "C" {
-// Whether a menu item shows a check mark and whether it can be chosen in the view's menus (the
-// window's rules; without the window only what the document's menu list records).
-int menuitemchecked(MenuList* list, uint32_t id, DocView* view);
-int menuitemenabled(MenuList* list, uint32_t id, DocView* view);
-}
+// Whether a menu item shows a check mark and whether it can be chosen, as the list records it
+// for the view. The window's rules (menuitemchecked and menuitemenabled, window/menu_states.h)
+// add the built-in items' states; commands ask through the hook table (commands/hooks.h).
+int menulistchecked(MenuList* list, uint32_t id, DocView* view);
+int menulistenabled(MenuList* list, uint32_t id, DocView* view);

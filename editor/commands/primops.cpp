@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstring>
 
-void (*primsetcursorhook)(DocView* view) = nullptr;
-void (*primsetpointerhook)(DocView* view) = nullptr;
 
 namespace primops {
 
@@ -395,7 +393,7 @@ void selectDrag(DocView* v) {
   if (!lexviewalive(v)) return;
   int type = rp->blockType;
   rp->blockType = 0;
-  if (primsetcursorhook) primsetcursorhook(v);
+  if (commandhooks.cursorToMouse) commandhooks.cursorToMouse(v);
   rp->blockType = type;
   command(v, "BLOCK", "MARK");
 }
@@ -464,10 +462,10 @@ int dispatch(Call& call, int value, int pair, bool charEntry) {
       break;
     case SETCURSOR:
       v->columnCarry = 0;
-      if (primsetcursorhook) primsetcursorhook(v);
+      if (commandhooks.cursorToMouse) commandhooks.cursorToMouse(v);
       break;
     case SETPOINTER:
-      if (primsetpointerhook) primsetpointerhook(v);
+      if (commandhooks.pointerToCursor) commandhooks.pointerToCursor(v);
       break;
     case SELECTDRAG: selectDrag(v); break;
     case JUMP: jump(v); break;
@@ -500,11 +498,8 @@ int dispatch(Call& call, int value, int pair, bool charEntry) {
 
 using namespace primops;
 
-// Stands in for the primitives when set (tests that only look at which operation ran).
-int (*lexprimophook)(DocView* view, int operation, int value) = nullptr;
-
 extern "C" int lexprimop(DocView* view, int operation, int value) {
-  if (lexprimophook) return lexprimophook(view, operation, value);
+  if (commandhooks.primitive) return commandhooks.primitive(view, operation, value);
   if (!view || !view->document || !rp) return 1;
   operation &= 0xFFFF;
   value &= 0xFFFF;

@@ -2,16 +2,16 @@
 // The primitive editing operations behind lexprimop: the entry and exit steps every operation
 // shares, the cursor moves (primops.cpp), character entry and deletion (primops_text.cpp) and
 // the selection operations with DELETEWORD (primops_select.cpp).
+#include "commands/hooks.h"
 #include "quiledit/records.h"
 
 #include <string>
 
 struct RowSegment;
 
-// The window's side of SETCURSOR, SETPOINTER and SELECTDRAG: move the text cursor to the mouse
-// pointer, or the pointer onto the text cursor. None without a window: the cursor stays.
-extern void (*primsetcursorhook)(DocView* view);
-extern void (*primsetpointerhook)(DocView* view);
+// The window's side of SETCURSOR, SETPOINTER and SELECTDRAG (moving the text cursor to the mouse
+// pointer, or the pointer onto the text cursor) is in the command language's hook table
+// (commands/hooks.h).
 
 namespace primops {
 

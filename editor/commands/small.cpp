@@ -193,7 +193,7 @@ extern "C" int qldialog(DocView* view, char* parameters) {
   for (int i = CK_KEYS; cktab[i].name[0]; ++i) {
     if (name != cktab[i].name) continue;
     if (!view && !cktab[i].flags1) return -12;
-    return showDialogById(view, cktab[i].number);
+    return windowshowdialog(view, cktab[i].number);
   }
   std::string insert = name.substr(0, 80);
   const char* ins[] = {insert.c_str()};
@@ -203,7 +203,7 @@ extern "C" int qldialog(DocView* view, char* parameters) {
 
 extern "C" int qlpopup(DocView* view, char*) {
   if (!view || !view->window) return 1;
-  qulpopupmenu(view);
+  windowpopupmenu(view);
   return 0;
 }
 
@@ -257,11 +257,6 @@ extern "C" int qlqquit(DocView* view, char*) {
     return 1;
   }
   return lexqquit(view->document);
-}
-
-// UNLINK belongs to the extension binding (loxunld), which lies above the command language.
-extern "C" int qlunlink(DocView* view, char* parameters) {
-  return modelhooks.unlink ? modelhooks.unlink(view, parameters) : -10;
 }
 
 // The fonts are found as a view asks for them, so there is nothing to load ahead.

@@ -1,5 +1,5 @@
-// Every stand-in of the editor in one place: the commands of the table that have no handler of
-// their own yet, and the services of the window and the macros they would reach. A command says
+// Every stand-in of the editor's command table in one place: the commands that have no handler
+// of their own yet, and those whose layer above has not installed its own. A command says
 // that it is not available (message 990 with the command word) and fails with -1; it has shown
 // its own message, so the interpreter logs its failure report instead of showing it a second
 // time. The change that builds one deletes its line here.
@@ -28,34 +28,21 @@ int lexnotavailable(DocView* view, const char* word) {
 
 PENDING(qlget, "GET")
 
-// The built-in parsers live in the layer above (editor/parsers); a program of the command
-// language alone links none of them, so these answer there as stand-ins and give way to the
-// real ones.
-#define PENDING_ABOVE(handler, word) \
-  extern "C" __attribute__((weak)) int handler(DocView* view, char*) { \
-    return lexnotavailable(view, word);                                  \
-  }
-PENDING_ABOVE(qlprc, "PRC")
-PENDING_ABOVE(qlprgml, "PRGML")
-PENDING_ABOVE(qlprql, "PRQL")
-PENDING_ABOVE(qlprrexx, "PRREXX")
+// The commands whose layer lies above the command language hold these in the table until that
+// layer installs its own rows (installcommands): a program of the command language alone has
+// none of them. The built-in parsers say that they are not available; the file commands,
+// PRINT and UNLINK answer -10, as an unknown command does.
+#define PENDING_ABOVE(standin, word) \
+  int standin(DocView* view, char*) { return lexnotavailable(view, word); }
+PENDING_ABOVE(standinprc, "PRC")
+PENDING_ABOVE(standinprgml, "PRGML")
+PENDING_ABOVE(standinprql, "PRQL")
+PENDING_ABOVE(standinprrexx, "PRREXX")
+
+int standinabove(DocView*, char*) { return -10; }
 
 // The double-byte simulation: refused without a message.
 extern "C" int dbcssim(DocView*, char*) { return -1; }
-
-// ---- the window's actions, dialogs and menus ------------------------------------------------
-// The editor window (the layer above) has the real ones; a program of the command language
-// alone knows no action and shows no dialog.
-extern "C" __attribute__((weak)) int actionid(const char*, int, int) { return 0; }
-
-extern "C" __attribute__((weak)) int runaction(DocView*, int) { return 0; }
-
-extern "C" __attribute__((weak)) int showDialogById(DocView* view, int) {
-  return lexnotavailable(view, "DIALOG");
-}
-
-// Without the editor window no view has a window, so POPUP never reaches this.
-extern "C" __attribute__((weak)) int qulpopupmenu(DocView*) { return 1; }
 
 extern "C" const char* qulmenuitemtext(DocView*, int) {
   return nullptr;

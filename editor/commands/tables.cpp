@@ -9,7 +9,9 @@
 // The command table, one row a command: its word, its handler, whether it may run without a
 // view, and the most parameter words it accepts (ANY: any number). Row 0 of the keywords and
 // `comtab` are both derived from it, so a word and its entry cannot drift apart. Sorted in byte
-// order: the index of a word in row 0 is the index of its entry.
+// order: the index of a word in row 0 is the index of its entry. The commands built above this
+// layer (files, printing, parsers, the extension binding) hold a stand-in here until their own
+// layer installs its row at start (installcommands).
 #define QL_COMMANDS(X) \
   X("ADD", qladd, 0, 1) \
   X("ALARM", qlalarm, 1, 2) \
@@ -41,7 +43,7 @@
   X("INSERT", qlinser, 0, ANY) \
   X("KEYREAD", qlkeyread, 0, 0) \
   X("LINEREAD", qllineread, 1, ANY) \
-  X("LOAD", qlload, 0, ANY) \
+  X("LOAD", standinabove, 0, ANY) \
   X("LOADFONTS", qlloadfonts, 1, ANY) \
   X("LOCK", qllock, 0, ANY) \
   X("MACRO", qlrex, 1, ANY) \
@@ -53,17 +55,17 @@
   X("NEXT", qlnext, 0, ANY) \
   X("OPENCLOSE", qlopenclose, 0, 1) \
   X("POPUP", qlpopup, 0, 0) \
-  X("PRC", qlprc, 0, ANY) \
+  X("PRC", standinprc, 0, ANY) \
   X("PREFIXPROCESS", qlprefixprocess, 0, 0) \
   X("PREFIXRENUMBER", qlprefixrenumber, 0, 2) \
   X("PRESERVE", qlpreserve, 0, 0) \
   X("PREV", qlprev, 0, ANY) \
-  X("PRGML", qlprgml, 0, ANY) \
+  X("PRGML", standinprgml, 0, ANY) \
   X("PRIMITIVE", qlprimitive, 0, ANY) \
-  X("PRINT", qlprint, 1, ANY) \
-  X("PRQL", qlprql, 0, ANY) \
-  X("PRREXX", qlprrexx, 0, ANY) \
-  X("QL", qlql, 1, ANY) \
+  X("PRINT", standinabove, 1, ANY) \
+  X("PRQL", standinprql, 0, ANY) \
+  X("PRREXX", standinprrexx, 0, ANY) \
+  X("QL", standinabove, 1, ANY) \
   X("QLC", hQlc, 1, ANY) \
   X("QLI", hQli, 1, ANY) \
   X("QLN", hQln, 1, ANY) \
@@ -77,8 +79,8 @@
   X("REPEAT", qlrepeat, 1, ANY) \
   X("RESET", qlreset, 0, 0) \
   X("RESTORE", qlrestore, 0, 0) \
-  X("SAVE", qlsave, 0, ANY) \
-  X("SAVEALL", qlsaveall, 1, ANY) \
+  X("SAVE", standinabove, 0, ANY) \
+  X("SAVEALL", standinabove, 1, ANY) \
   X("SAVESET", qlsaveset, 0, ANY) \
   X("SCROLL", qlscroll, 0, ANY) \
   X("SET", qlset, 1, ANY) \
@@ -93,7 +95,7 @@
   X("TOP", qltop, 0, 0) \
   X("TRIGGER", qltrigg, 0, 1) \
   X("UNDO", qlundo, 0, 1) \
-  X("UNLINK", qlunlink, 1, ANY)
+  X("UNLINK", standinabove, 1, ANY)
 
 namespace {
 constexpr int ANY = -1;
@@ -308,3 +310,17 @@ int keywordlookup(int row, const char* text, int count) {
   return -1;
 }
 }  // extern "C"
+
+bool installcommands(std::initializer_list<CommandRow> rows) {
+  bool all = true;
+  for (const CommandRow& r : rows) {
+    int i = keywordlookup(KW_COMMANDS, r.word, kKeywordCounts[KW_COMMANDS]);
+    // Only an exact word of row 0: the table's words and indexes are fixed.
+    if (i < 0 || std::string_view(keywordtab[KW_COMMANDS][i]) != r.word || !r.handler) {
+      all = false;
+      continue;
+    }
+    comtab[i] = {r.handler, r.viewless, r.wordLimit};
+  }
+  return all;
+}

@@ -3,6 +3,8 @@
 // parallel to row 0 and the key and dialog names.
 #include "quiledit/records.h"
 
+#include <initializer_list>
+
 // A command handler: the view (none where the command allows it) and its own copy of the
 // parameter text, which it may change; returns the command's result.
 typedef int (*QlHandler)(DocView* view, char* parameters);
@@ -45,3 +47,17 @@ extern CktabEntry cktab[CK_KEYS + CK_DIALOGS + 1];
 // -1. A keyword ending in "." matches every text that begins with it.
 int keywordlookup(int row, const char* text, int count);
 }
+
+// A command's row as the layer that builds the command installs it: the word (one of row 0),
+// the handler and the flags of its `comtab` entry.
+struct CommandRow {
+  const char* word;
+  QlHandler handler;
+  int32_t viewless;
+  int32_t wordLimit;
+};
+// Puts the rows of a layer above the command language in place of the table's stand-ins; the
+// owner calls it from its own source file at start (a static initializer), so that a program
+// that links the layer has its commands and one that does not keeps the stand-ins. False when
+// a word is not one of the table's (that row is left alone).
+bool installcommands(std::initializer_list<CommandRow> rows);

@@ -58,7 +58,7 @@ struct Registration {
   Registration() {
     setdialogfunction(4161, showCommand);
     // The window layer may bring a line reader of its own; this one serves until then.
-    if (!qullinereadhook) qullinereadhook = lineRead;
+    if (!commandhooks.lineRead) commandhooks.lineRead = lineRead;
   }
 } registration;
 

@@ -1,6 +1,8 @@
 // The find and change dialog, its options dialog and the find-selection action.
 #include "dialogs/find_dialog.h"
 
+#include "commands/hooks.h"
+
 #include "commands/interpreter.h"
 #include "commands/keys.h"
 #include "commands/setquery/settings_store.h"
@@ -42,7 +44,7 @@ int showFindChange(DocView*, void*) { return showFindChangeDialog(); }
 struct Registration {
   Registration() {
     setdialogfunction(4026, showFindChange);
-    setfindsettingsviewsource(dialogcurrentview);
+    commandhooks.findSettingsView = dialogcurrentview;
   }
 } registration;
 

@@ -11,6 +11,7 @@
 #include "dialogs/ring_drag.h"
 #include "dialogs/ring_manager_store.h"
 #include "window/frame_services.h"
+#include "files/commands.h"
 #include "files/typed.h"
 #include "model/internal.h"
 #include "platform/system/profile_store.h"

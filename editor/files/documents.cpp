@@ -2,7 +2,9 @@
 // file is open already and otherwise makes a document for it and loads it; GODOC switches
 // between documents by name, number or order, and makes an empty named document on request.
 #include "commands/host_views.h"
+#include "commands/tables.h"
 #include "files/commands.h"
+#include "files/hooks.h"
 #include "files/loxfile.h"
 #include "files/profiles.h"
 #include "files/report.h"
@@ -73,18 +75,14 @@ std::string alongEditorPath(const std::string& name) {
   return {};
 }
 
-// The project library's file lookup lives above this layer; without it no project finds a file.
-extern "C" int qulprjfindfile(const char* file, char* buffer, size_t size, const char* project)
-    __attribute__((weak));
-
 // The full name QL opens: a bare name found in the project's directories, else along the editor
 // path, else the name as written made absolute.
 std::string resolve(const std::string& given, const std::string& project) {
   std::string name = lexlocalname(given.c_str());
   if (name.find('/') == std::string::npos) {
     char inProject[PATH_MAX];
-    if (!project.empty() && qulprjfindfile &&
-        qulprjfindfile(name.c_str(), inProject, sizeof inProject, project.c_str()) == 1) {
+    if (!project.empty() && filehooks.projectFindFile &&
+        filehooks.projectFindFile(name.c_str(), inProject, sizeof inProject, project.c_str()) == 1) {
       name = inProject;
     } else {
       std::string found = alongEditorPath(name);
@@ -228,7 +226,7 @@ int openOne(DocView* view, const std::string& given, const std::string& optionTe
   int32_t wasHidden = loadHidden;
   if (later && !o.all) loadHidden = 1;
   std::string loadName = name;
-  rc = files::load(v, loadName.data());
+  rc = qlload(v, loadName.data());
   loadHidden = wasHidden;
   if (rc < 0) {
     if (lexviewalive(v)) lexcall(v, "QQUIT", "");
@@ -246,7 +244,7 @@ int openOne(DocView* view, const std::string& given, const std::string& optionTe
 }
 }  // namespace
 
-int files::open(DocView* view, char* parameters) {
+extern "C" int qlql(DocView* view, char* parameters) {
   const char* text = parameters ? parameters : "";
   const bool wild = std::strpbrk(text, "*?") != nullptr;
   std::string copy;
@@ -392,10 +390,6 @@ int files::godoc(DocView* view, const char* parameters, int activate) {
 }
 
 void lexfillfilehooks(ModelHooks& h) {
-  h.load = files::load;
-  h.saveFile = files::save;
-  h.saveAll = files::saveAll;
-  h.open = files::open;
   h.godoc = files::godoc;
   h.goview = files::goview;
   h.issueTyped = qulissuecmd;
@@ -403,3 +397,8 @@ void lexfillfilehooks(ModelHooks& h) {
   h.setTitle = qulsettitle;
   h.windowMetrics = qulwindowmetrics;
 }
+
+// QL is this layer's command: its row of the command table.
+namespace {
+const bool g_installed = installcommands({{"QL", qlql, 1, -1}});
+}  // namespace

@@ -1,5 +1,6 @@
 // LOAD: a file read into an empty document, with the line ends the file has.
 #include "files/loxfile.h"
+#include "commands/tables.h"
 #include "files/report.h"
 #include "files/profiles.h"
 #include "files/commands.h"
@@ -56,7 +57,7 @@ int afterLoad(DocView* view) {
 }
 }  // namespace
 
-int files::load(DocView* view, char* parameters) {
+extern "C" int qlload(DocView* view, char* parameters) {
   Document* d = view->document;
   char* line = static_cast<char*>(std::malloc(kLineRoom + 1));
   if (!line) {
@@ -204,3 +205,8 @@ int files::load(DocView* view, char* parameters) {
   }
   return afterLoad(view);
 }
+
+// LOAD is this layer's command: its row of the command table.
+namespace {
+const bool g_installed = installcommands({{"LOAD", qlload, 0, -1}});
+}  // namespace

@@ -1,6 +1,7 @@
 // SAVE and SAVEALL: a document written to its file or another, with the line ends and the
 // end-of-file mark it came with, through a file object that replaces the file whole.
 #include "files/loxfile.h"
+#include "commands/tables.h"
 #include "files/report.h"
 #include "files/commands.h"
 #include "files/save.h"
@@ -155,10 +156,10 @@ int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, 
   // formatted rows.
   int rc;
   if (view->viewFlags & VIEW_FORMATTER) {
-    auto* before = lexformatoutput;
-    lexformatoutput = [](const char* line, int length) { return loxwriten(line, length); };
+    auto* before = screenhooks.formatOutput;
+    screenhooks.formatOutput = [](const char* line, int length) { return loxwriten(line, length); };
     rc = lexbuild(view, -1, 0, view->currentElement) < 0 ? -1 : 0;
-    lexformatoutput = before;
+    screenhooks.formatOutput = before;
   } else {
     rc = qulwritedoc(view);
   }
@@ -202,7 +203,7 @@ extern "C" int qulsavemacro(DocView* view, const char* type) {
   return 0;
 }
 
-int files::save(DocView* view, char* parameters) {
+extern "C" int qlsave(DocView* view, char* parameters) {
   Document* d = view->document;
   bool visual = (d->docOptions4 & DOC4_VISUAL) != 0;
   if (!d->top || !d->top->next) {
@@ -375,7 +376,7 @@ int files::save(DocView* view, char* parameters) {
   return 0;
 }
 
-int files::saveAll(DocView* view, char* parameters) {
+extern "C" int qlsaveall(DocView* view, char* parameters) {
   const char* p = SkipLeadingBlanks(parameters ? parameters : "");
   bool prompt = strncasecmp(p, "PROMPT", 6) == 0 && (!p[6] || p[6] == ' ');
   std::string followUp = prompt ? SkipLeadingBlanks(p + 6) : p;
@@ -438,8 +439,13 @@ extern "C" void qulsaveall(DocView* view) {
     files::activateview(first);
     char none[1] = "";
     qlsshow(first, none);
-    showDialogById(first, 4008);
+    windowshowdialog(first, 4008);
   }
   if (!lexviewalive(view)) view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
   if (qulissuecmd(view, "saveall", nullptr) == 0) QulShowMsg(view, 450, 0, nullptr, QUL_MB_OK, nullptr);
 }
+
+// SAVE and SAVEALL are this layer's commands: their rows of the command table.
+namespace {
+const bool g_installed = installcommands({{"SAVE", qlsave, 0, -1}, {"SAVEALL", qlsaveall, 1, -1}});
+}  // namespace

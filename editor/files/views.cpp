@@ -3,6 +3,7 @@
 #include "files/views.h"
 #include "commands/rings.h"
 #include "files/commands.h"
+#include "files/hooks.h"
 #include "files/report.h"
 #include "files/words.h"
 
@@ -16,15 +17,12 @@
 #include <string>
 #include <strings.h>
 
-// The editor's resource texts belong to the window layer; a program without it has none.
-__attribute__((weak)) std::string quilrestext(unsigned long id);
-
 namespace {
 // The text of an untitled document: resource text 3370, read once and kept to 43 characters,
 // or "Untitled Document" when it cannot be read.
 const char* untitledText() {
   static const std::string text = [] {
-    std::string t = quilrestext ? quilrestext(3370) : std::string();
+    std::string t = filehooks.resourceText ? filehooks.resourceText(3370) : std::string();
     if (t.empty()) return std::string("Untitled Document");
     return t.substr(0, 43);
   }();

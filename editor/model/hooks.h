@@ -59,15 +59,11 @@ struct ModelHooks {
   void (*extensionsEnd)(Document* document);  // loxecmdterm
   // Drops what extensions showed for the element (EditRemoveMessage).
   void (*removeMessages)(DocView* view, Element* element);
-  // The command word of an extension module for QUERY, and UNLINK.
+  // The command word of an extension module for QUERY.
   void (*extensionCommandName)(char* buffer, size_t size);  // loxqecmd
-  int (*unlink)(DocView* view, char* parameters);           // loxunld
 
-  // ---- the files: LOAD, SAVE, SAVEALL, QL and the document and view switches ----------------
-  int (*load)(DocView* view, char* parameters);
-  int (*saveFile)(DocView* view, char* parameters);
-  int (*saveAll)(DocView* view, char* parameters);
-  int (*open)(DocView* view, char* parameters);  // QL
+  // ---- the files: the document and view switches ----------------------------------------------
+  // (LOAD, SAVE, SAVEALL and QL are commands the files install in the command table.)
   int (*godoc)(DocView* view, const char* parameters, int activate);
   int (*goview)(DocView* view, const char* parameters);
   // Runs a command as if the user had typed it: "=" repeats it, the recall ring may keep it
@@ -79,9 +75,6 @@ struct ModelHooks {
   int (*setTitle)(DocView* view);
   // The screen metrics answer of QUERY SCREEN, at most 128 bytes (qulwindowmetrics).
   void (*windowMetrics)(char* buffer, DocView* view);
-
-  // ---- printing: PRINT ----------------------------------------------------------------------
-  int (*print)(DocView* view, char* parameters);
 
   // ---- the menus ----------------------------------------------------------------------------
   // A view made as a copy of another view of its document takes that view's menu item states.

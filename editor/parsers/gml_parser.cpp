@@ -2,6 +2,7 @@
 // file, a run over its scope and what kind each element of it is; gml_flow.cpp then handles
 // each element by its kind.
 #include "parsers/gml_parser.h"
+#include "commands/tables.h"
 #include "parsers/parsers.h"
 
 #include "commands/interpreter.h"
@@ -733,3 +734,8 @@ void forgetMarkupTables() {
   g_lastRunLive = false;
 }
 }  // namespace parsers
+
+// PRGML is this layer's command: its row of the command table.
+namespace {
+const bool g_installed = installcommands({{"PRGML", qlprgml, 0, -1}});
+}  // namespace

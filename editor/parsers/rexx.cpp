@@ -3,6 +3,7 @@
 // byte) and the parser's class bits; reserved words come from "QUILCRX.DAT". PRC names a parser
 // that does not exist.
 #include "parsers/parsers.h"
+#include "commands/tables.h"
 
 #include "commands/interpreter.h"
 #include "model/internal.h"
@@ -516,3 +517,9 @@ void forgetKeywords() {
   g_previousNotRexx = false;
 }
 }  // namespace parsers
+
+// PRC, PRQL and PRREXX are this layer's commands: their rows of the command table.
+namespace {
+const bool g_installed = installcommands(
+    {{"PRC", qlprc, 0, -1}, {"PRQL", qlprql, 0, -1}, {"PRREXX", qlprrexx, 0, -1}});
+}  // namespace

@@ -76,7 +76,7 @@ class PrinterList {
 // PRINT: 0 printing started, nothing to print, or NOPRINT; 1 the dialog was cancelled or could
 // not be shown; 2 no printer; 3 no view; -1 the print job could not be created; -4 a bad option
 // or value; -8 out of storage.
-int qlprintcommand(DocView* view, char* parameters);
+extern "C" int qlprint(DocView* view, char* parameters);
 
 // Creates a print job for the view's document with its own copy of the settings and starts it:
 // 0, or -1 when it could not be created.
@@ -98,5 +98,3 @@ void stopprintjobs();
 // call. Lets a watcher see the pages as the spooler gets them.
 void setprintpagewatch(void (*watch)(uint32_t page));
 
-// Puts PRINT into the hook table.
-void fillprinthooks(ModelHooks& hooks);

@@ -1,6 +1,7 @@
 // PRINT: takes its options, resolves the printer, its driver and the font, keeps the settings,
 // and hands a copy of them to a print job.
 #include "commands/interpreter.h"
+#include "commands/tables.h"
 #include "print/print.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -50,7 +51,7 @@ bool numberIn(const std::string& word, int low, int high, int32_t& value) {
 }
 }  // namespace
 
-int qlprintcommand(DocView* view, char* parameters) {
+extern "C" int qlprint(DocView* view, char* parameters) {
   SavedPrintSettings& saved = savedPrintSettings();
   PrintSettings settings;
   getprintsettings(saved, settings);
@@ -146,4 +147,7 @@ int qlprintcommand(DocView* view, char* parameters) {
   return startprintjob(view, settings);
 }
 
-void fillprinthooks(ModelHooks& hooks) { hooks.print = qlprintcommand; }
+// PRINT is this layer's command: its row of the command table.
+namespace {
+const bool g_installed = installcommands({{"PRINT", qlprint, 1, -1}});
+}  // namespace

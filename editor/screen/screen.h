@@ -35,7 +35,7 @@ int lexsshow(DocView* view);
 // Settles the refresh levels of the views of the view's document and lays the view out.
 int lexrefresh(DocView* view);
 // Builds the rows of the view around `element` with the cursor on row index `cursorRow` (from 0);
-// with a negative row count writes the document formatted to `lexformatoutput` instead.
+// with a negative row count writes the document formatted to `screenhooks.formatOutput` instead.
 int lexbuild(DocView* view, int rows, int cursorRow, Element* element);
 // Marks for repaint every row that shows an element of the block.
 void lexmarkblockrows(DocView* view);
@@ -63,7 +63,14 @@ void settoolbarsstale();
 int toolbarsstale();
 // Releases the rows and the segment pool of a view that ends.
 void lexfreerows(DocView* view);
-// The output line writer of the formatted document (SAVE of a formatted view); none writes
-// nothing. Returns 0, or negative after a write failure.
-extern int (*lexformatoutput)(const char* line, int length);
 }
+
+// The screen's one table of calls upward, filled by the layer that needs the call while it
+// needs it; an entry left empty gives the fallback stated beside it.
+struct ScreenHooks {
+  // ---- the files (editor/files): SAVE of a formatted view -----------------------------------
+  // The output line writer of the formatted document: 0, or negative after a write failure.
+  // None: nothing is written.
+  int (*formatOutput)(const char* line, int length);
+};
+extern ScreenHooks screenhooks;

@@ -15,8 +15,9 @@
 extern "C" {
 int32_t downtolastline = 0;
 int32_t layoutcurrent = 0;
-int (*lexformatoutput)(const char* line, int length) = nullptr;
 }
+
+constinit ScreenHooks screenhooks{};
 
 // Fixed-size nodes from blocks of 4092 bytes; a node goes back to the free list, never to the
 // heap, while the view lives.
@@ -563,7 +564,8 @@ int writeFormatted(DocView* v) {
         line.append(lexstrc(p.element->text) + p.start, static_cast<size_t>(p.length));
       }
       if (f.pieces.empty()) line.clear();
-      if (lexformatoutput && lexformatoutput(line.c_str(), static_cast<int>(line.size())) < 0)
+      if (screenhooks.formatOutput &&
+          screenhooks.formatOutput(line.c_str(), static_cast<int>(line.size())) < 0)
         return -1;
     }
   }

@@ -5,7 +5,10 @@
 // per value. Nothing of this runs in the toolset's instance.
 #include "startup/startup.h"
 
+#include "commands/hooks.h"
 #include "commands/interpreter.h"
+#include "files/hooks.h"
+#include "window/event_window.h"
 #include "quiledit/model.h"
 #include "model/internal.h"
 
@@ -421,3 +424,13 @@ extern "C" int qulprjproductinfo(int request, void* owner) {
   });
   return 1;
 }
+
+// The project library, for SET PROJECT, QL's lookup of a bare name and the project menu items.
+namespace {
+const bool g_hooked = [] {
+  commandhooks.setProject = qulsetproject;
+  filehooks.projectFindFile = qulprjfindfile;
+  eventwindowhooks().projectAction = qulprjlaunchaction;
+  return true;
+}();
+}  // namespace

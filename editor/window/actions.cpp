@@ -2,6 +2,7 @@
 // number. Almost every action ends in an ordinary command, a SET or a dialog function: the
 // action only chooses the command and its conditions, so that it behaves as if typed.
 #include "window/actions.h"
+#include "commands/hooks.h"
 #include "window/dispatch.h"
 #include "window/frame_services.h"
 #include "window/standins.h"
@@ -12,6 +13,7 @@
 #include "commands/record.h"
 #include "commands/rings.h"
 #include "commands/setquery.h"
+#include "files/commands.h"
 #include "files/profiles.h"
 #include "files/save.h"
 #include "files/typed.h"
@@ -606,3 +608,13 @@ extern "C" void switchkeyset(DocView* view, const char* line) {
   }
   rp->windowShowMode = showMode;
 }
+
+// The actions, for the command language (SET ACTION., the tool bar, a command word that names
+// an action).
+namespace {
+const bool g_hooked = [] {
+  commandhooks.actionId = actionid;
+  commandhooks.runAction = runaction;
+  return true;
+}();
+}  // namespace

@@ -2,6 +2,7 @@
 // layer above, which puts each in place here as it comes; until then a dialog says that it is
 // not available and answers as one that was not shown.
 #include "window/dispatch.h"
+#include "commands/hooks.h"
 
 #include "commands/handlers.h"
 #include "commands/tables.h"
@@ -139,3 +140,11 @@ extern "C" int showDialogById(DocView* view, int number) {
   }
   return rc;
 }
+
+// The built-in dialogs, for DIALOG and the commands that open one.
+namespace {
+const bool g_hooked = [] {
+  commandhooks.showDialog = showDialogById;
+  return true;
+}();
+}  // namespace

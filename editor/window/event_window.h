@@ -31,9 +31,10 @@ class QulDisposable {
   virtual ~QulDisposable() = default;
 };
 
-// The work that other parts of the editor do for events of the window. An entry left empty:
-// 4096 drops its request, 4109 and 4110 go to the SUBMIT jobs themselves, and the end of the
-// editor asks the jobs to end (closealljobs).
+// The window's one table of calls upward: the work that other parts of the editor do for events
+// of the window and its menus. An entry left empty: 4096 drops its request, 4109 and 4110 go to
+// the SUBMIT jobs themselves, the end of the editor asks the jobs to end (closealljobs), and a
+// project menu item does nothing.
 struct EventWindowHooks {
   // Event 4096 with its two parameters (the start-up's receiver of edit requests); its answer
   // goes back to the sender.
@@ -44,6 +45,9 @@ struct EventWindowHooks {
   int (*closeAllJobs)();
   // Clears the window handle in the instance's published block (the start-up's).
   void (*unpublish)();
+  // Runs the project menu item 4600..5199 of the view (the start-up's qulprjlaunchaction):
+  // nonzero when it ran one.
+  int (*projectAction)(DocView* view, int command);
 };
 void seteventwindowhooks(const EventWindowHooks& hooks);
 EventWindowHooks& eventwindowhooks();

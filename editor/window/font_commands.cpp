@@ -3,7 +3,7 @@
 
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/setquery_internal.h"
-#include "commands/window_hooks.h"
+#include "commands/hooks.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "window/status_lines.h"
@@ -127,7 +127,7 @@ int loadFontHook(DocView* v, int slot, const char* face, const char* description
 }
 }  // namespace
 
-void installfontcommands() { qulloadfonthook = loadFontHook; }
+void installfontcommands() { commandhooks.loadFont = loadFontHook; }
 void removefontcommands() {
-  if (qulloadfonthook == loadFontHook) qulloadfonthook = nullptr;
+  if (commandhooks.loadFont == loadFontHook) commandhooks.loadFont = nullptr;
 }

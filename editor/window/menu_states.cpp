@@ -2,6 +2,7 @@
 // built-in items, the document's own records for the rest, and the GROUP. conditions of user
 // items in the native menus.
 #include "window/menu_states.h"
+#include "commands/hooks.h"
 
 #include <cstring>
 #include <string>
@@ -258,3 +259,12 @@ bool menuconditionshold(const MenuItem* item, DocView* v, bool& applies) {
   if (c & COND_CLIPBOARD) ok = ok && corvel::IClipboard::hasText();
   return ok;
 }
+
+// The states as the window knows them, for SET and QUERY MENUCHECK. and MENUACTIVE.
+namespace {
+const bool g_hooked = [] {
+  commandhooks.menuItemChecked = menuitemchecked;
+  commandhooks.menuItemEnabled = menuitemenabled;
+  return true;
+}();
+}  // namespace

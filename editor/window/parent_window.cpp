@@ -1,7 +1,7 @@
 // The parent of the editor frames: a window of this editor that every ring frame is kept above.
 #include "window/parent_window.h"
 
-#include "commands/window_hooks.h"
+#include "commands/hooks.h"
 #include "quiledit/model.h"
 #include "window/view_window.h"
 
@@ -53,7 +53,7 @@ void applyparent(corvel::IFrameWindow* frame) {
   if (parent && parent->isValid()) corvel::frameSetOwner(*frame, parent);
 }
 
-void installparentwindow() { qulsetparenthook = setParentHandle; }
+void installparentwindow() { commandhooks.setParent = setParentHandle; }
 void removeparentwindow() {
-  if (qulsetparenthook == setParentHandle) qulsetparenthook = nullptr;
+  if (commandhooks.setParent == setParentHandle) commandhooks.setParent = nullptr;
 }

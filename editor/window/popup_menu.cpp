@@ -3,6 +3,7 @@
 // as it opens, with the text pointer put aside while the menu is open; and its commands run for
 // the window's view.
 #include "window/popup_menu.h"
+#include "commands/hooks.h"
 
 #include "window/menu_build.h"
 #include "window/view_window.h"
@@ -192,3 +193,11 @@ extern "C" int qulpopupmenu(DocView* view) {
   if (!view || !view->window || !ViewWindow::exists(view->window)) return 1;
   return view->window->showPopUpMenu() ? 0 : 1;
 }
+
+// POPUP's menu.
+namespace {
+const bool g_hooked = [] {
+  commandhooks.popupMenu = qulpopupmenu;
+  return true;
+}();
+}  // namespace

@@ -5,7 +5,13 @@
 // pointer back and ends the menu's round until the next showPopUpMenu.
 #include <corvel/menu.h>
 
+struct DocView;
 struct ViewWindow;
+
+extern "C" {
+// Asks the view's window to show the view's pop-up menu (POPUP); 0 when shown.
+int qulpopupmenu(DocView* view);
+}
 
 void popupopening(ViewWindow* window, corvel::IMenu* menu, unsigned long submenuId);
 void popupclosing(ViewWindow* window, corvel::IMenu* menu, unsigned long submenuId);

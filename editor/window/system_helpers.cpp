@@ -1,5 +1,7 @@
 // Shared blocks, path search, file listing, characters and the small window-side wrappers.
 #include "window/system.h"
+#include "files/hooks.h"
+#include "commands/hooks.h"
 
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -249,3 +251,12 @@ bool quilresmenu(unsigned long id, std::vector<MenuTemplateEntry>& entries) {
   if (depth != 0) return entries.clear(), false;
   return true;
 }
+
+// The pictures and texts of the window's resources, for the layers below.
+namespace {
+const bool g_hooked = [] {
+  commandhooks.bitmap = getbitmap;
+  filehooks.resourceText = quilrestext;
+  return true;
+}();
+}  // namespace

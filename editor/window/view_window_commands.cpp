@@ -9,15 +9,13 @@
 #include "files/views.h"
 #include "model/internal.h"
 #include "window/actions.h"
+#include "window/event_window.h"
 #include "window/view_window.h"
 
 #include <corvel/event.h>
 
 #include <algorithm>
 #include <cstdio>
-
-// The project's menu items belong to the project library; without it there are none.
-extern "C" __attribute__((weak)) int qulprjlaunchaction(DocView* view, int command);
 
 namespace {
 ViewMenuEntries g_entries;
@@ -123,7 +121,9 @@ bool viewcommand(ViewWindow* w, unsigned long id, bool fromMenuFrame) {
     }
     handled = true;
   } else if (id >= 4600 && id <= 5199) {
-    return qulprjlaunchaction && qulprjlaunchaction(v, static_cast<int>(id)) != 0;
+    // The project's menu items belong to the project library; without it there are none.
+    const EventWindowHooks& hooks = eventwindowhooks();
+    return hooks.projectAction && hooks.projectAction(v, static_cast<int>(id)) != 0;
   } else {
     handled = g_entries.runUserItem && g_entries.runUserItem(v, id);
   }

@@ -226,13 +226,13 @@ extern "C" void qulpointertocursor(DocView* view) {
 void installwindowcommands() {
   installparentwindow();
   installfontcommands();
-  primsetcursorhook = [](DocView* v) { qulcursortomouse(v); };
-  primsetpointerhook = qulpointertocursor;
+  commandhooks.cursorToMouse = [](DocView* v) { qulcursortomouse(v); };
+  commandhooks.pointerToCursor = qulpointertocursor;
 }
 
 void removewindowcommands() {
   removeparentwindow();
   removefontcommands();
-  primsetcursorhook = nullptr;
-  primsetpointerhook = nullptr;
+  commandhooks.cursorToMouse = nullptr;
+  commandhooks.pointerToCursor = nullptr;
 }

@@ -74,9 +74,9 @@ int keyreadhook(DocView* view) {
 }
 }  // namespace
 
-void installwindowkeys() { qulkeyreadhook = keyreadhook; }
+void installwindowkeys() { commandhooks.keyRead = keyreadhook; }
 void removewindowkeys() {
-  if (qulkeyreadhook == keyreadhook) qulkeyreadhook = nullptr;
+  if (commandhooks.keyRead == keyreadhook) commandhooks.keyRead = nullptr;
 }
 
 void keyreadended(DocView* view) {

@@ -5,6 +5,7 @@
 
 #include "commands/seams.h"
 #include "commands/setquery.h"
+#include "window/popup_menu.h"
 #include "quiledit/binding.h"
 #include "quiledit/quil.h"
 #include "vant_testing/home.h"

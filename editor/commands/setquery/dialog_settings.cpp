@@ -3,6 +3,7 @@
 // written by the filter dialog and SET FILTER.HISTORYSIZE; the line-entry texts live for the run.
 #include "commands/dialog_settings.h"
 
+#include "commands/hooks.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/setquery/setquery_internal.h"
 #include "commands/tables.h"
@@ -18,7 +19,6 @@ namespace {
 
 FindDialogLink* dialogLink = nullptr;
 FindSettings* findRecord = nullptr;
-DocView* (*settingsView)() = nullptr;
 
 struct IntKey {
   const char* key;
@@ -45,7 +45,8 @@ void load(FindSettings& s) {
     for (const IntKey& k : kIntKeys)
       if (auto v = store->getInteger(app, k.key)) s.*k.field = static_cast<int32_t>(*v);
     if (!store->lastError().empty()) {
-      if (DocView* v = settingsView ? settingsView() : nullptr) lexmsgn(v, 555, 0, nullptr);
+      if (DocView* v = commandhooks.findSettingsView ? commandhooks.findSettingsView() : nullptr)
+        lexmsgn(v, 555, 0, nullptr);
       findsettingsdefaults(s);
     }
   }
@@ -170,7 +171,6 @@ void findsettingsforget() {
   if (findRecord) findRecord->loaded = 0;
 }
 
-void setfindsettingsviewsource(DocView* (*source)()) { settingsView = source; }
 
 void findsettingsdefaults(FindSettings& s) {
   s.replaceString.clear();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/hooks.h"
 #include "commands/host_views.h"
 #include "commands/interpreter.h"
 #include "commands/setquery/params_common.h"
@@ -210,13 +211,13 @@ int setBrowse(SetCall& c) {
 
 // ---- PROJECT, PROFILE, PROFILES ------------------------------------------------------------
 
-// The project binding of the engine (start-up) keeps the name and builds the project's menus;
-// a program of the command language alone, and the toolset's instance, keep the name only.
-extern "C" int qulsetproject(DocView* view, const char* name) __attribute__((weak));
-
+// The project binding of the engine (start-up, through the hook table) keeps the name and
+// builds the project's menus; a program of the command language alone, and the toolset's
+// instance, keep the name only.
 int setProject(SetCall& c) {
   std::string n = trimmedLeft(c.value);
-  if (qulsetproject && !fVant) return qulsetproject(c.view, blank(n) ? "" : n.c_str());
+  if (commandhooks.setProject && !fVant)
+    return commandhooks.setProject(c.view, blank(n) ? "" : n.c_str());
   setOwned(&c.view->document->projectName, blank(n) ? nullptr : &n);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/interpreter.h"
-#include "commands/window_hooks.h"
+#include "commands/hooks.h"
 #include "commands/recent_files.h"
 #include "commands/rings.h"
 #include "commands/seams.h"
@@ -22,7 +22,6 @@
 
 #include "quiledit/find.h"
 
-int (*qulsetparenthook)(uintptr_t handle) = nullptr;
 
 namespace setquery {
 namespace {
@@ -191,7 +190,7 @@ int setParent(SetCall& c) {
   unsigned long long v = std::strtoull(c.upperWord.c_str(), nullptr, 10);
   if (errno == ERANGE || v > UINTPTR_MAX) return badparm(c, "");
   if (surplus(c)) return badvalue(c, c.value, "");
-  if (qulsetparenthook) return qulsetparenthook(static_cast<uintptr_t>(v));
+  if (commandhooks.setParent) return commandhooks.setParent(static_cast<uintptr_t>(v));
   hwndQuilParent = reinterpret_cast<void*>(static_cast<uintptr_t>(v));
   return 0;
 }
@@ -327,7 +326,7 @@ bool qResolve(QueryCall& q) {
   }
   std::string u = upper(w);
   if (keywordlookup(KW_COMMANDS, u.c_str(), kKeywordCounts[KW_COMMANDS]) >= 0 ||
-      actionid(u.c_str(), 5, 0) > 0) {
+      windowactionid(u.c_str(), 5, 0) > 0) {
     q.value = "NATIVE";
     return true;
   }

@@ -12,9 +12,8 @@
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/settings_store.h"
 #include "commands/tables.h"
-#include "commands/window_hooks.h"
+#include "commands/hooks.h"
 
-int (*qulloadfonthook)(DocView*, int, const char*, const char*, const char*) = nullptr;
 
 extern "C" {
 uint16_t NOFONT = 0x81;
@@ -66,7 +65,7 @@ int setFace(SetCall& c) {
   std::string rest = c.value;
   if (c.upperWord.empty()) {  // reset the face
     if (slot) {
-      if (qulloadfonthook) qulloadfonthook(v, slot, nullptr, nullptr, nullptr);
+      if (commandhooks.loadFont) commandhooks.loadFont(v, slot, nullptr, nullptr, nullptr);
       v->fontSlots[slot].face[0] = 0;
       faces()[v][slot] = {};
     }
@@ -78,8 +77,8 @@ int setFace(SetCall& c) {
   if (!slot) return badsubparm(c, c.qualifier, "");
   const std::string typeface = underscoresToBlanks(c.valueWord), description = underscoresToBlanks(normalised(rest));
   // A face the system lacks is refused (message 20) and leaves the slot as it was.
-  if (qulloadfonthook)
-    if (int rc = qulloadfonthook(v, slot, c.qualifier.c_str(), description.c_str(), typeface.c_str())) return rc;
+  if (commandhooks.loadFont)
+    if (int rc = commandhooks.loadFont(v, slot, c.qualifier.c_str(), description.c_str(), typeface.c_str())) return rc;
   std::memset(v->fontSlots[slot].face, 0, sizeof v->fontSlots[slot].face);
   std::strncpy(v->fontSlots[slot].face, c.qualifier.c_str(), sizeof v->fontSlots[slot].face - 1);
   faces()[v][slot] = {typeface, description};

@@ -257,7 +257,7 @@ int setMenuState(SetCall& c) {
   switch (onoffq(c.upperWord)) {
     case 1: v = 1; break;
     case 2: v = 0; break;
-    case 3: v = Checked ? !menuitemchecked(l, id, c.view) : !menuitemenabled(l, id, c.view); break;
+    case 3: v = Checked ? !windowmenuitemchecked(l, id, c.view) : !windowmenuitemenabled(l, id, c.view); break;
     default: return badparmText(c, 177);
   }
   int rc = Checked ? l->setChecked(id, c.view, v) : l->setActive(id, c.view, v);
@@ -269,7 +269,7 @@ bool qMenuState(QueryCall& q) {
   MenuList* l = menulist(q.view->document);
   uint32_t id = l->parseId(q.qualifier, 1);
   if (!id) return false;
-  q.value = qonoff(Checked ? menuitemchecked(l, id, q.view) : menuitemenabled(l, id, q.view));
+  q.value = qonoff(Checked ? windowmenuitemchecked(l, id, q.view) : windowmenuitemenabled(l, id, q.view));
   return true;
 }
 
@@ -277,7 +277,7 @@ int setAccelerator(SetCall& c) {
   // Built-in actions are named by the editor window; without it the document defaults' own
   // accelerator lines are refused quietly.
   long userItem;
-  if (actionid("QK_SAVE", 5, 0) == 0 && !number(c.qualifier, 6000, 6899, userItem)) return -1;
+  if (windowactionid("QK_SAVE", 5, 0) == 0 && !number(c.qualifier, 6000, 6899, userItem)) return -1;
   MenuList* l = menulist(c.view->document);
   uint32_t id = l->parseId(c.qualifier, 0);
   if (!id) return badsubparm(c, c.qualifier, "");

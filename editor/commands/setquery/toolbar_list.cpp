@@ -2,17 +2,12 @@
 // the view. The lists live beside the view and go with it.
 #include "commands/setquery/toolbar_list.h"
 
+#include "commands/hooks.h"
 #include "commands/setquery/setquery_internal.h"
 
 #include <cctype>
 #include <cstdint>
 #include <map>
-
-extern "C" {
-int actionid(const char* name, int wanted, int excluded);
-// The window's bitmap cache; a program without the window loads no bitmaps.
-__attribute__((weak)) corvel::IImage* getbitmap(const char* module, uint32_t id);
-}
 
 namespace toolbars {
 namespace {
@@ -71,9 +66,9 @@ bool parse(const std::string& definition, ToolButtonDef& d) {
       std::string library = word.substr(0, bar), number = word.substr(bar + 1);
       if (!digitsOnly(number) || number.size() > 9 || !libraryName(library)) return false;
       const corvel::IImage* image =
-          getbitmap ? getbitmap(library.empty() ? "QUILRES" : library.c_str(),
-                                static_cast<uint32_t>(std::stoul(number)))
-                    : nullptr;
+          commandhooks.bitmap ? commandhooks.bitmap(library.empty() ? "QUILRES" : library.c_str(),
+                                                    static_cast<uint32_t>(std::stoul(number)))
+                              : nullptr;
       if (!image) return false;
       d.bitmapText = word;
       d.bitmap = image;
@@ -112,7 +107,7 @@ int define(DocView* view, const std::string& text) {
   std::string name = wordAt(t, 0, after);
   std::string definition = trimmed(t.substr(after));
   ToolBarList& list = lists()[view];
-  if (int action = actionid(name.c_str(), kToolBarKind, 0)) {
+  if (int action = windowactionid(name.c_str(), kToolBarKind, 0)) {
     if (!definition.empty()) return -1;
     for (int h : list.hidden)
       if (h == action) return -2;

@@ -22,15 +22,15 @@ class KeysTest : public CommandTest {
   void SetUp() override {
     CommandTest::SetUp();
     g_prims.clear();
-    lexprimophook = [](DocView*, int operation, int value) {
+    commandhooks.primitive = [](DocView*, int operation, int value) {
       g_prims.push_back({operation, value});
       return 0;
     };
   }
   void TearDown() override {
-    lexprimophook = nullptr;
-    qulkeyreadhook = nullptr;
-    qullinereadhook = nullptr;
+    commandhooks.primitive = nullptr;
+    commandhooks.keyRead = nullptr;
+    commandhooks.lineRead = nullptr;
     CommandTest::TearDown();
   }
   static int key(const char* name) { return keynumber(name, 0); }
@@ -186,7 +186,7 @@ TEST_F(KeysTest, KeysRunTheirActions) {
   EXPECT_EQ(lexsetk(v, f7, "NOSUCHKEY"), -1);
   EXPECT_EQ(lexsetk(v, f7, ""), 0);
   EXPECT_EQ(rp->keyMap[f7], f7);
-  lexprimophook = nullptr;
+  commandhooks.primitive = nullptr;
   // Without the stand-in a character key types its character; a named key the primitives do
   // not know stays unhandled.
   std::vector<std::string> before = editortest::lines(v->document);
@@ -262,14 +262,14 @@ TEST_F(KeysTest, KeyreadAndLineread) {
   EXPECT_EQ(qlqli(v, "LINEREAD 5"), -1);
   logLines();
 
-  qulkeyreadhook = [](DocView*) { return 748; };
+  commandhooks.keyRead = [](DocView*) { return 748; };
   EXPECT_EQ(qlqli(v, "KEYREAD"), 0);
   EXPECT_EQ(rp->keyreadKey, 748);
   EXPECT_EQ(rp->keyreadState, 748);
 
   static std::string offered;
   static int offeredLength;
-  qullinereadhook = [](void*, const char* initial, int length, char* answer) {
+  commandhooks.lineRead = [](void*, const char* initial, int length, char* answer) {
     offered = initial;
     offeredLength = length;
     std::strcpy(answer, "typed");
@@ -280,7 +280,7 @@ TEST_F(KeysTest, KeyreadAndLineread) {
   EXPECT_EQ(offeredLength, 5);
   EXPECT_STREQ(rp->linereadText, "typed");
   EXPECT_EQ(rp->keyreadState, 307);
-  qullinereadhook = [](void*, const char*, int, char* answer) {
+  commandhooks.lineRead = [](void*, const char*, int, char* answer) {
     answer[0] = 0;
     return 0;
   };

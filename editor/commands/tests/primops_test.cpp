@@ -28,7 +28,7 @@ class PrimopsTest : public StateTest {
     keyRepeatStep = 1;
   }
   void TearDown() override {
-    lexprimophook = nullptr;
+    commandhooks.primitive = nullptr;
     layoutcurrent = 0;
     rp->blockDefaultType = 4;
     StateTest::TearDown();
@@ -65,7 +65,7 @@ class PrimopsTest : public StateTest {
 // character primitives as the character ranges.
 TEST_F(PrimopsTest, EveryNameIsDispatchedAsItsNumber) {
   doc({"abc"});
-  lexprimophook = [](DocView*, int operation, int value) {
+  commandhooks.primitive = [](DocView*, int operation, int value) {
     g_seen.push_back({operation, value});
     return 0;
   };
@@ -96,7 +96,7 @@ TEST_F(PrimopsTest, EveryNameIsDispatchedAsItsNumber) {
     if (words == "REPLACECHAR a") expected = 1120 + 'a';
     EXPECT_EQ(g_seen[0].second, expected);
   }
-  lexprimophook = nullptr;
+  commandhooks.primitive = nullptr;
   logLines();
   EXPECT_EQ(prim("NOSUCHTHING"), -1);
   EXPECT_TRUE(shown(145));

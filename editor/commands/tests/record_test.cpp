@@ -25,11 +25,11 @@ class RecordTest : public CommandTest {
   void SetUp() override {
     CommandTest::SetUp();
     lexfreekeyrecorder();
-    lexprimophook = [](DocView*, int, int) { return 0; };
+    commandhooks.primitive = [](DocView*, int, int) { return 0; };
   }
   void TearDown() override {
     lexfreekeyrecorder();
-    lexprimophook = nullptr;
+    commandhooks.primitive = nullptr;
     CommandTest::TearDown();
   }
   static std::vector<std::string> fileLines(const std::string& path) {

@@ -123,7 +123,7 @@ TEST(CommandTable, EveryWordRunsItsOwnHandler) {
       {"INSERT", qlinser},
       {"KEYREAD", qlkeyread},
       {"LINEREAD", qllineread},
-      {"LOAD", qlload},
+      {"LOAD", nullptr},
       {"LOADFONTS", qlloadfonts},
       {"LOCK", qllock},
       {"MACRO", qlrex},
@@ -135,17 +135,17 @@ TEST(CommandTable, EveryWordRunsItsOwnHandler) {
       {"NEXT", qlnext},
       {"OPENCLOSE", qlopenclose},
       {"POPUP", qlpopup},
-      {"PRC", qlprc},
+      {"PRC", nullptr},
       {"PREFIXPROCESS", qlprefixprocess},
       {"PREFIXRENUMBER", qlprefixrenumber},
       {"PRESERVE", qlpreserve},
       {"PREV", qlprev},
-      {"PRGML", qlprgml},
+      {"PRGML", nullptr},
       {"PRIMITIVE", qlprimitive},
-      {"PRINT", qlprint},
-      {"PRQL", qlprql},
-      {"PRREXX", qlprrexx},
-      {"QL", qlql},
+      {"PRINT", nullptr},
+      {"PRQL", nullptr},
+      {"PRREXX", nullptr},
+      {"QL", nullptr},
       {"QLC", nullptr},
       {"QLI", nullptr},
       {"QLN", nullptr},
@@ -159,8 +159,8 @@ TEST(CommandTable, EveryWordRunsItsOwnHandler) {
       {"REPEAT", qlrepeat},
       {"RESET", qlreset},
       {"RESTORE", qlrestore},
-      {"SAVE", qlsave},
-      {"SAVEALL", qlsaveall},
+      {"SAVE", nullptr},
+      {"SAVEALL", nullptr},
       {"SAVESET", qlsaveset},
       {"SCROLL", qlscroll},
       {"SET", qlset},
@@ -175,18 +175,35 @@ TEST(CommandTable, EveryWordRunsItsOwnHandler) {
       {"TOP", qltop},
       {"TRIGGER", qltrigg},
       {"UNDO", qlundo},
-      {"UNLINK", qlunlink}};
+      {"UNLINK", nullptr}};
   ASSERT_EQ(sizeof pairs / sizeof *pairs, static_cast<size_t>(kKeywordCounts[KW_COMMANDS]));
   for (const auto& p : pairs) {
     int i = keywordlookup(KW_COMMANDS, p.command, kKeywordCounts[KW_COMMANDS]);
     ASSERT_GE(i, 0) << p.command;
     EXPECT_STREQ(keywordtab[KW_COMMANDS][i], p.command);
-    // The interpreter's own entries (QLC, QLI, ...) are the table's wrappers of qlqlc and so on.
+    // The interpreter's own entries (QLC, QLI, ...) are the table's wrappers of qlqlc and so on;
+    // the commands of the layers above hold their stand-ins in this program (the engine's
+    // tests see their owners' handlers installed).
     if (p.handler)
       EXPECT_EQ(comtab[i].handler, p.handler) << p.command;
     else
       EXPECT_NE(comtab[i].handler, nullptr) << p.command;
   }
+}
+
+// A layer above installs only rows of the table's own words, exactly as spelled; the rest of the
+// table stays as it is.
+TEST(CommandTable, OnlyAWordOfTheTableCanBeInstalled) {
+  const int load = keywordlookup(KW_COMMANDS, "LOAD", kKeywordCounts[KW_COMMANDS]);
+  const ComtabEntry saved = comtab[load];
+  QlHandler mine = [](DocView*, char*) { return 7; };
+  EXPECT_FALSE(installcommands({{"NOSUCHCOMMAND", mine, 1, -1}, {"LOA", mine, 1, -1}}));
+  EXPECT_EQ(comtab[load].handler, saved.handler);
+  EXPECT_TRUE(installcommands({{"LOAD", mine, 1, 2}}));
+  EXPECT_EQ(comtab[load].handler, mine);
+  EXPECT_EQ(comtab[load].viewless, 1);
+  EXPECT_EQ(comtab[load].wordLimit, 2);
+  comtab[load] = saved;
 }
 
 TEST(KeyAndDialogTable, KeysAreNumberedInOrderAndDialogsEndTheTable) {

@@ -1,5 +1,6 @@
 // The files' test program starts the editor as far as the command language, which leaves the
-// file commands out of the hook table; lexinit puts them there in the engine.
+// document and view switches out of the model's hook table; lexinit puts them there in the
+// engine. (The file commands install their rows in the command table themselves.)
 #include "files/commands.h"
 
 #include <gtest/gtest.h>

@@ -46,7 +46,6 @@ class Print : public CommandTest {
   void SetUp() override {
     if (!corvel::IApplication::isInitialized()) corvel::IApplication::init();
     CommandTest::SetUp();
-    fillprinthooks(modelhooks);
     editorsettings::open();
     editorsettings::store()->deleteKey(editorsettings::kApplication, "Print_Task");
     editorsettings::store()->deleteKey(editorsettings::kApplication, "Print_Fonts");

@@ -16,7 +16,7 @@ std::vector<std::string> g_lines;
 class FlowTest : public EditorTest {
  protected:
   void TearDown() override {
-    lexformatoutput = nullptr;
+    screenhooks.formatOutput = nullptr;
     EditorTest::TearDown();
   }
   // The document written formatted at `width`; every element joins the one before it when
@@ -28,7 +28,7 @@ class FlowTest : public EditorTest {
     v->overhang = 0;
     v->flowColumn = join ? -1 : 100;
     g_lines.clear();
-    lexformatoutput = [](const char* line, int length) {
+    screenhooks.formatOutput = [](const char* line, int length) {
       g_lines.emplace_back(line, static_cast<size_t>(length));
       return 0;
     };

@@ -321,15 +321,15 @@ TEST_F(ScreenTest, AFormattedDocumentIsWrittenRowByRow) {
   v->overhang = 0;
   v->flowColumn = 100;
   g_written.clear();
-  lexformatoutput = [](const char* line, int length) {
+  screenhooks.formatOutput = [](const char* line, int length) {
     g_written.emplace_back(line, static_cast<size_t>(length));
     return 0;
   };
   EXPECT_EQ(lexbuild(v, -1, 0, nullptr), 0);
   EXPECT_EQ(g_written, (std::vector<std::string>{"one two", "three", "four", "five"}));
-  lexformatoutput = [](const char*, int) { return -1; };
+  screenhooks.formatOutput = [](const char*, int) { return -1; };
   EXPECT_EQ(lexbuild(v, -1, 0, nullptr), -1);
-  lexformatoutput = nullptr;
+  screenhooks.formatOutput = nullptr;
 }
 
 TEST_F(ScreenTest, AVerticalMoveTakesTheElementAndColumnUnderTheCursor) {

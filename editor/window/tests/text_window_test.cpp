@@ -43,7 +43,7 @@ class TextWindowTest : public CommandTest {
     g_prims.clear();
   }
   void TearDown() override {
-    lexprimophook = nullptr;
+    commandhooks.primitive = nullptr;
     while (ViewWindow* w = ViewWindow::first()) delete w;
     while (EditFrame* f = EditFrame::first()) delete f;
     removeringwindows();
@@ -67,7 +67,7 @@ class TextWindowTest : public CommandTest {
     return w->text();
   }
   static void recordPrimitives() {
-    lexprimophook = [](DocView*, int operation, int value) {
+    commandhooks.primitive = [](DocView*, int operation, int value) {
       g_prims.push_back({operation, value});
       return 0;
     };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/hooks.h"
 #include "commands/menu_model.h"
 #include "sq_fixture.h"
 
@@ -138,21 +139,21 @@ TEST_F(SetQueryTest, StatesArePerView) {
   l->copyView(w, v);
   ASSERT_EQ(set(v, "MENUCHECK. ON"), 0);  // the item defined last
   EXPECT_EQ(value(v, "MENUCHECK.6001"), "ON");
-  EXPECT_EQ(menuitemchecked(l, 6001, w), 0);
+  EXPECT_EQ(windowmenuitemchecked(l, 6001, w), 0);
   ASSERT_EQ(l->setChecked(6001, w, 1), 0);
   ASSERT_EQ(set(v, "MENUCHECK.6001 INVERSE"), 0);
   EXPECT_EQ(value(v, "MENUCHECK.6001"), "OFF");
-  EXPECT_EQ(menuitemchecked(l, 6001, w), 1);
+  EXPECT_EQ(windowmenuitemchecked(l, 6001, w), 1);
   ASSERT_EQ(set(v, "MENUACTIVE.6001 OFF"), 0);
   EXPECT_EQ(value(v, "MENUACTIVE.6001"), "OFF");
-  EXPECT_EQ(menuitemenabled(l, 6001, w), 1);
+  EXPECT_EQ(windowmenuitemenabled(l, 6001, w), 1);
   EXPECT_EQ(set(v, "MENUACTIVE.6001 MAYBE"), -2);
   EXPECT_EQ(value(v, "MENUACTIVE.6001"), "OFF");
   // A copied view starts with the states of the view it copies.
   DocView copy{};
   copy.document = v->document;
   l->copyView(&copy, v);
-  EXPECT_EQ(menuitemenabled(l, 6001, &copy), 0);
+  EXPECT_EQ(windowmenuitemenabled(l, 6001, &copy), 0);
   // The id of its own.
   ASSERT_EQ(set(v, "MENUCHECK.-1 ON"), 0);
   EXPECT_EQ(value(v, "MENUCHECK.-1"), "ON");

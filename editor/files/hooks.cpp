@@ -1,0 +1,3 @@
+#include "files/hooks.h"
+
+constinit FileHooks filehooks{};
