@@ -162,6 +162,9 @@ void popup();
 std::string wordUnderPointer();
 void buildItems(NNavigator* nav, const std::string& word);
 void removeItems(NNavigator* nav);
+// Sees every pop-up menu text sent to the editor, with the editor's result (for tests: the
+// editor's query of a menu item upper-cases its path, so the items cannot be read back).
+extern void (*popupWatcher)(const std::string& text, int rc);
 
 // ---- listing ----------------------------------------------------------------------------------
 // Writes "NAVIG.OUT" in the toolset's temporary directory and shows it; answers its path.

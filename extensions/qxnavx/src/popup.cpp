@@ -8,14 +8,21 @@
 #include <cstdio>
 
 namespace qxnavx {
+void (*popupWatcher)(const std::string& text, int rc) = nullptr;
+
 namespace {
+void setItem(const std::string& text) {
+  int rc = call("SET", text);
+  if (popupWatcher) popupWatcher(text, rc);
+}
+
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // "POPUPMENU.label[.sub] MULT ;QL doc;FIND ELEMENT n;FIND ANY word". Document names are quoted;
 // no item is made for a name or word that could add commands of its own.
 bool defineJump(const std::string& path, const std::string& doc, int element, const std::string& word) {
   if (!safeInCommand(doc) || !safeInCommand(word) || !safeInCommand(path)) return false;
-  call("SET", "POPUPMENU." + path + " MULT ;QL " + quoted(doc) + ";FIND ELEMENT " +
+  setItem("POPUPMENU." + path + " MULT ;QL " + quoted(doc) + ";FIND ELEMENT " +
                   std::to_string(element) + ";FIND ANY " + word);
   return true;
 }
@@ -23,8 +30,10 @@ bool defineJump(const std::string& path, const std::string& doc, int element, co
 
 std::string wordUnderPointer() {
   std::string top = query("FOCUS.TOP"), bottom = query("FOCUS.BOTTOM");
-  command("SET FOCUS.TOP");
-  command("SET FOCUS.BOTTOM");
+  // The focus lines are cleared while the cursor moves to the pointer and back (this editor
+  // takes no SET FOCUS without a value: 0 clears them).
+  command("SET FOCUS.TOP 0");
+  command("SET FOCUS.BOTTOM 0");
   command("MARK SET PARSER.SAVE");
   command("PRIMITIVE SETCURSOR");
   std::string word;
@@ -53,7 +62,6 @@ std::string wordUnderPointer() {
   command("MARK CLEAR PARSER.SAVE");
   command("SET FOCUS.TOP " + top);
   command("SET FOCUS.BOTTOM " + bottom);
-  command("SET FOCUS.NEXT");
   return word;
 }
 
@@ -83,12 +91,12 @@ void buildItems(NNavigator* nav, const std::string& word) {
   const std::string show = text(5000);
   if (!p) {
     // Stays until an item of the same label replaces it: no flag is set for it.
-    if (!nav->closed) call("SET", "POPUPMENU." + show + " NAVX TONAVIG");
+    if (!nav->closed) setItem("POPUPMENU." + show + " NAVX TONAVIG");
     return;
   }
   if (!safeInCommand(word)) return;
   if (!nav->closed) {
-    call("SET", "POPUPMENU." + show + " NAVX TONAVIG " + word);
+    setItem("POPUPMENU." + show + " NAVX TONAVIG " + word);
     nav->showFlag = 1;
   }
   if (defineJump(text(5001), p->location.document, p->location.element, word)) nav->defFlag = 1;
@@ -115,7 +123,7 @@ void removeItems(NNavigator* nav) {
                {&nav->showFlag, 5000}};
   for (auto& it : items)
     if (*it.flag) {
-      call("SET", "POPUPMENU." + text(it.id));
+      setItem("POPUPMENU." + text(it.id));
       *it.flag = 0;
     }
 }
