@@ -19,9 +19,11 @@ bool resources = false;
 std::unique_ptr<NState> globals;
 }  // namespace
 
+std::string resourceLibrary = "NAVIG";
+
 NState& state() { return *globals; }
 bool resourcesLoaded() { return resources; }
-std::string text(unsigned long id) { return corvel::IResourceLibrary::loadString(id, "NAVIG"); }
+std::string text(unsigned long id) { return corvel::IResourceLibrary::loadString(id, resourceLibrary); }
 
 // ---- editor traffic ---------------------------------------------------------------------------
 int command(const std::string& line) { return QuilCommand(line.c_str()); }
@@ -296,7 +298,7 @@ using namespace qxnavx;
 extern "C" __attribute__((visibility("default"))) int QuilEntry(char* parms) {
   if (!initialised) {
     // The texts come from the resource library; without it OPEN and GROUP do nothing.
-    resources = corvel::IResourceLibrary::hasString(3050, "NAVIG");
+    resources = corvel::IResourceLibrary::hasString(3050, resourceLibrary);
     globals = std::make_unique<NState>();
     static NDocListObserver observer;
     if (!globals->docs.observer) globals->docs.observer = &observer;

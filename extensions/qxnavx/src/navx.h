@@ -32,6 +32,8 @@ bool safeInCommand(const std::string& s);
 std::string quoted(const std::string& s);
 
 // ---- the resource library "NAVIG" ---------------------------------------------------------------
+// Its name: "NAVIG" (a test names a library that is not there).
+extern std::string resourceLibrary;
 bool resourcesLoaded();
 std::string text(unsigned long id);
 

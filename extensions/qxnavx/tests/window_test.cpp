@@ -12,6 +12,7 @@
 #include <iterator>
 
 extern "C" int QuilDocExit(unsigned int);
+extern "C" int QuilExit(char*);
 
 namespace navxtest {
 namespace {
@@ -81,6 +82,20 @@ TEST_F(Window, ADocumentWithoutAFamilyIsNotNavigable) {
   EXPECT_NE(takeLog().find(qxnavx::text(3051)), std::string::npos);
   EXPECT_TRUE(qxnavx::state().navigators.empty());
   EXPECT_EQ(qxnavx::state().docs.findByName(query("NAME")), nullptr);
+}
+
+TEST_F(Window, WithoutItsResourceLibraryOpenAndGroupAnswerMinusOne) {
+  source("m.c", "CPARTEST", calling());
+  QuilExit(nullptr);
+  qxnavx::resourceLibrary = "NOSUCHLIB";
+  EXPECT_EQ(navx("OPEN"), -1);
+  EXPECT_EQ(navx("GROUP"), -1);
+  EXPECT_EQ(navx("TONAVIG main"), 0);
+  EXPECT_TRUE(qxnavx::state().navigators.empty());
+  QuilExit(nullptr);
+  qxnavx::resourceLibrary = "NAVIG";
+  EXPECT_EQ(navx("OPEN"), 0);  // loaded again after the unload
+  EXPECT_EQ(qxnavx::state().navigators.size(), 1u);
 }
 
 TEST_F(Window, ToNavigTakesTheWordAfterSevenCharactersAndHighlightsIt) {
