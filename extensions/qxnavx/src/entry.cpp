@@ -30,13 +30,13 @@ int command(const std::string& line) { return QuilCommand(line.c_str()); }
 int call(const std::string& word, const std::string& parms) { return QuilCall(word.c_str(), parms.c_str()); }
 
 std::string query(const std::string& item) {
-  std::string buffer(QUIL_QUERY_ANSWER, '\0');
-  const char* a = QuilQuery(item.c_str(), buffer.data());
+  static char buffer[QUIL_QUERY_ANSWER];  // the window thread's only
+  buffer[0] = '\0';
+  const char* a = QuilQuery(item.c_str(), buffer);
   if (!a) return {};
-  std::string s(a);
   // The answer repeats the item and one blank before the value.
-  auto blank = s.find(' ');
-  return blank == std::string::npos ? std::string() : s.substr(blank + 1);
+  const char* blank = std::strchr(a, ' ');
+  return blank ? std::string(blank + 1) : std::string();
 }
 
 int queryNumber(const std::string& item) { return std::atoi(query(item).c_str()); }

@@ -42,6 +42,35 @@ void NOutline::clear() {
 namespace {
 char fontAt(const std::string& fonts, size_t i) { return i < fonts.size() ? fonts[i] : ' '; }
 
+// The ELEMENT number of the current element. Asking the editor counts from the top each time,
+// which makes a scan of every line quadratic: the number is asked once, and then carried along
+// by following the elements from the last one counted.
+class ElementNumbers {
+ public:
+  int current() {
+    const Element* e = rp_ && rp_->currentDocument && rp_->currentDocument->views
+                           ? rp_->currentDocument->views->currentElement
+                           : nullptr;
+    if (at_ && e) {
+      int n = number_;
+      for (const Element* p = at_; p; p = p->next, ++n)
+        if (p == e) {
+          at_ = e;
+          number_ = n;
+          return n;
+        }
+    }
+    at_ = e;
+    number_ = queryNumber("ELEMENT");
+    return number_;
+  }
+
+ private:
+  EditorRoot* rp_ = QuilRock();
+  const Element* at_ = nullptr;
+  int number_ = 0;
+};
+
 // To the first element of the class: the result of the move, 0 when the top is one already.
 int firstOfClass(const char* cls) {
   command("TOP");
@@ -55,13 +84,14 @@ NNavigator* NParserFamily::buildProcedures(NNavigator* nav, NDocEntry* doc) {
   if (!equalNoCase(query("POPUPINIT"), "NAVX POPUP")) command("SET POPUPINIT NAVX POPUP");
   command("MARK SET NEW");
   int rc = firstOfClass(className());
+  ElementNumbers numbers;
   while (rc == 0) {
     std::string t = query("CONTENT");
     if (upperCaseText()) t = upper(t);
     std::string name;
     bool stop = false;
     if (header(t, query("FONTS"), &name, &stop)) {
-      nav->outline.append(name, queryNumber("ELEMENT"), doc->name);
+      nav->outline.append(name, numbers.current(), doc->name);
       ++nav->procCount;
     }
     if (stop) break;
@@ -80,8 +110,9 @@ long NParserFamily::buildCalls(NNavigator* nav, NDocEntry* doc, long start) {
   command("MARK SET NEW");
   int rc = firstOfClass(className());
   std::string token;
+  ElementNumbers numbers;
   while (rc == 0) {
-    int element = queryNumber("ELEMENT");
+    int element = numbers.current();
     std::string t = query("CONTENT");
     if (upperCaseText()) t = upper(t);
     NProc* p = procs[cur].get();
