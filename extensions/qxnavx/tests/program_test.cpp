@@ -1,0 +1,41 @@
+// The navigator in the toolset's editor program: "edithost m.c -C MACRO nav.rex" sets the
+// classes and fonts of two functions, opens the navigator and ends by itself.
+#include "platform/system/processes.h"
+#include "vant_testing/home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+namespace ps = platform::system;
+using namespace std::chrono_literals;
+
+TEST(NavxProgram, OpensTheNavigatorOfACSourceAndEndsByItself) {
+  std::string work = vant::testing::homeDir() + "/work";
+  ::mkdir(work.c_str(), 0700);
+  std::ofstream(work + "/m.c") << "int main (void)\n{\n  foo();\n}\nint foo (void)\n{\n}\n";
+  std::filesystem::copy_file(VANT_SOURCE_DIR "/extensions/qxnavx/tests/data/nav.rex", work + "/nav.rex",
+                             std::filesystem::copy_options::overwrite_existing);
+  ps::ProcessOptions o;
+  o.workingDirectory = work;
+  o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0"};
+  ps::ExitStatus end = ps::runProgram(std::string(VANT_BIN_DIR) + "/edithost",
+                                      {work + "/m.c", "-NOLOGO", "-C", "MACRO", work + "/nav.rex"}, 50s, o);
+  ASSERT_FALSE(end.timedOut()) << "the editor did not end by itself";
+  EXPECT_TRUE(end.exited()) << "status " << end.code;
+  std::ifstream in(work + "/result.txt");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  EXPECT_EQ(lines, (std::vector<std::string>{"open 0", "popupinit NAVX POPUP", "tonavig 0", "refresh 0",
+                                             "unknown 0", "element 1"}));
+}
+
+}  // namespace
