@@ -225,7 +225,8 @@ protected:
     std::vector<Call> callsOf(const std::string& name) {
         std::vector<Call> out;
         for (const Call& c : calls())
-            if (c.size() >= 3 && c[1] == name) out.push_back(Call(c.begin() + 3, c.end()) );
+            if (c.size() >= 2 && c[1] == name)
+                out.push_back(c.size() > 3 ? Call(c.begin() + 3, c.end()) : Call());
         return out;
     }
     std::vector<std::string> names() {
@@ -235,7 +236,12 @@ protected:
         return out;
     }
 
-    std::string record = vant::testing::homeDir() + "/backend.record";
+    // A record of its own for each test of the process.
+    static std::string freshRecord() {
+        static int n = 0;
+        return vant::testing::homeDir() + "/backend" + std::to_string(++n) + ".record";
+    }
+    std::string record = freshRecord();
     hostsim::Process sim{HOSTSIM_PROGRAM,
                          {"-hostdir", vant::testing::homeDir() + "/host", "-record", record, "-timeout", "3000"}};
     CacheKeeper cache{"127.0.0.1", "user1", "pw"};
