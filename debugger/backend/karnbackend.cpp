@@ -274,6 +274,9 @@ void KarnBackend::makeLines() {
         l->transport->go()->set_close_handler(l->transport, close_hdlr, this);
     }
     ImportsAndExports();
+    // Listening from the start lets the kernel hold the host's connection until the line takes
+    // it (the transport's accept, which listens too, comes after the router's handshake).
+    for (Line* l : {&xserviceLine, &xinterruptLine}) ::listen(l->transport->line()->pdata()->terminus_socket, 5);
     xserviceLocation = xserviceLine.transport->go()->location(xserviceLine.transport);
     xinterruptLocation = xinterruptLine.transport->go()->location(xinterruptLine.transport);
 }
@@ -422,9 +425,7 @@ int KarnBackend::connect_To_Router(const std::string& hostName) {
 }
 
 bool KarnBackend::acceptLine(Line& line, bool& closedFlag) {
-    // The terminus listens from here on, so that the wait below sees the host's connection
-    // (the transport's accept, which listens too, would wait for it without a bound).
-    ::listen(line.transport->line()->pdata()->terminus_socket, 5);
+    // The terminus listens (makeLines), so that the wait below sees the host's connection.
     seed* t = SEED_TRAPPED({ serveWithin(line.transport, g_bounds.lineMs, false); });
     if (t) DumpSKERMsg(t, "connect");
     return !t && !closedFlag;
