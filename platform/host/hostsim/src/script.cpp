@@ -127,21 +127,16 @@ std::optional<Action> parseEvent(const std::vector<std::string>& words, size_t f
   return a;
 }
 
-std::string Script::addRule(const std::vector<std::string>& w) {
-  if (w.size() < 3 || w[0] != "on") return "a rule reads: on PROCEDURE [times N] ACTION ...";
-  Rule rule;
-  size_t i = 2;
-  if (w[i] == "times") {
-    if (i + 2 >= w.size() || !toInt(w[i + 1], rule.times) || rule.times < 1)
-      return "times takes a count of at least 1 and an action";
-    i += 2;
-  }
+namespace {
+// Parses one action from w[i] on (the words of the rule up to its ";") into the rule.
+std::string parseAction(const std::vector<std::string>& w, size_t i, Rule& rule) {
+  if (i >= w.size()) return "a rule needs an action";
   Action a;
   const std::string& verb = w[i];
   std::string error;
-  if (verb == "reply") {
-    if (i + 1 >= w.size()) return "reply takes a callback and its datums";
-    a.kind = Action::Reply;
+  if (verb == "reply" || verb == "call") {
+    if (i + 1 >= w.size()) return verb + " takes a callback and its datums";
+    a.kind = verb == "reply" ? Action::Reply : Action::Call;
     a.callback = w[i + 1];
     for (size_t k = i + 2; k < w.size(); ++k) {
       auto d = parseDatumToken(w[k], error);
@@ -175,6 +170,29 @@ std::string Script::addRule(const std::vector<std::string>& w) {
     return "unknown action \"" + verb + "\"";
   }
   rule.actions.push_back(a);
+  return "";
+}
+}  // namespace
+
+std::string Script::addRule(const std::vector<std::string>& w) {
+  if (w.size() < 3 || w[0] != "on") return "a rule reads: on PROCEDURE [times N] ACTION ...";
+  Rule rule;
+  size_t i = 2;
+  if (w[i] == "times") {
+    if (i + 2 >= w.size() || !toInt(w[i + 1], rule.times) || rule.times < 1)
+      return "times takes a count of at least 1 and an action";
+    i += 2;
+  }
+  // The actions are separated by a ";" word; each is parsed from its own words.
+  while (i < w.size()) {
+    size_t stop = i;
+    while (stop < w.size() && w[stop] != ";") ++stop;
+    std::vector<std::string> part(w.begin(), w.begin() + static_cast<long>(stop));
+    std::string error = parseAction(part, i, rule);
+    if (!error.empty()) return error;
+    i = stop + 1;
+  }
+  if (rule.actions.empty()) return "a rule needs an action";
   std::lock_guard<std::mutex> hold(lock_);
   rules_[w[1]].push_back(rule);
   return "";

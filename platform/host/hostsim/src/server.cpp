@@ -237,354 +237,493 @@ Action endOfProgram() {
   return a;
 }
 
-// Reads the parameters of one request of a debug server line and builds its default reply.
-Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramStore& store) {
+// One request of a debug server line: what the handler reads and the reply it builds.
+struct Request {
+  Session& s;
+  Endpoint& ep;
+  const std::string& name;
+  const ProgramStore& store;
+  int kind;
   Reply r;
-  int kind = kindOf(name);
-  auto ok = [&](Datums v = {}) { r.calls.push_back(success(ep, kind, std::move(v))); };
-  auto refuse = [&](const std::string& id, const std::string& text, Datums extra = {}) {
-    r.calls.push_back(failure(ep, kind, id, text, std::move(extra)));
-  };
   const Program* p = nullptr;
   const Module* m = nullptr;
-  try {
-    if (name == "Ping" || name == "EndSourceDebug" || name == "IsMoxPgmType" ||
-        name == "EndRemoteDebug") {
-      ok();
-    } else if (name == "CallStack") {
-      ep.paramInt();
-      Datums v;
-      std::lock_guard<std::mutex> hold(s.m);
-      const Program* rp = s.runningProgram();
-      const Module* rm = rp ? rp->mainModule() : nullptr;
-      if (rm && s.current > 0 && !s.ended)
-        appendStack(v, stackAt(*rp, *rm, s.current));
-      else
-        appendStack(v, {});
-      ok(v);
-    } else if (name == "ListJobs") {
-      ep.param(kStr);
-      ep.param(kStr);
-      Datums v;
-      appendJobList(v, {{"QPADEV0001", s.user, "123456", "*ACTIVE"},
-                        {"QZRCSRVS", "QUSER", "123457", "*ACTIVE"}});
-      ok(v);
-    } else if (name == "StartRemoteDebug") {
-      for (int i = 0; i < 4; ++i) ep.param(kStr);
-      ok();
-    } else if (name == "ResolveLibrary") {
-      std::string lib, pgm;
-      for (int i = 0; i < 6; ++i) {
-        std::string t = ep.paramStr();
-        if (i == 3) lib = t;
-        if (i == 4) pgm = t;
-      }
-      std::string why;
-      auto found = store.find(lib, pgm, why);
-      if (found) {
-        r.calls.push_back(success(ep, kind));
-        r.calls.back().args.push_back(Datum::field(found->library, 10));
-      } else {
-        refuse("HSM0002", "Program " + upper(trimRight(pgm)) + " not found.");
-      }
-    } else if (name == "QteSetDebugAttribute") {
-      std::string attr = trimRight(ep.paramStr()), value = ep.paramStr();
-      std::lock_guard<std::mutex> hold(s.m);
-      s.attributes[attr] = value;
-      ok();
-    } else if (name == "QteRetrieveDebugAttribute") {
-      std::string attr = trimRight(ep.paramStr());
-      std::lock_guard<std::mutex> hold(s.m);
-      auto it = s.attributes.find(attr);
-      ok({Datum::field(it == s.attributes.end() ? "*NO" : it->second, 10)});
-    } else if (name == "QteRetrieveModuleViews") {
-      ok({Datum::integer(12), Datum::integer(12), Datum::integer(0), Datum::field("", 10)});
-    } else if (name == "QteRetrieveStoppedPosition") {
-      Datums v;
-      appendPositions(v, {});
-      ok(v);
-    } else if (name == "R7KRetrievePgmInfo") {
-      std::string pgm = ep.paramStr(), lib = ep.paramStr();
-      ep.param(kStr);
-      std::string why;
-      auto found = store.find(lib, pgm, why);
-      if (!found) {
-        std::fprintf(stderr, "hostsim: R7KRetrievePgmInfo: %s\n", why.c_str());
-        refuse("CPFAC08", "Program " + upper(trimRight(pgm)) + " has no debug data.");
-      } else {
-        Datums v;
-        appendProgramInfo(v, *found);
-        std::lock_guard<std::mutex> hold(s.m);
-        s.programs[found->name] = *found;
-        ok(v);
-      }
-    } else if (name == "BndPgmTermNotify") {
-      int notify = ep.paramInt();
-      std::string lib = ep.paramStr(), pgm = upper(trimRight(ep.paramStr()));
-      std::lock_guard<std::mutex> hold(s.m);
-      if (notify == 0) {
-        ok();
-      } else {
-        s.running = pgm;
-        s.current = 0;
-        s.ended = false;
-        const Program* rp = s.runningProgram();
-        // The start time stamp: the first 12 characters of the program's time stamp.
-        r.calls.push_back(success(ep, kind));
-        r.calls.back().args.push_back(
-            Datum::text((rp ? rp->timestamp : std::string("1261226120000")).substr(0, 12)));
-      }
-    } else if (name == "QteRegisterDebugView") {
-      std::string pgm = upper(trimRight(ep.paramStr())), lib = ep.paramStr();
-      ep.param(kStr);
-      std::string mod = ep.paramStr();
-      int number = ep.paramInt();
-      ep.param(kStr);
-      std::lock_guard<std::mutex> hold(s.m);
-      auto pit = s.programs.find(pgm);
-      if (pit == s.programs.end()) {
-        std::string why;
-        auto found = store.find(lib, pgm, why);
-        if (found) pit = s.programs.emplace(found->name, *found).first;
-      }
-      m = pit == s.programs.end() ? nullptr : pit->second.module(mod);
-      if (!m || number < kTextView || number > kStatementView || !m->hasView(number)) {
-        refuse("HSM0003", "View " + std::to_string(number) + " of module " + upper(trimRight(mod)) +
-                              " not found.");
-      } else {
-        int id = s.nextView++;
-        s.views[id] = {pit->second.name, m->name, number};
-        ok({Datum::integer(id), Datum::integer(m->lineCount(number)), Datum::field(m->name, 10),
-            Datum::field(pit->second.timestamp, 13)});
-      }
-    } else if (name == "QteRemoveDebugView") {
-      int id = ep.paramInt();
-      std::lock_guard<std::mutex> hold(s.m);
-      s.views.erase(id);
-      ok();
-    } else if (name == "QteRetrieveViewText") {
-      int id = ep.paramInt(), start = ep.paramInt(), count = ep.paramInt(), length = ep.paramInt();
-      std::lock_guard<std::mutex> hold(s.m);
-      const auto& v = viewOf(s, id, kind, p, m);
-      Datums d;
-      appendViewText(d, *m, v.kind, start, count, std::min(length, 4096));
-      ok(d);
-    } else if (name == "QteRetrieveStmtView") {
-      int id = ep.paramInt();
-      std::lock_guard<std::mutex> hold(s.m);
-      viewOf(s, id, kind, p, m);
-      Datums d{Datum::integer(static_cast<int32_t>(m->procedures.size()))};
-      for (const Procedure& pr : m->procedures)
-        for (int v : {pr.dictId, pr.firstStmt, pr.lastStmt}) d.push_back(Datum::integer(v));
-      ok(d);
-    } else if (name == "QteRetrieveViewFile") {
-      ep.param(kStr);
-      int id = ep.paramInt();
-      std::lock_guard<std::mutex> hold(s.m);
-      const auto& v = viewOf(s, id, kind, p, m);
-      Datums d;
-      appendViewFile(d, *m, v.kind);
-      ok(d);
-    } else if (name == "QteMapViewPosition") {
-      int id = ep.paramInt(), line = ep.paramInt();
-      ep.paramInt();
-      int n = checkedCount(ep.paramInt(), 64, "target view");
-      std::vector<int> targets;
-      for (int i = 0; i < n; ++i) targets.push_back(ep.paramInt());
-      std::lock_guard<std::mutex> hold(s.m);
-      const auto& v = viewOf(s, id, kind, p, m);
-      int stmt = m->statementAt(v.kind, line);
-      std::vector<std::pair<int, int>> pairs;
-      for (int t : targets) {
-        auto tv = s.views.find(t);
-        int mapped = tv == s.views.end() ? 0 : m->lineOf(tv->second.kind, stmt);
-        pairs.emplace_back(mapped, mapped ? 1 : 0);
-      }
-      Datums d;
-      appendPositions(d, pairs);
-      ok(d);
-    } else if (name == "QteSubmitDebugCommand") {
-      int id = ep.paramInt();
-      std::string command = ep.paramStr();
-      ep.param(kOpaque);
-      std::lock_guard<std::mutex> hold(s.m);
-      const auto& v = viewOf(s, id, kind, p, m);
-      auto w = splitWords(command);
-      std::string verb = w.empty() ? "" : upper(w[0]);
-      int line = 0;
-      bool numbered = w.size() >= 2 && std::sscanf(w[1].c_str(), "%d", &line) == 1 && line > 0;
-      bool when = w.size() == 2 || (w.size() >= 4 && upper(w[2]) == "WHEN");
-      Datums d;
-      if (verb == "QUAL" && numbered && w.size() == 2) {
-        appendResults(d, {{10, line, 0}}, "");
-        ok(d);
-      } else if (verb == "BREAK" && numbered && when) {
-        int stmt = m->statementAt(v.kind, line);
-        if (stmt) s.breaks.emplace(p->name, m->name, stmt);
-        appendResults(d, {{2, 1, 0}, {5, line, 0}}, "");
-        ok(d);
-      } else if (verb == "CLEAR" && numbered && w.size() == 2) {
-        s.breaks.erase({p->name, m->name, m->statementAt(v.kind, line)});
-        appendResults(d, {{3, line, 0}}, "");
-        ok(d);
-      } else {
-        refuse("HSM0004", "Debug command " + command + " not understood.");
-      }
-    } else if (name == "QteRetrieveViewLineInformation") {
-      int id = ep.paramInt(), first = ep.paramInt(), count = ep.paramInt();
-      ep.param(kStr);
-      std::lock_guard<std::mutex> hold(s.m);
-      const auto& v = viewOf(s, id, kind, p, m);
-      clampWindow(m->lineCount(v.kind), first, count);
-      std::string block;
-      for (int l = first; l < first + count; ++l) block.push_back(m->executable(v.kind, l) ? '1' : '0');
-      Datums d{Datum::integer(count), Datum::integer(1)};
-      // The element block travels only when it holds bytes.
-      if (!block.empty()) d.push_back(Datum::text(block));
-      ok(d);
-    } else if (name == "QteStep") {
-      ep.paramInt();
-      int count = ep.paramInt();
-      ep.param(kStr);
-      std::lock_guard<std::mutex> hold(s.m);
-      ok();
-      const Program* rp = s.runningProgram();
-      const Module* rm = rp ? rp->mainModule() : nullptr;
-      if (rm && !s.ended) {
-        long long next = static_cast<long long>(s.current) + std::max(1, count);
-        if (next > static_cast<long long>(rm->statements.size()))
-          r.events.push_back(endOfProgram());
-        else
-          r.events.push_back(stopAt("0010000000", static_cast<int>(next)));
-      }
-    } else if (name == "Continue") {
-      ep.paramInt();
-      ep.paramInt();
-      std::lock_guard<std::mutex> hold(s.m);
-      ok();
-      const Program* rp = s.runningProgram();
-      const Module* rm = rp ? rp->mainModule() : nullptr;
-      if (rm && !s.ended) {
-        int hit = 0;
-        for (int st = s.current + 1; st <= static_cast<int>(rm->statements.size()) && !hit; ++st)
-          if (s.breaks.count({rp->name, rm->name, st})) hit = st;
-        r.events.push_back(hit ? stopAt("0100000000", hit) : endOfProgram());
-      }
-    } else if (name == "QteAddBreakpoint" || name == "QteRemoveBreakpoint") {
-      int id = ep.paramInt(), line = ep.paramInt();
-      ep.paramInt();
-      std::lock_guard<std::mutex> hold(s.m);
-      const auto& v = viewOf(s, id, kind, p, m);
-      int stmt = m->statementAt(v.kind, line);
-      if (name == "QteAddBreakpoint" && stmt)
-        s.breaks.emplace(p->name, m->name, stmt);
-      else
-        s.breaks.erase({p->name, m->name, stmt});
-      ok();
-    } else if (name == "QteRemoveAllBreakpoints") {
-      int id = ep.paramInt();
-      std::lock_guard<std::mutex> hold(s.m);
-      viewOf(s, id, kind, p, m);
-      for (auto it = s.breaks.begin(); it != s.breaks.end();)
-        it = std::get<0>(*it) == p->name && std::get<1>(*it) == m->name ? s.breaks.erase(it) : ++it;
-      ok();
-    } else if (name == "EvaluateExpr") {
-      int n = checkedCount(ep.paramInt(), 64, "evaluator");
-      ep.paramInt();
-      struct Ask {
-        int view;
-        std::string expr;
-      };
-      std::vector<Ask> asks;
-      for (int i = 0; i < n; ++i) {
-        Ask a;
-        a.view = ep.paramInt();
-        ep.param(kStr);
-        a.expr = trimRight(ep.paramStr());
-        ep.param(kOpaque);
-        int reps = checkedCount(ep.paramInt(), 64, "representation");
-        for (int k = 0; k < reps; ++k) ep.paramInt();
-        asks.push_back(a);
-      }
-      std::lock_guard<std::mutex> hold(s.m);
-      for (const Ask& a : asks) {
-        const Variable* var = nullptr;
-        try {
-          viewOf(s, a.view, kind, p, m);
-          for (const Variable& v : m->variables)
-            if (upper(v.name) == upper(a.expr)) var = &v;
-        } catch (int) {
-        }
-        if (!var) {
-          // The engine stops at the first failed evaluation: send no reply after it.
-          refuse("HSM0101", "Variable " + a.expr + " not found.");
-          break;
-        }
-        Datums d{Datum::integer(1)};
-        for (int v : {0, 0, 0, static_cast<int>(var->name.size()), var->dataType, 0, 0,
-                      static_cast<int>(var->value.size()), 0})
-          d.push_back(Datum::integer(v));
-        d.push_back(Datum::text(var->name));
-        d.push_back(Datum::text(var->value));
-        ok(d);
-      }
-    } else if (name == "ChangeVariable") {
-      int id = ep.paramInt();
-      std::string var = ep.paramStr(), value = ep.paramStr();
-      ep.param(kStr);
-      ep.paramInt();
-      ep.param(kOpaque);
-      std::lock_guard<std::mutex> hold(s.m);
-      viewOf(s, id, kind, p, m);
-      Variable* target = nullptr;
-      // The session's own copy of the program holds the values that changes leave.
-      for (Variable& v : const_cast<Module*>(m)->variables)
-        if (upper(v.name) == upper(trimRight(var))) target = &v;
-      if (target) {
-        target->value = value;
-        ok();
-      } else {
-        std::string why = "Variable " + trimRight(var) + " not found.";
-        refuse("HSM0101", why, {Datum::text(why)});
-      }
-    } else if (name == "StackHeadings") {
-      Datums d;
-      for (const char* h : {"Level", "Key", "Entry", "Statement", "Program", "Library", "Module",
-                            "Procedure"})
-        d.push_back(Datum::text(h));
-      ok(d);
-    } else if (name == "SetWatch") {
-      ep.param(kStr);
-      ep.paramInt();
-      ep.paramInt();
-      int length = ep.paramInt();
-      ep.param(kOpaque);
-      std::lock_guard<std::mutex> hold(s.m);
-      int number = s.nextWatch++;
-      s.watches[number] = "";
-      char address[40];
-      std::snprintf(address, sizeof address, "SPP:0000000000%06X", 0x1000 * number);
-      ok({Datum::integer(number), Datum::integer(length), Datum::integer(0), Datum::text(address)});
-    } else if (name == "ClearWatch") {
-      int number = ep.paramInt();
-      ep.paramInt();
-      ep.param(kOpaque);
-      std::lock_guard<std::mutex> hold(s.m);
-      s.watches.erase(number);
-      ok();
-    } else if (name == "ClearAllWatches") {
-      ep.paramInt();
-      ep.param(kOpaque);
-      std::lock_guard<std::mutex> hold(s.m);
-      s.watches.clear();
-      ok();
-    } else if (name == "Shut_Down") {
-      r.none = true;
-    }
-  } catch (int) {
-    refuse("HSM0005", "No registered view has that id.");
+  void ok(Datums v = {}) { r.calls.push_back(success(ep, kind, std::move(v))); }
+  void refuse(const std::string& id, const std::string& text, Datums extra = {}) {
+    r.calls.push_back(failure(ep, kind, id, text, std::move(extra)));
   }
-  return r;
+};
+
+// Requests answered with their kind alone.
+void onPlain(Request& q) { q.ok(); }
+
+void onCallStack(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  ep.paramInt();
+  Datums v;
+  std::lock_guard<std::mutex> hold(s.m);
+  const Program* rp = s.runningProgram();
+  const Module* rm = rp ? rp->mainModule() : nullptr;
+  if (rm && s.current > 0 && !s.ended)
+    appendStack(v, stackAt(*rp, *rm, s.current));
+  else
+    appendStack(v, {});
+  q.ok(v);
+}
+
+void onListJobs(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  ep.param(kStr);
+  ep.param(kStr);
+  Datums v;
+  appendJobList(v, {{"QPADEV0001", s.user, "123456", "*ACTIVE"},
+                    {"QZRCSRVS", "QUSER", "123457", "*ACTIVE"}});
+  q.ok(v);
+}
+
+void onStartRemoteDebug(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  for (int i = 0; i < 4; ++i) ep.param(kStr);
+  q.ok();
+}
+
+void onResolveLibrary(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  std::string lib, pgm;
+  for (int i = 0; i < 6; ++i) {
+    std::string t = ep.paramStr();
+    if (i == 3) lib = t;
+    if (i == 4) pgm = t;
+  }
+  std::string why;
+  auto found = store.find(lib, pgm, why);
+  if (found) {
+    r.calls.push_back(success(ep, kind));
+    r.calls.back().args.push_back(Datum::field(found->library, 10));
+  } else {
+    q.refuse("HSM0002", "Program " + upper(trimRight(pgm)) + " not found.");
+  }
+}
+
+void onQteSetDebugAttribute(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  std::string attr = trimRight(ep.paramStr()), value = ep.paramStr();
+  std::lock_guard<std::mutex> hold(s.m);
+  s.attributes[attr] = value;
+  q.ok();
+}
+
+void onQteRetrieveDebugAttribute(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  std::string attr = trimRight(ep.paramStr());
+  std::lock_guard<std::mutex> hold(s.m);
+  auto it = s.attributes.find(attr);
+  q.ok({Datum::field(it == s.attributes.end() ? "*NO" : it->second, 10)});
+}
+
+void onQteRetrieveModuleViews(Request& q) {
+  q.ok({Datum::integer(12), Datum::integer(12), Datum::integer(0), Datum::field("", 10)});
+}
+
+void onQteRetrieveStoppedPosition(Request& q) {
+  Datums v;
+  appendPositions(v, {});
+  q.ok(v);
+}
+
+void onR7KRetrievePgmInfo(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  std::string pgm = ep.paramStr(), lib = ep.paramStr();
+  ep.param(kStr);
+  std::string why;
+  auto found = store.find(lib, pgm, why);
+  if (!found) {
+    std::fprintf(stderr, "hostsim: R7KRetrievePgmInfo: %s\n", why.c_str());
+    q.refuse("CPFAC08", "Program " + upper(trimRight(pgm)) + " has no debug data.");
+  } else {
+    Datums v;
+    appendProgramInfo(v, *found);
+    std::lock_guard<std::mutex> hold(s.m);
+    s.programs[found->name] = *found;
+    q.ok(v);
+  }
+}
+
+void onBndPgmTermNotify(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int notify = ep.paramInt();
+  std::string lib = ep.paramStr(), pgm = upper(trimRight(ep.paramStr()));
+  std::lock_guard<std::mutex> hold(s.m);
+  if (notify == 0) {
+    q.ok();
+  } else {
+    s.running = pgm;
+    s.current = 0;
+    s.ended = false;
+    const Program* rp = s.runningProgram();
+    // The start time stamp: the first 12 characters of the program's time stamp.
+    r.calls.push_back(success(ep, kind));
+    r.calls.back().args.push_back(
+        Datum::text((rp ? rp->timestamp : std::string("1261226120000")).substr(0, 12)));
+  }
+}
+
+void onQteRegisterDebugView(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  std::string pgm = upper(trimRight(ep.paramStr())), lib = ep.paramStr();
+  ep.param(kStr);
+  std::string mod = ep.paramStr();
+  int number = ep.paramInt();
+  ep.param(kStr);
+  std::lock_guard<std::mutex> hold(s.m);
+  auto pit = s.programs.find(pgm);
+  if (pit == s.programs.end()) {
+    std::string why;
+    auto found = store.find(lib, pgm, why);
+    if (found) pit = s.programs.emplace(found->name, *found).first;
+  }
+  m = pit == s.programs.end() ? nullptr : pit->second.module(mod);
+  if (!m || number < kTextView || number > kStatementView || !m->hasView(number)) {
+    q.refuse("HSM0003", "View " + std::to_string(number) + " of module " + upper(trimRight(mod)) +
+                          " not found.");
+  } else {
+    int id = s.nextView++;
+    s.views[id] = {pit->second.name, m->name, number};
+    q.ok({Datum::integer(id), Datum::integer(m->lineCount(number)), Datum::field(m->name, 10),
+        Datum::field(pit->second.timestamp, 13)});
+  }
+}
+
+void onQteRemoveDebugView(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt();
+  std::lock_guard<std::mutex> hold(s.m);
+  s.views.erase(id);
+  q.ok();
+}
+
+void onQteRetrieveViewText(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt(), start = ep.paramInt(), count = ep.paramInt(), length = ep.paramInt();
+  std::lock_guard<std::mutex> hold(s.m);
+  const auto& v = viewOf(s, id, kind, p, m);
+  Datums d;
+  appendViewText(d, *m, v.kind, start, count, std::min(length, 4096));
+  q.ok(d);
+}
+
+void onQteRetrieveStmtView(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt();
+  std::lock_guard<std::mutex> hold(s.m);
+  viewOf(s, id, kind, p, m);
+  Datums d{Datum::integer(static_cast<int32_t>(m->procedures.size()))};
+  for (const Procedure& pr : m->procedures)
+    for (int v : {pr.dictId, pr.firstStmt, pr.lastStmt}) d.push_back(Datum::integer(v));
+  q.ok(d);
+}
+
+void onQteRetrieveViewFile(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  ep.param(kStr);
+  int id = ep.paramInt();
+  std::lock_guard<std::mutex> hold(s.m);
+  const auto& v = viewOf(s, id, kind, p, m);
+  Datums d;
+  appendViewFile(d, *m, v.kind);
+  q.ok(d);
+}
+
+void onQteMapViewPosition(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt(), line = ep.paramInt();
+  ep.paramInt();
+  int n = checkedCount(ep.paramInt(), 64, "target view");
+  std::vector<int> targets;
+  for (int i = 0; i < n; ++i) targets.push_back(ep.paramInt());
+  std::lock_guard<std::mutex> hold(s.m);
+  const auto& v = viewOf(s, id, kind, p, m);
+  int stmt = m->statementAt(v.kind, line);
+  std::vector<std::pair<int, int>> pairs;
+  for (int t : targets) {
+    auto tv = s.views.find(t);
+    int mapped = tv == s.views.end() ? 0 : m->lineOf(tv->second.kind, stmt);
+    pairs.emplace_back(mapped, mapped ? 1 : 0);
+  }
+  Datums d;
+  appendPositions(d, pairs);
+  q.ok(d);
+}
+
+void onQteSubmitDebugCommand(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt();
+  std::string command = ep.paramStr();
+  ep.param(kOpaque);
+  std::lock_guard<std::mutex> hold(s.m);
+  const auto& v = viewOf(s, id, kind, p, m);
+  auto w = splitWords(command);
+  std::string verb = w.empty() ? "" : upper(w[0]);
+  int line = 0;
+  bool numbered = w.size() >= 2 && std::sscanf(w[1].c_str(), "%d", &line) == 1 && line > 0;
+  bool when = w.size() == 2 || (w.size() >= 4 && upper(w[2]) == "WHEN");
+  Datums d;
+  if (verb == "QUAL" && numbered && w.size() == 2) {
+    appendResults(d, {{10, line, 0}}, "");
+    q.ok(d);
+  } else if (verb == "BREAK" && numbered && when) {
+    int stmt = m->statementAt(v.kind, line);
+    if (stmt) s.breaks.emplace(p->name, m->name, stmt);
+    appendResults(d, {{2, 1, 0}, {5, line, 0}}, "");
+    q.ok(d);
+  } else if (verb == "CLEAR" && numbered && w.size() == 2) {
+    s.breaks.erase({p->name, m->name, m->statementAt(v.kind, line)});
+    appendResults(d, {{3, line, 0}}, "");
+    q.ok(d);
+  } else {
+    q.refuse("HSM0004", "Debug command " + command + " not understood.");
+  }
+}
+
+void onQteRetrieveViewLineInformation(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt(), first = ep.paramInt(), count = ep.paramInt();
+  ep.param(kStr);
+  std::lock_guard<std::mutex> hold(s.m);
+  const auto& v = viewOf(s, id, kind, p, m);
+  clampWindow(m->lineCount(v.kind), first, count);
+  std::string block;
+  for (int l = first; l < first + count; ++l) block.push_back(m->executable(v.kind, l) ? '1' : '0');
+  Datums d{Datum::integer(count), Datum::integer(1)};
+  // The element block travels only when it holds bytes.
+  if (!block.empty()) d.push_back(Datum::text(block));
+  q.ok(d);
+}
+
+void onQteStep(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  ep.paramInt();
+  int count = ep.paramInt();
+  ep.param(kStr);
+  std::lock_guard<std::mutex> hold(s.m);
+  q.ok();
+  const Program* rp = s.runningProgram();
+  const Module* rm = rp ? rp->mainModule() : nullptr;
+  if (rm && !s.ended) {
+    long long next = static_cast<long long>(s.current) + std::max(1, count);
+    if (next > static_cast<long long>(rm->statements.size()))
+      r.events.push_back(endOfProgram());
+    else
+      r.events.push_back(stopAt("0010000000", static_cast<int>(next)));
+  }
+}
+
+void onContinue(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  ep.paramInt();
+  ep.paramInt();
+  std::lock_guard<std::mutex> hold(s.m);
+  q.ok();
+  const Program* rp = s.runningProgram();
+  const Module* rm = rp ? rp->mainModule() : nullptr;
+  if (rm && !s.ended) {
+    int hit = 0;
+    for (int st = s.current + 1; st <= static_cast<int>(rm->statements.size()) && !hit; ++st)
+      if (s.breaks.count({rp->name, rm->name, st})) hit = st;
+    r.events.push_back(hit ? stopAt("0100000000", hit) : endOfProgram());
+  }
+}
+
+void onBreakpoint(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt(), line = ep.paramInt();
+  ep.paramInt();
+  std::lock_guard<std::mutex> hold(s.m);
+  const auto& v = viewOf(s, id, kind, p, m);
+  int stmt = m->statementAt(v.kind, line);
+  if (name == "QteAddBreakpoint" && stmt)
+    s.breaks.emplace(p->name, m->name, stmt);
+  else
+    s.breaks.erase({p->name, m->name, stmt});
+  q.ok();
+}
+
+void onQteRemoveAllBreakpoints(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt();
+  std::lock_guard<std::mutex> hold(s.m);
+  viewOf(s, id, kind, p, m);
+  for (auto it = s.breaks.begin(); it != s.breaks.end();)
+    it = std::get<0>(*it) == p->name && std::get<1>(*it) == m->name ? s.breaks.erase(it) : ++it;
+  q.ok();
+}
+
+void onEvaluateExpr(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int n = checkedCount(ep.paramInt(), 64, "evaluator");
+  ep.paramInt();
+  struct Ask {
+    int view;
+    std::string expr;
+  };
+  std::vector<Ask> asks;
+  for (int i = 0; i < n; ++i) {
+    Ask a;
+    a.view = ep.paramInt();
+    ep.param(kStr);
+    a.expr = trimRight(ep.paramStr());
+    ep.param(kOpaque);
+    int reps = checkedCount(ep.paramInt(), 64, "representation");
+    for (int k = 0; k < reps; ++k) ep.paramInt();
+    asks.push_back(a);
+  }
+  std::lock_guard<std::mutex> hold(s.m);
+  for (const Ask& a : asks) {
+    const Variable* var = nullptr;
+    try {
+      viewOf(s, a.view, kind, p, m);
+      for (const Variable& v : m->variables)
+        if (upper(v.name) == upper(a.expr)) var = &v;
+    } catch (int) {
+    }
+    if (!var) {
+      // The engine stops at the first failed evaluation: send no reply after it.
+      q.refuse("HSM0101", "Variable " + a.expr + " not found.");
+      break;
+    }
+    Datums d{Datum::integer(1)};
+    for (int v : {0, 0, 0, static_cast<int>(var->name.size()), var->dataType, 0, 0,
+                  static_cast<int>(var->value.size()), 0})
+      d.push_back(Datum::integer(v));
+    d.push_back(Datum::text(var->name));
+    d.push_back(Datum::text(var->value));
+    q.ok(d);
+  }
+}
+
+void onChangeVariable(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int id = ep.paramInt();
+  std::string var = ep.paramStr(), value = ep.paramStr();
+  ep.param(kStr);
+  ep.paramInt();
+  ep.param(kOpaque);
+  std::lock_guard<std::mutex> hold(s.m);
+  viewOf(s, id, kind, p, m);
+  Variable* target = nullptr;
+  // The session's own copy of the program holds the values that changes leave.
+  for (Variable& v : const_cast<Module*>(m)->variables)
+    if (upper(v.name) == upper(trimRight(var))) target = &v;
+  if (target) {
+    target->value = value;
+    q.ok();
+  } else {
+    std::string why = "Variable " + trimRight(var) + " not found.";
+    q.refuse("HSM0101", why, {Datum::text(why)});
+  }
+}
+
+void onStackHeadings(Request& q) {
+  Datums d;
+  for (const char* h : {"Level", "Key", "Entry", "Statement", "Program", "Library", "Module",
+                        "Procedure"})
+    d.push_back(Datum::text(h));
+  q.ok(d);
+}
+
+void onSetWatch(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  ep.param(kStr);
+  ep.paramInt();
+  ep.paramInt();
+  int length = ep.paramInt();
+  ep.param(kOpaque);
+  std::lock_guard<std::mutex> hold(s.m);
+  int number = s.nextWatch++;
+  s.watches[number] = "";
+  char address[40];
+  std::snprintf(address, sizeof address, "SPP:0000000000%06X", 0x1000 * number);
+  q.ok({Datum::integer(number), Datum::integer(length), Datum::integer(0), Datum::text(address)});
+}
+
+void onClearWatch(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  int number = ep.paramInt();
+  ep.paramInt();
+  ep.param(kOpaque);
+  std::lock_guard<std::mutex> hold(s.m);
+  s.watches.erase(number);
+  q.ok();
+}
+
+void onClearAllWatches(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  ep.paramInt();
+  ep.param(kOpaque);
+  std::lock_guard<std::mutex> hold(s.m);
+  s.watches.clear();
+  q.ok();
+}
+
+void onShutDown(Request& q) {
+  auto& [s, ep, name, store, kind, r, p, m] = q;
+  r.none = true;
+}
+
+// The requests a debug server line answers, by procedure name.
+struct HandlerRow {
+  const char* name;
+  void (*handler)(Request&);
+};
+const HandlerRow kHandlers[] = {
+    {"Ping", onPlain},
+    {"EndSourceDebug", onPlain},
+    {"IsMoxPgmType", onPlain},
+    {"EndRemoteDebug", onPlain},
+    {"CallStack", onCallStack},
+    {"ListJobs", onListJobs},
+    {"StartRemoteDebug", onStartRemoteDebug},
+    {"ResolveLibrary", onResolveLibrary},
+    {"QteSetDebugAttribute", onQteSetDebugAttribute},
+    {"QteRetrieveDebugAttribute", onQteRetrieveDebugAttribute},
+    {"QteRetrieveModuleViews", onQteRetrieveModuleViews},
+    {"QteRetrieveStoppedPosition", onQteRetrieveStoppedPosition},
+    {"R7KRetrievePgmInfo", onR7KRetrievePgmInfo},
+    {"BndPgmTermNotify", onBndPgmTermNotify},
+    {"QteRegisterDebugView", onQteRegisterDebugView},
+    {"QteRemoveDebugView", onQteRemoveDebugView},
+    {"QteRetrieveViewText", onQteRetrieveViewText},
+    {"QteRetrieveStmtView", onQteRetrieveStmtView},
+    {"QteRetrieveViewFile", onQteRetrieveViewFile},
+    {"QteMapViewPosition", onQteMapViewPosition},
+    {"QteSubmitDebugCommand", onQteSubmitDebugCommand},
+    {"QteRetrieveViewLineInformation", onQteRetrieveViewLineInformation},
+    {"QteStep", onQteStep},
+    {"Continue", onContinue},
+    {"QteAddBreakpoint", onBreakpoint},
+    {"QteRemoveBreakpoint", onBreakpoint},
+    {"QteRemoveAllBreakpoints", onQteRemoveAllBreakpoints},
+    {"EvaluateExpr", onEvaluateExpr},
+    {"ChangeVariable", onChangeVariable},
+    {"StackHeadings", onStackHeadings},
+    {"SetWatch", onSetWatch},
+    {"ClearWatch", onClearWatch},
+    {"ClearAllWatches", onClearAllWatches},
+    {"Shut_Down", onShutDown},
+};
+
+// Reads the parameters of one request of a debug server line and builds its default reply.
+Reply handle(Session& s, Endpoint& ep, const std::string& name, const ProgramStore& store) {
+  Request q{s, ep, name, store, kindOf(name), {}};
+  try {
+    for (const HandlerRow& row : kHandlers)
+      if (name == row.name) {
+        row.handler(q);
+        break;
+      }
+  } catch (int) {
+    q.refuse("HSM0005", "No registered view has that id.");
+  }
+  return q.r;
 }
 }  // namespace
 
@@ -751,6 +890,13 @@ std::string Simulator::command(const std::string& line) {
     version_ = at == std::string::npos ? "" : line.substr(at);
     return "";
   }
+  if (w[0] == "signon" && w.size() >= 2 && w[1] == "oneline") {
+    std::string which = w.size() > 2 ? w[2] : "service";
+    if (which != "service" && which != "interrupt") return "oneline takes service or interrupt";
+    std::lock_guard<std::mutex> hold(lock_);
+    oneLine_ = which;
+    return "";
+  }
   if (w[0] == "signon" && w.size() >= 2 && w[1] == "refuse") {
     int n = w.size() > 2 ? std::atoi(w[2].c_str()) : 1;
     std::lock_guard<std::mutex> hold(lock_);
@@ -796,6 +942,7 @@ void answer(const std::optional<std::vector<Action>>& actions, Endpoint& ep, End
           events.push_back(a);
           scriptedEvents = true;
           break;
+        case Action::Call: ep.call(a.callback, a.datums); break;
         case Action::Reply: ep.call(a.callback, a.datums); replaced = true; break;
         case Action::WrongKind: ep.call("SuccessCallback", {Datum::integer(a.number)}); replaced = true; break;
         case Action::Failure: {
@@ -895,11 +1042,49 @@ void Simulator::serveCalls(Endpoint& ep,
   }
 }
 
+void Simulator::connectOneLine(const std::string& location, const std::string& label) {
+  // Only this line is taken; it stays open, unused, until the engine closes it or the time
+  // limit passes, so that the engine's wait for the other line is what ends the logon.
+  std::string error;
+  int fd = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(opt_.timeoutMs);
+  while (fd < 0 && !stopping_ && std::chrono::steady_clock::now() < deadline) {
+    bool refused = false;
+    fd = Line::connectLoopback(location, opt_.timeoutMs, error, &refused);
+    if (fd < 0 && !refused) break;
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (fd < 0) {
+    record({label, "!error", "", {"2", error}});
+    return;
+  }
+  {
+    // The socket leaves the list stop() shuts down before it is closed.
+    LiveFd live(lock_, liveFds_, open_, fd, stopping_);
+    char buf[512];
+    while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
+      pollfd pfd{fd, POLLIN, 0};
+      int n = ::poll(&pfd, 1, 100);
+      if (n < 0 || (n == 1 && ::recv(fd, buf, sizeof buf, 0) <= 0)) break;
+    }
+  }
+  ::close(fd);
+}
+
 void Simulator::startSession(std::string serviceLoc, std::string interruptLoc, std::string user) {
   auto s = std::make_shared<Session>();
   // The signed-on user owns the session's interactive job.
   s->user = std::move(user);
   std::string error;
+  std::string only;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    only.swap(oneLine_);
+  }
+  if (!only.empty()) {
+    connectOneLine(only == "service" ? serviceLoc : interruptLoc, only);
+    return;
+  }
   // The engine listens on its lines only once the router's logon is over, and accepts them in
   // an order of its own: both are tried until each is taken, within the line's time limit.
   int sfd = -1, ifd = -1;
@@ -970,8 +1155,11 @@ void Simulator::startSession(std::string serviceLoc, std::string interruptLoc, s
       }
       recordCall(rec, ep);
       answer(actions, ep, s->interrupt.get(), s.get(), name, reply, stopping_);
-      if (name == "Shut_Down") {
-        // The server ends: both lines are closed from this side.
+      bool silenced = actions && std::any_of(actions->begin(), actions->end(),
+                                             [](const Action& a) { return a.kind == Action::Silent; });
+      if (name == "Shut_Down" && !silenced) {
+        // The server ends: both lines are closed from this side (unless the script keeps
+        // them open, to test a client that waits for the close).
         s->interrupt->sendClosing();
         s->service->sendClosing();
       }

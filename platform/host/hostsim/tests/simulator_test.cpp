@@ -592,3 +592,77 @@ TEST(Simulator, ARequestTheScriptAnswersInsteadLeavesTheProgramAsItWas) {
   EXPECT_EQ(i.integer(), 1);
   EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
 }
+
+TEST(Simulator, ARuleRunsItsActionsInOrderAndACallGoesAheadOfTheReply) {
+  Host host(hostDir());
+  ASSERT_EQ(host.sim.command("on Ping times 1 message first ; call SuccessCallback i:22 i:7 ; "
+                             "call Message s:second"),
+            "");
+  // A call replaces nothing: with a terminal action in the same rule, that one answers.
+  ASSERT_EQ(host.sim.command("on Ping times 1 call SuccessCallback i:3 ; silent"), "");
+  EXPECT_NE(host.sim.command("on Ping message a ; ; silent"), "");
+  EXPECT_NE(host.sim.command("on Ping call"), "");
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  Peer& s = *l.svc;
+  s.call("Ping", {});
+  s.expectBinding();
+  EXPECT_EQ(s.expectCall(), "Message");
+  EXPECT_EQ(s.text(), "first");
+  EXPECT_EQ(s.expectCall(), "SuccessCallback");
+  EXPECT_EQ(s.integer(), 22);
+  EXPECT_EQ(s.integer(), 7);
+  EXPECT_EQ(s.expectCall(), "Message");
+  EXPECT_EQ(s.text(), "second");
+  EXPECT_EQ(s.expectCall(), "SuccessCallback");  // the usual reply comes last
+  EXPECT_EQ(s.integer(), 6);
+  s.call("Ping", {});
+  EXPECT_EQ(s.expectCall(), "SuccessCallback");
+  EXPECT_EQ(s.integer(), 3);
+  s.call("Ping", {});  // the usual reply: nothing of the silent rule is left over
+  EXPECT_EQ(s.expectCall(), "SuccessCallback");
+  EXPECT_EQ(s.integer(), 6);
+}
+
+TEST(Simulator, ASilentShutDownKeepsBothLinesOpen) {
+  Host host(hostDir());
+  ASSERT_EQ(host.sim.command("on Shut_Down times 1 silent"), "");
+  Logon l;
+  ASSERT_TRUE(l.ready(host.sim.port()));
+  l.svc->call("Shut_Down", {});
+  l.svc->expectBinding();
+  // Both lines still answer.
+  l.svc->call("Ping", {});
+  l.svc->expectBinding();
+  EXPECT_EQ(l.svc->expectCall(), "SuccessCallback");
+  EXPECT_EQ(l.svc->integer(), 6);
+  l.intr->call("Ping", {});
+  l.intr->expectBinding();
+  EXPECT_EQ(l.intr->expectCall(), "SuccessCallback");
+  EXPECT_EQ(l.intr->integer(), 6);
+}
+
+TEST(Simulator, AOneLineSignonConnectsBackToThatLineOnly) {
+  Host host(hostDir());
+  EXPECT_NE(host.sim.command("signon oneline both"), "");
+  ASSERT_EQ(host.sim.command("signon oneline service"), "");
+  Logon l;
+  ASSERT_GE(l.service.fd, 0);
+  // run() expects both lines; take the logon by hand up to the sign-on instead.
+  {
+    Peer r(peer::connectTo(host.sim.port()));
+    r.call("Start_MOX_Debugger_Server",
+           {Datum::integer(5), Datum::text(l.service.location()), Datum::text(l.interrupt.location()),
+            Datum::field("DEVUSER", 10), Datum::field("SECRET", 10), Datum::integer(850)});
+    r.expectBinding();
+    EXPECT_EQ(r.expectCall(), "SignonComplete");
+    EXPECT_EQ(r.integer(), 1);
+  }
+  int taken = l.service.accept(5000);
+  EXPECT_GE(taken, 0);
+  EXPECT_LT(l.interrupt.accept(300), 0);
+  if (taken >= 0) ::close(taken);
+  // The directive holds for one sign-on: the next connects both lines.
+  Logon next;
+  ASSERT_TRUE(next.ready(host.sim.port()));
+}

@@ -14,14 +14,18 @@
 namespace hostsim {
 
 struct Action {
-  enum Kind { Reply, WrongKind, Message, Failure, Drop, Delay, Silent, Event } kind = Reply;
-  std::string callback;  // Reply: "SuccessCallback", "FailureCallback" or another export
+  enum Kind { Reply, WrongKind, Message, Failure, Drop, Delay, Silent, Event, Call } kind = Reply;
+  // Reply, Call: "SuccessCallback", "FailureCallback" or another export
+  std::string callback;
   int number = 0;        // WrongKind: the kind; Delay: milliseconds
   std::string text;      // Message: the text; Failure: message id; Event: its kind word
   std::string detail;    // Failure: message text
-  std::vector<Datum> datums;  // Reply: the datums after the callback; Event: its arguments
+  std::vector<Datum> datums;  // Reply, Call: the datums after the callback; Event: its arguments
   std::vector<int> numbers;   // Event: watch number, condition, action
-  bool terminal() const { return kind != Message && kind != Delay && kind != Event; }
+  // Whether the action stands in for the usual reply (the others come before it or after).
+  bool terminal() const {
+    return kind != Message && kind != Delay && kind != Event && kind != Call;
+  }
 };
 
 struct Rule {
@@ -40,7 +44,8 @@ std::optional<Action> parseEvent(const std::vector<std::string>& words, size_t f
 
 class Script {
  public:
-  // "on NAME [times N] ACTION args" adds actions; returns an error text or "".
+  // "on NAME [times N] ACTION args [; ACTION args]..." adds one rule of actions run in order;
+  // returns an error text or "".
   std::string addRule(const std::vector<std::string>& words);
   // The actions for the next call of a procedure, or none when no rule names it.
   std::optional<std::vector<Action>> take(const std::string& procedure);

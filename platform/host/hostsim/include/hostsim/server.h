@@ -63,6 +63,7 @@ class Simulator {
   void spawn(std::function<void()> work);
   void serveRouter(int fd);
   void startSession(std::string serviceLoc, std::string interruptLoc, std::string user);
+  void connectOneLine(const std::string& location, const std::string& label);
   void record(CallRecord r);
   bool sameUser(int fd, const char* line);
   // Serves the calls of one line until its conversation ends or it fails.
@@ -91,6 +92,7 @@ class Simulator {
   std::vector<int> liveFds_;
   std::vector<std::weak_ptr<Session>> sessions_;
   int refuseSignons_ = 0;
+  std::string oneLine_;  // the one line the next sign-on connects back to, or ""
   std::string version_;
 };
 

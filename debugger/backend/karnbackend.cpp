@@ -1,0 +1,967 @@
+#include "backend/karnbackend.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "hostapi/job.h"
+#include "model/os_defs.h"
+#include "objects/jobindebug.h"
+#include "objects/moxthread.h"
+#include "platform/system/codepage.h"
+#include "platform/system/paths.h"
+#include "platform/system/processes.h"
+#include "requests/e_brenta_cooperative_debugger.h"
+#include "transport/logon/logon_window.h"
+#include "transport/logon/shared_memory.h"
+#include "transport/process_end.h"
+#include "transport/r7knetin.h"
+#include "transport/r7knetst.h"
+
+namespace {
+KarnBackend::WaitBounds g_bounds;
+
+long currentMajor = 0;
+// The router line's handles of its two procedures, replaced with each router line.
+sker_proc_import* ConnectServer_import = nullptr;
+sker_proc_import* StartServer_import = nullptr;
+
+const char* const kProcedureNames[KarnBackend::procCount] = {
+    "Ping", "CallStack", "ListJobs", "EndSourceDebug", "IsMoxPgmType", "R7KRetrievePgmInfo",
+    "BndPgmTermNotify", "ResolveLibrary", "QteSetDebugAttribute", "QteRetrieveDebugAttribute",
+    "QteRetrieveModuleViews", "QteRegisterDebugView", "QteRemoveDebugView",
+    "QteRetrieveStoppedPosition", "QteRetrieveViewText", "QteRetrieveStmtView",
+    "QteRetrieveViewFile", "QteMapViewPosition", "QteSubmitDebugCommand",
+    "QteRetrieveViewLineInformation", "QteStep", "QteRemoveAllBreakpoints", "QteRemoveBreakpoint",
+    "QteAddBreakpoint", "EvaluateExpr", "ChangeVariable", "StackHeadings", "SetWatch",
+    "ClearWatch", "ClearAllWatches"};
+
+bool interruptOnly(int proc) {
+    return proc == KarnBackend::procEvaluateExpr || proc == KarnBackend::procChangeVariable ||
+           proc == KarnBackend::procSetWatch || proc == KarnBackend::procClearWatch ||
+           proc == KarnBackend::procClearAllWatches;
+}
+
+// The kinds whose failure reply carries an expanded error code.
+bool carriesErrorCode(std::int32_t k) {
+    return (k >= 2 && k <= 5) || k == 7 || (k >= 9 && k <= 20) || (k >= 22 && k <= 29) ||
+           k == 48 || (k >= 60 && k <= 66);
+}
+
+KarnBackend* self(void* backend) { return static_cast<KarnBackend*>(backend); }
+
+void wipe(char* p, std::size_t n) {
+    volatile char* v = p;
+    for (std::size_t i = 0; i < n; ++i) v[i] = 0;
+}
+
+// The socket a line is read on: its connection once open, else its listening terminus.
+int socketOf(sker* line) {
+    ctn_pd* p = line->line()->pdata();
+    return line->pdata()->open ? p->connection_socket : p->terminus_socket;
+}
+
+MessageHandler& messages() { return E_BrentaCooperativeDebugger::message_handler(); }
+
+// Message box styles: OK button, movable, with the error or warning icon.
+constexpr unsigned errorBox = 0x10 | 0x1000;
+constexpr unsigned warningBox = 0x30 | 0x1000;
+
+HostErrorBlock hostError(const _R7K_EXPANDED_ERROR_CODE* e) {
+    HostErrorBlock b;
+    if (!e) return b;
+    std::memcpy(b.code, &e->ErrorCode, sizeof b.code);
+    if (e->MessageText) b.messageText = e->MessageText;
+    if (e->SecondText) b.secondText = e->SecondText;
+    return b;
+}
+
+// A local address from which the host can reach a line: loopback for a host on loopback, else
+// the address the system routes towards the host from.
+std::string localAddressFacing(std::uint32_t hostAddress) {
+    if ((ntohl(hostAddress) >> 24) == 127) return "127.0.0.1";
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "127.0.0.1";
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = hostAddress;
+    sockaddr_in me{};
+    socklen_t len = sizeof me;
+    std::string out = "127.0.0.1";
+    char text[INET_ADDRSTRLEN];
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&me), &len) == 0 &&
+        inet_ntop(AF_INET, &me.sin_addr, text, sizeof text))
+        out = text;
+    ::close(fd);
+    return out;
+}
+
+// The host's address by name, else as a dotted address; false when neither.
+bool resolveHost(const std::string& host, in_addr& out) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
+        out = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+        ::freeaddrinfo(found);
+        return true;
+    }
+    return inet_aton(host.c_str(), &out) != 0;
+}
+}  // namespace
+
+const KarnBackend::WaitBounds& KarnBackend::waitBounds() { return g_bounds; }
+void KarnBackend::setWaitBounds(const WaitBounds& bounds) { g_bounds = bounds; }
+
+void KarnBackend::DumpSKERMsg(seed*, const char*) {}
+
+KarnBackend::KarnBackend(const char* hostName) : KarnMachine(hostName) {}
+
+KarnBackend::~KarnBackend() {
+    // The engine deletes the back end at its end: nothing may escape from here.
+    try {
+        if (jobIsInDebug()) unDebugJob();
+    } catch (...) {
+    }
+    try {
+        if (connected()) disconnect();
+    } catch (...) {
+    }
+    try {
+        dropLines();
+    } catch (...) {
+    }
+    std::free(xreply.jobs);
+    Free_R7K_EXPANDED_ERROR_CODE(xerrorCode);
+    wipePassword();
+}
+
+// ---- logon --------------------------------------------------------------------------------
+
+void KarnBackend::runLogonWindow() {
+    std::thread window(logon, static_cast<void*>(static_cast<LogonMachine*>(this)));
+    window.join();
+}
+
+void KarnBackend::windowStep() {
+    runLogonWindow();
+    if (!xlogonCache->isOpen()) return;
+    char user[SharedMemory::UserSize + 1] = {}, password[SharedMemory::PasswordSize + 1] = {};
+    std::snprintf(user, sizeof user, "%s", this->user());
+    std::snprintf(password, sizeof password, "%s", this->password());
+    int r = xlogonCache->SharedMemHostSearch(name(), user, password, 1);
+    wipe(password, sizeof password);
+    if (r == SharedMemory::SHM_USER_DIFFERS) {
+        messages().show(142, nullptr, warningBox, name(), name());
+        endProcess(0);
+    } else if (r == SharedMemory::SHM_ALL_EQUAL) {
+        xcredentialsKnown = true;
+        setUserLen(10);
+        setPasswordLen(10);
+    }
+}
+
+void KarnBackend::logonStep() {
+    xlogonCache = std::make_unique<SharedMemory>();
+    xsignedOn = false;
+    xcredentialsKnown = false;
+    bool opened = xlogonCache->SharedMemOpen() == SharedMemory::SHM_DONE;
+    if (!opened) {
+        runLogonWindow();
+        // The cache is kept by a program of its own, started with an argument vector.
+        platform::system::Process keeper = platform::system::Process::start(
+            platform::system::programDirectory() + "/dbgsignoff", {"STRSHRDMEMPROC"});
+        if (!keeper.started()) messages().show(136, nullptr, errorBox, "dbgsignoff.EXE:", "PATH");
+        return;
+    }
+    char host[SharedMemory::HostSize] = {};
+    char user[SharedMemory::UserSize] = {}, password[SharedMemory::PasswordSize] = {};
+    bool found = false;
+    if (std::strcmp(name(), "SLASHEEMP") == 0) {
+        found = xlogonCache->SharedMemCurrentHost(host, user, password) == SharedMemory::SHM_DONE;
+        if (found) setName(host);
+    } else {
+        found = xlogonCache->SharedMemHostSearch(name(), user, password, 0) ==
+                SharedMemory::SHM_HOST_COPIED;
+    }
+    if (found) {
+        xcredentialsKnown = true;
+        setUser(user);
+        setPassword(password);
+        setUserLen(10);
+        setPasswordLen(10);
+    }
+    wipe(password, sizeof password);
+    if (!found) windowStep();
+    xlogonCache->SharedMemClose();
+}
+
+void KarnBackend::storeLogon() {
+    if (!xcredentialsKnown) {
+        if (xlogonCache->SharedMemOpen() != SharedMemory::SHM_DONE) {
+            messages().show(137, nullptr, errorBox);
+        } else {
+            if (xlogonCache->SharedMemWrite(name(), user(), password()) != 0)
+                messages().show(138, nullptr, warningBox);
+            xlogonCache->SharedMemClose();
+        }
+    }
+    xlogonCache.reset();
+    // Signed on and stored: the password has served its purpose.
+    wipePassword();
+}
+
+// ---- connect --------------------------------------------------------------------------------
+
+std::string KarnBackend::wellKnownAddress(const std::string& hostName, unsigned char) {
+    in_addr address{};
+    if (!resolveHost(hostName, address)) throw ConnectionEcp(315, hostName.c_str(), __FILE__, __LINE__);
+    char dotted[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+    std::string port = OSDefs::varDefined("VQDRNDBGPORT") ? OSDefs::getVarValue("VQDRNDBGPORT") : "3001";
+    return "TCP:" + port + ":" + dotted;
+}
+
+unsigned KarnBackend::codepage_map(unsigned codePage) {
+    switch (codePage) {
+        case 932: return 932;
+        case 936: return 936;
+        case 949: return 934;
+        case 950: return 938;
+        default: return 850;
+    }
+}
+
+int KarnBackend::open_hdlr(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    // Only the router's host may take a line; on loopback the transport has checked the user.
+    const sockaddr_in& peer = line->line()->pdata()->foreign_addr;
+    if (b->xrouterAddress && peer.sin_addr.s_addr != b->xrouterAddress) return 0;
+    if (line == b->xserviceLine.transport) b->xserviceClosed = false;
+    if (line == b->xinterruptLine.transport) b->xinterruptClosed = false;
+    return 1;
+}
+
+int KarnBackend::close_hdlr(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    if (line == b->xserviceLine.transport) b->xserviceClosed = true;
+    if (line == b->xinterruptLine.transport) b->xinterruptClosed = true;
+    return 1;
+}
+
+int KarnBackend::router_close(void* backend, sker*) {
+    self(backend)->xrouterClosed = true;
+    return 0;
+}
+
+void KarnBackend::makeLines() {
+    std::string where = "TCP::" + localAddressFacing(xrouterAddress);
+    for (Line* l : {&xserviceLine, &xinterruptLine}) {
+        l->transport = sker_create(where.c_str());
+        if (!l->transport) throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        l->transport->go()->set_open_handler(l->transport, open_hdlr, this);
+        l->transport->go()->set_close_handler(l->transport, close_hdlr, this);
+    }
+    ImportsAndExports();
+    // Listening from the start lets the kernel hold the host's connection until the line takes
+    // it (the transport's accept, which listens too, comes after the router's handshake).
+    for (Line* l : {&xserviceLine, &xinterruptLine}) ::listen(l->transport->line()->pdata()->terminus_socket, 5);
+    xserviceLocation = xserviceLine.transport->go()->location(xserviceLine.transport);
+    xinterruptLocation = xinterruptLine.transport->go()->location(xinterruptLine.transport);
+}
+
+void KarnBackend::ImportsAndExports() {
+    sker* s = xserviceLine.transport;
+    sker* i = xinterruptLine.transport;
+    s->go()->export_proc(s, "SuccessCallback", successCallback, this);
+    s->go()->export_proc(s, "FailureCallback", failureCallback, this);
+    s->go()->export_proc(s, "Message", Message, this);
+    s->go()->export_proc(s, "ConnectComplete", ConnectionComplete, this);
+    i->go()->export_proc(i, "SuccessCallback", successCallback, this);
+    i->go()->export_proc(i, "FailureCallback", failureCallback, this);
+    i->go()->export_proc(i, "Message", Message, this);
+    xcontinueHandle = i->go()->import_proc(i, "Continue");
+    xshutDown = s->go()->import_proc(s, "Shut_Down");
+    xstartRemoteDebug = s->go()->import_proc(s, "StartRemoteDebug");
+    xendRemoteDebug = s->go()->import_proc(s, "EndRemoteDebug");
+    for (int p = 0; p < procCount; ++p) {
+        if (!interruptOnly(p)) xserviceLine.handle[p] = s->go()->import_proc(s, kProcedureNames[p]);
+        xinterruptLine.handle[p] = i->go()->import_proc(i, kProcedureNames[p]);
+    }
+}
+
+bool KarnBackend::serveWithin(sker* line, int ms, bool nowait) {
+    pollfd p{socketOf(line), POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, ms);
+    while (r < 0 && errno == EINTR);
+    if (r != 1) return false;
+    line->go()->service_exports(line, nowait ? 1 : 0);
+    return true;
+}
+
+sker* KarnBackend::newRouterLine() {
+    sker* r = sker_create("TCP");
+    if (!r) return nullptr;
+    xrouter = r;
+    r->go()->open(r, xrouterLocation.c_str());
+    r->go()->set_close_handler(r, router_close, this);
+    xrouterClosed = false;
+    StartServer_import = r->go()->import_proc(r, "Start_MOX_Debugger_Server");
+    ConnectServer_import = r->go()->import_proc(r, "Connect");
+    r->go()->export_proc(r, "ExchangeAttr", exchangeAttrs, this);
+    r->go()->export_proc(r, "SignonComplete", signonComplete, this);
+    return r;
+}
+
+// Closes the router line and destroys it once the host has answered the close. Never called
+// inside a serve of that line: the callbacks only note what arrived.
+void KarnBackend::retireRouterLine() {
+    if (!xrouter) return;
+    sker* r = xrouter;
+    xrouter = nullptr;
+    seed* t = SEED_TRAPPED({
+        r->go()->close(r);
+        while (!xrouterClosed)
+            if (!serveWithin(r, g_bounds.lineMs, false)) break;
+    });
+    if (t) DumpSKERMsg(t, "connect_To_Router");
+    r->go_->destroy(r);
+}
+
+int KarnBackend::exchangeAttrs(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    char* text = nullptr;
+    int32_t number = 0;
+    seed* t = SEED_TRAPPED({
+        line->go()->get_params(line, 0, nullptr, netstr_create_by_addr(&text),
+                               netint_create_by_addr(&number), nullptr);
+    });
+    std::free(text);
+    if (t) {
+        DumpSKERMsg(t, "exchangeAttrs");
+        return 1;
+    }
+    b->xattrsReceived = true;
+    return 0;
+}
+
+int KarnBackend::signonComplete(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    int32_t result = 0;
+    seed* t = SEED_TRAPPED({
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&result), nullptr);
+    });
+    if (t) {
+        DumpSKERMsg(t, "signonComplete");
+        return 1;
+    }
+    b->xsignonReceived = true;
+    if (result) b->xsignedOn = true;
+    return 0;
+}
+
+int KarnBackend::connect_To_Router(const std::string& hostName) {
+    xattrsReceived = xsignonReceived = xsignonDone = false;
+    bool failed = false;
+    seed* t = SEED_TRAPPED({
+        if (!newRouterLine()) {
+            failed = true;
+            return;
+        }
+        xrouter->go()->send_proccall(xrouter, ConnectServer_import, 0,
+                                     nullptr, netstr_create_by_val(clientVersion), nullptr);
+        // The host answers with ExchangeAttr; the first router line then makes way for a second
+        // one, on which the debug server is asked for.
+        while (!xattrsReceived)
+            if (!serveWithin(xrouter, g_bounds.lineMs, false)) {
+                failed = true;
+                return;
+            }
+    });
+    if (t || failed) {
+        if (t) DumpSKERMsg(t, "connect_To_Router");
+        retireRouterLine();
+        return 1001;
+    }
+    retireRouterLine();
+    (void)hostName;
+    t = SEED_TRAPPED({
+        if (!newRouterLine()) {
+            failed = true;
+            return;
+        }
+        sker* r = xrouter;
+        std::int32_t codePage =
+            static_cast<std::int32_t>(codepage_map(static_cast<unsigned>(platform::system::workstationCodePage())));
+        r->go()->send_proccall(r, StartServer_import, 0, nullptr,
+                               netint_create_by_val(5), netstr_create_by_val(xserviceLocation.c_str()),
+                               netstr_create_by_val(xinterruptLocation.c_str()), nullptr);
+        Write_TE_NAME_T(r, user());
+        Write_TE_NAME_T(r, password());
+        r->go()->send_args(r, 0, nullptr, netint_create_by_val(codePage), nullptr);
+        while (!xsignonReceived)
+            if (!serveWithin(r, g_bounds.lineMs, false)) {
+                failed = true;
+                return;
+            }
+    });
+    if (t) DumpSKERMsg(t, "exchangeAttrs");
+    retireRouterLine();
+    if (t || failed) return 1001;
+    xsignonDone = true;
+    return 0;
+}
+
+bool KarnBackend::acceptLine(Line& line, bool& closedFlag) {
+    // The terminus listens (makeLines), so that the wait below sees the host's connection.
+    seed* t = SEED_TRAPPED({ serveWithin(line.transport, g_bounds.lineMs, false); });
+    if (t) DumpSKERMsg(t, "connect");
+    return !t && !closedFlag;
+}
+
+void KarnBackend::registerLines() {
+    xserviceInput.fileno = xserviceLine.transport->line()->pdata()->connection_socket;
+    xinterruptInput.fileno = xinterruptLine.transport->line()->pdata()->connection_socket;
+    socketMgr.registerInputHandler(&xserviceInput, serviceServer, this);
+    socketMgr.registerInputHandler(&xinterruptInput, serviceInterrupt, this);
+    xinputsRegistered = true;
+}
+
+void KarnBackend::dropLines() {
+    if (xinputsRegistered) {
+        socketMgr.unregisterInputHandler(&xserviceInput);
+        socketMgr.unregisterInputHandler(&xinterruptInput);
+        xinputsRegistered = false;
+    }
+    for (Line* l : {&xinterruptLine, &xserviceLine}) {
+        if (l->transport) {
+            sker* s = l->transport;
+            l->transport = nullptr;
+            s->go_->destroy(s);
+        }
+        *l = Line{};
+    }
+    xserviceClosed = xinterruptClosed = true;
+    xcurrentLine = &xserviceLine;
+}
+
+void KarnBackend::connect() {
+    for (;;) {
+        logonStep();
+        if (connected()) {
+            xlogonCache.reset();
+            throw ConnectionEcp(310, name(), __FILE__, __LINE__);
+        }
+        if (jobIsInDebug()) unDebugJob();
+        xserverVersion.clear();
+        xserviceClosed = xinterruptClosed = true;
+        stateChangedTo(startingConnect);
+
+        in_addr router{};
+        xrouterAddress = 0;
+        std::string where;
+        try {
+            xrouterLocation = wellKnownAddress(name());
+            resolveHost(name(), router);
+            xrouterAddress = router.s_addr;
+        } catch (...) {
+            xlogonCache.reset();
+            throw;
+        }
+        seed* t = nullptr;
+        try {
+            t = SEED_TRAPPED({ makeLines(); });
+        } catch (const ConnectionEcp&) {
+            t = reinterpret_cast<seed*>(1);
+        }
+        if (t) {
+            dropLines();
+            xlogonCache.reset();
+            stateChangedTo(connectionDropped);
+            throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        }
+        std::string version = clientVersion;
+        currentMajor = std::strtol(version.substr(0, version.find('.')).c_str(), nullptr, 10);
+
+        if (connect_To_Router(name()) != 0) {
+            dropLines();
+            xlogonCache.reset();
+            stateChangedTo(disconnectCompleted);
+            throw ConnectionEcp(313, name(), __FILE__, __LINE__);
+        }
+        if (!xsignedOn) {
+            messages().show(131, nullptr, errorBox);
+            setName("EMPTYHOST");
+            // A refused sign-on leaves no listening line behind.
+            dropLines();
+            continue;
+        }
+        storeLogon();
+        break;
+    }
+
+    bool interruptOpen = acceptLine(xinterruptLine, xinterruptClosed);
+    bool serviceOpen = interruptOpen && acceptLine(xserviceLine, xserviceClosed);
+    if (!interruptOpen || !serviceOpen || xserviceClosed || xinterruptClosed) {
+        dropLines();
+        stateChangedTo(disconnectCompleted);
+        throw ConnectionEcp(311, name(), __FILE__, __LINE__);
+    }
+    registerLines();
+    xcurrentLine = &xserviceLine;
+    xexpectedKind = kindConnectComplete;
+    xreplyReceived = false;
+    xreplyFailed = false;
+    try {
+        wait_for_Response();
+    } catch (...) {
+        dropLines();
+        throw;
+    }
+    if (xreplyFailed) {
+        dropLines();
+        stateChangedTo(disconnectCompleted);
+        throw ConnectionEcp(313, name(), __FILE__, __LINE__);
+    }
+    std::string major = xserverVersion.substr(0, xserverVersion.find('.'));
+    long serverMajor = std::strtol(major.c_str(), nullptr, 10);
+    if (serverMajor != currentMajor) {
+        // A server of another major version is not spoken to: its lines go.
+        dropLines();
+        stateChangedTo(disconnectCompleted);
+        throw ConnectionEcp(318, name(), __FILE__, __LINE__);
+    }
+    stateChangedTo(connectCompleted);
+    xcurrentLine = &xserviceLine;
+    xstopState = 1;
+}
+
+// ---- callbacks ------------------------------------------------------------------------------
+
+namespace {
+void interruptedError(_R7K_EXPANDED_ERROR_CODE*& block, const char* text) {
+    Free_R7K_EXPANDED_ERROR_CODE(block);
+    block = nullptr;
+    TE_ERROR_CODE_T* code = nullptr;
+    Build_TE_ERROR_CODE(&code, "R7K0011", text);
+    block = static_cast<_R7K_EXPANDED_ERROR_CODE*>(std::calloc(1, sizeof *block));
+    if (!block) {
+        std::free(code);
+        return;
+    }
+    std::memcpy(&block->ErrorCode, code, sizeof *code);
+    std::free(code);
+    Build_R7K_EXPANDED_ERROR_CODE(&block);
+}
+}  // namespace
+
+int KarnBackend::successCallback(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    bool dropped = false;
+    seed* t = SEED_TRAPPED({
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&b->xreceivedKind), nullptr);
+        if (b->xreceivedKind != b->xexpectedKind) {
+            dropped = true;
+            return;
+        }
+        switch (b->xreceivedKind) {
+            case kindListJobs:
+                std::free(b->xreply.jobs);
+                b->xreply.jobs = nullptr;
+                Read_TE_JOBL_T(line, &b->xreply.jobs);
+                break;
+            case kindRetrieveDebugAttribute: {
+                char* field = b->xreply.name;
+                Read_TE_NAME_T(line, &field);
+                b->xreply.name[TE_NAME_LEN] = '\0';
+                break;
+            }
+            default:
+                break;
+        }
+    });
+    if (dropped) {
+        b->xreceivedKind = kindNone;
+        return 1;
+    }
+    if (t) {
+        DumpSKERMsg(t, "successCallback");
+        interruptedError(b->xerrorCode, "Operation Interrupted");
+        b->xreplyFailed = b->xreplyReceived = true;
+        return 1;
+    }
+    b->xreplyReceived = true;
+    b->xreplyFailed = false;
+    return 0;
+}
+
+int KarnBackend::failureCallback(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    bool dropped = false;
+    seed* t = SEED_TRAPPED({
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&b->xreceivedKind), nullptr);
+        if (b->xreceivedKind != b->xexpectedKind) {
+            dropped = true;
+            return;
+        }
+        if (carriesErrorCode(b->xreceivedKind)) {
+            Free_R7K_EXPANDED_ERROR_CODE(b->xerrorCode);
+            b->xerrorCode = nullptr;
+            Read_R7K_EXPANDED_ERROR_CODE(line, &b->xerrorCode);
+        }
+    });
+    if (dropped) {
+        b->xreceivedKind = kindNone;
+        return 1;
+    }
+    if (t) {
+        DumpSKERMsg(t, "failureCallback");
+        interruptedError(b->xerrorCode, "Operation Interrupted");
+    }
+    b->xreplyFailed = b->xreplyReceived = true;
+    return t ? 1 : 0;
+}
+
+int KarnBackend::Message(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    char* text = nullptr;
+    seed* t = SEED_TRAPPED({ line->go()->get_params(line, 0, nullptr, netstr_create_by_addr(&text), nullptr); });
+    std::free(text);
+    if (t) {
+        DumpSKERMsg(t, "Message");
+        interruptedError(b->xerrorCode, "Skerrow trap activated in Message call");
+        b->xreplyFailed = b->xreplyReceived = true;
+        return 1;
+    }
+    b->xreceivedKind = kindMessage;
+    return 0;
+}
+
+int KarnBackend::ConnectionComplete(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    char* text = nullptr;
+    seed* t = SEED_TRAPPED({ line->go()->get_params(line, 0, nullptr, netstr_create_by_addr(&text), nullptr); });
+    if (t) {
+        std::free(text);
+        DumpSKERMsg(t, "ConnectionComplete");
+        interruptedError(b->xerrorCode, "Skerrow trap activated in ConnectionComplete");
+        b->xreplyFailed = b->xreplyReceived = true;
+        return 1;
+    }
+    b->xserverVersion = text ? text : "";
+    std::free(text);
+    b->xreceivedKind = kindConnectComplete;
+    b->xreplyReceived = true;
+    b->xreplyFailed = false;
+    return 0;
+}
+
+void KarnBackend::serviceServer(__file*, void* backend) {
+    KarnBackend* b = self(backend);
+    sker* s = b->xserviceLine.transport;
+    seed* t = SEED_TRAPPED({ s->go()->service_exports(s, 0); });
+    if (t) {
+        b->stateChangedTo(connectionDropped);
+        DumpSKERMsg(t, "serviceServer");
+        throw ConnectionEcp(317, b->name(), __FILE__, __LINE__);
+    }
+}
+
+void KarnBackend::serviceInterrupt(__file*, void* backend) {
+    KarnBackend* b = self(backend);
+    sker* s = b->xinterruptLine.transport;
+    seed* t = SEED_TRAPPED({ s->go()->service_exports(s, 0); });
+    if (t) {
+        b->stateChangedTo(connectionDropped);
+        DumpSKERMsg(t, "serviceInterrupt");
+        throw ConnectionEcp(316, b->name(), __FILE__, __LINE__);
+    }
+}
+
+// ---- the request discipline ---------------------------------------------------------------
+
+void KarnBackend::checkConnected() const {
+    if (!connected()) throw ConnectionEcp(314, name(), __FILE__, __LINE__);
+}
+
+void KarnBackend::wait_for_Response() {
+    xreceivedKind = kindNone;
+    if (xexpectedKind == kindNone) return;
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(g_bounds.replyMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0 || socketMgr.interact(1, static_cast<int>(left)) < 0) {
+            // The host has not answered within the bound: the connection counts as lost.
+            stateChangedTo(connectionDropped);
+            throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        }
+        if (xreceivedKind == kindUnmonitoredExceptionStop || xreceivedKind == kindExecutionStop ||
+            xreceivedKind == kindInterrupted)
+            throw InterruptEcp(__FILE__, __LINE__);
+        if (xreceivedKind == kindBoundProgramEnded) throw ProgramEndedEcp(__FILE__, __LINE__);
+        if (xreceivedKind == xexpectedKind) return;
+    }
+}
+
+void KarnBackend::raiseIfFailed(std::uint16_t id) {
+    if (!xreplyFailed) return;
+    HostErrorBlock block = hostError(xerrorCode);
+    throw BackendErrorEcp(&block, this, __FILE__, __LINE__, id);
+}
+
+template <class Send>
+void KarnBackend::sendRequest(const char* operation, RequestKind kind, Send&& send) {
+    checkConnected();
+    xexpectedKind = kind;
+    xreplyReceived = false;
+    xreplyFailed = false;
+    seed* t = SEED_TRAPPED({ send(); });
+    if (t) {
+        DumpSKERMsg(t, operation);
+        stateChangedTo(connectionDropped);
+        throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+    }
+}
+
+template <class Send>
+void KarnBackend::request(const char* operation, RequestKind kind, Send&& send) {
+    sendRequest(operation, kind, std::forward<Send>(send));
+    wait_for_Response();
+    raiseIfFailed();
+}
+
+std::string KarnBackend::readText(sker* line) {
+    char* text = nullptr;
+    seed* t = SEED_TRAPPED({ line->go()->get_params(line, 0, nullptr, netstr_create_by_addr(&text), nullptr); });
+    std::string out = text ? text : "";
+    std::free(text);
+    if (t) {
+        DumpSKERMsg(t, "readText");
+        stateChangedTo(connectionDropped);
+        throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+    }
+    return out;
+}
+
+// ---- requests -----------------------------------------------------------------------------
+
+std::unique_ptr<JobList> KarnBackend::listJobs(const SimpleName& jobName, const SimpleName& userName,
+                                               const JobNumber& number, const JobStatus& status) {
+    std::string qualified = jobName.str() + userName.str() + number.str();
+    qualified.resize(JOB_NAME_LEN, ' ');
+    sker* s = xcurrentLine->transport;
+    request("listJobs", kindListJobs, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procListJobs], 0, nullptr, nullptr);
+        Write_JOB_NAME(s, qualified.c_str());
+        Write_TE_NAME_T(s, status.text());
+    });
+    auto list = std::make_unique<JobList>();
+    TE_JOBL_T* jobs = xreply.jobs;
+    xreply.jobs = nullptr;
+    if (jobs) {
+        for (int i = 0; i < jobs->NumberOfJobs; ++i) {
+            TE_JOBL_ENTRY_T* e = TE_JOBL_entry(jobs, i);
+            list->push_back(std::make_unique<Job>(SimpleName::fromField(e->JobName),
+                                                  SimpleName::fromField(e->UserName),
+                                                  JobNumber(std::string(e->JobNumber, TE_JOB_NUM_LEN).c_str()),
+                                                  JobStatus(std::string(e->JobStatus, TE_NAME_LEN).c_str()),
+                                                  this));
+        }
+        std::free(jobs);
+    }
+    return list;
+}
+
+bool KarnBackend::ping() {
+    checkConnected();
+    sker* s = xcurrentLine->transport;
+    xexpectedKind = kindPing;
+    xreplyReceived = false;
+    xreplyFailed = false;
+    seed* t = SEED_TRAPPED({
+        s->go()->send_proccall(s, xcurrentLine->handle[procPing], 0, nullptr, nullptr);
+        for (int pass = 0; pass < 5 && !xreplyReceived; ++pass) {
+            serveWithin(s, g_bounds.passMs, true);
+            std::fputs("#", stdout);
+            std::fflush(stdout);
+        }
+    });
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    if (t) {
+        DumpSKERMsg(t, "ping");
+        stateChangedTo(connectionDropped);
+        throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+    }
+    return xreplyReceived && !xreplyFailed;
+}
+
+void KarnBackend::boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
+                                         long notify) {
+    sker* s = xcurrentLine->transport;
+    request("boundProgramTermNotify", kindBndPgmTermNotify, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procBndPgmTermNotify], 0, nullptr,
+                               netint_create_by_val(static_cast<std::int32_t>(notify)),
+                               netstr_create_by_val(library.text()),
+                               netstr_create_by_val(program.text()), nullptr);
+    });
+    if (notify == 0) return;
+    std::string stamp = readText(s);
+    if (jobIsInDebug()) jobInDebug()->setStartPgmTimeStamp(stamp.c_str());
+}
+
+void KarnBackend::endRemoteDebug() {
+    checkConnected();
+    try {
+        boundProgramTermNotify(SimpleName(), SimpleName(), 0);
+    } catch (const ProgramEndedEcp&) {
+    } catch (const InterruptEcp&) {
+    }
+    sker* s = xcurrentLine->transport;
+    sendRequest("endRemoteDebug", kindEndSourceDebug, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procEndSourceDebug], 0, nullptr, nullptr);
+    });
+    try {
+        wait_for_Response();
+    } catch (const ProgramEndedEcp&) {
+    } catch (const InterruptEcp&) {
+    }
+    raiseIfFailed();
+    if (interruptLineCurrent()) {
+        xendingDebug = true;
+        try {
+            continu(currentJob()->moxThread(), false);
+        } catch (const ProgramEndedEcp&) {
+        } catch (const InterruptEcp&) {
+        }
+    }
+    sker* service = xserviceLine.transport;
+    request("endRemoteDebug", kindEndRemoteDebug, [&] {
+        service->go()->send_proccall(service, xendRemoteDebug, 0, nullptr, nullptr);
+    });
+    xendingDebug = false;
+}
+
+void KarnBackend::startRemoteDebug(const SimpleName& jobName, const JobNumber& number,
+                                   const SimpleName& userName) {
+    std::string production = OSDefs::getVarValue("VQDRNUPRD");
+    const char* value = production == "n" || production == "N"   ? "*NO"
+                        : production == "y" || production == "Y" ? "*YES"
+                                                                 : "";
+    sker* service = xserviceLine.transport;
+    request("startRemoteDebug", kindStartRemoteDebug, [&] {
+        service->go()->send_proccall(service, xstartRemoteDebug, 0, nullptr,
+                                     netstr_create_by_val(jobName.text()),
+                                     netstr_create_by_val(userName.text()),
+                                     netstr_create_by_val(number.text()), netstr_create_by_val(value),
+                                     nullptr);
+    });
+}
+
+std::string KarnBackend::resolveLibrary(const SimpleName& jobName, const SimpleName& userName,
+                                        const JobNumber& number, const SimpleName& library,
+                                        const SimpleName& program, const char* objectType) {
+    sker* s = xcurrentLine->transport;
+    request("resolveLibrary", kindResolveLibrary, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procResolveLibrary], 0, nullptr,
+                               netstr_create_by_val(jobName.text()), netstr_create_by_val(userName.text()),
+                               netstr_create_by_val(number.text()), netstr_create_by_val(library.text()),
+                               netstr_create_by_val(program.text()),
+                               netstr_create_by_val(objectType ? objectType : ""), nullptr);
+    });
+    return readText(s);
+}
+
+void KarnBackend::setDebugAttribute(const SimpleName& attribute, const SimpleName& value) {
+    sker* s = xcurrentLine->transport;
+    request("setDebugAttribute", kindSetDebugAttribute, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procSetDebugAttribute], 0, nullptr, nullptr);
+        Write_TE_NAME_T(s, attribute.text());
+        Write_TE_NAME_T(s, value.text());
+    });
+}
+
+SimpleName KarnBackend::retrieveDebugAttribute(const SimpleName& attribute) {
+    sker* s = xcurrentLine->transport;
+    request("retrieveDebugAttribute", kindRetrieveDebugAttribute, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRetrieveDebugAttribute], 0, nullptr, nullptr);
+        Write_TE_NAME_T(s, attribute.text());
+    });
+    return SimpleName::fromField(xreply.name);
+}
+
+std::uint32_t KarnBackend::SupportedServerFunctions() const {
+    if (xserverVersion == "3.1") return 0;
+    if (xserverVersion == "3.2") return 0x40000000u;
+    if (xserverVersion == "3.3.7") return 0xC0000000u;
+    return 0xF8000000u;
+}
+
+void KarnBackend::continu(MoxThread*, bool) {
+    throw UnimplementedEcp("KarnBackend::continu(MoxThread *thread) method", __FILE__, __LINE__);
+}
+
+void KarnBackend::removeBreakpoint(const ModView*, const SourcePosition&) {
+    throw UnimplementedEcp("KarnBackend::removeBreakpoint method", __FILE__, __LINE__);
+}
+
+void KarnBackend::removeWatch(const ModView*, long) {
+    throw UnimplementedEcp("KarnBackend::removeWatch method", __FILE__, __LINE__);
+}
+
+// ---- disconnect ---------------------------------------------------------------------------
+
+void KarnBackend::disconnect() {
+    checkConnected();
+    stateChangedTo(startingDisconnect);
+    if (interruptLineCurrent()) {
+        try {
+            continu(currentJob()->moxThread(), false);
+        } catch (const ProgramEndedEcp&) {
+        } catch (const InterruptEcp&) {
+        }
+    }
+    xexpectedKind = kindShutDown;
+    sker* service = xserviceLine.transport;
+    seed* t = SEED_TRAPPED({ service->go()->send_proccall(service, xshutDown, 0, nullptr, nullptr); });
+    if (t) {
+        DumpSKERMsg(t, "disconnect");
+        dropLines();
+        stateChangedTo(connectionDropped);
+        throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+    }
+    // The host closes both lines. Each pass waits for input on the lines still open (a pass
+    // ends early when some arrives) and serves one datum of each.
+    for (int pass = 0; !(xserviceClosed && xinterruptClosed); ++pass) {
+        if (pass >= g_bounds.closePasses) {
+            dropLines();
+            stateChangedTo(connectionDropped);
+            throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        }
+        std::vector<pollfd> fds;
+        if (!xserviceClosed) fds.push_back({socketOf(xserviceLine.transport), POLLIN, 0});
+        if (!xinterruptClosed) fds.push_back({socketOf(xinterruptLine.transport), POLLIN, 0});
+        ::poll(fds.data(), fds.size(), g_bounds.passMs);
+        for (auto [line, closed] : {std::pair<Line*, bool*>{&xserviceLine, &xserviceClosed},
+                                    std::pair<Line*, bool*>{&xinterruptLine, &xinterruptClosed}}) {
+            if (*closed) continue;
+            sker* s = line->transport;
+            if (SEED_TRAPPED({ s->go()->service_exports(s, 1); })) *closed = true;
+        }
+    }
+    dropLines();
+    stateChangedTo(disconnectCompleted);
+}

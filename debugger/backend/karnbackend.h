@@ -1,0 +1,190 @@
+#pragma once
+// The concrete host machine: it reaches the host debug server over the transport. connect has
+// the host's router start a debug server for the logon user and accepts its service and
+// interrupt lines; every request operation then sends one numbered host procedure call on the
+// current line and waits for the reply of the same number ("SuccessCallback" or
+// "FailureCallback"). The service line is current while the program runs, the interrupt line
+// while it is stopped.
+//
+// Waits the host could otherwise hold for ever are bounded (waitBounds): the reply of a
+// request, the router's handshake, the host's connection to each line and the close of both
+// lines at disconnect. A bound that passes reports connectionDropped and raises ConnectionEcp.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hostapi/karnmachine.h"
+#include "model/dbg_exception.h"
+#include "transport/r7ksker.h"
+#include "transport/r7ksockm.h"
+#include "transport/r7ksupp.h"
+
+class SharedMemory;
+
+class KarnBackend : public KarnMachine {
+public:
+    enum RequestKind : std::int32_t {
+        kindNone = 0,
+        kindContinue = 1,
+        kindCallStack = 2,
+        kindListJobs = 3,
+        kindStartRemoteDebug = 4,
+        kindEndRemoteDebug = 5,
+        kindPing = 6,
+        kindResolveLibrary = 7,
+        kindEndSourceDebug = 11,
+        kindRetrieveDebugAttribute = 12,
+        kindSetDebugAttribute = 13,
+        kindBndPgmTermNotify = 25,
+        kindConnectComplete = 30,
+        kindMessage = 31,
+        kindUnmonitoredExceptionStop = 32,
+        kindExecutionStop = 33,
+        kindBoundProgramEnded = 34,
+        kindShutDown = 35,
+        kindWatchStop = 36,
+        kindInterrupted = 44
+    };
+    // Index of each host procedure in a line's table of handles.
+    enum Procedure : int {
+        procPing = 0, procCallStack, procListJobs, procEndSourceDebug, procIsMoxPgmType,
+        procRetrievePgmInfo, procBndPgmTermNotify, procResolveLibrary, procSetDebugAttribute,
+        procRetrieveDebugAttribute, procRetrieveModuleViews, procRegisterDebugView,
+        procRemoveDebugView, procRetrieveStoppedPosition, procRetrieveViewText,
+        procRetrieveStmtView, procRetrieveViewFile, procMapViewPosition, procSubmitDebugCommand,
+        procRetrieveViewLineInformation, procStep, procRemoveAllBreakpoints, procRemoveBreakpoint,
+        procAddBreakpoint, procEvaluateExpr, procChangeVariable, procStackHeadings, procSetWatch,
+        procClearWatch, procClearAllWatches, procCount
+    };
+    struct Line {
+        sker* transport = nullptr;
+        sker_proc_import* handle[procCount] = {};
+    };
+    struct WaitBounds {
+        int replyMs = 120000;   // the reply of one request
+        int lineMs = 30000;     // the router's next call; the host's connection to a line
+        int passMs = 1000;      // one pass of ping's and disconnect's loops
+        int closePasses = 10;   // disconnect's passes before it gives the lines up
+    };
+    static const WaitBounds& waitBounds();
+    static void setWaitBounds(const WaitBounds& bounds);
+
+    static constexpr const char* clientVersion = "3.3.7";
+
+    explicit KarnBackend(const char* hostName);
+    // Ends debugging and disconnects; lets no exception out.
+    ~KarnBackend() override;
+
+    const char* className() const override { return "KarnBackend"; }
+
+    // ---- Machine ---------------------------------------------------------------------------
+    void connect() override;
+    void disconnect() override;
+    bool ping() override;
+    std::uint32_t SupportedServerFunctions() const override;
+    void debugProcess(Process* process) override;
+    void undebugProcess(Process* process) override;
+
+    // ---- logon -----------------------------------------------------------------------------
+    SharedMemory* logonCache() override { return xlogonCache.get(); }
+
+    // ---- requests --------------------------------------------------------------------------
+    void continu(MoxThread* thread, bool wait) override;
+    std::unique_ptr<JobList> listJobs(const SimpleName& jobName, const SimpleName& userName,
+                                      const JobNumber& number, const JobStatus& status) override;
+    void endRemoteDebug() override;
+    void startRemoteDebug(const SimpleName& jobName, const JobNumber& number,
+                          const SimpleName& userName) override;
+    std::string resolveLibrary(const SimpleName& jobName, const SimpleName& userName,
+                               const JobNumber& number, const SimpleName& library,
+                               const SimpleName& program, const char* objectType) override;
+    void setDebugAttribute(const SimpleName& attribute, const SimpleName& value) override;
+    SimpleName retrieveDebugAttribute(const SimpleName& attribute) override;
+    void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
+                                long notify) override;
+    bool IsMoxPgmType(const SimpleName&, const SimpleName&) override { return true; }
+    void removeBreakpoint(const ModView* view, const SourcePosition& position) override;
+    void removeWatch(const ModView* view, long watchNumber) override;
+
+    // ---- connection helpers, public for their tests ------------------------------------------
+    // "TCP:<port>:<dotted address>" of the host's router; VQDRNDBGPORT gives the port (3001).
+    static std::string wellKnownAddress(const std::string& hostName, unsigned char unused = 0);
+    static unsigned codepage_map(unsigned codePage);
+    const std::string& serverVersion() const { return xserverVersion; }
+    bool interruptLineCurrent() const { return xcurrentLine == &xinterruptLine; }
+    bool endingDebug() const { return xendingDebug; }
+    // The trace hook of transport failures; does nothing.
+    static void DumpSKERMsg(seed* raised, const char* request);
+
+    // Exported procedures of the lines (context: the back end).
+    static int successCallback(void* backend, sker* line);
+    static int failureCallback(void* backend, sker* line);
+    static int Message(void* backend, sker* line);
+    static int ConnectionComplete(void* backend, sker* line);
+    static int exchangeAttrs(void* backend, sker* line);
+    static int signonComplete(void* backend, sker* line);
+    static int open_hdlr(void* backend, sker* line);
+    static int close_hdlr(void* backend, sker* line);
+    static int router_close(void* backend, sker* line);
+    static void serviceServer(__file* input, void* backend);
+    static void serviceInterrupt(__file* input, void* backend);
+
+private:
+    void logonStep();
+    void windowStep();
+    void runLogonWindow();
+    void storeLogon();
+    void makeLines();
+    void ImportsAndExports();
+    int connect_To_Router(const std::string& hostName);
+    bool acceptLine(Line& line, bool& closedFlag);
+    void registerLines();
+    // Closes, unregisters and destroys both lines (a failed or refused connection, disconnect).
+    void dropLines();
+    sker* newRouterLine();
+    void retireRouterLine();
+
+    // One request: the connection check, the call under a trap frame, the wait and the check
+    // of a failure reply.
+    template <class Send>
+    void request(const char* operation, RequestKind kind, Send&& send);
+    template <class Send>
+    void sendRequest(const char* operation, RequestKind kind, Send&& send);
+    void wait_for_Response();
+    void raiseIfFailed(std::uint16_t id = 308);
+    void checkConnected() const;
+    // Serves one incoming datum of a line once input is waiting, at most `ms`; false when
+    // nothing came in time.
+    static bool serveWithin(sker* line, int ms, bool nowait);
+    std::string readText(sker* line);
+
+    std::unique_ptr<SharedMemory> xlogonCache;
+    bool xrouterClosed = false;
+    __file xserviceInput{-1}, xinterruptInput{-1};
+    bool xinputsRegistered = false;
+    sker_proc_import* xshutDown = nullptr;
+    sker_proc_import* xstartRemoteDebug = nullptr;
+    sker_proc_import* xendRemoteDebug = nullptr;
+    sker_proc_import* xcontinueHandle = nullptr;
+    bool xserviceClosed = true, xinterruptClosed = true;
+    Line xserviceLine, xinterruptLine;
+    Line* xcurrentLine = &xserviceLine;
+    _R7K_EXPANDED_ERROR_CODE* xerrorCode = nullptr;
+    int xstopState = 0;
+    bool xendingDebug = false;
+    std::string xserverVersion;
+    std::int32_t xexpectedKind = kindNone;
+    std::int32_t xreceivedKind = kindNone;
+    struct Reply {
+        TE_JOBL_T* jobs = nullptr;
+        char name[TE_NAME_LEN + 1] = {};
+    } xreply;
+    bool xreplyFailed = false, xreplyReceived = false;
+    std::string xserviceLocation, xinterruptLocation;
+    bool xsignonReceived = false, xsignonDone = false, xsignedOn = false;
+    bool xattrsReceived = false;
+    bool xcredentialsKnown = false;
+    std::string xrouterLocation;
+    sker* xrouter = nullptr;
+    std::uint32_t xrouterAddress = 0;  // network order: the only peer the lines accept
+};

@@ -1,0 +1,132 @@
+#pragma once
+// The host machine: one Karn host known by its name, with the logon user and password, the
+// connected flag and at most one job in debug. It declares the request API through which the
+// job, its programs and breakpoints talk to the host; the concrete back end (KarnBackend)
+// implements every request. What does not depend on the transport lives here: the connected
+// state and its events, the logon values and the list of host jobs offered as processes. Putting
+// a job into debug and interpreting a host stop stand on the debug objects and are defined with
+// the back end.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hostapi/jobnumber.h"
+#include "hostapi/jobstatus.h"
+#include "model/debugger.h"
+#include "model/simple_name.h"
+#include "transport/logon/logon_machine.h"
+
+class Job;
+class JobInDebug;
+class MoxThread;
+class Program;
+class Breakpoint;
+class SourcePosition;
+
+using JobList = OwnedList<Job>;
+
+class KarnMachine : public Machine, public LogonMachine {
+public:
+    enum StopReason : unsigned char {
+        stopUnmonitoredException = 0,
+        stopBreakpoint = 1,
+        stopStepCompleted = 2,
+        stopBreakConditionFailure = 3,
+        stopWatch = 5,
+        stopWatchExpressionFailure = 6
+    };
+    enum StepType : int { into = 0, over = 1 };
+
+    // An empty name fails the coherence check (InternalErrorException).
+    explicit KarnMachine(const char* hostName);
+    ~KarnMachine() override;
+    KarnMachine(const KarnMachine&) = delete;
+    KarnMachine& operator=(const KarnMachine&) = delete;
+
+    const char* className() const override { return "KarnMachine"; }
+
+    // ---- Machine -------------------------------------------------------------------------
+    bool connected() const override { return xconnected; }
+    // Not offered by the host: UnimplementedEcp.
+    std::unique_ptr<ModList> listModules(const char* qualifier) override;
+    std::unique_ptr<ProgList> listPrograms(const char* qualifier) override;
+    const char* name() const override { return xhostName.c_str(); }
+    Process* currentProcess() const override;
+    // The active jobs of the host (ListJobs for "*ALL" of every kind), in the host's order,
+    // then a null entry.
+    std::unique_ptr<ProcessList> listProcesses() override;
+
+    // ---- logon values ----------------------------------------------------------------------
+    void setName(const char* host) override;
+    const char* user() const { return xuser.c_str(); }
+    void setUser(const char* user) override { xuser = user ? user : ""; }
+    // The password serves the logon only; it is wiped when replaced and when the logon is done.
+    const char* password() const { return xpassword.c_str(); }
+    void setPassword(const char* password) override;
+    void wipePassword();
+    // Upper-cased, then cut or blank-padded to the length.
+    void setUserLen(const int length) override;
+    void setPasswordLen(const int length) override;
+
+    // ---- state -----------------------------------------------------------------------------
+    bool jobIsInDebug() const { return xjobInDebug != nullptr; }
+    // 1 sets connected, 3 and 4 clear it, any other leaves it; then tells the observers.
+    void stateChangedTo(long event);
+    void stepStarted(MoxThread*) {}
+    bool stopNotReported() const { return xstopNotReported; }
+    void clearStopNotReported() { xstopNotReported = false; }
+
+    // ---- defined with the debug objects (the job in debug is one of them) -------------------
+    // The job in debug: ConnectionEcp 314 while not connected, NoItemsEcp without a job.
+    JobInDebug* currentJob() const;
+    // The thread's running notification when the program is resumed.
+    void continueStarted(MoxThread* thread);
+
+    // ---- defined with the back end: putting a job into debug and the stop interpretation ---
+    void debugJob(const SimpleName& jobName, const SimpleName& user, const JobNumber& number);
+    void unDebugJob();
+    // The stop of a program of the job in debug: which breakpoint or watch stopped, whether its
+    // hit frequency stops this time, and what the thread is told.
+    void handleStop(MoxThread* thread, Program* program, const SimpleName& moduleName,
+                    unsigned char reason, const long* statements, int statementCount,
+                    long watchNumber);
+    void pgmEnded(MoxThread* thread);
+
+    // ---- the request API -------------------------------------------------------------------
+    // Resumes the thread's program ("Continue"); with wait false the member returns once the
+    // request is sent.
+    virtual void continu(MoxThread* thread, bool wait) = 0;
+    virtual std::unique_ptr<JobList> listJobs(const SimpleName& jobName, const SimpleName& userName,
+                                              const JobNumber& number, const JobStatus& status) = 0;
+    virtual void endRemoteDebug() = 0;
+    virtual void startRemoteDebug(const SimpleName& jobName, const JobNumber& number,
+                                  const SimpleName& userName) = 0;
+    // The resolved library of the program.
+    virtual std::string resolveLibrary(const SimpleName& jobName, const SimpleName& userName,
+                                       const JobNumber& number, const SimpleName& library,
+                                       const SimpleName& program, const char* objectType) = 0;
+    virtual void setDebugAttribute(const SimpleName& attribute, const SimpleName& value) = 0;
+    virtual SimpleName retrieveDebugAttribute(const SimpleName& attribute) = 0;
+    virtual void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
+                                        long notify) = 0;
+    virtual bool IsMoxPgmType(const SimpleName& library, const SimpleName& program) = 0;
+    // Takes a breakpoint (a watch) off the host.
+    virtual void removeBreakpoint(const ModView* view, const SourcePosition& position) = 0;
+    virtual void removeWatch(const ModView* view, long watchNumber) = 0;
+
+    void coherenceCheck(const char* file, long line) const;
+
+protected:
+    // The job in debug (a JobInDebug), owned by the machine.
+    Job* jobInDebug() const { return xjobInDebug; }
+    void setJobInDebug(Job* job) { xjobInDebug = job; }
+    void setStopNotReported(bool on) { xstopNotReported = on; }
+
+private:
+    std::string xhostName;
+    std::string xuser;
+    std::string xpassword;
+    bool xconnected = false;
+    Job* xjobInDebug = nullptr;
+    bool xstopNotReported = false;
+};
