@@ -163,11 +163,18 @@ extern "C" int emdrag() {
   const int cur = queryInt("ELEMENT");
   if (std::abs(cur - lastElement) > 1) command("FIND ELEMENT " + std::to_string(lastElement));
   applyMode();
-  // Each step moves one element; one that does not move ends the drag.
-  for (int at = queryInt("ELEMENT"); at != cur;) {
-    if (command(cur < at ? "PRIMITIVE CURSORUP" : "PRIMITIVE CURSORDOWN") != 0) break;
+  // Each step comes at least one element nearer; a step that does not ends the drag.
+  int at = queryInt("ELEMENT");
+  for (int steps = std::abs(cur - at); at != cur && steps > 0; --steps) {
+    const bool up = cur < at;
+    command(up ? "PRIMITIVE CURSORUP" : "PRIMITIVE CURSORDOWN");
     int now = queryInt("ELEMENT");
-    if (now == at) break;
+    // A view without rows on the screen moves a page at a time: then one element.
+    if (now != (up ? at - 1 : at + 1)) {
+      command("FIND ELEMENT " + std::to_string(up ? at - 1 : at + 1));
+      now = queryInt("ELEMENT");
+      if (now == at) break;
+    }
     at = now;
     applyMode();
   }
