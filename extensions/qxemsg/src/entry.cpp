@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <sstream>
 
 extern "C" {
 int fSelect = 0;
@@ -58,7 +59,20 @@ void addMessageClass() {
   QUILValue(cls.empty() ? std::string("MESSAGE") : cls + " MESSAGE", "CLASS").set();
 }
 
-void removeMessageClass() { QUILValue(withoutMessage(lineClass()), "CLASS").set(); }
+void removeMessageClass() {
+  std::string rest = withoutMessage(lineClass());
+  if (rest.find_first_not_of(' ') == std::string::npos) {
+    // An element always has a class: a line that had MESSAGE alone gets the document's first
+    // other class, which loaded lines have.
+    std::istringstream classes(queryValue("CLASSES"));
+    for (std::string w; classes >> w;)
+      if (w != "MESSAGE") {
+        rest = w;
+        break;
+      }
+  }
+  QUILValue(rest, "CLASS").set();
+}
 
 }  // namespace qxemsg
 

@@ -62,15 +62,13 @@ char defaultFlag(const std::string& options, int i) {
 bool holdsMessage(const std::string& cls) { return matches("*MESSAGE*", cls); }
 bool holdsCommand(const std::string& cls) { return matches("*COMMAND*", cls); }
 
-void setClass(const std::string& cls) { QUILValue(cls, "CLASS").set(); }
-
 // The drag's mode applied to the current line.
 void applyMode() {
   std::string cls = lineClass();
   if (holdsMessage(cls)) {
-    if (fSelect == 0) setClass(withoutMessage(cls));
+    if (fSelect == 0) removeMessageClass();
   } else if (fSelect == 1 && isMessage()) {
-    setClass(cls.empty() ? "MESSAGE" : cls + " MESSAGE");
+    addMessageClass();
   }
 }
 }  // namespace
@@ -138,7 +136,7 @@ extern "C" int emall(int all) {
     if (all || text.compare(0, file.size(), file) == 0) {
       std::optional<int> slot = severitySlot(text);
       if (slot && shown[*slot] && !holdsMessage(cls))
-        setClass(cls.empty() ? "MESSAGE" : cls + " MESSAGE");
+        addMessageClass();
     }
     if (QuilNext("") != 0) break;
   }
@@ -152,8 +150,8 @@ extern "C" int emselect() {
   std::string cls = lineClass();
   const bool was = holdsMessage(cls);
   fSelect = was ? 0 : 1;
-  if (!was && isMessage()) setClass(cls.empty() ? "MESSAGE" : cls + " MESSAGE");
-  else setClass(withoutMessage(cls));
+  if (!was && isMessage()) addMessageClass();
+  else removeMessageClass();
   lastElement = queryInt("ELEMENT");
   return 0;
 }
@@ -185,8 +183,8 @@ extern "C" int emdrag() {
 extern "C" int emclear() {
   command("MARK SET EM.3");
   command("TOP");
-  if (isMessageLine()) setClass(withoutMessage(lineClass()));
-  while (command("NEXT CLASS MESSAGE") == 0) setClass(withoutMessage(lineClass()));
+  if (isMessageLine()) removeMessageClass();
+  while (command("NEXT CLASS MESSAGE") == 0) removeMessageClass();
   command("MARK FIND EM.3");
   command("MARK CLEAR EM.3");
   fSelect = 0;
