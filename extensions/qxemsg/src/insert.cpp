@@ -119,7 +119,9 @@ void openSource(const std::string& file, const std::string& listingDir) {
     command("SET LINEREAD.PROMPT " + messageText(9547));
     command("LINEREAD 256 " + queryWord("DIRECTORY"));
     if (queryWord("LASTKEY") != "ENTER") break;
-    command("SET DIRECTORY " + queryWord("LASTLINE"));
+    // The text entered is kept in the editor's root; LASTLINE answers the message line here.
+    EditorRoot* root = QuilRock();
+    command("SET DIRECTORY " + std::string(root && root->linereadText ? root->linereadText : ""));
     std::string dir = queryWord("DIRECTORY");
     if (dir.empty() || dir.back() != '/') dir += '/';
     g = dir + file;

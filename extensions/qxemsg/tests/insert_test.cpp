@@ -3,7 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+
+// The editor window's side of LINEREAD: what the user answers.
+extern "C" int (*qullinereadhook)(void* owner, const char* initial, int length, char* answer);
 
 namespace emsgtest {
 namespace {
@@ -119,6 +125,58 @@ TEST_F(Insert, TheListingsDirectoryIsTriedBeforeTheUserIsAsked) {
   EXPECT_EQ(markAndInsert(output), 0);
   EXPECT_EQ(current(), a);
   EXPECT_EQ(shown(a), (std::vector<std::string>{"a1 [DATA]", msg("src/a.c(1) : error A2: one"), "a2 [DATA]"}));
+}
+
+struct Asked {
+  std::vector<std::string> offered;
+  std::string answer;
+  int key = 1;  // 1 ENTER, 0 ESC
+};
+Asked* g_asked = nullptr;
+
+TEST_F(Insert, ASourceFoundNowhereIsAskedForUntilTheUserGivesUp) {
+  ::mkdir((dir + "/build").c_str(), 0700);
+  ::mkdir((dir + "/elsewhere").c_str(), 0700);
+  ::mkdir((dir + "/elsewhere/src").c_str(), 0700);
+  write("elsewhere/src/b.c", {"b1", "b2"});
+  auto saved = qullinereadhook;
+  struct Restore {
+    decltype(saved) hook;
+    ~Restore() {
+      qullinereadhook = hook;
+      g_asked = nullptr;
+    }
+  } restore{saved};
+  qullinereadhook = [](void*, const char* initial, int length, char* answer) {
+    g_asked->offered.push_back(initial);
+    if (g_asked->offered.size() > 3) return 0;  // a loop: the test fails, but ends
+    std::snprintf(answer, static_cast<size_t>(length) + 1, "%s", g_asked->answer.c_str());
+    return g_asked->key;
+  };
+
+  // The user names the directory: the file is loaded from there under its full name.
+  Asked asked{{}, dir + "/elsewhere", 1};
+  g_asked = &asked;
+  Document* output = open("build/out.lst", {"src/b.c(1) : error B1: one"});
+  takeLog();
+  EXPECT_EQ(markAndInsert(output), 0);
+  EXPECT_EQ(asked.offered, std::vector<std::string>{dir});
+  Document* b = document("elsewhere/src/b.c");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(current(), b);
+  EXPECT_EQ(shown(b), (std::vector<std::string>{"b1 [DATA]", msg("src/b.c(1) : error B1: one"), "b2 [DATA]"}));
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+
+  // The user gives up: the messages go into the empty document of the name.
+  Asked escaped{{}, "", 0};
+  g_asked = &escaped;
+  output = open("build/out2.lst", {"src/c.c(3) : error C1: three"});
+  EXPECT_EQ(markAndInsert(output), 0);
+  EXPECT_EQ(escaped.offered.size(), 1u);
+  Document* c = document("build/src/c.c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(current(), c);
+  EXPECT_EQ(texts(c).back(), "src/c.c(3) : error C1: three");
 }
 
 TEST_F(Insert, TheLineUnderTheCursorOfFileIsWhereTheSourceShowsUp) {
