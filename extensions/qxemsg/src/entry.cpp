@@ -18,7 +18,7 @@
 extern "C" {
 int fSelect = 0;
 int lastElement = 0;
-char result[2500] = "";
+char result[kResultSize] = "";
 }
 
 namespace qxemsg {
@@ -41,12 +41,13 @@ bool isMessageLine() { return matches("*MESSAGE*", lineClass()); }
 
 int command(const std::string& line) { return QuilCommand(line.c_str()); }
 
-void showMessage(int number, const char* insert) {
+std::string messageText(int number, const std::string& insert) {
   const auto& file = platform::system::MessageFile::shared("ZRNWMS21.MSG");
-  std::optional<std::string> text =
-      insert ? file.format(number, {std::string_view(insert)}) : file.format(number);
-  QuilCall("MSG", text ? text->c_str() : std::to_string(number).c_str());
+  std::optional<std::string> text = insert.empty() ? file.format(number) : file.format(number, {insert});
+  return text ? *text : std::to_string(number);
 }
+
+void showMessage(int number) { QuilCall("MSG", messageText(number).c_str()); }
 
 void ensureMessageClass() {
   std::string classes = queryValue("CLASSES");
@@ -114,11 +115,13 @@ extern "C" int QuilExit(char*) {
   return 0;
 }
 
-extern "C" void QuilDocExit(unsigned int) {
-  try {
-    delete SevIds::current();
-  } catch (...) {
-  }
+extern "C" void QuilDocExit(unsigned int docNum) {
+  // The ending document need not be the current one: its number names its record.
+  for (SevIds* r = SevIds::pTop; r; r = r->next)
+    if (r->docnum == static_cast<int>(docNum)) {
+      delete r;
+      return;
+    }
 }
 
 extern "C" int isMessage() { return hasMessageForm(lineText()) ? 1 : 0; }

@@ -5,8 +5,6 @@
 
 #include "quiledit/extension.h"
 
-#include "platform/system/msgfile.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -94,12 +92,6 @@ void useFound(const std::string& emptyDoc) {
   command("QLI GODOC NOACT DOCNUM " + emptyDoc);
   command("QLI QQUIT");
   command("QLI GODOC DOCNUM " + found);
-}
-
-std::string messageText(int number, const std::string& insert = {}) {
-  const auto& file = platform::system::MessageFile::shared("ZRNWMS21.MSG");
-  auto text = insert.empty() ? file.format(number) : file.format(number, {insert});
-  return text ? *text : std::to_string(number);
 }
 
 // Opens the source `file` and makes it current: as named, else in the listing's directory,

@@ -4,6 +4,8 @@
 // editor only through the Quil* functions and editor commands sent as text.
 #include "messages.h"
 
+#include <climits>
+#include <cstddef>
 #include <string>
 
 // One editor parameter and its value, for the save-and-restore pattern: `query` it, change it
@@ -53,10 +55,13 @@ class SevIds {
   SevIds* next = nullptr;
 };
 
+// The full path of the last help book found; long enough for any path the system takes.
+constexpr size_t kResultSize = PATH_MAX > 2500 ? PATH_MAX : 2500;
+
 extern "C" {
 extern int fSelect;
 extern int lastElement;
-extern char result[2500];
+extern char result[kResultSize];
 
 int QuilEntry(char* parms);
 int QuilExit(char* parms);
@@ -93,8 +98,10 @@ std::string lineText();
 std::string lineClass();
 bool isMessageLine();  // its class holds MESSAGE
 int command(const std::string& line);
-// Shows editor message `number` (with one insert when given) on the message line.
-void showMessage(int number, const char* insert = nullptr);
+// The text of editor message `number`, with its insert.
+std::string messageText(int number, const std::string& insert = {});
+// Shows editor message `number` on the message line.
+void showMessage(int number);
 // Makes sure the document's class list holds MESSAGE, so that SET CLASS can name it.
 void ensureMessageClass();
 void addMessageClass();     // to the current line
