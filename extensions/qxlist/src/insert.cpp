@@ -96,6 +96,9 @@ int insertFileMessages(FileNode& f, MessageNode* opened, ListContainer& c) {
         std::string e = queryWord2("ELEMENT"), n = queryWord2("LENGTH");
         command("MARK SET # " + e + " 0 " + e + " " + n);
         m.markName = queryWord2("MARKID. ");
+        // The editor answers MARKID. only for a mark it is given; its newest mark comes first in
+        // MARKLIST.
+        if (m.markName.empty()) m.markName = queryWord2("MARKLIST");
       }
       if (w.isChecked(1043) || (w.isChecked(1042) && &m == opened)) insertMessageLine(m, true);
       dropSpareLine(m);
@@ -140,8 +143,7 @@ void clearList(ListContainer& c) {
 void showMessageStatus(ListContainer& c, MessageNode* m) {
   listwindow& w = *c.window();
   if (m && !m->messageId.empty() && c.mode() == 0) {
-    std::string first = word(m->text, 1);
-    char sev = first.empty() ? ' ' : first.back();
+    const char sev = m->severity;
     unsigned long id = sev == 'I' ? 1267 : sev == 'W' ? 1268 : sev == 'E' ? 1269 : sev == 'S' ? 1270 : 1271;
     showListStatus(w, id, m->messageId, std::to_string(m->startLine));
   }

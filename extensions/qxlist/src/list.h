@@ -55,6 +55,7 @@ struct MessageNode {
   int32_t startLine = 0, endLine = 0;
   int16_t startColumn = 0, endColumn = 0;
   std::string messageId;
+  char severity = 0;         // word 11's letter; 0 for the empty entry
   std::string markName;
   int messageClass = 1;      // 0, 1 or 2 after folding
   uint64_t arrival = 0;      // order of the record in the events file

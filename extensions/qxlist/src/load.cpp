@@ -114,9 +114,10 @@ void applySeverityFilter(ListContainer& c, const std::string& letters) {
     if (!all)
       v.erase(std::remove_if(v.begin(), v.end(),
                              [&](const auto& m) {
-                               std::string first = word(m->text, 1);
-                               if (first.empty() || m->empty) return false;
-                               return letters.find(first.back()) == std::string::npos;
+                               // The record's own severity letter: the text's first word is
+                               // the identifier, which carries none of its own.
+                               if (!m->severity || m->empty) return false;
+                               return letters.find(m->severity) == std::string::npos;
                              }),
               v.end());
     f->optionsChanged = true;

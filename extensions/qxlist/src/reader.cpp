@@ -282,6 +282,7 @@ int readEventsFile(ListContainer& c, const std::string& name, bool reuse) {
         m->startColumn = static_cast<int16_t>(*r.startColumn);
         m->endColumn = static_cast<int16_t>(*r.endColumn);
         m->messageId = std::string(r.messageId);
+        m->severity = severity.empty() ? 0 : severity.back();
         m->text = std::string(r.text);
         if (c.prefixFlag()) m->text = m->messageId + " " + severity + " " + m->text;
         int64_t cls = *r.messageClass;
