@@ -32,7 +32,12 @@ std::string joinNames(const std::vector<std::string>& names) {
 
 int loadEventsFile(listwindow& w, const std::string& name) {
   ListContainer& c = w.container();
-  if (readEventsFile(c, name, false) < 0) return 0;
+  const std::string title = w.viewText();
+  if (readEventsFile(c, name, false) < 0) {
+    // A file that cannot be read leaves the title as it was.
+    w.setViewText(title);
+    return 0;
+  }
   std::vector<std::string> names = splitNames(w.openedFiles);
   if (names.empty() || !equalNoCase(names.front(), name)) {
     names.erase(std::remove_if(names.begin(), names.end(),

@@ -57,7 +57,9 @@ std::string defaultServer() {
 
 // "*?/*?/*?/*?" ("*" any characters, "?" one): three slashes, each with a character before it
 // since the last one chosen, and a character after the third.
+// A local name ("/..." or "<LOCAL>...") is never one, however many slashes it has.
 bool libraryPartName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || upper(name.substr(0, 7)) == "<LOCAL>") return false;
   std::size_t from = 0;
   for (int i = 0; i < 3; ++i) {
     auto slash = name.find('/', from + 1);
