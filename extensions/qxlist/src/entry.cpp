@@ -125,6 +125,16 @@ extern "C" __attribute__((visibility("default"))) int QuilEntry(char* parms) {
   }
 }
 
+// The editor ends with its last document: the windows go with it, each saving its settings and
+// deleting its events files when asked to.
+extern "C" __attribute__((visibility("default"))) void QuilDocExit(uint32_t) {
+  EditorRoot* root = QuilRock();
+  Document* d = root ? root->currentDocument : nullptr;
+  if (d && d->next && d->next != d) return;
+  delete qxlist::listwindow::errorList;
+  delete qxlist::listwindow::searchWindow;
+}
+
 extern "C" __attribute__((visibility("default"))) int QuilExit(char*) {
   // The windows go with the module; each saves its settings.
   delete qxlist::listwindow::errorList;

@@ -207,6 +207,7 @@ class listwindow : public corvel::IFrameWindow {
   std::string openedFiles;
   std::string findText;
   bool firstShow = true;
+  bool closing = false;  // set while the window goes: its list is not cleared in the sources
 
  private:
   void readSettings();

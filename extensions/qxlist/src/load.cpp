@@ -55,7 +55,7 @@ int deleteEventsFile(listwindow& w, const std::string& name) {
   deleteEventTempFiles(name);
   int rc = deleteListedFile(name);
   ListContainer& c = w.container();
-  if (c.eventsFileName == name) w.runCommand(1005);
+  if (c.eventsFileName == name && !w.closing) w.runCommand(1005);
   return rc;
 }
 

@@ -18,7 +18,7 @@ int compareMessages(const MessageNode& a, const MessageNode& b) {
 // Cursor changes, open, help and the pop-up request of the tree.
 class ListContainer::Handlers : public corvel::ISelectHandler {
  public:
-  explicit Handlers(ListContainer& c) : c_(c) {}
+  explicit Handlers(ListContainer& c) : mouse(c), keys(c), helpHandler(c), c_(c) {}
 
   class Mouse : public corvel::IMouseHandler {
    public:
@@ -28,6 +28,38 @@ class ListContainer::Handlers : public corvel::ISelectHandler {
       Object o = c_.control().objectAt(e.mousePosition());
       if (!o) return false;  // over the empty tree: no menu
       c_.window()->showPopUp(o);
+      return true;
+    }
+    ListContainer& c_;
+  };
+  // Up and Down walk the entries shown, Enter opens the cursored one: the tree's keys are the
+  // list's own, whatever the window system's tree makes of them.
+  class Keys : public corvel::IKeyboardHandler {
+   public:
+    explicit Keys(ListContainer& c) : c_(c) {}
+    bool virtualKey(corvel::IKeyboardEvent& e) override {
+      using VK = corvel::IKeyboardEvent::VirtualKey;
+      const VK k = e.virtualKey();
+      if (k == VK::enter || k == VK::newLine) {
+        if (MessageNode* m = c_.messageOf(c_.cursored())) openEntry(c_, *m);
+        return true;
+      }
+      if (k != VK::down && k != VK::up) return false;
+      std::vector<Object> shown;
+      for (auto& f : c_.files()) {
+        shown.push_back(f->object);
+        if (c_.control().isExpanded(f->object))
+          for (auto& m : f->messages) shown.push_back(m->object);
+      }
+      if (shown.empty()) return true;
+      auto at = std::find(shown.begin(), shown.end(), c_.cursored());
+      if (at == shown.end()) {
+        c_.setCursor(shown.front());
+      } else if (k == VK::down && at + 1 != shown.end()) {
+        c_.setCursor(*(at + 1));
+      } else if (k == VK::up && at != shown.begin()) {
+        c_.setCursor(*(at - 1));
+      }
       return true;
     }
     ListContainer& c_;
@@ -66,8 +98,9 @@ class ListContainer::Handlers : public corvel::ISelectHandler {
   }
   void forget() { last_ = 0; }
 
-  Mouse mouse{c_};
-  Help helpHandler{c_};
+  Mouse mouse;
+  Keys keys;
+  Help helpHandler;
 
  private:
   ListContainer& c_;
@@ -81,12 +114,14 @@ ListContainer::ListContainer(listwindow* window, unsigned long id, int mode)
   handlers_ = std::make_unique<Handlers>(*this);
   handlers_->handleEventsFor(control_.get());
   handlers_->mouse.handleEventsFor(control_.get());
+  handlers_->keys.handleEventsFor(control_.get());
   handlers_->helpHandler.handleEventsFor(control_.get());
 }
 
 ListContainer::~ListContainer() {
   handlers_->stopHandlingEventsFor(control_.get());
   handlers_->mouse.stopHandlingEventsFor(control_.get());
+  handlers_->keys.stopHandlingEventsFor(control_.get());
   handlers_->helpHandler.stopHandlingEventsFor(control_.get());
 }
 

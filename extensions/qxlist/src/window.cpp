@@ -149,6 +149,7 @@ listwindow::~listwindow() {
   commands_->stopHandlingEventsFor(this);
   commands_->stopHandlingEventsFor(toolbar_.get());
   popup_.reset();
+  closing = true;
   if (isChecked(1052)) autoDeleteEventsFiles(*this);
   if (errorList == this) errorList = nullptr;
   if (searchWindow == this) searchWindow = nullptr;

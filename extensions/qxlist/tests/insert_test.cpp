@@ -105,6 +105,18 @@ TEST_F(Lines10, OpeningMarksTheColumnsOrTheLineAndRestoresTheEditorsSettings) {
   EXPECT_EQ(query("LINENUMBER"), "6");
 }
 
+TEST_F(Lines10, KeysFromTestUiOpenTheCursoredMessage) {
+  load({err(3, 2, 4, "A E", "three")});
+  list("SHOWERRWITHFOCUS");
+  EXPECT_EQ(run("TESTUI KEYS DOWN"), 0);
+  EXPECT_EQ(errorList()->container().cursored(), message(0).object);
+  EXPECT_EQ(run("TESTUI KEYS ENTER"), 0);
+  EXPECT_EQ(std::string(current()->name), file);
+  EXPECT_EQ(query("LINENUMBER"), "3");
+  EXPECT_EQ(query("POSITION"), "2");
+  EXPECT_EQ(run("TESTUI NOSUCH"), -1);
+}
+
 TEST_F(Lines10, TheSearchWindowNeverInserts) {
   file = numbered("a.c", 10);
   std::string ev = events("find.evt", {fid(file), err(3, 2, 4, "VANTFIND I", "line 3")});

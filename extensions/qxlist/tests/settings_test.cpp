@@ -159,6 +159,20 @@ TEST_F(Settings, TheSeverityItemsFilterTheList) {
   EXPECT_EQ(tree(), (Lines{"/w/a.c", "  ID I info", "  ID W warn"})) << "read again";
 }
 
+TEST_F(Settings, TheWindowsGoWithTheLastDocument) {
+  std::string a = events("a.evt", {fid("/w/a"), err("x")});
+  list("SHOWERR " + a);
+  ASSERT_NE(errorList(), nullptr);
+  ASSERT_EQ(run("QL " + numbered("other.c", 2)), 2);
+  run("QQUIT");
+  EXPECT_NE(errorList(), nullptr) << "another document is left";
+  run("QQUIT");
+  EXPECT_EQ(errorList(), nullptr);
+  EXPECT_FALSE(fs::exists(a));
+  ASSERT_EQ(lexnewdoc("start", 0, nullptr, 0), 1);
+  start = rp->currentDocument->views;
+}
+
 TEST_F(Settings, StatusTextsFillTheirInserts) {
   EXPECT_EQ(qxlist::insertTexts("a%1b%2c", "", ""), "ab%2c");
   EXPECT_EQ(qxlist::insertTexts("%1 %2 %3 %4", "1", "2", "", "4"), "1 2 %3 4");

@@ -35,15 +35,22 @@ const std::map<std::string, VK>& keyNames() {
   return names;
 }
 
-// One responder for the life of the module: edithost installs none of its own.
+// The responder installed, or one of the module's own for its life (edithost has none).
 corvel::testkit::TestResponder& responder() {
-  static corvel::testkit::TestResponder* r = new corvel::testkit::TestResponder;
-  return *r;
+  if (auto* r = corvel::testkit::TestResponder::current()) return *r;
+  static corvel::testkit::TestResponder* own = new corvel::testkit::TestResponder;
+  return *own;
+}
+
+// The window with the focus; a window activated a moment ago gets it once its events ran.
+corvel::IWindow* focused() {
+  corvel::testkit::waitFor([] { return corvel::IWindow::focusWindow() != nullptr; }, 2000);
+  return corvel::IWindow::focusWindow();
 }
 
 int keys(const std::vector<std::string>& words) {
   for (std::size_t i = 1; i < words.size(); ++i) {
-    corvel::IWindow* w = corvel::IWindow::focusWindow();
+    corvel::IWindow* w = focused();
     if (!w) return -1;
     auto it = keyNames().find(upper(words[i]));
     if (it != keyNames().end())
@@ -59,7 +66,7 @@ int keys(const std::vector<std::string>& words) {
 
 int commandFrame(const std::vector<std::string>& words) {
   if (words.size() < 2) return -1;
-  corvel::IWindow* w = corvel::IWindow::focusWindow();
+  corvel::IWindow* w = focused();
   corvel::IWindow* frame = w ? w->frameWindow() : nullptr;
   if (!frame) return -1;
   unsigned long id = std::strtoul(words[1].c_str(), nullptr, 10);
