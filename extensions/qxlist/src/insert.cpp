@@ -2,6 +2,7 @@
 // messages, removing them again, and the status and help of a message.
 #include "list.h"
 
+#include "quiledit/extension.h"
 #include "toolset/util.h"
 
 #include <sstream>
@@ -50,6 +51,13 @@ int insertMessageLine(const MessageNode& m, bool setClass) {
 }
 
 namespace {
+std::string newestMark() {
+  EditorRoot* root = QuilRock();
+  Document* d = root ? root->currentDocument : nullptr;
+  // "MARK SET #" names its mark "#" and the document's mark count.
+  return d ? "#" + std::to_string(d->markCounter) : std::string();
+}
+
 long documentLines() { return static_cast<long>(number(queryWord2("LINES"), 0, INT32_MAX, 0)); }
 
 // Goes to the message's line; for line 0 puts a spare line above line 1.
@@ -96,9 +104,9 @@ int insertFileMessages(FileNode& f, MessageNode* opened, ListContainer& c) {
         std::string e = queryWord2("ELEMENT"), n = queryWord2("LENGTH");
         command("MARK SET # " + e + " 0 " + e + " " + n);
         m.markName = queryWord2("MARKID. ");
-        // The editor answers MARKID. only for a mark it is given; its newest mark comes first in
-        // MARKLIST.
-        if (m.markName.empty()) m.markName = queryWord2("MARKLIST");
+        // The editor answers MARKID. only for a mark it is given: its newest mark heads the
+        // document's list of marks.
+        if (m.markName.empty()) m.markName = newestMark();
       }
       if (w.isChecked(1043) || (w.isChecked(1042) && &m == opened)) insertMessageLine(m, true);
       dropSpareLine(m);

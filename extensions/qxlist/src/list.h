@@ -197,6 +197,8 @@ class listwindow : public corvel::IFrameWindow {
   // A command of the menu, tool bar or pop-up menu; false when not one of the window's.
   bool runCommand(unsigned long id);
   int selecterror(const std::string& file, const std::string& line, const std::string& text);
+  // A pop-up request at p (the tree's mouse coordinates): false over the empty tree.
+  bool popUpRequest(corvel::IPoint p);
   void showPopUp(Object entry);
   void showHelpPanel(unsigned long panel);
   void showMessage(unsigned long number, const std::string& i1 = {}, const std::string& i2 = {});

@@ -25,10 +25,7 @@ class ListContainer::Handlers : public corvel::ISelectHandler {
     explicit Mouse(ListContainer& c) : c_(c) {}
     bool mouseClicked(corvel::IMouseClickEvent& e) override {
       if (e.mouseButton() != 2 || e.mouseAction() != corvel::IMouseClickEvent::down) return false;
-      Object o = c_.control().objectAt(e.mousePosition());
-      if (!o) return false;  // over the empty tree: no menu
-      c_.window()->showPopUp(o);
-      return true;
+      return c_.window()->popUpRequest(e.mousePosition());
     }
     ListContainer& c_;
   };

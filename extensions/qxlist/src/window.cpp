@@ -24,7 +24,6 @@ listwindow* listwindow::errorList = nullptr;
 listwindow* listwindow::searchWindow = nullptr;
 
 namespace {
-constexpr unsigned long kSeverityItems[] = {1031, 1032, 1033, 1034, 1035};
 constexpr char kSeverityLetters[] = "IWEST";
 
 struct Button {
@@ -480,6 +479,13 @@ int listwindow::selecterror(const std::string& file, const std::string& line, co
     return 1;
   }
   return 1;
+}
+
+bool listwindow::popUpRequest(corvel::IPoint p) {
+  Object o = container_->control().objectAt(p);
+  if (!o) return false;  // over the empty tree: no menu
+  showPopUp(o);
+  return true;
 }
 
 void listwindow::showPopUp(Object entry) {
