@@ -51,6 +51,7 @@ int main() {
   corvel::IApplication::init();
   DocView* view = bench::startEditor("qxlist_bench");
   if (!view || lexcreateeventwindow() != 0) return 1;
+  rp->flags &= ~ROOT_MSGON;  // messages go to the log: no box waits for an answer
   const std::string dir = bench::scratchDir();
   auto* w = new qxlist::listwindow(nullptr, nullptr, 0);
   qxlist::listwindow::errorList = w;
@@ -97,6 +98,10 @@ int main() {
   }
   w->runCommand(1043);
   double insert = bench::bestOf3([&] {
+    // Each run from the file as it lies on disk, loaded by the opening.
+    if (qlqli(rp->currentDocument->views, ("GODOC NOACT FIND " + doc).c_str()) == 0 ||
+        std::string(rp->currentDocument->name) == doc)
+      qlqli(rp->currentDocument->views, "QQUIT");
     qxlist::readEventsFile(w->container(), dir + "/qxlist_bench_ins.evt", false);
     auto& c = w->container();
     if (c.files().empty()) return false;

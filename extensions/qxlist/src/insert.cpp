@@ -78,6 +78,7 @@ void dropSpareLine(const MessageNode& m) {
 
 int insertFileMessages(FileNode& f, MessageNode* opened, ListContainer& c) {
   listwindow& w = *c.window();
+
   const bool keepMarks = !f.changed && !f.isNew && f.marksSet && w.isChecked(1042);
   removeMessageLines(f, c, keepMarks);
   int result = 0;

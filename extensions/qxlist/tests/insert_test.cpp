@@ -79,6 +79,29 @@ TEST_F(Lines10, AMessageAboutLineZeroGoesAboveTheFirstLineWithNoSpareLineLeft) {
   EXPECT_EQ(marks(), 0) << "a message about the whole file gets no mark";
 }
 
+TEST_F(Lines10, TheListsOwnEditsMarkNoMessageChanged) {
+  load({err(0, 0, 0, "A E", "the file"), err(1, 1, 2, "B E", "first line")});
+  errorList()->runCommand(1043);
+  open(0);
+  open(1);
+  EXPECT_EQ(shownLines(), (Lines{"> A E the file", "> B E first line"}));
+  EXPECT_EQ(message(1).icon, 0u) << "the spare line above line 1 is the list's own edit";
+  EXPECT_FALSE(errorList()->container().files()[0]->changed);
+}
+
+TEST_F(Lines10, ADocumentNumberOpensThatDocument) {
+  ASSERT_EQ(run("QL " + numbered("doc.c", 10)), 2);
+  Document* doc = current();
+  const std::string number = std::to_string(doc->docNum);
+  ASSERT_EQ(list("SHOWERR " + events("ev.evt", {fid(":" + number), err(4, 1, 2, "A E", "four")})), 0);
+  EXPECT_EQ(tree()[0], qxlist::listText(1291) + " " + number);
+  run("GODOC DOCNUM " + std::to_string(start->document->docNum));
+  ASSERT_NE(current(), doc);
+  open(0);
+  EXPECT_EQ(current(), doc);
+  EXPECT_EQ(query("LINENUMBER"), "4");
+}
+
 TEST_F(Lines10, ASecondMessageOfAnUnchangedFileKeepsTheMarksAndGetsTheOnlyLine) {
   load({err(3, 1, 2, "A E", "three"), err(7, 1, 2, "B W", "seven")}, "my dir a.c");
   open(0);  // option 1042: the opened message's line only
