@@ -102,6 +102,17 @@ TEST_F(Lines10, ADocumentNumberOpensThatDocument) {
   EXPECT_EQ(query("LINENUMBER"), "4");
 }
 
+TEST_F(Lines10, ATemporaryFileOpensForViewingOnly) {
+  file = numbered("listing.lst", 10);
+  ASSERT_EQ(list("SHOWERR " + events("ev.evt", {fid(file) + " 1", err(2, 1, 2, "A E", "two")})), 0);
+  ASSERT_TRUE(errorList()->container().files()[0]->temporary);
+  open(0);
+  EXPECT_EQ(std::string(current()->name), file);
+  EXPECT_EQ(query("BROWSE"), "ON");
+  EXPECT_EQ(query("READONLY"), "ON");
+  EXPECT_EQ(query("LINENUMBER"), "2");
+}
+
 TEST_F(Lines10, ASecondMessageOfAnUnchangedFileKeepsTheMarksAndGetsTheOnlyLine) {
   load({err(3, 1, 2, "A E", "three"), err(7, 1, 2, "B W", "seven")}, "my dir a.c");
   open(0);  // option 1042: the opened message's line only
