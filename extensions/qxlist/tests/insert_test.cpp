@@ -102,6 +102,28 @@ TEST_F(Lines10, ADocumentNumberOpensThatDocument) {
   EXPECT_EQ(query("LINENUMBER"), "4");
 }
 
+TEST_F(Lines10, TheInsertionRunsAgainOnlyWhenTheOptionOrTheFileAsksForIt) {
+  load({err(3, 1, 2, "A E", "three"), err(7, 1, 2, "B W", "seven")});
+  errorList()->runCommand(1043);
+  open(0);
+  EXPECT_EQ(shownLines().size(), 2u);
+  run("EMSG D");
+  open(1);
+  EXPECT_TRUE(shownLines().empty()) << "1043: the file's lines were inserted once";
+
+  errorList()->runCommand(1041);  // the options changed: the next opening inserts again
+  open(0);
+  EXPECT_EQ(marks(), 2);
+  const std::string mark = message(0).markName;
+  open(1);
+  EXPECT_EQ(message(0).markName, mark) << "1041: nothing asks for the insertion, no new marks";
+  EXPECT_TRUE(shownLines().empty());
+  errorList()->runCommand(1042);
+  open(1);
+  EXPECT_EQ(shownLines(), (Lines{"> B W seven"})) << "1042 inserts at every opening";
+  EXPECT_EQ(message(0).markName, mark) << "and keeps the marks of an unchanged file";
+}
+
 TEST_F(Lines10, ATemporaryFileOpensForViewingOnly) {
   file = numbered("listing.lst", 10);
   ASSERT_EQ(list("SHOWERR " + events("ev.evt", {fid(file) + " 1", err(2, 1, 2, "A E", "two")})), 0);
