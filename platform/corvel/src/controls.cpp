@@ -727,6 +727,18 @@ IContainerControl& IContainerControl::setCursor(Object o) {
   return *this;
 }
 
+IContainerControl::Object IContainerControl::objectAt(IPoint p) const {
+  return data_->objectOf(data_->shown()->indexAt(QPoint(p.x, p.y)));
+}
+IRectangle IContainerControl::objectRect(Object o) const {
+  QRect r = data_->shown()->visualRect(data_->item(o)->index());
+  return IRectangle(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
+IContainerControl& IContainerControl::showObject(Object o) {
+  data_->shown()->scrollTo(data_->item(o)->index());
+  return *this;
+}
+
 namespace {
 // Drag events over a container's views go to its handlers; Qt's own moving of rows never runs.
 class DropFilter : public QObject {

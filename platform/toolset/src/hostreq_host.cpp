@@ -179,7 +179,8 @@ int AdeGetFile(const char* server, const char* hostName, const char* localFile,
     if (newLock) unlockMember(t.server, t.name.library, t.name.file, t.name.member, stamp);
     return rc;
   };
-  std::string body = recordsToText(*records, t.job->ccsid(), true);
+  // 0x400 asks for the data alone, without the sequence and date columns.
+  std::string body = recordsToText(*records, t.job->ccsid(), (flags & ADE_XFER_NO_SEQUENCE) == 0);
   if (!platform::system::replaceFile(localFile, body)) return failed(ADE_RC_WRITE_FAILED);
   std::string where = text(t.name), lrecl = std::to_string(t.recordLength);
   std::string when = stamp;

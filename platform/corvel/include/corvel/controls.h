@@ -210,6 +210,12 @@ class IContainerControl : public IWindow {
   std::vector<Object> selectedObjects() const;
   Object cursoredObject() const;
   IContainerControl& setCursor(Object o);
+  // The entry at p, in the coordinates of the container's mouse notices (its entry area); 0
+  // over free space. objectRect is an entry's place there (empty while it is not shown).
+  Object objectAt(IPoint p) const;
+  IRectangle objectRect(Object o) const;
+  // Scrolls the entry into view.
+  IContainerControl& showObject(Object o);
 
   // Dragging entries between containers. A drag starts on an entry: the selected entries when
   // it is one of them, else that entry alone. While they are over this container `allowed`

@@ -41,7 +41,7 @@ enum {
 enum : unsigned long {
   ADE_XFER = 0x1,
   ADE_XFER_DBCS = 0x40,
-  ADE_XFER_NO_SEQUENCE = 0x400,  // put: the local lines carry no sequence numbers and dates
+  ADE_XFER_NO_SEQUENCE = 0x400,  // the local lines carry no sequence numbers and dates (get and put)
   ADE_XFER_LOCK = 0xC000,        // get and lock; AdeLock's mode to lock
 };
 
@@ -99,7 +99,7 @@ int AdeCheckObject(const char* server, const char* name, void* request, void* re
 // Copies the member to the local file as LF-ended lines of the 6-digit sequence number, the
 // 6-digit date and the data (trailing blanks dropped), and writes the member attributes
 // ".WHEREFROM", ".WHENFROM", ".SEQNUM" and ".LRECL". With ADE_XFER_LOCK it first locks the
-// member. The stamp receives the lock's stamp, else the member's last change.
+// member. With ADE_XFER_NO_SEQUENCE the lines hold the data alone. The stamp receives the lock's stamp, else the member's last change.
 int AdeGetFile(const char* server, const char* hostName, const char* localFile,
                unsigned long flags, char* timeStamp16);
 // Replaces (or creates) the member from the local file. A stamp of all zeros is handed back
