@@ -134,3 +134,15 @@ function(vant_export_map target map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${map})
   endif()
 endfunction()
+
+# vant_program_options(target...)
+# The programs answer --help and --version (platform/system/program_options.h): they get the
+# toolset's version and the header's directory.
+function(vant_program_options)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      target_compile_definitions(${t} PRIVATE VANT_VERSION="${PROJECT_VERSION}")
+      target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/system/include)
+    endif()
+  endforeach()
+endfunction()
