@@ -65,13 +65,14 @@ TEST(Program, TheSignalsThatEndAProgramEndTheEditor) {
   } cases[] = {{SIGTERM, "sigterm"}, {SIGINT, "sigint"}, {SIGHUP, "sighup"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.instance);
-    // An editor that has read its file and waits, its macro interpreter bound.
+    // An editor that has read its file and waits, its macro interpreter bound (without a
+    // start-up command, which would end a headless editor by itself).
     const std::string dir = freshDir(c.instance);
     std::ofstream(dir + "/waits.txt") << "text\n";
     ps::ProcessOptions options = withSuppressions();
     options.workingDirectory = dir;
     ps::Process editor = ps::Process::start(
-        kEditHost, {"waits.txt", "-INSTANCE", c.instance, "-NOLOGO", "-C", "MULT"}, options);
+        kEditHost, {"waits.txt", "-INSTANCE", c.instance, "-NOLOGO"}, options);
     ASSERT_TRUE(editor.started()) << editor.error();
     ASSERT_TRUE(startuptest::waitPublished(c.instance, editor.pid()));
     std::this_thread::sleep_for(500ms);  // its own request performed
