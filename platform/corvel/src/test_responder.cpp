@@ -36,6 +36,7 @@ struct TestResponder::Impl {
   std::deque<std::optional<std::pair<std::string, int>>> fonts;
   std::vector<Shown> shown;
   int unanswered = 0;
+  bool letWait = false;
 };
 
 namespace {
@@ -76,7 +77,15 @@ bool hookInstalled() {
   return g_current != nullptr;
 }
 
+bool letWait() {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  if (!g_current) return false;
+  std::lock_guard<std::mutex> l2(g_current->impl()->m);
+  return g_current->impl()->letWait;
+}
+
 bool hookMessageBox(const std::string& title, const std::string& text, unsigned style, int& response) {
+  if (letWait()) return false;
   std::lock_guard<std::mutex> l(g_currentMutex);
   if (!g_current) return false;
   auto& i = *g_current->impl();
@@ -99,6 +108,7 @@ bool hookMessageBox(const std::string& title, const std::string& text, unsigned 
 }
 
 bool hookDialog(IFrameWindow* frame) {
+  if (letWait()) return true;
   for (int round = 0; round < 32; ++round) {
     if (!frame->isValid() || !frame->isModal()) return true;
     std::optional<TestResponder::Impl::Answer> a;
@@ -283,6 +293,11 @@ TestResponder& TestResponder::answerFontDialog(const std::string& face, int size
 TestResponder& TestResponder::cancelFontDialog() {
   std::lock_guard<std::mutex> l(impl_->m);
   impl_->fonts.emplace_back(std::nullopt);
+  return *this;
+}
+TestResponder& TestResponder::letWait(bool on) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->letWait = on;
   return *this;
 }
 std::vector<TestResponder::Shown> TestResponder::shown() const {
