@@ -282,7 +282,7 @@ TEST_F(CorvelTest, BoxesAndDialogsEndWhenTheirOwnerGoesWhileTheyWait) {
 // one (so that nothing is done unasked), else its default button, and a modal dialog ends at
 // once as its Cancel ends it; each says so on standard error, one line.
 TEST_F(CorvelTest, HeadlessBoxesAndDialogsAnswerAtOnceAndSaySo) {
-  ASSERT_TRUE(IApplication::isHeadless());
+  if (!IApplication::isHeadless()) GTEST_SKIP() << "a display: a person could answer";
   const struct {
     unsigned style;
     IMessageBox::Response answer;
