@@ -7,7 +7,13 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <atomic>
@@ -393,6 +399,50 @@ bool waitForImpl(bool (*cond)(void*), void* ctx, int maxMs) {
 }
 
 bool grabToPng(const IWindow& w, const std::string& path) { return w.grabImage().savePng(path); }
+
+IImage grabScreen(const IWindow& window) {
+  IImage shot;
+  IApplication::runOnWindowThread([&] {
+    QWidget* w = widgetOf(window);
+    QScreen* screen = w ? w->screen() : nullptr;
+    if (!screen) return;
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    // The screen's pixels where the window is, as a screenshot takes them from the server.
+    QPixmap pm = screen->grabWindow(0, at.x() - screen->geometry().x(), at.y() - screen->geometry().y(),
+                                    w->width(), w->height());
+    if (!pm.isNull()) shot.impl()->image = pm.toImage().convertToFormat(QImage::Format_RGB32);
+  });
+  return shot;
+}
+
+bool openMenuBarItem(IFrameWindow& frame, unsigned long id, int maxMs) {
+  QMenu* menu = nullptr;
+  IApplication::runOnWindowThread([&] {
+    auto* mw = qobject_cast<QMainWindow*>(widgetOf(frame));
+    QMenuBar* bar = mw ? mw->findChild<QMenuBar*>() : nullptr;
+    if (!bar) return;
+    for (QAction* a : bar->actions())
+      if (a->data().toULongLong() == id && a->menu()) {
+        menu = a->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+        break;
+      }
+  });
+  if (!menu) return false;
+  QPointer<QMenu> watched(menu);
+  return waitFor([&] { return watched && watched->isVisible(); }, maxMs);
+}
+
+void closeMenus() {
+  IApplication::runOnWindowThread([] {
+    for (int i = 0; i < 16; ++i) {
+      QWidget* p = QApplication::activePopupWidget();
+      if (!p) break;
+      p->close();
+    }
+  });
+  processEvents(10);
+}
 
 namespace {
 Qt::KeyboardModifiers mods(unsigned m) {

@@ -120,6 +120,13 @@ void processEvents(int maxMs = 0);
 template <class F>
 bool waitFor(F cond, int maxMs = 2000);
 bool grabToPng(const IWindow& window, const std::string& path);
+// A screenshot of the window: the pixels the window system shows where the window is (on X,
+// read back from the server), not the window painted anew.
+IImage grabScreen(const IWindow& window);
+// Opens the submenu of the frame's menu bar item `id` with a click on the item, as the user
+// does: true once it is shown. closeMenus closes every open menu again.
+bool openMenuBarItem(IFrameWindow& frame, unsigned long id, int maxMs = 2000);
+void closeMenus();
 
 // Keys and mouse, delivered to the window as the window system would.
 enum Modifier : unsigned { noModifier = 0, shift = 1, ctrl = 2, alt = 4 };
