@@ -301,7 +301,8 @@ extern "C" int qulstartup(int argc, char** argv) {
 extern "C" int QulMain(int argc, char** argv) {
   qulstandalone = 1;
   int rc = qulstartup(argc, argv);
-  if (rc == 0 && g_batch) {
+  const bool instance = rc == 0;
+  if (instance && g_batch) {
     // A headless start-up command is a batch run: the editor ends when it has run and answers
     // whether it answered 0.
     int commandRc = 0;
@@ -312,7 +313,7 @@ extern "C" int QulMain(int argc, char** argv) {
                  ran ? std::to_string(commandRc).c_str() : "nothing", rc);
     std::fflush(stderr);
   }
-  if (rc == 0 || g_batch) {
+  if (instance) {
 #ifdef QUL_EVENT_WINDOW
     // The last document's end may have closed the window already.
     if (lexeventhandle()) corvel::IApplication::run();

@@ -171,7 +171,20 @@ IImage::~IImage() = default;
 IImage IImage::load(const std::string& path) {
   IImage i;
   QImage q(qs(path));
-  if (!q.isNull()) i.impl_->image = q.convertToFormat(QImage::Format_RGB32);
+  if (q.isNull()) return i;
+  if (q.hasAlphaChannel()) {
+    // The see-through parts of a picture show the colour of buttons, not black.
+    QImage out(q.size(), QImage::Format_RGB32);
+    out.fill(qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                 ? QGuiApplication::palette().color(QPalette::Button)
+                 : QColor(Qt::white));
+    QPainter p(&out);
+    p.drawImage(0, 0, q);
+    p.end();
+    i.impl_->image = out;
+    return i;
+  }
+  i.impl_->image = q.convertToFormat(QImage::Format_RGB32);
   return i;
 }
 IImage IImage::fromTheme(const std::string& name, int size) {
