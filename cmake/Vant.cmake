@@ -1,10 +1,11 @@
 # Helpers shared by every module's CMakeLists.
 
-# vant_add_test(NAME SOURCES src... [LIBS lib...])
+# vant_add_test(NAME SOURCES src... [LIBS lib...] [LABELS label...])
 # One GoogleTest program per module; each test runs in a process of its own with a fresh
-# temporary HOME and XDG tree (see platform/testing) and the offscreen Qt platform.
+# temporary HOME and XDG tree (see platform/testing) and the offscreen Qt platform. The label
+# "window" marks the window and dialog tests that scripts/test runs once more on an X server.
 function(vant_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT VANT_TESTS)
     return()
   endif()
@@ -24,7 +25,8 @@ function(vant_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT 120
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      LABELS "${T_LABELS}")
   # The sanitizers' options come from platform/testing's test main, which every test links.
 endfunction()
 
@@ -225,4 +227,16 @@ function(vant_layer_libs p sub out)
     endif()
   endforeach()
   set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# vant_program_options(target...)
+# The programs answer --help and --version (platform/system/program_options.h): they get the
+# toolset's version and the header's directory.
+function(vant_program_options)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      target_compile_definitions(${t} PRIVATE VANT_VERSION="${PROJECT_VERSION}")
+      target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/system/include)
+    endif()
+  endforeach()
 endfunction()

@@ -107,8 +107,12 @@ extern "C" int qulmsgbox(DocView* view, void* /*owner*/, const char* prefix, int
   std::snprintf(title, sizeof title, "%s - %s%04u%c - %s", editor, prefix,
                 static_cast<unsigned>(number), letter, kSeverityTitles[index]);
 
-  // The log keeps every message the editor shows.
-  qullogmsg(text->c_str());
+  // The log keeps every message the editor shows; headless, the box itself reports it on
+  // standard error.
+  if (lexecho())
+    qullogquiet(text->c_str());
+  else
+    qullogmsg(text->c_str());
   // The box appears over an up-to-date screen; a window that fails to draw does not keep the
   // message from being shown.
   try {
@@ -119,7 +123,7 @@ extern "C" int qulmsgbox(DocView* view, void* /*owner*/, const char* prefix, int
   unsigned icon = index == 0 ? QUL_ICON_INFORMATION : index == 1 ? QUL_ICON_WARNING
                                                                  : QUL_ICON_ERROR;
   int button = lexshowbox(title, text->c_str(), style, icon);
-  if (letter == 'C' || letter == 'D' || letter == 'E' || letter == 'S') {
+  if (!lexecho() && (letter == 'C' || letter == 'D' || letter == 'E' || letter == 'S')) {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);

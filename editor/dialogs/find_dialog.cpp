@@ -82,8 +82,10 @@ int showFindChangeDialog() {
     }
   }
   theDialog->trimFindHistory();
-  theDialog->focus();
+  // Shown first: the focus given to a field of a shown dialog activates it, where a window
+  // system without a window manager would leave the new window inactive.
   theDialog->show();
+  theDialog->focus();
   return 1;
 }
 

@@ -24,6 +24,13 @@ void undodropopen(UndoStore* store);
 extern "C" {
 // Makes qulgetm read another message file than "ZRNWMS21.MSG" (none: that one again).
 void setmessagefilename(const char* name);
+// Headless: every text the macro log takes (messages, SAY, QUERY answers) also goes to
+// standard error, one line each (start-up turns it on).
+void lexsetecho(int on);
+int lexecho();
+// Appends a text to the macro log without writing it to standard error (a box that reports
+// itself there).
+void qullogquiet(const char* text);
 void lexmarkdirty(Document* document, Mark* mark);
 void lexmarkdelete(Document* document, Mark* mark);
 void lexmarktrig(DocView* view);

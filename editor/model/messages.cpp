@@ -7,6 +7,7 @@
 #include "platform/system/local_time.h"
 #include "platform/system/msgfile.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,42 @@
 #include <vector>
 
 namespace {
+std::string& messageFileName() {
+  static std::string name = "ZRNWMS21.MSG";
+  return name;
+}
 constexpr size_t kMessageMax = 1024;  // callers' buffers for qulgetm hold this much
 
-void appendToMacroLog(const char* text) {
+// A headless editor also writes what it shows to standard error, one line each; a numbered
+// message gets its number first, as the title of its box names it.
+std::atomic<int> g_echo{0};
+thread_local int t_number = 0;
+// The text qulgetm made last and its number: a caller that logs it gets its number too.
+thread_local int t_lastNumber = 0;
+thread_local std::string t_lastText;
+
+void echo(const char* text) {
+  if (!g_echo.load(std::memory_order_relaxed) || !text) return;
+  std::string line;
+  const int number = t_number > 0 ? t_number : t_lastText == text ? t_lastNumber : 0;
+  if (number > 0) {
+    const auto& file = platform::system::MessageFile::shared(messageFileName());
+    const platform::system::Message* m = file.find(number + 9000);
+    char id[32];
+    std::snprintf(id, sizeof id, "ZRN%04d%c ", number + 9000, m ? m->severity : 'I');
+    line = id;
+  }
+  line += text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void appendToMacroLog(const char* text, bool echoed = true) {
   if (!rp) return;
+  if (echoed) echo(text);
   // Logging never logs itself: the trace is off while a text goes to the log.
   struct TraceOff {
     uint8_t was = rp->flags & ROOT_TRACE;
@@ -48,16 +81,19 @@ void now(int& h, int& m, int& s) {
 }
 }  // namespace
 
-namespace {
-std::string messageFileName = "ZRNWMS21.MSG";
-}
+void setmessagefilename(const char* name) { messageFileName() = name ? name : "ZRNWMS21.MSG"; }
 
-void setmessagefilename(const char* name) { messageFileName = name ? name : "ZRNWMS21.MSG"; }
+extern "C" void lexsetecho(int on) { g_echo.store(on ? 1 : 0); }
+extern "C" int lexecho() { return g_echo.load(); }
+
+extern "C" void qullogquiet(const char* text) {
+  if (text) appendToMacroLog(text, false);
+}
 
 extern "C" char* qulgetm(uint16_t number, char* buffer, uint16_t count,
                          const char* const* inserts) {
   if (!buffer) return buffer;
-  const auto& file = platform::system::MessageFile::shared(messageFileName);
+  const auto& file = platform::system::MessageFile::shared(messageFileName());
   // Without its message file, or without the message in it, the editor can say nothing by
   // number: the user learns it once per lookup in a box, the next refresh sounds the alarm, and
   // the caller gets no text.
@@ -69,14 +105,14 @@ extern "C" char* qulgetm(uint16_t number, char* buffer, uint16_t count,
     return buffer;
   };
   if (!file.loaded())
-    return unreadable("The message file " + messageFileName + " could not be read (message " +
+    return unreadable("The message file " + messageFileName() + " could not be read (message " +
                       numbered + ").");
   // At most nine inserts; the places past the count are empty.
   std::vector<std::string> ins;
   for (int i = 0; i < 9; ++i)
     ins.emplace_back(i < count && inserts && inserts[i] ? inserts[i] : "");
   auto text = file.format(number + 9000, std::span<const std::string>(ins));
-  if (!text) return unreadable("The message file " + messageFileName + " holds no message " +
+  if (!text) return unreadable("The message file " + messageFileName() + " holds no message " +
                                 numbered + ".");
   // The file's line holds the severity letter and a blank before the text: the message is
   // what follows them.
@@ -84,6 +120,10 @@ extern "C" char* qulgetm(uint16_t number, char* buffer, uint16_t count,
   size_t n = out.size() < kMessageMax - 1 ? out.size() : kMessageMax - 1;
   std::memcpy(buffer, out.data(), n);
   buffer[n] = 0;
+  if (g_echo.load(std::memory_order_relaxed)) {
+    t_lastNumber = number;
+    t_lastText.assign(buffer, n);
+  }
   return buffer;
 }
 
@@ -101,8 +141,10 @@ extern "C" void lexmsgline(DocView* view, const char* text) {
 
 extern "C" int lexmsg(DocView* view, const char* text) {
   if (!text) return 0;
-  appendToMacroLog(text);
-  if (view && (view->window || view->hostWindow)) {
+  const bool line = view && (view->window || view->hostWindow);
+  // A box reports itself on standard error.
+  appendToMacroLog(text, line || !(rp && (rp->flags & ROOT_MSGON)));
+  if (line) {
     lexmsgline(view, text);
   } else if (rp && (rp->flags & ROOT_MSGON)) {
     rp->dialogUpCount++;
@@ -119,7 +161,11 @@ extern "C" void qullogmsg(const char* text) {
 extern "C" int lexmsgn(DocView* view, int number, int count, const char* const* inserts) {
   char buffer[kMessageMax];
   qulgetm(static_cast<uint16_t>(number), buffer, static_cast<uint16_t>(count), inserts);
-  return lexmsg(view, buffer);
+  const int outer = t_number;
+  t_number = number;
+  int rc = lexmsg(view, buffer);
+  t_number = outer;
+  return rc;
 }
 
 extern "C" int32_t lextime() {

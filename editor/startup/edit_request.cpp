@@ -59,6 +59,10 @@ void showMapFailure(std::uint32_t pid) {
   QulShowMsg(contextView(), 312, 1, ins, QUL_MB_OK, nullptr);
 }
 
+void* g_ownRequest = nullptr;
+bool g_ownRan = false;
+int g_ownRc = 0;
+
 void perform(void* data) {
   Request r;
   const std::size_t size = ps::sharedBlockSize(data);
@@ -87,7 +91,12 @@ void perform(void* data) {
     refresh();
   }
   if (!r.command.empty()) {
-    qulissuecmd(contextView(), r.command.c_str(), nullptr);
+    const int rc = qulissuecmd(contextView(), r.command.c_str(), nullptr);
+    if (data == g_ownRequest) {
+      g_ownRequest = nullptr;
+      g_ownRan = true;
+      g_ownRc = rc;
+    }
     refresh();
   } else if (words.empty()) {
     if (r.vant)
@@ -101,6 +110,17 @@ void perform(void* data) {
   }
 }
 }  // namespace
+
+void setOwnRequest(void* block) {
+  g_ownRequest = block;
+  g_ownRan = false;
+  g_ownRc = 0;
+}
+
+bool ownCommandResult(int& rc) {
+  rc = g_ownRc;
+  return g_ownRan;
+}
 
 int performRequest(void* data) {
   // Performing one request can run a nested loop (a dialog); a request that comes meanwhile

@@ -57,6 +57,9 @@ constexpr auto kEndingBound = 5s;
 
 ps::NamedLock g_lock;
 void* g_instanceBlock = nullptr;
+// No display (the editor as a batch tool), and a start-up command to run as the batch.
+bool g_headless = false;
+bool g_batch = false;
 
 void setNames(const startup::Arguments& a) {
   std::snprintf(g_lockName, sizeof g_lockName, "%s", a.lockName.c_str());
@@ -208,6 +211,7 @@ extern "C" int showlogo(int request, DocView* view) {
 extern "C" int qulstartup(int argc, char** argv) {
 #ifdef QUL_EVENT_WINDOW
   if (!corvel::IApplication::isInitialized()) corvel::IApplication::init(argc, argv);
+  g_headless = qulstandalone && corvel::IApplication::isHeadless();
 #endif
   void* request = ps::createSharedBlock(startup::kRequestSize);
   if (!request) {
@@ -234,6 +238,7 @@ extern "C" int qulstartup(int argc, char** argv) {
   }
   setNames(args);
   if (args.noRexx) norexx = 1;
+  g_batch = g_headless && !args.command.empty();
 
   g_lock = ps::NamedLock::acquire(g_lockName, std::chrono::duration_cast<std::chrono::milliseconds>(kLockBound));
   if (!g_lock.held()) {
@@ -255,9 +260,14 @@ extern "C" int qulstartup(int argc, char** argv) {
   }
 
   // Only the start that becomes the instance sends its error stream to the log: a start that
-  // hands over must not truncate the log the running instance writes.
+  // hands over must not truncate the log the running instance writes. A headless editor keeps
+  // its standard error, where it reports what it shows.
   char log[PATH_MAX];
-  qulstderrlog(log, sizeof log);
+  std::snprintf(log, sizeof log, "%s", startup::stderrLogName(g_instanceName).c_str());
+  if (g_headless)
+    lexsetecho(1);
+  else
+    qulstderrlog(log, sizeof log);
   std::string macroLog = log;
   auto cut = macroLog.find_last_of("/\\:");
   macroLog = (cut == std::string::npos ? std::string() : macroLog.substr(0, cut + 1)) + "macro.log";
@@ -279,6 +289,7 @@ extern "C" int qulstartup(int argc, char** argv) {
   if (!args.noLogo) logo();
 
 #ifdef QUL_EVENT_WINDOW
+  startup::setOwnRequest(request);
   corvel::IWindow::sendEvent(eventHandle(), startup::kEventRequest,
                              reinterpret_cast<uintptr_t>(request), 0);
 #else
@@ -290,7 +301,19 @@ extern "C" int qulstartup(int argc, char** argv) {
 extern "C" int QulMain(int argc, char** argv) {
   qulstandalone = 1;
   int rc = qulstartup(argc, argv);
-  if (rc == 0) {
+  const bool instance = rc == 0;
+  if (instance && g_batch) {
+    // A headless start-up command is a batch run: the editor ends when it has run and answers
+    // whether it answered 0.
+    int commandRc = 0;
+    const bool ran = startup::ownCommandResult(commandRc);
+    qulendbatch();
+    rc = ran && commandRc == 0 ? 0 : 1;
+    std::fprintf(stderr, "edithost: the start-up command answered %s; status %d\n",
+                 ran ? std::to_string(commandRc).c_str() : "nothing", rc);
+    std::fflush(stderr);
+  }
+  if (instance) {
 #ifdef QUL_EVENT_WINDOW
     // The last document's end may have closed the window already.
     if (lexeventhandle()) corvel::IApplication::run();

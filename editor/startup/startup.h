@@ -60,6 +60,10 @@ void endPublication();
 // Event 4096 (p2 the sender's process id, or 0 for a block of this process).
 int editrequest(uintptr_t p1, uintptr_t p2);
 int performRequest(void* data);
+// The start's own request block: the answer of its command is kept when it is performed.
+void setOwnRequest(void* block);
+// The answer of the own request's command; false when it had none or has not run.
+bool ownCommandResult(int& rc);
 
 // The menu frame a view's project menus live in: the window layer fills these for a view that
 // has a window in a ring, a menu bar and a frame. The project binding reads and keeps its own

@@ -872,6 +872,24 @@ extern "C" void flushevents(void* w) {
 #endif
 }
 
+extern "C" void qulendbatch() {
+#ifdef QUL_EVENT_WINDOW
+  if (!lexeventhandle() || !lexonwindowthread()) return;
+  // What the command left queued (an EXIT among it) runs first.
+  flushevents(lexeventhandle());
+  if (!lexeventhandle() || !rp) return;
+  // Nothing is saved that the command did not save: every document goes as QQUIT ends it.
+  for (int left = 100000; rp->currentDocument && left > 0; --left) {
+    Document* d = rp->currentDocument;
+    DocView* v = d->views;
+    if (!v || qlqli(v, "qln qquit") != 0) break;
+  }
+  closeEditor();
+  // Whatever kept the editor (a plug-in, a job), a batch run ends.
+  if (lexeventhandle()) closeeventwindow(1);
+#endif
+}
+
 unsigned long eventwindowidleinterval() {
 #ifdef QUL_EVENT_WINDOW
   EventWindow* w = eventWindow.load();

@@ -84,6 +84,9 @@ DocView* contextview();
 extern "C" int qulclosesession();
 // Runs every event posted before the call (a nested loop of the window thread).
 extern "C" void flushevents(void* eventWindow);
+// Ends a headless editor whose start-up command has run: the events it left queued run, every
+// document ends without being saved, then the editor (window thread).
+extern "C" void qulendbatch();
 
 // The interval of the idle timer in milliseconds (60000, 0 while it is due at once) and the
 // state of the busy watcher, as tests read them.

@@ -23,9 +23,15 @@ namespace {
 // Bits 8-9 of a class's attribute word: the face slot it is shown in, 0 for the base font.
 constexpr uint16_t kSlotBits = 0x0300;
 
+// The text window draws every character in one cell: a face whose characters differ in width
+// (or one the system lacks and puts a proportional face in place of) would overlap its cells.
+bool fixedCellFace(const char* face) { return !face || !*face || corvel::IFont(face, 10).isFixed(); }
+
+// The base font of a face; the system's fixed-cell font for none or a refused one.
 corvel::IFont fontOf(const char* face, int points) {
-  corvel::IFont font = face && *face ? corvel::IFont(face, points > 0 ? points : 10) : corvel::IFont();
-  if (!(face && *face) && points > 0) font.setPointSize(points);
+  const bool own = face && *face && fixedCellFace(face);
+  corvel::IFont font = own ? corvel::IFont(face, points > 0 ? points : 10) : corvel::IFont();
+  if (!own && points > 0) font.setPointSize(points);
   return font;
 }
 
@@ -62,6 +68,13 @@ bool installed(const std::string& face) {
 }  // namespace
 
 extern "C" void qulsetfontsize(DocView* view, const char* face, int points) {
+  if (!fixedCellFace(face)) {
+    // Refused with message 20; the face named is given up for the fixed-cell default.
+    const std::string refused = face;
+    const char* ins[] = {refused.c_str()};
+    lexmsgn(view, 20, 1, ins);
+    face = "";
+  }
   const corvel::IFont font = fontOf(face, points);
   if (view) {
     view->pointSize = points;

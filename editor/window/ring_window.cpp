@@ -19,6 +19,7 @@
 #include <corvel/application.h>
 #include <corvel/graphics.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -42,6 +43,24 @@ struct FrameDisposal : QulDisposable {
   EditFrame* frame;
 };
 
+// On a display a new frame lies wholly inside the screen's free area (without panels and
+// docks): its client at (40, 40) would leave the menu bar above the top of the screen, and an
+// 800 by 600 client does not fit every screen. Headless there is no screen to fit.
+void fitOnScreen(EditFrame* f) {
+  if (corvel::IApplication::isHeadless()) return;
+  const corvel::IRectangle a = corvel::IApplication::availableDesktop();
+  const corvel::IRectangle outer = f->frameRect(), inner = f->rect();
+  if (a.isEmpty() || outer.isEmpty()) return;
+  const int w = std::min(outer.width(), a.width()), h = std::min(outer.height(), a.height());
+  const int left = std::clamp(outer.left, a.left, a.right - w);
+  const int top = std::clamp(outer.top, a.top, a.bottom - h);
+  if (left == outer.left && top == outer.top && w == outer.width() && h == outer.height()) return;
+  // The window system's border around the frame stays where it is drawn.
+  f->moveSizeTo(corvel::IRectangle(left + (inner.left - outer.left), top + (inner.top - outer.top),
+                                   left + w - (outer.right - inner.right),
+                                   top + h - (outer.bottom - inner.bottom)));
+}
+
 bool frameHasWindows(const EditFrame* f) {
   for (ViewWindow* w : ViewWindow::all())
     if (w->frame() == f) return true;
@@ -57,6 +76,7 @@ ViewWindow* createRingWindow(DocView* view, ViewWindow* split) {
     applyparent(frame);
     bindpalette(frame, false);
     frame->moveSizeToClient(corvel::IRectangle(40, 40, 840, 640));
+    fitOnScreen(frame);
   }
   parent = frame->clientCanvas;
   bars.menuBar = frame->menuBar;

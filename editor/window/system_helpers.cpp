@@ -150,8 +150,31 @@ struct BitmapNode {
 };
 BitmapNode* bitmapCache = nullptr;
 
-// A bitmap of a resource library is the picture "<LIBRARY>-<id>.png" beside the libraries.
+// The freedesktop names of the editor's own pictures (the built-in tool bar buttons), which the
+// desktop's icon theme draws in its own style; the rest have no standard name.
+const char* themeName(uint32_t id) {
+  static const std::pair<uint32_t, const char*> names[] = {
+      {1, "document-new"},     {2, "document-open"},        {3, "document-save"},
+      {4, "document-print"},   {5, "edit-undo"},            {6, "edit-redo"},
+      {7, "edit-cut"},         {8, "edit-copy"},            {9, "edit-paste"},
+      {10, "edit-select-all"}, {11, "edit-clear"},          {12, "edit-find"},
+      {13, "media-record"},    {14, "media-playback-stop"}, {15, "media-playback-start"},
+      {16, "preferences-desktop-font"},                     {19, "go-next"},
+      {20, "go-previous"},     {21, "go-down"},             {22, "go-up"},
+      {23, "help-contents"},   {24, "help-faq"},            {25, "help-about"}};
+  for (const auto& [n, name] : names)
+    if (n == id) return name;
+  return nullptr;
+}
+
+// A bitmap of a resource library is the picture "<LIBRARY>-<id>.png" beside the libraries; on a
+// display the editor's own pictures come from the desktop's icon theme where it has one.
 corvel::IImage loadBitmap(const std::string& module, uint32_t id) {
+  if (module == "QUILRES" && !corvel::IApplication::isHeadless())
+    if (const char* name = themeName(id)) {
+      corvel::IImage themed = corvel::IImage::fromTheme(name, 16);
+      if (!themed.isNull()) return themed;
+    }
   std::string file = module + "-" + std::to_string(id) + ".png";
   for (const std::string& dir : platform::system::libraryDirectories())
     if (auto path = platform::system::findFileNoCase(dir, file)) return corvel::IImage::load(*path);

@@ -36,6 +36,9 @@ void setUpHome() {
   ::setenv("VANT_IPC_NAMESPACE", ("t" + std::to_string(::getpid())).c_str(), 1);
   // The test-only plug-ins, and never the user's own.
   ::setenv("VANT_PLUGIN_PATH", VANT_TEST_PLUGIN_DIR, 1);
+  // CTest names the offscreen platform; scripts/test's second run of the window tests names the
+  // X server's (VANT_TEST_QPA=xcb) in its place.
+  if (const char* qpa = std::getenv("VANT_TEST_QPA"); qpa && *qpa) ::setenv("QT_QPA_PLATFORM", qpa, 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 }  // namespace

@@ -3,13 +3,25 @@
 // the topic was shown, 1 when the book or the topic was not found.
 #include "book.h"
 
+#include "platform/system/program_options.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+namespace {
+const char kUsage[] =
+    "usage: vistel BOOK [TOPIC...]\n"
+    "Shows the topic of a help book (found along BOOKSHELF and in the toolset's library\n"
+    "directory) on standard output; without a topic it lists the book's topics.\n"
+    "  --help, --version   this text; the toolset's version\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (int rc = platform::system::answerStandardOptions(argc, argv, "vistel", kUsage); rc >= 0)
+    return rc;
   if (argc < 2) {
     std::fprintf(stderr, "usage: vistel BOOK [TOPIC]\n");
     return 1;

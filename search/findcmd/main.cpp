@@ -6,6 +6,7 @@
 #include "platform/system/msgfile.h"
 #include "platform/system/paths.h"
 #include "platform/system/processes.h"
+#include "platform/system/program_options.h"
 #include "toolset/infile.h"
 
 #include <algorithm>
@@ -15,6 +16,20 @@
 #include <string>
 
 namespace {
+const char kUsage[] =
+    "usage: findcmd [OPTIONS] STRING [FILESPEC...]\n"
+    "Searches local files for STRING; a FILESPEC is a file, a directory or a path whose last\n"
+    "part holds * and ? (none: the current directory).\n"
+    "  -ASIS, -A                 match the case of STRING exactly\n"
+    "  -LINENUM, -L              show the number of each hit line\n"
+    "  -SUBDIRECTORIES, -S       search the subdirectories too\n"
+    "  -EVENTF FILE, -EF FILE    also write the hits as an events file\n"
+    "  -COLUMN START [END], -COL count only occurrences within those columns\n"
+    "  -FILE LIST, -F LIST       search the file specifications listed in LIST\n"
+    "  -FILTER SPEC, -I SPEC     search one more file specification\n"
+    "  -GREP, -Y                 accepted, changes nothing\n"
+    "  -?, -HELP                 the search's help book\n"
+    "  --help, --version         this text; the toolset's version\n";
 constexpr int kSummary = 1209;
 constexpr int kUnknownOptions = 1213;
 
@@ -38,6 +53,8 @@ void showHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = platform::system::answerStandardOptions(argc, argv, "findcmd", kUsage); rc >= 0)
+    return rc;
   if (!platform::system::MessageFile::shared("ZRNFIND.MSG").loaded()) {
     std::printf("Exception thrown by setUserResourceLibrary: message file ZRNFIND.MSG not found\n");
   }

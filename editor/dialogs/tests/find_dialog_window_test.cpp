@@ -31,10 +31,13 @@ class FindDialogWindows : public windowtest::RingWindowTest {
     findsettingsforget();
     RingWindowTest::TearDown();
   }
+  // On a real window system the dialog takes the focus a moment after it is shown.
   FindChangeDialog* open() {
     EXPECT_EQ(showFindChangeDialog(), 1);
     corvel::testkit::processEvents(20);
-    return findChangeDialog();
+    FindChangeDialog* d = findChangeDialog();
+    if (d) corvel::testkit::waitFor([&] { return d->isActive(); }, 2000);
+    return d;
   }
 };
 

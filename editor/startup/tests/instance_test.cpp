@@ -58,11 +58,12 @@ bool waitForLine(const std::string& file, const std::string& line) {
   return false;
 }
 
-// An instance that performs an empty command, so that it shows no box and stays.
+// An instance with neither a file nor a start-up command, so that it shows no box and stays
+// (headless, a start-up command would make it a batch run that ends).
 ps::Process startInstance(const std::string& name, std::vector<std::string> more = {},
                           ps::ProcessOptions options = {}) {
   options = withSuppressions(std::move(options));
-  std::vector<std::string> args = {"-INSTANCE", name, "-C", "MULT"};
+  std::vector<std::string> args = {"-INSTANCE", name};
   args.insert(args.end(), more.begin(), more.end());
   return ps::Process::start(kEditHost, args, options);
 }

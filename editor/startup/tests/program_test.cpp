@@ -58,6 +58,153 @@ TEST(Program, TheStartUpCommandEditsSavesAndEndsTheEditor) {
   EXPECT_EQ(read(dir + "/notes.txt"), "b1\nb2\nb3\n");
 }
 
+// Headless, a start-up command is a batch run: whatever it meets, the editor ends when it has
+// run, says on standard error what it showed (messages with their numbers, each box with the
+// answer it gave itself) and ends with 0 when the command answered 0, else 1. Nothing the
+// command did not save is saved.
+struct BatchRun {
+  ps::ExitStatus end;
+  std::string errors;
+  std::chrono::milliseconds took;
+};
+BatchRun batch(const std::string& dir, const std::vector<std::string>& args) {
+  ps::ProcessOptions options = withSuppressions();
+  options.workingDirectory = dir;
+  options.standardError = dir + "/errors.txt";
+  const auto start = std::chrono::steady_clock::now();
+  BatchRun r;
+  r.end = ps::runProgram(kEditHost, args, 60s, options);
+  r.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  r.errors = read(dir + "/errors.txt");
+  return r;
+}
+
+TEST(Program, AHeadlessStartUpCommandEndsWithItsStatusAndItsMessagesOnStandardError) {
+  const std::string dir = freshDir("batch");
+  const std::string text = "a1\na2\nb3\n";
+  std::ofstream(dir + "/readonly.txt", std::ios::binary) << text;
+  ::chmod((dir + "/readonly.txt").c_str(), 0444);
+  std::ofstream(dir + "/long.txt", std::ios::binary) << std::string(3000, 'a') << "\n";
+  std::ofstream(dir + "/plain.ql", std::ios::binary) << "say 'macro line'\n";
+  std::ofstream(dir + "/pull.ql", std::ios::binary) << "pull answer\nsay 'answer:' answer\n";
+  const struct {
+    const char* what;
+    const char* file;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;  // on standard error, in this order
+  } cases[] = {
+      {"FIND without ANY or ASIS", "f.txt", {"-C", "MULT", ";FIND", "ANY nothere;SAVE;EXIT"}, 1,
+       {"ZRN9194E", "status 1"}},
+      {"a typo", "f.txt", {"-C", "MULT", ";FNID", "x;SAVE;EXIT"}, 1,
+       {"ZRN9151E FNID is not a command", "status 1"}},
+      {"SAVE into a missing directory", "f.txt",
+       {"-C", "MULT", ";CHANGE", "/a/b/*;SAVE", dir + "/missing/f.txt;EXIT"}, 1,
+       {"ZRN9053I", "ZRN9030E", "status 1"}},
+      {"a read-only file", "readonly.txt", {"-C", "MULT", ";CHANGE", "/a/b/*;SAVE;EXIT"}, 1,
+       {"return code -5", "status 1"}},
+      {"a 3,000-character line", "long.txt", {"-C", "MULT", ";CHANGE", "/a/b/*;SAVE;EXIT"}, 1,
+       {"ZRN9150E Command QL ended", "status 1"}},
+      {"-NOREXX with a macro", "f.txt", {"-NOREXX", "-C", "MACRO", dir + "/plain.ql"}, 1,
+       {"ZRN9151E say is not a command", "status 1"}},
+      {"a change and EXIT without SAVE", "f.txt", {"-C", "MULT", ";CHANGE", "/a/b/*;EXIT"}, 0,
+       {"ZRN9053I", "ZRN9015W - Warning\": The document", "-> Cancel", "status 0"}},
+      {"the entry dialog of PULL", "f.txt", {"-C", "MACRO", dir + "/pull.ql"}, 0,
+       {"dialog \"REXX PULL\" -> Cancel", "answer:", "status 0"}},
+      {"a QUERY", "f.txt", {"-C", "QUERY", "NAME"}, 0, {"NAME " + dir + "/f.txt", "status 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir + "/" + c.file;
+    if (std::string(c.file) == "f.txt") std::ofstream(file, std::ios::binary) << text;
+    const std::string before = read(file);
+    std::vector<std::string> args = {c.file, "-NOLOGO"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    BatchRun r = batch(dir, args);
+    ASSERT_FALSE(r.end.timedOut()) << "the editor did not end by itself";
+    EXPECT_TRUE(r.end.exited());
+    EXPECT_EQ(r.end.code, c.status) << r.errors;
+    // No box or dialog waited for an answer nobody could give.
+    EXPECT_LT(r.took, 8s);
+    std::size_t at = 0;
+    for (const std::string& s : c.said) {
+      std::size_t found = r.errors.find(s, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << s << "\" in order in:\n" << r.errors;
+      if (found != std::string::npos) at = found + s.size();
+    }
+    EXPECT_EQ(read(file), before) << "only a SAVE of the command saves";
+  }
+}
+
+TEST(Program, AHeadlessChangeWithoutExitIsSavedAndEndsWith0) {
+  const std::string dir = freshDir("saved");
+  std::ofstream(dir + "/f.txt", std::ios::binary) << "a1\na2\nb3\n";
+  BatchRun r = batch(dir, {"f.txt", "-NOLOGO", "-C", "MULT", ";CHANGE", "/a/b/*;SAVE"});
+  ASSERT_FALSE(r.end.timedOut()) << "the editor did not end by itself";
+  EXPECT_EQ(r.end.code, 0) << r.errors;
+  EXPECT_EQ(read(dir + "/f.txt"), "b1\nb2\nb3\n");
+  EXPECT_NE(r.errors.find("ZRN9053I 2 occurrences were changed."), std::string::npos) << r.errors;
+}
+
+// A new file and a directory each show a box: headless it answers at once, so the run ends in
+// no more time than a start takes.
+TEST(Program, AHeadlessNewFileOrDirectoryEndsAtOnce) {
+  const std::string dir = freshDir("fresh");
+  ::mkdir((dir + "/sub").c_str(), 0700);
+  const struct {
+    const char* name;
+    const char* said;
+  } cases[] = {{"new.txt", "New file: "}, {"sub", "is a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchRun r = batch(dir, {c.name, "-NOLOGO", "-C", "QUERY", "NAME"});
+    ASSERT_FALSE(r.end.timedOut());
+    EXPECT_EQ(r.end.code, 0) << r.errors;
+    EXPECT_LT(r.took, 8s);
+    EXPECT_NE(r.errors.find(c.said), std::string::npos) << r.errors;
+  }
+  EXPECT_FALSE(std::ifstream(dir + "/new.txt").good()) << "nothing was saved";
+}
+
+// Every program answers --help and --version on standard output with 0, and an unknown option
+// with its usage on standard error and 2.
+TEST(Program, EveryProgramAnswersHelpVersionAndAnUnknownOption) {
+  const std::string dir = freshDir("options");
+  for (const char* program : {"edithost", "findcmd", "hostctl", "hostrun", "hostsim", "vistel"}) {
+    SCOPED_TRACE(program);
+    const std::string path = std::string(VANT_BIN_DIR) + "/" + program;
+    const struct {
+      const char* option;
+      int status;
+      const char* out;  // begins standard output
+      const char* err;  // begins standard error
+    } cases[] = {{"--help", 0, "usage: ", ""},
+                 {"--version", 0, "", ""},
+                 {"--no-such-option", 2, "", ""}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.option);
+      ps::ProcessOptions options = withSuppressions();
+      options.workingDirectory = dir;
+      options.standardOutput = dir + "/out.txt";
+      options.standardError = dir + "/err.txt";
+      ps::ExitStatus end = ps::runProgram(path, {c.option}, 20s, options);
+      ASSERT_FALSE(end.timedOut());
+      EXPECT_EQ(end.code, c.status);
+      const std::string out = read(dir + "/out.txt"), err = read(dir + "/err.txt");
+      if (c.status == 2) {
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err.rfind(std::string(program) + ": unknown option --no-such-option\nusage: ", 0), 0u) << err;
+      } else if (std::string(c.option) == "--help") {
+        EXPECT_EQ(out.rfind("usage: " + std::string(program), 0), 0u) << out;
+        EXPECT_EQ(err, "");
+      } else {
+        EXPECT_EQ(out, std::string(program) + " (Vant workstation toolset) " VANT_VERSION "\n");
+        EXPECT_EQ(err, "");
+      }
+    }
+  }
+}
+
 TEST(Program, TheSignalsThatEndAProgramEndTheEditor) {
   const struct {
     int signal;
@@ -65,13 +212,14 @@ TEST(Program, TheSignalsThatEndAProgramEndTheEditor) {
   } cases[] = {{SIGTERM, "sigterm"}, {SIGINT, "sigint"}, {SIGHUP, "sighup"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.instance);
-    // An editor that has read its file and waits, its macro interpreter bound.
+    // An editor that has read its file and waits, its macro interpreter bound (without a
+    // start-up command, which would end a headless editor by itself).
     const std::string dir = freshDir(c.instance);
     std::ofstream(dir + "/waits.txt") << "text\n";
     ps::ProcessOptions options = withSuppressions();
     options.workingDirectory = dir;
     ps::Process editor = ps::Process::start(
-        kEditHost, {"waits.txt", "-INSTANCE", c.instance, "-NOLOGO", "-C", "MULT"}, options);
+        kEditHost, {"waits.txt", "-INSTANCE", c.instance, "-NOLOGO"}, options);
     ASSERT_TRUE(editor.started()) << editor.error();
     ASSERT_TRUE(startuptest::waitPublished(c.instance, editor.pid()));
     std::this_thread::sleep_for(500ms);  // its own request performed

@@ -286,6 +286,8 @@ TEST_F(ViewWindowTest, SharedBarsFollowTheFocus) {
   ASSERT_TRUE(wa && wb);
   EditFrame* f = wa->editFrame();
   f->activate();
+  // A real window system activates the frame a moment later.
+  ASSERT_TRUE(pumpUntil([&] { return f->isActive(); }, 3000));
   auto holds = [](ViewWindow* w) { return w->menuBarTaken && w->titleTaken && w->frameTaken && w->toolBarTaken; };
   auto holdsNone = [](ViewWindow* w) {
     return !w->menuBarTaken && !w->titleTaken && !w->frameTaken && !w->toolBarTaken;

@@ -8,6 +8,7 @@
 #include "model/internal.h"
 #include "screen/screen.h"
 #include "window/status_lines.h"
+#include "window/text_device.h"
 #include "window/view_window.h"
 #include "window/font_commands.h"
 #include "window/parent_window.h"
@@ -251,6 +252,30 @@ TEST_F(WindowCommandsTest, DefaultFontSizeReachesTheViewsThatFollowIt) {
   ASSERT_EQ(qlqli(v, "set default.fontsize 12"), 0);
   EXPECT_EQ(own->window->text()->font().pointSize(), 12);
   EXPECT_EQ(v->window->text()->cellHeight(), own->window->text()->cellHeight());
+  qulsetfontsize(nullptr, savedFace.c_str(), static_cast<int>(savedSize));
+}
+
+// The text window draws one character a cell: a proportional face, or one the system lacks
+// (another is put in its place), is refused for it with message 20 and the fixed-cell default
+// stays, for a view and for the editor's default alike.
+TEST_F(WindowCommandsTest, AProportionalFaceIsRefusedForTheTextWindow) {
+  const uint32_t savedSize = root->fontSize;
+  const std::string savedFace = root->fontFace;
+  ASSERT_EQ(ringwindow(v, nullptr), 0);
+  ASSERT_EQ(qlqli(v, "set fontsize 12 DejaVu Sans Mono"), 0);
+  logLines();
+  for (const char* face : {"DejaVu Sans", "DejaVu Serif", "NoSuchFaceAnywhere"}) {
+    SCOPED_TRACE(face);
+    ASSERT_EQ(qlqli(v, (std::string("set fontsize 14 ") + face).c_str()), 0);
+    EXPECT_EQ(logLines(), std::vector<std::string>{msg(20, {face})});
+    EXPECT_STREQ(v->fontSlots[0].face, "");
+    const corvel::IFont& font = static_cast<EditTextDevice*>(v->window->text()->device())->font();
+    EXPECT_TRUE(font.isFixed()) << font.actualName();
+    EXPECT_EQ(font.pointSize(), 14);
+    ASSERT_EQ(qlqli(v, (std::string("set default.fontsize 11 ") + face).c_str()), 0);
+    EXPECT_EQ(logLines(), std::vector<std::string>{msg(20, {face})});
+    EXPECT_STREQ(root->fontFace, "");
+  }
   qulsetfontsize(nullptr, savedFace.c_str(), static_cast<int>(savedSize));
 }
 

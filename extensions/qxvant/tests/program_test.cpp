@@ -86,10 +86,13 @@ class VantProgram : public ::testing::Test {
     return out;
   }
 
-  ps::ExitStatus edit(const std::vector<std::string>& args) {
+  // Headless, the editor reports on standard error: it goes to `errors` when one is named.
+  ps::ExitStatus edit(const std::vector<std::string>& args, const std::string& errors = "") {
     std::vector<std::string> all = {"-VANT"};
     all.insert(all.end(), args.begin(), args.end());
-    return ps::runProgram(kEditHost, all, 50s, options());
+    ps::ProcessOptions o = options();
+    o.standardError = errors;
+    return ps::runProgram(kEditHost, all, 50s, o);
   }
 
   std::string tmp, work;
@@ -100,14 +103,14 @@ TEST_F(VantProgram, EndsByItselfWithAStartUpCommandAndNoFile) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-C", "EXIT"}, {"-NOLOGO", "-C", "EXIT"}}) {
     SCOPED_TRACE(args.size());
-    ps::ExitStatus end = edit(args);
+    const std::string errors = tmp + "/errors.txt";
+    ps::ExitStatus end = edit(args, errors);
     ASSERT_FALSE(end.timedOut()) << "the editor did not end by itself";
     EXPECT_TRUE(end.exited());
     EXPECT_EQ(end.code, 0);
-    // Nothing on the way waited for an answer: the offscreen platform closes a box after 10 s,
-    // a user would have had to answer it.
-    EXPECT_EQ(read(tmp + "/VANT.LOG").find("no answer"), std::string::npos)
-        << read(tmp + "/VANT.LOG");
+    // Nothing on the way asked for an answer: headless, a box or dialog answers at once and
+    // says so on standard error; a user would have had to answer it.
+    EXPECT_EQ(read(errors).find("corvel: "), std::string::npos) << read(errors);
     EXPECT_EQ(read(tmp + "/macro.log").find("LIST"), std::string::npos)
         << read(tmp + "/macro.log");
   }
@@ -127,12 +130,8 @@ TEST_F(VantProgram, OpensChangesSavesAndQuitsAMemberThatHostctlMade) {
 
 TEST_F(VantProgram, AnEditorKilledAfterAnAutosaveGivesTheTextBackAtTheNextOpen) {
   makeMember("first\nsecond\n");
-  // An autosave after every change once the editor has been idle a second.
-  ps::Process editor = ps::Process::start(
-      kEditHost,
-      {"-VANT", kMember, "-NOLOGO", "-C", "MULT", ";SET", "AUTOCOUNT", "1;SET", "IDLETIME",
-       "1;CHANGE", "/second/changed/*;CHECK"},
-      options());
+  // An editor that stays (headless, a start-up command of its own would end it once run).
+  ps::Process editor = ps::Process::start(kEditHost, {"-VANT", kMember, "-NOLOGO"}, options());
   ASSERT_TRUE(editor.started()) << editor.error();
   // An editor left running by a failed check is ended with the test.
   struct Ender {
@@ -142,6 +141,16 @@ TEST_F(VantProgram, AnEditorKilledAfterAnAutosaveGivesTheTextBackAtTheNextOpen) 
       p.wait(10s);
     }
   } ender{editor};
+  // Once it holds the member, a second start hands it the commands: an autosave after every
+  // change once the editor has been idle a second.
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       std::chrono::steady_clock::now() < until && !host::lockHolder("SYS1", "LIB", "QRPGSRC", "PAY01");
+       std::this_thread::sleep_for(50ms)) {
+  }
+  ASSERT_TRUE(host::lockHolder("SYS1", "LIB", "QRPGSRC", "PAY01")) << "the editor opened nothing";
+  ps::ExitStatus handed = edit({"-NOLOGO", "-C", "MULT", ";SET", "AUTOCOUNT", "1;SET", "IDLETIME",
+                                "1;CHANGE", "/second/changed/*;CHECK"});
+  ASSERT_EQ(handed.code, 1) << "the commands went to the running editor";
   // The settings file names the document's autosave file; the autosave writes it.
   std::string autosave;
   const std::string settings = vant::testing::homeDir();

@@ -3,6 +3,7 @@
 
 #include "corvel/application.h"
 #include "corvel/dialogs.h"
+#include "platform/system/program_options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,15 @@ void show(const std::string& text) {
 }
 }  // namespace
 
+const char kUsage[] =
+    "usage: hostrun PROGRAM SERVER COUNT LENGTH DESC1 ... DESC25 DATA\n"
+    "Runs the host program PROGRAM on SERVER with COUNT parameters: LENGTH bytes of DATA\n"
+    "described by 25 descriptions.\n"
+    "  --help, --version   this text; the toolset's version\n";
+
 int main(int argc, char** argv) {
+  if (int rc = platform::system::answerStandardOptions(argc, argv, "hostrun", kUsage); rc >= 0)
+    return rc;
   g_argc = argc;
   g_argv = argv;
   std::vector<std::string> args(argv + 1, argv + argc);

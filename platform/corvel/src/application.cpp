@@ -248,6 +248,11 @@ int IApplication::desktopHeight() {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry().height() : 0;
 }
+IRectangle IApplication::availableDesktop() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? fromQRect(s->availableGeometry()) : IRectangle();
+}
+bool IApplication::isHeadless() { return isInitialized() && headlessPlatform(); }
 int IApplication::cursorFlashTime() {
   int t = QGuiApplication::styleHints() ? QGuiApplication::styleHints()->cursorFlashTime() : 1000;
   return t > 0 ? t : 1000;

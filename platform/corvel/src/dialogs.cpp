@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace corvel {
 using namespace detail;
 
@@ -49,6 +51,18 @@ IMessageBox::Response responseOf(QMessageBox::StandardButton b) {
     case QMessageBox::Yes: return IMessageBox::yes;
     case QMessageBox::No: return IMessageBox::no;
     default: return IMessageBox::unknown;
+  }
+}
+const char* responseName(IMessageBox::Response r) {
+  switch (r) {
+    case IMessageBox::ok: return "OK";
+    case IMessageBox::cancel: return "Cancel";
+    case IMessageBox::abort: return "Abort";
+    case IMessageBox::retry: return "Retry";
+    case IMessageBox::ignore: return "Ignore";
+    case IMessageBox::yes: return "Yes";
+    case IMessageBox::no: return "No";
+    default: return "none";
   }
 }
 QMessageBox::StandardButton buttonOf(IMessageBox::Response r) {
@@ -97,10 +111,19 @@ IMessageBox::Response IMessageBox::show(const std::string& text, unsigned style)
       case informationIcon: icon = QMessageBox::Information; break;
       default: break;
     }
-    Owned<QMessageBox> box(new QMessageBox(icon, qs(title), qs(text), QMessageBox::NoButton, widgetOrNull(owner)));
     std::vector<Response> rs = responsesOf(style);
-    for (Response x : rs) box->addButton(buttonOf(x));
     size_t def = (style & 0x300) == defButton3 ? 2 : (style & 0x300) == defButton2 ? 1 : 0;
+    if (answerAtOnce()) {
+      // Nobody can answer: Cancel where the box offers it, so that nothing is done unasked,
+      // else its default button.
+      r = std::find(rs.begin(), rs.end(), cancel) != rs.end() ? cancel
+          : def < rs.size()                                 ? rs[def]
+                                                            : rs.front();
+      reportAnswer("message box \"" + title + "\": " + text, responseName(r));
+      return;
+    }
+    Owned<QMessageBox> box(new QMessageBox(icon, qs(title), qs(text), QMessageBox::NoButton, widgetOrNull(owner)));
+    for (Response x : rs) box->addButton(buttonOf(x));
     if (def < rs.size()) box->setDefaultButton(buttonOf(rs[def]));
     boundForOffscreen(*box.d, "message box");
     box->exec();
@@ -126,6 +149,10 @@ bool replaceAgreed(IWindow* owner, const IFileDialog::Settings& s, const std::st
 void showPlatformFileDialog(IWindow* owner, const IFileDialog::Settings& s, bool& ok,
                             std::vector<std::string>& chosen) {
   IApplication::runOnWindowThread([&] {
+    if (answerAtOnce()) {
+      reportAnswer("file dialog \"" + s.title + "\"", "Cancel");
+      return;
+    }
     Owned<QFileDialog> d(new QFileDialog(widgetOrNull(owner), qs(s.title), qs(s.directory)));
     d->setOption(QFileDialog::DontUseNativeDialog);
     // The layer asks about an existing file itself, whoever answered the dialog.
@@ -176,6 +203,10 @@ bool IFontDialog::show(IWindow* owner, const Settings& s, IFont& chosen) {
   bool ok = false;
   if (responderFontDialog(s.title, ok, chosen)) return ok;
   IApplication::runOnWindowThread([&] {
+    if (answerAtOnce()) {
+      reportAnswer("font dialog \"" + s.title + "\"", "Cancel");
+      return;
+    }
     Owned<QFontDialog> d(new QFontDialog(toQFont(s.font), widgetOrNull(owner)));
     d->setOption(QFontDialog::DontUseNativeDialog);
     if (s.fixedOnly) d->setOption(QFontDialog::MonospacedFonts);

@@ -167,6 +167,12 @@ unsigned long IFrameWindow::showModally() {
   if (impl()->modal) throw IInvalidRequest("the frame is already shown modally");
   impl()->modal = true;
   impl()->result = 0;
+  if (answerAtOnce()) {
+    // Nobody can answer it: the dialog ends at once as its Cancel (or close box) ends it.
+    impl()->modal = false;
+    reportAnswer("dialog \"" + ss(w->windowTitle()) + "\"", "Cancel");
+    return 0;
+  }
   w->setWindowModality(Qt::ApplicationModal);
   w->show();
   w->raise();

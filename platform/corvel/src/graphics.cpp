@@ -8,7 +8,12 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
@@ -27,11 +32,21 @@ using namespace detail;
 // ---- IFont
 
 namespace {
+// The system's fixed-cell face: fontconfig's "monospace" (DejaVu Sans Mono on Debian), else the
+// platform theme's fixed font, else the first fixed-pitch face installed. A desktop theme may
+// name a proportional face as its fixed font; text cells would overlap in it.
 QString defaultFixedFace() {
   static QString face = [] {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QString fam = QFontInfo(f).family();
-    return fam.isEmpty() ? QString("Monospace") : fam;
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    const QFont candidates[] = {mono, QFontDatabase::systemFont(QFontDatabase::FixedFont)};
+    for (const QFont& f : candidates) {
+      QFontInfo info(f);
+      if (info.fixedPitch() && !info.family().isEmpty()) return info.family();
+    }
+    for (const QString& fam : QFontDatabase::families())
+      if (QFontDatabase::isFixedPitch(fam)) return fam;
+    return QString("Monospace");
   }();
   return face;
 }
@@ -156,7 +171,39 @@ IImage::~IImage() = default;
 IImage IImage::load(const std::string& path) {
   IImage i;
   QImage q(qs(path));
-  if (!q.isNull()) i.impl_->image = q.convertToFormat(QImage::Format_RGB32);
+  if (q.isNull()) return i;
+  if (q.hasAlphaChannel()) {
+    // The see-through parts of a picture show the colour of buttons, not black.
+    QImage out(q.size(), QImage::Format_RGB32);
+    out.fill(qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                 ? QGuiApplication::palette().color(QPalette::Button)
+                 : QColor(Qt::white));
+    QPainter p(&out);
+    p.drawImage(0, 0, q);
+    p.end();
+    i.impl_->image = out;
+    return i;
+  }
+  i.impl_->image = q.convertToFormat(QImage::Format_RGB32);
+  return i;
+}
+IImage IImage::fromTheme(const std::string& name, int size) {
+  IImage i;
+  if (name.empty() || size <= 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    return i;
+  // Newer themes (Adwaita) keep only the symbolic form of many names.
+  for (const QString& n : {qs(name), qs(name) + QStringLiteral("-symbolic")}) {
+    if (!QIcon::hasThemeIcon(n)) continue;
+    QPixmap pm = QIcon::fromTheme(n).pixmap(size, size);
+    if (pm.isNull()) continue;
+    QImage out(pm.size(), QImage::Format_RGB32);
+    out.fill(QGuiApplication::palette().color(QPalette::Button));
+    QPainter p(&out);
+    p.drawPixmap(0, 0, pm);
+    p.end();
+    i.impl_->image = out;
+    return i;
+  }
   return i;
 }
 bool IImage::savePng(const std::string& path) const { return !isNull() && impl_->image.save(qs(path), "PNG"); }

@@ -126,6 +126,12 @@ bool responderFileDialog(const std::string& title, IWindow* pane, bool& ok,
                          std::vector<std::string>& chosen);
 bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen);
 bool offscreenPlatform();
+// No display: the offscreen or the minimal platform.
+bool headlessPlatform();
+// Headless and no test responder: a modal wait is answered at once. `what` and `answer` go to
+// standard error on one line.
+bool answerAtOnce();
+void reportAnswer(const std::string& what, const std::string& answer);
 
 }  // namespace corvel::detail
 

@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+#include <string>
+
 namespace corvel::detail {
 namespace {
 ResponderHooks g_hooks{};
@@ -30,5 +33,21 @@ bool responderFontDialog(const std::string& title, bool& ok, IFont& chosen) {
 
 bool offscreenPlatform() {
   return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+bool headlessPlatform() {
+  return offscreenPlatform() || QGuiApplication::platformName() == QLatin1String("minimal");
+}
+
+bool answerAtOnce() { return !responderInstalled() && headlessPlatform(); }
+
+void reportAnswer(const std::string& what, const std::string& answer) {
+  // One line each, whatever line breaks the text holds.
+  std::string line = what;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  line = "corvel: " + line + " -> " + answer + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 }  // namespace corvel::detail

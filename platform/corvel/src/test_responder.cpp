@@ -7,7 +7,13 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <atomic>
@@ -36,6 +42,7 @@ struct TestResponder::Impl {
   std::deque<std::optional<std::pair<std::string, int>>> fonts;
   std::vector<Shown> shown;
   int unanswered = 0;
+  bool letWait = false;
 };
 
 namespace {
@@ -76,7 +83,15 @@ bool hookInstalled() {
   return g_current != nullptr;
 }
 
+bool letWait() {
+  std::lock_guard<std::mutex> l(g_currentMutex);
+  if (!g_current) return false;
+  std::lock_guard<std::mutex> l2(g_current->impl()->m);
+  return g_current->impl()->letWait;
+}
+
 bool hookMessageBox(const std::string& title, const std::string& text, unsigned style, int& response) {
+  if (letWait()) return false;
   std::lock_guard<std::mutex> l(g_currentMutex);
   if (!g_current) return false;
   auto& i = *g_current->impl();
@@ -99,6 +114,7 @@ bool hookMessageBox(const std::string& title, const std::string& text, unsigned 
 }
 
 bool hookDialog(IFrameWindow* frame) {
+  if (letWait()) return true;
   for (int round = 0; round < 32; ++round) {
     if (!frame->isValid() || !frame->isModal()) return true;
     std::optional<TestResponder::Impl::Answer> a;
@@ -285,6 +301,11 @@ TestResponder& TestResponder::cancelFontDialog() {
   impl_->fonts.emplace_back(std::nullopt);
   return *this;
 }
+TestResponder& TestResponder::letWait(bool on) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->letWait = on;
+  return *this;
+}
 std::vector<TestResponder::Shown> TestResponder::shown() const {
   std::lock_guard<std::mutex> l(impl_->m);
   return impl_->shown;
@@ -378,6 +399,50 @@ bool waitForImpl(bool (*cond)(void*), void* ctx, int maxMs) {
 }
 
 bool grabToPng(const IWindow& w, const std::string& path) { return w.grabImage().savePng(path); }
+
+IImage grabScreen(const IWindow& window) {
+  IImage shot;
+  IApplication::runOnWindowThread([&] {
+    QWidget* w = widgetOf(window);
+    QScreen* screen = w ? w->screen() : nullptr;
+    if (!screen) return;
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    // The screen's pixels where the window is, as a screenshot takes them from the server.
+    QPixmap pm = screen->grabWindow(0, at.x() - screen->geometry().x(), at.y() - screen->geometry().y(),
+                                    w->width(), w->height());
+    if (!pm.isNull()) shot.impl()->image = pm.toImage().convertToFormat(QImage::Format_RGB32);
+  });
+  return shot;
+}
+
+bool openMenuBarItem(IFrameWindow& frame, unsigned long id, int maxMs) {
+  QMenu* menu = nullptr;
+  IApplication::runOnWindowThread([&] {
+    auto* mw = qobject_cast<QMainWindow*>(widgetOf(frame));
+    QMenuBar* bar = mw ? mw->findChild<QMenuBar*>() : nullptr;
+    if (!bar) return;
+    for (QAction* a : bar->actions())
+      if (a->data().toULongLong() == id && a->menu()) {
+        menu = a->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+        break;
+      }
+  });
+  if (!menu) return false;
+  QPointer<QMenu> watched(menu);
+  return waitFor([&] { return watched && watched->isVisible(); }, maxMs);
+}
+
+void closeMenus() {
+  IApplication::runOnWindowThread([] {
+    for (int i = 0; i < 16; ++i) {
+      QWidget* p = QApplication::activePopupWidget();
+      if (!p) break;
+      p->close();
+    }
+  });
+  processEvents(10);
+}
 
 namespace {
 Qt::KeyboardModifiers mods(unsigned m) {

@@ -247,6 +247,9 @@ TEST_F(CorvelTest, ASaveDialogAsksBeforeItNamesAnExistingFile) {
 // the editor window): the box and the dialog end with 0 at once, and nothing is freed twice.
 TEST_F(CorvelTest, BoxesAndDialogsEndWhenTheirOwnerGoesWhileTheyWait) {
   using Clock = std::chrono::steady_clock;
+  // Headless, nobody answering, they would not wait at all.
+  testkit::TestResponder waits;
+  waits.letWait();
   for (int kind = 0; kind < 2; ++kind) {
     SCOPED_TRACE(kind == 0 ? "message box" : "modal dialog");
     auto* owner = new IFrameWindow("Editor", 10);
@@ -274,3 +277,40 @@ TEST_F(CorvelTest, BoxesAndDialogsEndWhenTheirOwnerGoesWhileTheyWait) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 5000);
   }
 }
+
+// Headless and with no responder, nobody can answer: a box answers at once, Cancel where it has
+// one (so that nothing is done unasked), else its default button, and a modal dialog ends at
+// once as its Cancel ends it; each says so on standard error, one line.
+TEST_F(CorvelTest, HeadlessBoxesAndDialogsAnswerAtOnceAndSaySo) {
+  if (!IApplication::isHeadless()) GTEST_SKIP() << "a display: a person could answer";
+  const struct {
+    unsigned style;
+    IMessageBox::Response answer;
+    const char* said;
+  } cases[] = {
+      {IMessageBox::okButton, IMessageBox::ok, "-> OK"},
+      {IMessageBox::yesNoButton, IMessageBox::yes, "-> Yes"},
+      {IMessageBox::yesNoButton | IMessageBox::defButton2, IMessageBox::no, "-> No"},
+      {IMessageBox::yesNoCancelButton, IMessageBox::cancel, "-> Cancel"},
+      {IMessageBox::okCancelButton, IMessageBox::cancel, "-> Cancel"},
+      {IMessageBox::abortRetryIgnoreButton | IMessageBox::defButton3, IMessageBox::ignore, "-> Ignore"},
+  };
+  using Clock = std::chrono::steady_clock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    testing::internal::CaptureStderr();
+    const auto start = Clock::now();
+    EXPECT_EQ(IMessageBox(nullptr).setTitle("Editor").show("Save the changes\nnow?", c.style), c.answer);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string("corvel: message box \"Editor\": Save the changes now? ") + c.said + "\n");
+  }
+  testing::internal::CaptureStderr();
+  LineDialog d;
+  d.field.setText("12");
+  EXPECT_EQ(d.showModally(), 0u);
+  EXPECT_FALSE(d.isModal());
+  EXPECT_EQ(d.accepted, "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "corvel: dialog \"Go to line\" -> Cancel\n");
+}
+

@@ -2,8 +2,10 @@
 
 #include "ipc_name.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -142,6 +144,32 @@ void serve(int listenFd, int wakeFd) {
     ::close(fd);
   }
 }
+
+// The ports of processes that were killed before they could remove theirs: sockets of this
+// user in the runtime directory whose process is gone. A port whose process lives, or that is
+// not this user's own socket, stays.
+void removeStalePorts(const std::string& own) {
+  const std::string prefix = detail::ipcName("port", "");
+  const auto slash = own.find_last_of('/');
+  if (slash == std::string::npos) return;
+  const std::string dir = own.substr(0, slash);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(digits);
+    if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      ::unlinkat(::dirfd(d), name.c_str(), 0);
+  }
+  ::closedir(d);
+}
 }  // namespace
 
 bool openMessagePort(PortHandler handler) {
@@ -150,6 +178,7 @@ bool openMessagePort(PortHandler handler) {
   if (g_port.listenFd >= 0) return true;
   std::string path = portPath(::getpid());
   if (path.empty()) return false;
+  removeStalePorts(path);
   sockaddr_un address;
   int dirFd;
   if (!addressOf(path, address, dirFd)) return false;

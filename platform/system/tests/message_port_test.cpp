@@ -6,8 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -74,3 +83,71 @@ TEST_F(MessagePort, AProcessOfAnotherUserIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+// A socket bound at `path` and left there, as a killed process leaves its port.
+bool leaveSocket(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof a.sun_path) return false;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The file of this process's open port: the socket whose name ends in "-port-<pid>".
+std::string ownPortPath() {
+  const std::string tail = "-port-" + std::to_string(ps::currentProcessId());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(std::getenv("XDG_RUNTIME_DIR"))) {
+    const std::string n = e.path().filename();
+    if (e.is_socket() && n.size() > tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0)
+      return e.path();
+  }
+  return "";
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+}  // namespace
+
+// The ports of killed processes are removed when a port opens, and only those: a port of a
+// process that lives stays, and so does anything at a port's name that is not a socket.
+TEST_F(MessagePort, OpeningAPortRemovesThePortsOfProcessesThatAreGone) {
+  ASSERT_TRUE(ps::openMessagePort([](const ps::PortMessage&) { return 1; }));
+  const std::string own = ownPortPath();
+  ASSERT_FALSE(own.empty());
+  ps::closeMessagePort();
+  const std::string base = own.substr(0, own.rfind('-') + 1);
+  // A process that has ended (and was reaped) and one that still runs.
+  ps::Process ended = ps::Process::start("true", {});
+  ASSERT_TRUE(ended.started());
+  const int gone = ended.pid();
+  ASSERT_TRUE(ended.wait(10s).exited());
+  ps::Process running = ps::Process::start("sleep", {"30"});
+  ASSERT_TRUE(running.started());
+  ps::Process alsoEnded = ps::Process::start("true", {});
+  const int goneToo = alsoEnded.pid();
+  ASSERT_TRUE(alsoEnded.wait(10s).exited());
+
+  const std::string stale = base + std::to_string(gone), live = base + std::to_string(running.pid()),
+                    notASocket = base + std::to_string(goneToo);
+  ASSERT_TRUE(leaveSocket(stale));
+  ASSERT_TRUE(leaveSocket(live));
+  { std::ofstream(notASocket) << "x"; }
+  std::int32_t answer = 0;
+  EXPECT_EQ(ps::sendPortMessage(gone, {}, 1s, &answer), ps::SendOutcome::NoPort);
+
+  ASSERT_TRUE(ps::openMessagePort([](const ps::PortMessage&) { return 1; }));
+  EXPECT_FALSE(exists(stale));
+  EXPECT_TRUE(exists(live));
+  EXPECT_TRUE(exists(notASocket));
+  EXPECT_TRUE(exists(own));
+  running.kill();
+  running.wait(10s);
+  ::unlink(live.c_str());
+  ::unlink(notASocket.c_str());
+}

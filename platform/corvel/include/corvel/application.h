@@ -6,6 +6,8 @@
 // from another thread is run on the window thread while the caller waits (see dialogs.h).
 #pragma once
 
+#include "corvel/geometry.h"
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -71,6 +73,12 @@ class IApplication {
   // Size of the desktop (the primary screen).
   static int desktopWidth();
   static int desktopHeight();
+  // The part of the primary screen that windows may take (without panels and docks).
+  static IRectangle availableDesktop();
+  // True when no display is reached (the offscreen or minimal platform): then message boxes
+  // and modal dialogs that no test responder answers are answered at once, and each such
+  // answer is written to standard error.
+  static bool isHeadless();
   // The platform's caret blink interval in milliseconds.
   static int cursorFlashTime();
   // Sounds the alarm.

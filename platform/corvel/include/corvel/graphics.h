@@ -94,6 +94,9 @@ class IImage {
   ~IImage();
 
   static IImage load(const std::string& path);  // null when the file is not a picture
+  // The picture of a freedesktop icon name ("document-new") from the desktop's icon theme, at
+  // `size` pixels square on the colour of buttons; null when the theme has none (window thread).
+  static IImage fromTheme(const std::string& name, int size = 16);
   bool savePng(const std::string& path) const;
   bool isNull() const;
   ISize size() const;

@@ -18,9 +18,10 @@
 // the answer's id (or sends that command to the frame when no button has it). A dialog that stays
 // open takes the next queued dialog answer. With nothing queued a dialog is dismissed with 0 and
 // a message box answers 0 (`IMessageBox::unknown`), and both count as unanswered; a box with
-// only an OK button answers OK without counting. Without a responder the offscreen platform
-// ends any modal wait after 10 seconds with 0, so that a forgotten answer fails instead of
-// hanging.
+// only an OK button answers OK without counting. Without a responder, on the offscreen platform
+// (headless), a message box answers at once (Cancel where it has one, else its default button)
+// and a modal dialog ends at once with 0, as its Cancel ends it; each writes a line to standard
+// error. `letWait()` makes boxes and dialogs wait for real instead (a test of the wait itself).
 #pragma once
 
 #include "corvel/event.h"
@@ -79,6 +80,9 @@ class TestResponder {
   TestResponder& answerFileDialog(std::vector<std::string> chosen, Fields fields = {});
   TestResponder& answerFontDialog(const std::string& face, int pointSize);
   TestResponder& cancelFontDialog();
+  // Message boxes and modal dialogs are shown and wait for real (until their owner goes or a
+  // test ends them), on the offscreen platform too.
+  TestResponder& letWait(bool on = true);
 
   std::vector<Shown> shown() const;
   int unanswered() const;
@@ -116,6 +120,13 @@ void processEvents(int maxMs = 0);
 template <class F>
 bool waitFor(F cond, int maxMs = 2000);
 bool grabToPng(const IWindow& window, const std::string& path);
+// A screenshot of the window: the pixels the window system shows where the window is (on X,
+// read back from the server), not the window painted anew.
+IImage grabScreen(const IWindow& window);
+// Opens the submenu of the frame's menu bar item `id` with a click on the item, as the user
+// does: true once it is shown. closeMenus closes every open menu again.
+bool openMenuBarItem(IFrameWindow& frame, unsigned long id, int maxMs = 2000);
+void closeMenus();
 
 // Keys and mouse, delivered to the window as the window system would.
 enum Modifier : unsigned { noModifier = 0, shift = 1, ctrl = 2, alt = 4 };

@@ -1,6 +1,8 @@
 // hostsim: the simulated host router and debug server on loopback.
 #include "hostsim/server.h"
 
+#include "platform/system/program_options.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,12 @@
 #include <string>
 
 namespace {
-void usage() {
-  std::fprintf(stderr,
-               "usage: hostsim [-port N] [-hostdir DIR] [-version TEXT] [-script FILE]\n"
-               "               [-record FILE] [-timeout MS] [-control]\n");
-}
+const char kUsage[] =
+    "usage: hostsim [-port N] [-hostdir DIR] [-version TEXT] [-script FILE]\n"
+    "               [-record FILE] [-timeout MS] [-control]\n"
+    "       hostsim --help | --version\n";
+
+void usage() { std::fputs(kUsage, stderr); }
 
 std::string defaultHostDir() {
   if (const char* d = std::getenv("XDG_DATA_HOME"); d && *d == '/') return std::string(d) + "/vant/host";
@@ -33,6 +36,8 @@ bool number(const char* s, int lo, int hi, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = platform::system::answerStandardOptions(argc, argv, "hostsim", kUsage); rc >= 0)
+    return rc;
   hostsim::Options opt;
   opt.port = 3001;
   if (const char* p = std::getenv("VQDRNDBGPORT"); p && *p && !number(p, 0, 65535, opt.port)) {

@@ -17,6 +17,7 @@
 #include "host/store.h"
 
 #include "platform/system/file_write.h"
+#include "platform/system/program_options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,14 +98,32 @@ std::vector<std::string> splitWords(const std::string& s) {
   return out;
 }
 
+const char kUsage[] =
+    "usage: hostctl server|sysval|object|profile|library|file|member|program|list|calls|fault ...\n"
+    "Sets up and lists the emulated host:\n"
+    "  server NAME [-ccsid N] [-user U] [-curlib L] [-syslibl \"L1 L2\"] [-usrlibl \"L1 L2\"]\n"
+    "              [-unreachable] [-default]\n"
+    "  sysval SERVER NAME VALUE\n"
+    "  object SERVER LIB NAME TYPE [-attr A] [-text T] [-size N] [-status C]\n"
+    "  profile SERVER USER [-curlib LIB] [-text T]\n"
+    "  library SERVER LIB [-text T]\n"
+    "  file SERVER LIB FILE [-rcdlen N] [-text T]\n"
+    "  member SERVER LIB/FILE(MBR) TEXTFILE [-seq] [-type T] [-text T]\n"
+    "  program SERVER LIB NAME ATTRIBUTE\n"
+    "  list [SERVER [LIB [FILE]]]\n"
+    "  calls SERVER\n"
+    "  fault SERVER NAME CODE | fault SERVER -clear\n"
+    "  --help, --version   this text; the toolset's version\n";
+
 int usage() {
-  std::cerr << "usage: hostctl server|sysval|object|profile|library|file|member|program|list|"
-               "calls|fault ...\n";
+  std::cerr << kUsage;
   return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = platform::system::answerStandardOptions(argc, argv, "hostctl", kUsage); rc >= 0)
+    return rc;
   if (argc < 2) return usage();
   std::string cmd = argv[1];
   Args a;
