@@ -143,6 +143,7 @@ KarnBackend::~KarnBackend() {
     } catch (...) {
     }
     std::free(xreply.jobs);
+    std::free(xreply.pgmInfo);
     Free_R7K_EXPANDED_ERROR_CODE(xerrorCode);
     wipePassword();
 }
@@ -582,6 +583,11 @@ int KarnBackend::successCallback(void* backend, sker* line) {
                 b->xreply.jobs = nullptr;
                 Read_TE_JOBL_T(line, &b->xreply.jobs);
                 break;
+            case kindRetrievePgmInfo:
+                std::free(b->xreply.pgmInfo);
+                b->xreply.pgmInfo = nullptr;
+                ReadShortMatBPgm_T(line, &b->xreply.pgmInfo);
+                break;
             case kindRetrieveDebugAttribute: {
                 char* field = b->xreply.name;
                 Read_TE_NAME_T(line, &field);
@@ -883,6 +889,25 @@ std::string KarnBackend::resolveLibrary(const SimpleName& jobName, const SimpleN
                                netstr_create_by_val(objectType ? objectType : ""), nullptr);
     });
     return readText(s);
+}
+
+ShortMatBPgm_T* KarnBackend::retrievePgmInfo(const SimpleName& program, const SimpleName& library,
+                                             const SimpleName& type) {
+    sker* s = xcurrentLine->transport;
+    sendRequest("retrievePgmInfo", kindRetrievePgmInfo, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRetrievePgmInfo], 0, nullptr, nullptr);
+        Write_TE_NAME_T(s, program.text());
+        Write_TE_NAME_T(s, library.text());
+        Write_TE_NAME_T(s, type.text());
+    });
+    wait_for_Response();
+    if (xreplyFailed) {
+        HostErrorBlock block = hostError(xerrorCode);
+        throw BackendErrorEcp(&block, this, __FILE__, __LINE__, block.messageId() == "CPFAC08" ? 330 : 308);
+    }
+    ShortMatBPgm_T* info = xreply.pgmInfo;
+    xreply.pgmInfo = nullptr;
+    return info;
 }
 
 void KarnBackend::setDebugAttribute(const SimpleName& attribute, const SimpleName& value) {

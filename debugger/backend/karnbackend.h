@@ -35,6 +35,7 @@ public:
         kindEndSourceDebug = 11,
         kindRetrieveDebugAttribute = 12,
         kindSetDebugAttribute = 13,
+        kindRetrievePgmInfo = 22,
         kindBndPgmTermNotify = 25,
         kindConnectComplete = 30,
         kindMessage = 31,
@@ -98,6 +99,8 @@ public:
     std::string resolveLibrary(const SimpleName& jobName, const SimpleName& userName,
                                const JobNumber& number, const SimpleName& library,
                                const SimpleName& program, const char* objectType) override;
+    ShortMatBPgm_T* retrievePgmInfo(const SimpleName& program, const SimpleName& library,
+                                    const SimpleName& type) override;
     void setDebugAttribute(const SimpleName& attribute, const SimpleName& value) override;
     SimpleName retrieveDebugAttribute(const SimpleName& attribute) override;
     void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
@@ -177,6 +180,7 @@ private:
     std::int32_t xreceivedKind = kindNone;
     struct Reply {
         TE_JOBL_T* jobs = nullptr;
+        ShortMatBPgm_T* pgmInfo = nullptr;
         char name[TE_NAME_LEN + 1] = {};
     } xreply;
     bool xreplyFailed = false, xreplyReceived = false;

@@ -22,6 +22,7 @@ class MoxThread;
 class Program;
 class Breakpoint;
 class SourcePosition;
+struct ShortMatBPgm_T;
 
 using JobList = OwnedList<Job>;
 
@@ -105,6 +106,10 @@ public:
     virtual std::string resolveLibrary(const SimpleName& jobName, const SimpleName& userName,
                                        const JobNumber& number, const SimpleName& library,
                                        const SimpleName& program, const char* objectType) = 0;
+    // The program information block of the program (the caller frees it with free); a refusal
+    // with "CPFAC08" raises BackendErrorEcp 330, any other 308.
+    virtual ShortMatBPgm_T* retrievePgmInfo(const SimpleName& program, const SimpleName& library,
+                                            const SimpleName& type) = 0;
     virtual void setDebugAttribute(const SimpleName& attribute, const SimpleName& value) = 0;
     virtual SimpleName retrieveDebugAttribute(const SimpleName& attribute) = 0;
     virtual void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
