@@ -25,6 +25,7 @@
 #include "transport/process_end.h"
 #include "transport/r7knetin.h"
 #include "transport/r7knetst.h"
+#include "views/view.h"
 
 namespace {
 KarnBackend::WaitBounds g_bounds;
@@ -144,6 +145,7 @@ KarnBackend::~KarnBackend() {
     }
     std::free(xreply.jobs);
     std::free(xreply.pgmInfo);
+    std::free(xreply.results);
     Free_R7K_EXPANDED_ERROR_CODE(xerrorCode);
     wipePassword();
 }
@@ -583,6 +585,10 @@ int KarnBackend::successCallback(void* backend, sker* line) {
                 b->xreply.jobs = nullptr;
                 Read_TE_JOBL_T(line, &b->xreply.jobs);
                 break;
+            case kindSubmitDebugCommand:
+                b->xreply.results = nullptr;
+                Read_TE_RESULT_BUFFER_T(line, &b->xreply.results);
+                break;
             case kindRetrievePgmInfo:
                 std::free(b->xreply.pgmInfo);
                 b->xreply.pgmInfo = nullptr;
@@ -908,6 +914,67 @@ ShortMatBPgm_T* KarnBackend::retrievePgmInfo(const SimpleName& program, const Si
     ShortMatBPgm_T* info = xreply.pgmInfo;
     xreply.pgmInfo = nullptr;
     return info;
+}
+
+namespace {
+// The compiler identifier a view sends with its requests (zeros for a view of no module).
+std::string compilerOf(const ModView* view) {
+    const View* v = dynamic_cast<const View*>(view);
+    return v ? v->compilerId().str() : std::string(CompilerID::Length, '\0');
+}
+}  // namespace
+
+SubmitResult KarnBackend::submitDebugCommand(const ModView* view, const std::string& command) {
+    checkConnected();
+    std::string head = command.substr(0, 4);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (head == "step") stepStarted(nullptr);
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    request("submitDebugCommand", kindSubmitDebugCommand, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procSubmitDebugCommand], 0, nullptr,
+                               netint_create_by_val(static_cast<std::int32_t>(view ? view->identifier() : 0)),
+                               netstr_create_by_val(command.c_str()), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
+    TE_RESULT_BUFFER_T* block = xreply.results;
+    xreply.results = nullptr;
+    return SubmitResult(block);
+}
+
+const KarnMachine::WatchReply& KarnBackend::addWatch(const ModView* view, const SourcePosition& position,
+                                                     const char* expression, long length) {
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    // On the service line the procedure has no binding: the send fails as a transport error.
+    request("addWatch", kindSetWatch, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procSetWatch], 0, nullptr,
+                               netstr_create_by_val(expression ? expression : ""),
+                               netint_create_by_val(static_cast<std::int32_t>(view ? view->identifier() : 0)),
+                               netint_create_by_val(position.numberOfPositions() ? static_cast<std::int32_t>(position.line(0)) : 0),
+                               netint_create_by_val(static_cast<std::int32_t>(length)), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
+    WatchReply reply;
+    char* address = nullptr;
+    seed* t = SEED_TRAPPED({
+        s->go()->get_params(s, 0, nullptr, netint_create_by_addr(&reply.watchNumber),
+                            netint_create_by_addr(&reply.length), netint_create_by_addr(&reply.status),
+                            netstr_create_by_addr(&address), nullptr);
+    });
+    reply.address = address ? address : "";
+    std::free(address);
+    if (t) {
+        DumpSKERMsg(t, "addWatch");
+        stateChangedTo(connectionDropped);
+        throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+    }
+    xwatchReply = reply;
+    if (reply.status == 1)
+        messages().show_task_modal(118, 0x11040);
+    else if (reply.status != 0)
+        messages().show_task_modal(123, 0x11040);
+    return xwatchReply;
 }
 
 void KarnBackend::setDebugAttribute(const SimpleName& attribute, const SimpleName& value) {

@@ -35,7 +35,9 @@ public:
         kindEndSourceDebug = 11,
         kindRetrieveDebugAttribute = 12,
         kindSetDebugAttribute = 13,
+        kindSubmitDebugCommand = 20,
         kindRetrievePgmInfo = 22,
+        kindSetWatch = 64,
         kindBndPgmTermNotify = 25,
         kindConnectComplete = 30,
         kindMessage = 31,
@@ -102,6 +104,9 @@ public:
     ShortMatBPgm_T* retrievePgmInfo(const SimpleName& program, const SimpleName& library,
                                     const SimpleName& type) override;
     void setDebugAttribute(const SimpleName& attribute, const SimpleName& value) override;
+    SubmitResult submitDebugCommand(const ModView* view, const std::string& command) override;
+    const WatchReply& addWatch(const ModView* view, const SourcePosition& position,
+                               const char* expression, long length) override;
     SimpleName retrieveDebugAttribute(const SimpleName& attribute) override;
     void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
                                 long notify) override;
@@ -181,6 +186,7 @@ private:
     struct Reply {
         TE_JOBL_T* jobs = nullptr;
         ShortMatBPgm_T* pgmInfo = nullptr;
+        TE_RESULT_BUFFER_T* results = nullptr;
         char name[TE_NAME_LEN + 1] = {};
     } xreply;
     bool xreplyFailed = false, xreplyReceived = false;
@@ -190,5 +196,6 @@ private:
     bool xcredentialsKnown = false;
     std::string xrouterLocation;
     sker* xrouter = nullptr;
-    std::uint32_t xrouterAddress = 0;  // network order: the only peer the lines accept
+    std::uint32_t xrouterAddress = 0;
+    WatchReply xwatchReply;  // network order: the only peer the lines accept
 };

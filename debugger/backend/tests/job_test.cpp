@@ -5,6 +5,7 @@
 
 #include "backend_fixture.h"
 #include "hostapi/compilerid.h"
+#include "hostapi/submitresult.h"
 #include "hostapi/timestamp.h"
 #include "model/dbg_exception.h"
 #include "objects/jobindebug.h"
@@ -183,3 +184,85 @@ TEST(HostProgramValues, CompilerIdentifiersAndTimeStamps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A results block of entries (kind, value 1, value 2) and a text area behind them.
+struct Results {
+    std::vector<TE_RESULTS_T> entries;
+    std::string text;
+    std::vector<char> bytes;
+    // The offset of a text appended to the text area.
+    int32_t add(const std::string& t) {
+        int32_t at = static_cast<int32_t>(12 + 12 * 64 + text.size());
+        text += t;
+        return at;
+    }
+    TE_RESULT_BUFFER_T* build() {
+        // Entries are given before the texts are placed: room for 64 keeps the offsets fixed.
+        entries.resize(std::max<size_t>(entries.size(), 0));
+        size_t size = 12 + 12 * 64 + text.size();
+        bytes.assign(size, '\0');
+        TE_OUTPUT_BUFFER_HDR_T h{0, static_cast<int32_t>(size), static_cast<int32_t>(entries.size())};
+        std::memcpy(bytes.data(), &h, sizeof h);
+        std::memcpy(bytes.data() + 12, entries.data(), 12 * entries.size());
+        std::memcpy(bytes.data() + 12 + 12 * 64, text.data(), text.size());
+        return reinterpret_cast<TE_RESULT_BUFFER_T*>(bytes.data());
+    }
+    static TE_RESULTS_T entry(unsigned char kind, int32_t a = 0, int32_t b = 0) {
+        TE_RESULTS_T r{};
+        r.Kind = kind;
+        r.Value1 = a;
+        r.Value2 = b;
+        return r;
+    }
+};
+
+TEST(DebugCommandResults, EvaluationsBreakPositionsAndQualify) {
+    Results two;
+    int32_t a = two.add("A"), one = two.add("1"), b = two.add("B"), v2 = two.add("2\x01x");
+    two.entries = {Results::entry(6, 1), Results::entry(7, a, 1), Results::entry(8, one, 1), Results::entry(9),
+                   Results::entry(6, 1), Results::entry(7, b, 1), Results::entry(8, v2, 3), Results::entry(9)};
+    EXPECT_EQ(SubmitResult(two.build()).evalResult(), "A = 1\nB = 2\n");
+    two.entries.resize(6);
+    EXPECT_EQ(SubmitResult(two.build()).evalResult(), "A = 1\n");
+
+    Results empty;
+    int32_t x = empty.add("X");
+    empty.entries = {Results::entry(6, 1), Results::entry(7, x, 1), Results::entry(8, x, 0), Results::entry(9)};
+    EXPECT_EQ(SubmitResult(empty.build()).evalResult(), "X = \n");
+    // An offset outside the block reads nothing.
+    empty.entries[1] = Results::entry(7, 100000, 5);
+    EXPECT_EQ(SubmitResult(empty.build()).evalResult(), " = \n");
+
+    Results brk;
+    brk.entries = {Results::entry(2, 3), Results::entry(5, 10), Results::entry(3, 15), Results::entry(5, 20)};
+    SourcePosition at = SubmitResult(brk.build()).breakResult();
+    EXPECT_EQ(at.line(0), 20);
+    EXPECT_EQ(at.column(0), 1);
+    brk.entries = {Results::entry(2, 0)};
+    try {
+        SubmitResult(brk.build()).breakResult();
+        ADD_FAILURE();
+    } catch (InternalErrorException& e) {
+        EXPECT_NE(std::string(e.errorMessage()).find("expected _TE_kBreakR"), std::string::npos);
+    }
+    Results qual;
+    qual.entries = {Results::entry(10, 57)};
+    EXPECT_EQ(SubmitResult(qual.build()).qualResult(), 57);
+}
+
+}  // namespace
+
+TEST_F(JobHost, AWatchAskedForWhileTheProgramRunsNeverLeaves) {
+    size_t received = calls().size();
+    events.seen.clear();
+    try {
+        machine->addWatch(nullptr, SourcePosition(nullptr, 3, 1), "X", 4);
+        ADD_FAILURE();
+    } catch (ConnectionEcp& e) {
+        EXPECT_EQ(e.failureKind(), 319);
+    }
+    EXPECT_EQ(events.seen, (std::vector<long>{Machine::connectionDropped}));
+    EXPECT_EQ(calls().size(), received);
+}

@@ -215,6 +215,11 @@ public:
     ShortMatBPgm_T* retrievePgmInfo(const SimpleName&, const SimpleName&, const SimpleName&) override {
         return nullptr;
     }
+    SubmitResult submitDebugCommand(const ModView*, const std::string&) override { return SubmitResult(); }
+    const WatchReply& addWatch(const ModView*, const SourcePosition&, const char*, long) override {
+        return watch;
+    }
+    WatchReply watch;
     std::vector<std::string> removed;
 };
 
