@@ -83,7 +83,8 @@ int main() {
         for (const auto& m : *modules) entries += m->entries().size();
         auto f0 = Clock::now();
         size_t n = 0;
-        for (const std::string& name : names) n += platform::system::demangle(name) ? 1 : 0;
+        std::string text, shortName;
+        for (const std::string& name : names) n += platform::system::demangle(name, text, shortName) ? 1 : 0;
         floor = std::min(floor, ms(Clock::now() - f0));
         if (n != names.size()) std::fprintf(stderr, "a name did not demangle\n");
     }

@@ -375,7 +375,7 @@ int KarnBackend::signonComplete(void* backend, sker* line) {
     return 0;
 }
 
-int KarnBackend::connect_To_Router(const std::string& hostName) {
+int KarnBackend::connect_To_Router(const std::string&) {
     xattrsReceived = xsignonReceived = xsignonDone = false;
     bool failed = false;
     seed* t = SEED_TRAPPED({
@@ -399,7 +399,6 @@ int KarnBackend::connect_To_Router(const std::string& hostName) {
         return 1001;
     }
     retireRouterLine();
-    (void)hostName;
     t = SEED_TRAPPED({
         if (!newRouterLine()) {
             failed = true;
@@ -474,7 +473,6 @@ void KarnBackend::connect() {
 
         in_addr router{};
         xrouterAddress = 0;
-        std::string where;
         try {
             xrouterLocation = wellKnownAddress(name());
             resolveHost(name(), router);

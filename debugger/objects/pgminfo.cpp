@@ -71,9 +71,8 @@ std::unique_ptr<OwnedList<Module>> PgmInfo::modules() {
             const bool fourMain = pr.NameLength == 4 && std::memcmp(name, "main", 4) == 0;
             if (type == CompilerID::type5) {
                 std::string copy(name, static_cast<std::size_t>(pr.NameLength));
-                auto readable = platform::system::demangle(copy);
-                std::string text = readable ? readable->text : copy;
-                std::string shortName = readable ? readable->shortName : copy;
+                std::string text = copy, shortName = copy;
+                platform::system::demangle(copy, text, shortName);
                 bool entryMain = isMain && pr.NameLength == 4 && text.compare(0, 4, "main") == 0;
                 module->addEntry(text.c_str(), static_cast<long>(text.size()), pr.ProcedureNumber,
                                  entryMain, copy.c_str(), shortName.c_str());

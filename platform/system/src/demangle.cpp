@@ -37,18 +37,19 @@ std::string shortOf(const std::string& text) {
 }
 }  // namespace
 
-std::optional<DemangledName> demangle(const std::string& mangled) {
+bool demangle(const std::string& mangled, std::string& text, std::string& shortName) {
     // Only names of the mangling scheme: a plain word would otherwise be read as a type name.
-    if (mangled.rfind("_Z", 0) != 0) return std::nullopt;
+    if (mangled.rfind("_Z", 0) != 0) return false;
     int status = 0;
-    char* text = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-    if (status != 0 || !text) {
-        std::free(text);
-        return std::nullopt;
+    char* readable = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    if (status != 0 || !readable) {
+        std::free(readable);
+        return false;
     }
-    DemangledName out{text, shortOf(text)};
-    std::free(text);
-    return out;
+    text = readable;
+    std::free(readable);
+    shortName = shortOf(text);
+    return true;
 }
 
 }  // namespace platform::system
