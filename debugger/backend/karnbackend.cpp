@@ -25,6 +25,7 @@
 #include "transport/process_end.h"
 #include "transport/r7knetin.h"
 #include "transport/r7knetst.h"
+#include "views/view.h"
 
 namespace {
 KarnBackend::WaitBounds g_bounds;
@@ -143,6 +144,8 @@ KarnBackend::~KarnBackend() {
     } catch (...) {
     }
     std::free(xreply.jobs);
+    std::free(xreply.pgmInfo);
+    std::free(xreply.results);
     Free_R7K_EXPANDED_ERROR_CODE(xerrorCode);
     wipePassword();
 }
@@ -372,7 +375,7 @@ int KarnBackend::signonComplete(void* backend, sker* line) {
     return 0;
 }
 
-int KarnBackend::connect_To_Router(const std::string& hostName) {
+int KarnBackend::connect_To_Router(const std::string&) {
     xattrsReceived = xsignonReceived = xsignonDone = false;
     bool failed = false;
     seed* t = SEED_TRAPPED({
@@ -396,7 +399,6 @@ int KarnBackend::connect_To_Router(const std::string& hostName) {
         return 1001;
     }
     retireRouterLine();
-    (void)hostName;
     t = SEED_TRAPPED({
         if (!newRouterLine()) {
             failed = true;
@@ -471,7 +473,6 @@ void KarnBackend::connect() {
 
         in_addr router{};
         xrouterAddress = 0;
-        std::string where;
         try {
             xrouterLocation = wellKnownAddress(name());
             resolveHost(name(), router);
@@ -581,6 +582,15 @@ int KarnBackend::successCallback(void* backend, sker* line) {
                 std::free(b->xreply.jobs);
                 b->xreply.jobs = nullptr;
                 Read_TE_JOBL_T(line, &b->xreply.jobs);
+                break;
+            case kindSubmitDebugCommand:
+                b->xreply.results = nullptr;
+                Read_TE_RESULT_BUFFER_T(line, &b->xreply.results);
+                break;
+            case kindRetrievePgmInfo:
+                std::free(b->xreply.pgmInfo);
+                b->xreply.pgmInfo = nullptr;
+                ReadShortMatBPgm_T(line, &b->xreply.pgmInfo);
                 break;
             case kindRetrieveDebugAttribute: {
                 char* field = b->xreply.name;
@@ -883,6 +893,86 @@ std::string KarnBackend::resolveLibrary(const SimpleName& jobName, const SimpleN
                                netstr_create_by_val(objectType ? objectType : ""), nullptr);
     });
     return readText(s);
+}
+
+ShortMatBPgm_T* KarnBackend::retrievePgmInfo(const SimpleName& program, const SimpleName& library,
+                                             const SimpleName& type) {
+    sker* s = xcurrentLine->transport;
+    sendRequest("retrievePgmInfo", kindRetrievePgmInfo, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRetrievePgmInfo], 0, nullptr, nullptr);
+        Write_TE_NAME_T(s, program.text());
+        Write_TE_NAME_T(s, library.text());
+        Write_TE_NAME_T(s, type.text());
+    });
+    wait_for_Response();
+    if (xreplyFailed) {
+        HostErrorBlock block = hostError(xerrorCode);
+        throw BackendErrorEcp(&block, this, __FILE__, __LINE__, block.messageId() == "CPFAC08" ? 330 : 308);
+    }
+    ShortMatBPgm_T* info = xreply.pgmInfo;
+    xreply.pgmInfo = nullptr;
+    return info;
+}
+
+namespace {
+// The compiler identifier a view sends with its requests (zeros for a view of no module).
+std::string compilerOf(const ModView* view) {
+    const View* v = dynamic_cast<const View*>(view);
+    return v ? v->compilerId().str() : std::string(CompilerID::Length, '\0');
+}
+}  // namespace
+
+SubmitResult KarnBackend::submitDebugCommand(const ModView* view, const std::string& command) {
+    checkConnected();
+    std::string head = command.substr(0, 4);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (head == "step") stepStarted(nullptr);
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    request("submitDebugCommand", kindSubmitDebugCommand, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procSubmitDebugCommand], 0, nullptr,
+                               netint_create_by_val(static_cast<std::int32_t>(view ? view->identifier() : 0)),
+                               netstr_create_by_val(command.c_str()), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
+    TE_RESULT_BUFFER_T* block = xreply.results;
+    xreply.results = nullptr;
+    return SubmitResult(block);
+}
+
+const KarnMachine::WatchReply& KarnBackend::addWatch(const ModView* view, const SourcePosition& position,
+                                                     const char* expression, long length) {
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    // On the service line the procedure has no binding: the send fails as a transport error.
+    request("addWatch", kindSetWatch, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procSetWatch], 0, nullptr,
+                               netstr_create_by_val(expression ? expression : ""),
+                               netint_create_by_val(static_cast<std::int32_t>(view ? view->identifier() : 0)),
+                               netint_create_by_val(position.numberOfPositions() ? static_cast<std::int32_t>(position.line(0)) : 0),
+                               netint_create_by_val(static_cast<std::int32_t>(length)), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
+    WatchReply reply;
+    char* address = nullptr;
+    seed* t = SEED_TRAPPED({
+        s->go()->get_params(s, 0, nullptr, netint_create_by_addr(&reply.watchNumber),
+                            netint_create_by_addr(&reply.length), netint_create_by_addr(&reply.status),
+                            netstr_create_by_addr(&address), nullptr);
+    });
+    reply.address = address ? address : "";
+    std::free(address);
+    if (t) {
+        DumpSKERMsg(t, "addWatch");
+        stateChangedTo(connectionDropped);
+        throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+    }
+    xwatchReply = reply;
+    if (reply.status == 1)
+        messages().show_task_modal(118, 0x11040);
+    else if (reply.status != 0)
+        messages().show_task_modal(123, 0x11040);
+    return xwatchReply;
 }
 
 void KarnBackend::setDebugAttribute(const SimpleName& attribute, const SimpleName& value) {

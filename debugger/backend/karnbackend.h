@@ -35,6 +35,9 @@ public:
         kindEndSourceDebug = 11,
         kindRetrieveDebugAttribute = 12,
         kindSetDebugAttribute = 13,
+        kindSubmitDebugCommand = 20,
+        kindRetrievePgmInfo = 22,
+        kindSetWatch = 64,
         kindBndPgmTermNotify = 25,
         kindConnectComplete = 30,
         kindMessage = 31,
@@ -98,7 +101,12 @@ public:
     std::string resolveLibrary(const SimpleName& jobName, const SimpleName& userName,
                                const JobNumber& number, const SimpleName& library,
                                const SimpleName& program, const char* objectType) override;
+    ShortMatBPgm_T* retrievePgmInfo(const SimpleName& program, const SimpleName& library,
+                                    const SimpleName& type) override;
     void setDebugAttribute(const SimpleName& attribute, const SimpleName& value) override;
+    SubmitResult submitDebugCommand(const ModView* view, const std::string& command) override;
+    const WatchReply& addWatch(const ModView* view, const SourcePosition& position,
+                               const char* expression, long length) override;
     SimpleName retrieveDebugAttribute(const SimpleName& attribute) override;
     void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
                                 long notify) override;
@@ -177,6 +185,8 @@ private:
     std::int32_t xreceivedKind = kindNone;
     struct Reply {
         TE_JOBL_T* jobs = nullptr;
+        ShortMatBPgm_T* pgmInfo = nullptr;
+        TE_RESULT_BUFFER_T* results = nullptr;
         char name[TE_NAME_LEN + 1] = {};
     } xreply;
     bool xreplyFailed = false, xreplyReceived = false;
@@ -186,5 +196,6 @@ private:
     bool xcredentialsKnown = false;
     std::string xrouterLocation;
     sker* xrouter = nullptr;
-    std::uint32_t xrouterAddress = 0;  // network order: the only peer the lines accept
+    std::uint32_t xrouterAddress = 0;
+    WatchReply xwatchReply;  // network order: the only peer the lines accept
 };

@@ -12,6 +12,7 @@
 
 #include "hostapi/jobnumber.h"
 #include "hostapi/jobstatus.h"
+#include "hostapi/submitresult.h"
 #include "model/debugger.h"
 #include "model/simple_name.h"
 #include "transport/logon/logon_machine.h"
@@ -22,6 +23,7 @@ class MoxThread;
 class Program;
 class Breakpoint;
 class SourcePosition;
+struct ShortMatBPgm_T;
 
 using JobList = OwnedList<Job>;
 
@@ -105,7 +107,20 @@ public:
     virtual std::string resolveLibrary(const SimpleName& jobName, const SimpleName& userName,
                                        const JobNumber& number, const SimpleName& library,
                                        const SimpleName& program, const char* objectType) = 0;
+    // The program information block of the program (the caller frees it with free); a refusal
+    // with "CPFAC08" raises BackendErrorEcp 330, any other 308.
+    virtual ShortMatBPgm_T* retrievePgmInfo(const SimpleName& program, const SimpleName& library,
+                                            const SimpleName& type) = 0;
     virtual void setDebugAttribute(const SimpleName& attribute, const SimpleName& value) = 0;
+    // The results block of a host debug command for the view (the caller frees it).
+    virtual SubmitResult submitDebugCommand(const ModView* view, const std::string& command) = 0;
+    struct WatchReply {
+        std::int32_t watchNumber = 0, length = 0, status = 0;
+        std::string address;
+    };
+    // Sets a watch on the host (the interrupt line only: while the program is stopped).
+    virtual const WatchReply& addWatch(const ModView* view, const SourcePosition& position,
+                                       const char* expression, long length) = 0;
     virtual SimpleName retrieveDebugAttribute(const SimpleName& attribute) = 0;
     virtual void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
                                         long notify) = 0;

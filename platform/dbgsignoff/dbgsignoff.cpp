@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int which = 0;
     sigwait(&ends, &which);
+    // The passwords go with the block: wiped before it is given back.
+    volatile char* wipe = b;
+    for (int i = 0; i < kBlockSize; ++i) wipe[i] = 0;
     platform::system::freeSharedBlock(block);
     return 0;
 }

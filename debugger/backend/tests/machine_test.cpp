@@ -212,6 +212,14 @@ public:
         removed.push_back("break " + std::to_string(p.line(0)));
     }
     void removeWatch(const ModView*, long n) override { removed.push_back("watch " + std::to_string(n)); }
+    ShortMatBPgm_T* retrievePgmInfo(const SimpleName&, const SimpleName&, const SimpleName&) override {
+        return nullptr;
+    }
+    SubmitResult submitDebugCommand(const ModView*, const std::string&) override { return SubmitResult(); }
+    const WatchReply& addWatch(const ModView*, const SourcePosition&, const char*, long) override {
+        return watch;
+    }
+    WatchReply watch;
     std::vector<std::string> removed;
 };
 
@@ -243,8 +251,15 @@ public:
 struct StopCase : ::testing::Test {
     StandInMachine machine;
     StandInThread thread;
-    Program program{SimpleName("PAYROLL")};
-    Module* module = program.addModule(std::make_unique<Module>(SimpleName("PAYMOD")));
+    Program program{SimpleName("MYLIB"), SimpleName("MYLIB"), SimpleName("PAYROLL"), nullptr};
+    Module* module = makeModule(program);
+    static Module* makeModule(Program& p) {
+        auto list = std::make_unique<OwnedList<Module>>();
+        list->push_back(std::make_unique<Module>(SimpleName("PAYMOD"), true, true, 0, 0, &p));
+        Module* m = list->back().get();
+        p.setModules(std::move(list), true);
+        return m;
+    }
     long statement = 7;
 
     void stop(unsigned char reason, long watchNumber = 0) {

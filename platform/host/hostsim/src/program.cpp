@@ -1,5 +1,7 @@
 #include "hostsim/program.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -40,6 +42,21 @@ std::string Module::lineText(int kind, int line) const {
   if (kind == kListingView) return listing[line - 1];
   // The statement view shows each statement's source line.
   return lineText(kTextView, statements[line - 1].textLine);
+}
+
+std::string Module::viewLine(int kind, int line) const {
+  if (line < 1 || line > lineCount(kind)) return {};
+  char head[24];
+  if (kind == kTextView) {
+    std::snprintf(head, sizeof head, "%06d000000", (line * 100) % 1000000);
+    return head + source[line - 1];
+  }
+  if (kind == kStatementView) {
+    const Procedure* p = procedureOf(line);
+    std::snprintf(head, sizeof head, "%10d%10d", p ? p->dictId : 0, line);
+    return head;
+  }
+  return lineText(kind, line);
 }
 
 int Module::lineOf(int kind, int stmt) const {

@@ -113,7 +113,7 @@ void appendViewText(Datums& out, const Module& m, int view, int start, int count
   if (length < 0) length = 0;
   std::string text;
   for (int i = 0; i < count; ++i) {
-    std::string l = m.lineText(view, start + i).substr(0, static_cast<size_t>(length));
+    std::string l = m.viewLine(view, start + i).substr(0, static_cast<size_t>(length));
     l.resize(static_cast<size_t>(length), ' ');
     text += l;
   }

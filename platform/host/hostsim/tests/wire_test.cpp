@@ -260,3 +260,16 @@ TEST(Wire, ALocationOfThisMachineIsReachedAsTheEngineBoundIt) {
   EXPECT_LT(hostsim::Line::connectLoopback("TCP:3001:198.51.100.7", 2000, error), 0);
   EXPECT_EQ(error, "location \"TCP:3001:198.51.100.7\" is not an address of this machine");
 }
+
+TEST(Fixture, ViewTextLinesCarryTheHostsPrefixes) {
+  std::string error;
+  auto p = hostsim::parseProgram(
+      "module m main\nproc main 7 1 2\nsource int a;\nsource a = 1;\nlisting    1 int a;\nstmt 1 1\nstmt 2\n",
+      "p", "l", error);
+  ASSERT_TRUE(p) << error;
+  const hostsim::Module& m = p->modules[0];
+  EXPECT_EQ(m.viewLine(hostsim::kTextView, 2), "000200000000a = 1;");
+  EXPECT_EQ(m.viewLine(hostsim::kStatementView, 2), "         7         2");
+  EXPECT_EQ(m.viewLine(hostsim::kListingView, 1), "   1 int a;");
+  EXPECT_EQ(m.viewLine(hostsim::kTextView, 3), "");
+}

@@ -47,6 +47,11 @@ struct Module {
   std::vector<int> views() const;
   int lineCount(int kind) const;
   std::string lineText(int kind, int line) const;
+  // A line as "QteRetrieveViewText" sends it: a text line after its 6-digit sequence number
+  // (the line times 100) and 6-digit date ("000000"), as the member store keeps records; a
+  // statement line as the dictionary id in characters 1-10 and the statement number in 11-20,
+  // blank-filled; a listing line as it stands.
+  std::string viewLine(int kind, int line) const;
   bool executable(int kind, int line) const;
   // Statement number (from 1) of a view line, 0 for none; and the line of a statement in a view.
   int statementAt(int kind, int line) const;

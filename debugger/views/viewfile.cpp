@@ -1,0 +1,155 @@
+#include "views/viewfile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "model/dbg_exception.h"
+#include "views/viewlineinfo.h"
+
+namespace {
+[[noreturn]] void bad(const char* condition, long line) {
+    throw InternalErrorException(condition, "viewfile.cpp", line);
+}
+}  // namespace
+
+ViewFile::ViewFile(const ViewLineInfo& lines, TE_TEXT_DESCRIPTOR_T* descriptors, TE_FILE_NAME_T* names) {
+    try {
+        build(lines, descriptors, names);
+    } catch (...) {
+        std::free(descriptors);
+        std::free(names);
+        throw;
+    }
+    std::free(descriptors);
+    std::free(names);
+}
+
+void ViewFile::build(const ViewLineInfo& lines, TE_TEXT_DESCRIPTOR_T* d, TE_FILE_NAME_T* f) {
+    if (!d || !f) {
+        xblocks.push_back(Block{});
+        xfileBlockStart.push_back(0);
+        return;
+    }
+    const std::int64_t descriptors = d->Header.EntryCount;
+    const std::int64_t entries = f->Header.EntryCount;
+    if (descriptors < 0 || 12 + 12 * descriptors > d->Header.BytesReturned) bad("descriptors within the record", __LINE__);
+    if (entries < 0 || 12 + 32 * entries > f->Header.BytesReturned) bad("file entries within the record", __LINE__);
+    const std::int64_t buffer = f->Header.BytesReturned - 12 - 32 * entries;
+    for (std::int64_t i = 0; i < entries; ++i) {
+        const TE_FILE_NAME_ENTRY_T& e = f->entries()[i];
+        if (e.FileNameOffset < 0 || e.FileNameLength < 0 ||
+            static_cast<std::int64_t>(e.FileNameOffset) + e.FileNameLength > buffer)
+            bad("file name within the name buffer", __LINE__);
+    }
+
+    struct Record {
+        unsigned long first = 0, last = 0;
+        bool seen = false, executable = false;
+        unsigned long fileNumber = 0, blocks = 0;
+    };
+    std::vector<Record> records(static_cast<std::size_t>(entries));
+    std::vector<std::size_t> indexOf;  // the file index of each block
+    std::int64_t nextUnused = entries;
+    unsigned long v = 1;
+    for (std::int64_t i = 0; i < descriptors; ++i) {
+        const TE_TEXT_DESCRIPTOR_ENTRY_T& e = d->entries()[i];
+        std::int64_t index = e.FileNameIndex;
+        if (e.NumberOfLines < 0 || e.LineNumber < 0) bad("descriptor values", __LINE__);
+        if (index == -1) {
+            // Text of no named file: an index of its own past the file entries.
+            index = nextUnused++;
+            records.resize(static_cast<std::size_t>(index) + 1);
+        } else if (index < 0 || index >= entries) {
+            bad("descriptor file index within the file entries", __LINE__);
+        }
+        Record& r = records[static_cast<std::size_t>(index)];
+        xblocks.push_back(Block{static_cast<unsigned long>(index), v, static_cast<unsigned long>(e.LineNumber)});
+        indexOf.push_back(static_cast<std::size_t>(index));
+        if (!r.seen) {
+            r.first = v;
+            r.seen = true;
+        }
+        if (lines.RangeExecutable(static_cast<long>(v), e.NumberOfLines)) r.executable = true;
+        ++r.blocks;
+        v += static_cast<unsigned long>(e.NumberOfLines);
+        r.last = v - 1;
+    }
+    xblocks.push_back(Block{0, v, 0});
+
+    unsigned long n = 1;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Record& r = records[i];
+        if (i != 0 && !r.executable) continue;
+        r.fileNumber = n;
+        auto file = std::make_unique<MoxFile>();
+        file->number = n;
+        file->firstViewLine = r.first;
+        file->lastViewLine = r.last;
+        file->include = i != 0;
+        if (i < static_cast<std::size_t>(entries)) {
+            const TE_FILE_NAME_ENTRY_T& e = f->entries()[i];
+            file->local = std::memcmp(e.FileFormat, "RTVF0200", TE_FORMAT_LEN) == 0;
+            if (file->local) {
+                std::string name(f->buffer() + e.FileNameOffset, static_cast<std::size_t>(e.FileNameLength));
+                file->name = name.substr(0, name.find(' '));
+            }
+        }
+        xfiles.push_back(std::move(file));
+        ++n;
+    }
+    // The blocks of each file, grouped in file-number order.
+    xfileBlockStart.assign(xfiles.size() + 1, 0);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].fileNumber) xfileBlockStart[records[i].fileNumber] = records[i].blocks;
+    for (std::size_t k = 1; k < xfileBlockStart.size(); ++k) xfileBlockStart[k] += xfileBlockStart[k - 1];
+    xfileBlocks.assign(xfileBlockStart.back(), nullptr);
+    std::vector<unsigned long> next(xfileBlockStart.begin(), xfileBlockStart.end() - 1);
+    for (std::size_t b = 0; b + 1 < xblocks.size(); ++b) {
+        unsigned long number = records[indexOf[b]].fileNumber;
+        xblocks[b].fileNumber = number;
+        if (number) xfileBlocks[next[number - 1]++] = &xblocks[b];
+    }
+}
+
+MoxFile* ViewFile::findFile(unsigned long number) const {
+    if (number == 0 || number > xfiles.size()) return nullptr;
+    return xfiles[number - 1].get();
+}
+
+const ViewFile::Block& ViewFile::findViewBlock(unsigned long viewLine) const {
+    const Block& closing = xblocks.back();
+    if (viewLine == 0 || viewLine >= closing.viewStart) return closing;
+    std::size_t lo = 0, hi = xblocks.size() - 1;  // the last block with viewStart <= viewLine
+    while (hi - lo > 1) {
+        std::size_t mid = (lo + hi) / 2;
+        if (xblocks[mid].viewStart <= viewLine) lo = mid;
+        else hi = mid;
+    }
+    return xblocks[lo];
+}
+
+MoxFile* ViewFile::mapViewLineToFile(unsigned long viewLine) const {
+    return findFile(findViewBlock(viewLine).fileNumber);
+}
+
+unsigned long ViewFile::mapViewLineToSourceLine(unsigned long viewLine) const {
+    const Block& b = findViewBlock(viewLine);
+    return b.fileNumber ? viewLine + b.sourceStart - b.viewStart : 0;
+}
+
+unsigned long ViewFile::mapSourceLineToViewLine(unsigned long fileNumber, unsigned long sourceLine) const {
+    if (fileNumber == 0 || fileNumber > xfiles.size() || sourceLine == 0) return 0;
+    std::size_t lo = xfileBlockStart[fileNumber - 1], hi = xfileBlockStart[fileNumber];
+    if (lo == hi) return 0;
+    const Block* last = xfileBlocks[hi - 1];
+    if (sourceLine >= last->sourceStart + length(last)) return 0;
+    // The last block of the group whose source start is at most the line.
+    while (hi - lo > 1) {
+        std::size_t mid = (lo + hi) / 2;
+        if (xfileBlocks[mid]->sourceStart <= sourceLine) lo = mid;
+        else hi = mid;
+    }
+    const Block* b = xfileBlocks[lo];
+    if (sourceLine < b->sourceStart) return 0;
+    return b->viewStart + sourceLine - b->sourceStart;
+}
