@@ -169,6 +169,8 @@ __attribute__((target("avx2"))) size_t stopsWide(const char* p, size_t count, ui
 constexpr off_t kReadAheadFrom = off_t{1} << 20;
 }  // namespace
 
+void (*loxaheadchecked)(std::atomic<uint32_t>& freed, uint32_t chunk) = nullptr;
+
 // A large file is read on a thread of its own into a ring of chunks, each with its stops, while
 // the lines of the chunks before are made into elements: the system's copying of the file and
 // the search for line ends then no longer lie on the loading thread. The reader never gets more
@@ -209,9 +211,15 @@ struct LoxReadAhead {
   void read() {
     static const bool wide = __builtin_cpu_supports("avx2");
     for (uint32_t n = 0;; ++n) {
-      for (uint32_t f; !stopping.load() && n - (f = freed.load(std::memory_order_acquire)) >= kSlots;)
+      // `stopping` is read after `freed`: the close sets it before it adds to `freed`, so a
+      // `freed` that holds the close's addition (and may then lie beyond n) is never waited on.
+      for (;;) {
+        uint32_t f = freed.load();
+        if (stopping.load()) return;
+        if (loxaheadchecked) loxaheadchecked(freed, n);
+        if (n - f < kSlots) break;
         freed.wait(f);
-      if (stopping.load()) return;
+      }
       Chunk& c = chunks[n % kSlots];
       c.count = 0;
       c.error = 0;

@@ -5,6 +5,7 @@
 // flush, so a file is never left half written.
 #include "quiledit/records.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ constexpr int LOX_FILL = 65509;  // bytes a refill reads at most
 
 // Reading ahead of a large file on a thread of its own (loxfile.cpp).
 struct LoxReadAhead;
+// For tests: called by the reader once it has found it is not to stop, before it looks at the
+// room the taker left it for `chunk` (`freed`, the chunks the taker is done with); null else.
+extern void (*loxaheadchecked)(std::atomic<uint32_t>& freed, uint32_t chunk);
 
 struct LoxFile {
   const char* kindTag;  // "FILE"
