@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,7 +66,29 @@ std::string privateDirectoryIn(const std::string& base, std::string* error) {
                     ", which is not sticky");
     return std::string();
   }
-  return makePrivateDirectory(dir, error) ? dir : std::string();
+  std::string why;
+  if (makePrivateDirectory(dir, &why)) return dir;
+  if (error) *error = why;
+  // Taken by another user (their directory, a file or a link under the name): that must not
+  // keep this user from working. The next of a few names of this user's own is used, so that
+  // the user's processes still meet in one directory, else a fresh one; the user is told.
+  if (::lstat(dir.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()))
+    return std::string();  // missing parents, or our own directory gone wrong: refused
+  std::string fallback;
+  for (int n = 1; n <= 8 && fallback.empty(); ++n) {
+    std::string next = dir + "." + std::to_string(n);
+    if (makePrivateDirectory(next)) fallback = next;
+  }
+  if (fallback.empty()) {
+    std::string pattern = dir + ".XXXXXX";
+    if (::mkdtemp(pattern.data())) fallback = pattern;
+  }
+  if (fallback.empty()) return std::string();
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    std::fprintf(stderr, "vant: %s; using %s instead\n", why.c_str(), fallback.c_str());
+  if (error) error->clear();
+  return fallback;
 }
 
 std::string runtimeDirectory(std::string* error) {
