@@ -399,6 +399,7 @@ extern "C" LoxFile* loxopen(DocView* view, const char* path, const char* mode) {
 }
 
 extern "C" int loxfill(LoxFile* file) {
+  file->consumed += file->count;
   file->position = file->count = 0;
   if (file->flags & LOX_AT_END) return 0;
   if (file->ahead) return fillAhead(file);
@@ -427,6 +428,7 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
     if (loxfill(file) != 0) return nullptr;
   }
   if (file->position < file->count && file->buffer[file->position] == 0x1A) {
+    file->markAt = static_cast<int64_t>(file->consumed + file->position);
     file->flags |= LOX_MARK;
     file->flags |= LOX_AT_END;
     file->position = file->count;
@@ -575,7 +577,8 @@ extern "C" int loxflush(LoxFile* file, int withMark) {
   if (file->written) return 0;
   if (file->error || !replacementOf(file)) return -1;
   errno = 0;
-  if ((withMark && (file->flags & LOX_MARK) && !file->replacement->write("\x1A")) ||
+  if ((withMark && (file->flags & LOX_MARK) &&
+       (!file->replacement->write("\x1A") || !file->replacement->write(file->afterMark))) ||
       !file->replacement->commit()) {
     recordError(file, errnoOr(-1));
     return -1;
@@ -695,4 +698,37 @@ int lexfilestate(std::string& path, bool tryCreate) {
   bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
                   ::access(path.c_str(), W_OK) == 0;
   return writable ? FILE_WRITABLE : FILE_READONLY;
+}
+
+namespace {
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+}  // namespace
+
+void lexnotefile(Document* d, const std::string& path) {
+  struct stat st {};
+  bool known = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  d->fileTime = known ? nanoseconds(st.st_mtim) : 0;
+  d->fileSize = known ? static_cast<int64_t>(st.st_size) : 0;
+  d->fileDevice = known ? static_cast<uint64_t>(st.st_dev) : 0;
+  d->fileInode = known ? static_cast<uint64_t>(st.st_ino) : 0;
+  if (!d->stampFile || path != d->stampFile) {
+    std::free(d->stampFile);
+    d->stampFile = strdup(path.c_str());
+    // Bytes kept after another file's mark are that file's.
+    std::free(d->afterMark);
+    d->afterMark = nullptr;
+    d->afterMarkLength = 0;
+  }
+}
+
+bool lexfilechanged(const Document* d, const std::string& path) {
+  if (!d->stampFile || path != d->stampFile || (!d->fileInode && !d->fileTime)) return false;
+  struct stat st {};
+  // A file gone since is made afresh: nobody's change is lost.
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return nanoseconds(st.st_mtim) != d->fileTime || static_cast<int64_t>(st.st_size) != d->fileSize ||
+         static_cast<uint64_t>(st.st_dev) != d->fileDevice ||
+         static_cast<uint64_t>(st.st_ino) != d->fileInode;
 }

@@ -52,6 +52,11 @@ struct LoxFile {
   // whether it took the file's place.
   std::unique_ptr<platform::system::FileReplacement> replacement;
   bool written = false;
+  // Reading: the bytes of the buffers before the current one, and where in the file the
+  // end-of-file mark lies (-1 none read). Writing: the bytes written after the mark.
+  uint64_t consumed = 0;
+  int64_t markAt = -1;
+  std::string afterMark;
   // Reading a large regular file: its chunks are read, and their line ends found, ahead of
   // need; `buffer` then names the chunk being taken.
   std::unique_ptr<LoxReadAhead> ahead;
@@ -89,3 +94,10 @@ enum : int {
 int lexfilestate(std::string& path, bool tryCreate);
 // A local file name as a user gives it: a "\" in it separates directories, as "/" does.
 std::string lexlocalname(const char* given);
+
+// The file a document was read from or written to, as it is now, noted in the document (see
+// Document::stampFile); the bytes after its end-of-file mark are kept apart.
+void lexnotefile(Document* d, const std::string& path);
+// Whether the file `path` is the document's noted file and another program changed or
+// replaced it since it was noted.
+bool lexfilechanged(const Document* d, const std::string& path);
