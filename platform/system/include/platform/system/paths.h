@@ -34,15 +34,15 @@ std::string temporaryDirectory();
 // what the caller puts there.
 bool makePrivateDirectory(const std::string& dir, std::string* error = nullptr);
 // `base`/vant-<uid>, made and checked by makePrivateDirectory(): the user's own directory inside
-// a shared one such as $TMPDIR. Where another user took that name (a directory, file or link of
-// theirs), the first of `base`/vant-<uid>.1 to .8 that is or can be made private, else a fresh
-// `base`/vant-<uid>.XXXXXX, said once on standard error. Empty with *error when refused (the
-// user's own directory there open to others), and when all can write `base` while it is not
-// sticky (others could rename the directory away after its check).
+// a shared one such as $TMPDIR. Empty with *error when refused, and when all can write `base`
+// while it is not sticky (others could rename the directory away after its check).
 std::string privateDirectoryIn(const std::string& base, std::string* error = nullptr);
 // Where named locks, events and shared blocks live: $XDG_RUNTIME_DIR/vant when XDG_RUNTIME_DIR
 // names a directory of this user that no one else can write, else privateDirectoryIn($TMPDIR,
-// or "/tmp" when TMPDIR is not an absolute name). Empty with *error when refused.
+// or "/tmp" when TMPDIR is not an absolute name). Where another user took that name there (a
+// directory, file or link of theirs), the first of vant-<uid>.1 to .8 there that is or can be
+// made private (the same for all the user's processes, which meet there), else a fresh
+// vant-<uid>.XXXXXX, said once on standard error. Empty with *error when refused.
 std::string runtimeDirectory(std::string* error = nullptr);
 
 // ---- Names -------------------------------------------------------------------------------------
