@@ -126,7 +126,7 @@ int files::load(DocView* view, char* parameters) {
       message(view, 243, {});
       return failed(-3);
     case FILE_MISSING: {
-      lexnotefile(d, name);
+      files::noteFile(d, name);
       std::free(d->afterMark);
       d->afterMark = nullptr;
       d->afterMarkLength = 0;
@@ -214,7 +214,7 @@ int files::load(DocView* view, char* parameters) {
   if (file->flags & LOX_NUL) lexmsgn(view, 112, 0, nullptr);
   // The bytes after a mark that ends the text stay with the document, to be written back
   // after the mark: a file is never cut short by being loaded and saved.
-  lexnotefile(d, name);
+  files::noteFile(d, name);
   std::free(d->afterMark);
   d->afterMark = nullptr;
   d->afterMarkLength = 0;

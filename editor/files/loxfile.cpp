@@ -169,7 +169,7 @@ __attribute__((target("avx2"))) size_t stopsWide(const char* p, size_t count, ui
 constexpr off_t kReadAheadFrom = off_t{1} << 20;
 }  // namespace
 
-void (*loxaheadchecked)(std::atomic<uint32_t>& freed, uint32_t chunk) = nullptr;
+void (*files::readAheadChecked)(std::atomic<uint32_t>& freed, uint32_t chunk) = nullptr;
 
 // A large file is read on a thread of its own into a ring of chunks, each with its stops, while
 // the lines of the chunks before are made into elements: the system's copying of the file and
@@ -216,7 +216,7 @@ struct LoxReadAhead {
       for (;;) {
         uint32_t f = freed.load();
         if (stopping.load()) return;
-        if (loxaheadchecked) loxaheadchecked(freed, n);
+        if (files::readAheadChecked) files::readAheadChecked(freed, n);
         if (n - f < kSlots) break;
         freed.wait(f);
       }
@@ -706,7 +706,7 @@ int64_t nanoseconds(const struct timespec& t) {
 }
 }  // namespace
 
-void lexnotefile(Document* d, const std::string& path) {
+void files::noteFile(Document* d, const std::string& path) {
   struct stat st {};
   bool known = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   d->fileTime = known ? nanoseconds(st.st_mtim) : 0;
@@ -723,7 +723,7 @@ void lexnotefile(Document* d, const std::string& path) {
   }
 }
 
-bool lexfilechanged(const Document* d, const std::string& path) {
+bool files::fileChanged(const Document* d, const std::string& path) {
   if (!d->stampFile || path != d->stampFile || (!d->fileInode && !d->fileTime)) return false;
   struct stat st {};
   // A file gone since is made afresh: nobody's change is lost.

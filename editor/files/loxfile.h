@@ -30,9 +30,11 @@ constexpr int LOX_FILL = 65509;  // bytes a refill reads at most
 
 // Reading ahead of a large file on a thread of its own (loxfile.cpp).
 struct LoxReadAhead;
+namespace files {
 // For tests: called by the reader once it has found it is not to stop, before it looks at the
 // room the taker left it for `chunk` (`freed`, the chunks the taker is done with); null else.
-extern void (*loxaheadchecked)(std::atomic<uint32_t>& freed, uint32_t chunk);
+extern void (*readAheadChecked)(std::atomic<uint32_t>& freed, uint32_t chunk);
+}  // namespace files
 
 struct LoxFile {
   const char* kindTag;  // "FILE"
@@ -95,9 +97,11 @@ int lexfilestate(std::string& path, bool tryCreate);
 // A local file name as a user gives it: a "\" in it separates directories, as "/" does.
 std::string lexlocalname(const char* given);
 
+namespace files {
 // The file a document was read from or written to, as it is now, noted in the document (see
 // Document::stampFile); the bytes after its end-of-file mark are kept apart.
-void lexnotefile(Document* d, const std::string& path);
+void noteFile(Document* d, const std::string& path);
 // Whether the file `path` is the document's noted file and another program changed or
 // replaced it since it was noted.
-bool lexfilechanged(const Document* d, const std::string& path);
+bool fileChanged(const Document* d, const std::string& path);
+}  // namespace files

@@ -329,7 +329,7 @@ int files::save(DocView* view, char* parameters) {
   }
   // Another program changed the document's file since it was loaded: replacing it would lose
   // that change unasked. Without a window to ask in, the box answers no and nothing is written.
-  if (!newName && !autosaving && !overwrite && lexfilechanged(d, name)) {
+  if (!newName && !autosaving && !overwrite && files::fileChanged(d, name)) {
     const char* ins[] = {name.c_str()};
     if (QulShowMsg(view, 591, 1, ins, QUL_MB_YESNO | QUL_MB_DEFBUTTON2, nullptr) != QUL_ID_YES)
       return failed(-6);
@@ -351,7 +351,7 @@ int files::save(DocView* view, char* parameters) {
     if (!lexviewalive(view)) return rc ? rc : -4;
   }
   if (rc == 0) rc = writeFile(view, name, mode, modeGiven, visual);
-  if (rc == 0 && !asShown && (!newName || setName)) lexnotefile(d, name);
+  if (rc == 0 && !asShown && (!newName || setName)) files::noteFile(d, name);
   lexcall(view, "RESTORE", "");
   view->currentElement = savedElement;
   view->cursorPosition = savedPosition;

@@ -217,7 +217,7 @@ TEST_F(ReadAhead, ClosingWhileTheReaderRunsNeverHangs) {
   };
   static std::atomic<bool> held{false};
   held = false;
-  loxaheadchecked = [](std::atomic<uint32_t>& freed, uint32_t chunk) {
+  files::readAheadChecked = [](std::atomic<uint32_t>& freed, uint32_t chunk) {
     if (chunk != 1 || held.exchange(true)) return;
     held.notify_all();
     freed.wait(0);  // until the close adds to it
@@ -230,7 +230,7 @@ TEST_F(ReadAhead, ClosingWhileTheReaderRunsNeverHangs) {
     if (!f || !f->ahead || !loxreadline(out, kRoom, f)) result = -1;
     held.wait(false);
     if (f && loxclose(nullptr, f) != 0) result = -1;
-    loxaheadchecked = nullptr;
+    files::readAheadChecked = nullptr;
     for (int i = 0; i < 1000 && result == 1; ++i) {
       f = loxopen(nullptr, file.c_str(), "r");
       if (!f || !loxreadline(out, kRoom, f) || loxclose(nullptr, f) != 0) result = -1;
