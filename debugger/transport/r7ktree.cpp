@@ -94,6 +94,16 @@ int t_is_root(tree* self) { return self->pdata()->parent ? 0 : 1; }
 
 void t_transplant(tree* self, tree* new_parent) {
   SEED_ROUTINE;
+  // Under itself or one of its own descendants the node would leave the tree for a ring of
+  // nodes that no root reaches.
+  for (tree* up = new_parent; up; up = up->pdata()->parent) {
+    if (up == self) {
+      SEED_RAISE(self, "transplant", 1,
+                 "detected failure to satisfy the entrypoint precondition new_parent is neither "
+                 "self nor below it");
+      return;
+    }
+  }
   SEED_TRY {
     if (self->pdata()->parent != new_parent) {
       if (tree* old = self->pdata()->parent) old->go()->detach_element(old, self);

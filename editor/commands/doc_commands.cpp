@@ -118,29 +118,74 @@ void replaceAt(std::string& text, std::vector<std::pair<size_t, size_t>>& insert
 }
 
 // How positional parameter `n` is written at `at` of `script` so that it expands to exactly its
-// text: the quoting in force there decides.
+// text: the quoting in force there decides. A command substitution ("$(...)", "`...`") begins
+// a context of its own, unquoted, even inside double quotes, as does a parameter expansion
+// ("${...}") outside them; the scan keeps them on a stack.
 std::string parameterAt(const std::string& script, size_t at, int n) {
-  enum { kPlain, kSingle, kDouble } state = kPlain;
+  enum Context { kPlain, kSingle, kDouble, kSubstitution, kBackquote, kBrace };
+  std::vector<Context> stack{kPlain};
+  std::vector<int> parens{0};  // "(" open in each context, so that "$(a (b))" ends right
   bool escaped = false;
+  auto push = [&](Context c) {
+    stack.push_back(c);
+    parens.push_back(0);
+  };
+  auto pop = [&] {
+    if (stack.size() > 1) {
+      stack.pop_back();
+      parens.pop_back();
+    }
+  };
   for (size_t i = 0; i < at; ++i) {
     const char c = script[i];
+    const Context top = stack.back();
     if (escaped) {
       escaped = false;
-    } else if (state == kSingle) {
-      if (c == '\'') state = kPlain;
-    } else if (c == '\\') {
+      continue;
+    }
+    if (top == kSingle) {
+      if (c == '\'') pop();
+      continue;
+    }
+    if (c == '\\') {
       escaped = true;
+    } else if (c == '$' && i + 1 < at && script[i + 1] == '(') {
+      push(kSubstitution);
+      ++i;
+    } else if (c == '$' && i + 1 < at && script[i + 1] == '{') {
+      push(kBrace);
+      ++i;
+    } else if (c == '`') {
+      if (top == kBackquote)
+        pop();
+      else
+        push(kBackquote);
+    } else if (top == kDouble) {
+      if (c == '"') pop();
     } else if (c == '"') {
-      state = state == kDouble ? kPlain : kDouble;
-    } else if (c == '\'' && state == kPlain) {
-      state = kSingle;
+      push(kDouble);
+    } else if (c == '\'') {
+      push(kSingle);
+    } else if (top == kBrace && c == '}') {
+      pop();
+    } else if (top == kSubstitution && c == '(') {
+      ++parens.back();
+    } else if (top == kSubstitution && c == ')') {
+      if (parens.back() > 0)
+        --parens.back();
+      else
+        pop();
     }
   }
   const std::string reference = "${" + std::to_string(n) + "}";
   // A backslash just before the insert stays the user's own character.
   const std::string lead = escaped ? "\\" : "";
-  if (state == kDouble) return lead + reference;
-  if (state == kSingle) return "'\"" + reference + "\"'";
+  const Context top = stack.back();
+  // A parameter expansion inside double quotes takes its word unquoted and unsplit.
+  const bool quoted = top == kDouble || (top == kBrace && stack.size() > 1 &&
+                                         stack[stack.size() - 2] == kDouble);
+  if (quoted) return lead + reference;
+  if (top == kSingle) return "'\"" + reference + "\"'";
   return lead + "\"" + reference + "\"";
 }
 

@@ -61,6 +61,8 @@ int qulmsgbox(DocView* view, void* owner, const char* prefix, int number, const 
 enum : unsigned {
   QUL_MB_OK = 0x0, QUL_MB_OKCANCEL = 0x1, QUL_MB_ABORTRETRYIGNORE = 0x2, QUL_MB_YESNOCANCEL = 0x3,
   QUL_MB_YESNO = 0x4, QUL_MB_RETRYCANCEL = 0x5,
+  // The second button is the default (the answer of a box nobody can see), not the first.
+  QUL_MB_DEFBUTTON2 = 0x100,
 };
 // Buttons as a box answers them.
 enum { QUL_ID_OK = 1, QUL_ID_CANCEL = 2, QUL_ID_ABORT = 3, QUL_ID_RETRY = 4, QUL_ID_IGNORE = 5,

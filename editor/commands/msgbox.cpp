@@ -60,6 +60,7 @@ std::string lexerrortimestamp(const std::tm& t) {
 int lexshowbox(const char* title, const char* text, unsigned style, unsigned icon) {
 #ifdef QUL_HAVE_CORVEL
   unsigned s = style & corvel::IMessageBox::buttonMask;
+  if (style & QUL_MB_DEFBUTTON2) s |= corvel::IMessageBox::defButton2;
   s |= icon == QUL_ICON_ERROR     ? corvel::IMessageBox::errorIcon
        : icon == QUL_ICON_WARNING ? corvel::IMessageBox::warningIcon
                                   : corvel::IMessageBox::informationIcon;

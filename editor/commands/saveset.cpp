@@ -9,10 +9,11 @@
 #include "platform/system/paths.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" int lexsavset(Document* document, const char* item, const char* value);
@@ -95,8 +96,17 @@ extern "C" int lexsavset(Document* document, const char* itemText, const char* v
 
   // The new profile is built whole and replaces the old one in one step, so that neither a
   // crash nor a second editor saving at the same time leaves a torn profile.
-  std::ifstream in(*found, std::ios::binary);
-  if (!in) return 1;
+  // A read-only profile stays so: it is not replaced (a replacement would not ask the file's
+  // own permission, and root may write any file), so SAVESET fails and the file is unchanged.
+  struct stat st;
+  if (::stat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(found->c_str(), W_OK) != 0))
+    return 1;
+  // Only a regular file is read (a FIFO or device under the profile's name would hold the
+  // read or be acted on).
+  std::string text;
+  if (!ps::readRegularFile(*found, text)) return 1;
+  std::istringstream in(text);
   std::string out;
   bool replaced = false, trigger = false, endsWithLineEnd = true;
   std::string line;
@@ -119,8 +129,6 @@ extern "C" int lexsavset(Document* document, const char* itemText, const char* v
     endsWithLineEnd = hadEnd;
   }
   // A read that stopped before the end leaves the profile as it was.
-  if (!in.eof() || in.bad()) return 1;
-  in.close();
   if (!replaced && value) {
     if (!endsWithLineEnd) out += '\n';
     out += replacement + "\n";

@@ -15,6 +15,9 @@
 #include "quiledit/undo.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,6 +49,29 @@ void newFileMark(Document* d) {
     d->docOptions3 |= DOC3_EOFMARK;
   else
     d->docOptions3 &= ~DOC3_EOFMARK;
+}
+
+// The bytes of the file from `at` to its end into `rest`; false with the error recorded in the
+// file object. Read by offset: a reader ahead of the lines may still be using the stream.
+bool readAfter(LoxFile* file, int64_t at, std::string& rest) {
+  int fd = ::fileno(file->stream);
+  char buf[65536];
+  for (off_t offset = static_cast<off_t>(at);;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, offset);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file->error = errno ? errno : -1;
+      return false;
+    }
+    try {
+      rest.append(buf, static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+      file->error = ENOMEM;
+      return false;
+    }
+    offset += n;
+  }
 }
 
 // The profiles of the loaded document, then the change check starts from here.
@@ -101,6 +127,10 @@ extern "C" int qlload(DocView* view, char* parameters) {
       message(view, 243, {});
       return failed(-3);
     case FILE_MISSING: {
+      files::noteFile(d, name);
+      std::free(d->afterMark);
+      d->afterMark = nullptr;
+      d->afterMarkLength = 0;
       newFileMark(d);
       message(view, 100, {name.c_str()});
       insertEmpty(view);
@@ -183,6 +213,33 @@ extern "C" int qlload(DocView* view, char* parameters) {
   else
     d->docOptions3 &= ~DOC3_EOFMARK;
   if (file->flags & LOX_NUL) lexmsgn(view, 112, 0, nullptr);
+  // The bytes after a mark that ends the text stay with the document, to be written back
+  // after the mark: a file is never cut short by being loaded and saved.
+  files::noteFile(d, name);
+  std::free(d->afterMark);
+  d->afterMark = nullptr;
+  d->afterMarkLength = 0;
+  if ((file->flags & LOX_MARK) && file->markAt >= 0 && file->error == 0) {
+    std::string rest;
+    if (!readAfter(file, file->markAt + 1, rest)) {
+      std::string error = std::to_string(file->error);
+      message(view, 31, {name.c_str(), error.c_str()});
+      loxclose(view, file);
+      return failed(-6);
+    }
+    if (!rest.empty()) {
+      d->afterMark = static_cast<char*>(std::malloc(rest.size()));
+      if (!d->afterMark) {
+        message(view, 321, {"QLLOAD"});
+        loxclose(view, file);
+        return failed(-8);
+      }
+      std::memcpy(d->afterMark, rest.data(), rest.size());
+      d->afterMarkLength = rest.size();
+      const std::string count = std::to_string(rest.size());
+      message(view, 113, {count.c_str()});
+    }
+  }
   if (result != 0) {
     loxclose(view, file);
     view->currentElement = d->top->next ? d->top->next : d->top;

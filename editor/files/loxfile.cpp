@@ -169,6 +169,8 @@ __attribute__((target("avx2"))) size_t stopsWide(const char* p, size_t count, ui
 constexpr off_t kReadAheadFrom = off_t{1} << 20;
 }  // namespace
 
+void (*files::readAheadChecked)(std::atomic<uint32_t>& freed, uint32_t chunk) = nullptr;
+
 // A large file is read on a thread of its own into a ring of chunks, each with its stops, while
 // the lines of the chunks before are made into elements: the system's copying of the file and
 // the search for line ends then no longer lie on the loading thread. The reader never gets more
@@ -209,9 +211,15 @@ struct LoxReadAhead {
   void read() {
     static const bool wide = __builtin_cpu_supports("avx2");
     for (uint32_t n = 0;; ++n) {
-      for (uint32_t f; !stopping.load() && n - (f = freed.load(std::memory_order_acquire)) >= kSlots;)
+      // `stopping` is read after `freed`: the close sets it before it adds to `freed`, so a
+      // `freed` that holds the close's addition (and may then lie beyond n) is never waited on.
+      for (;;) {
+        uint32_t f = freed.load();
+        if (stopping.load()) return;
+        if (files::readAheadChecked) files::readAheadChecked(freed, n);
+        if (n - f < kSlots) break;
         freed.wait(f);
-      if (stopping.load()) return;
+      }
       Chunk& c = chunks[n % kSlots];
       c.count = 0;
       c.error = 0;
@@ -391,6 +399,7 @@ extern "C" LoxFile* loxopen(DocView* view, const char* path, const char* mode) {
 }
 
 extern "C" int loxfill(LoxFile* file) {
+  file->consumed += file->count;
   file->position = file->count = 0;
   if (file->flags & LOX_AT_END) return 0;
   if (file->ahead) return fillAhead(file);
@@ -419,6 +428,7 @@ extern "C" char* loxreadline(char* out, int room, LoxFile* file) {
     if (loxfill(file) != 0) return nullptr;
   }
   if (file->position < file->count && file->buffer[file->position] == 0x1A) {
+    file->markAt = static_cast<int64_t>(file->consumed + file->position);
     file->flags |= LOX_MARK;
     file->flags |= LOX_AT_END;
     file->position = file->count;
@@ -567,7 +577,8 @@ extern "C" int loxflush(LoxFile* file, int withMark) {
   if (file->written) return 0;
   if (file->error || !replacementOf(file)) return -1;
   errno = 0;
-  if ((withMark && (file->flags & LOX_MARK) && !file->replacement->write("\x1A")) ||
+  if ((withMark && (file->flags & LOX_MARK) &&
+       (!file->replacement->write("\x1A") || !file->replacement->write(file->afterMark))) ||
       !file->replacement->commit()) {
     recordError(file, errnoOr(-1));
     return -1;
@@ -687,4 +698,37 @@ int lexfilestate(std::string& path, bool tryCreate) {
   bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
                   ::access(path.c_str(), W_OK) == 0;
   return writable ? FILE_WRITABLE : FILE_READONLY;
+}
+
+namespace {
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+}  // namespace
+
+void files::noteFile(Document* d, const std::string& path) {
+  struct stat st {};
+  bool known = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  d->fileTime = known ? nanoseconds(st.st_mtim) : 0;
+  d->fileSize = known ? static_cast<int64_t>(st.st_size) : 0;
+  d->fileDevice = known ? static_cast<uint64_t>(st.st_dev) : 0;
+  d->fileInode = known ? static_cast<uint64_t>(st.st_ino) : 0;
+  if (!d->stampFile || path != d->stampFile) {
+    std::free(d->stampFile);
+    d->stampFile = strdup(path.c_str());
+    // Bytes kept after another file's mark are that file's.
+    std::free(d->afterMark);
+    d->afterMark = nullptr;
+    d->afterMarkLength = 0;
+  }
+}
+
+bool files::fileChanged(const Document* d, const std::string& path) {
+  if (!d->stampFile || path != d->stampFile || (!d->fileInode && !d->fileTime)) return false;
+  struct stat st {};
+  // A file gone since is made afresh: nobody's change is lost.
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return nanoseconds(st.st_mtim) != d->fileTime || static_cast<int64_t>(st.st_size) != d->fileSize ||
+         static_cast<uint64_t>(st.st_dev) != d->fileDevice ||
+         static_cast<uint64_t>(st.st_ino) != d->fileInode;
 }

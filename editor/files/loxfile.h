@@ -5,6 +5,7 @@
 // flush, so a file is never left half written.
 #include "quiledit/records.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,6 +30,11 @@ constexpr int LOX_FILL = 65509;  // bytes a refill reads at most
 
 // Reading ahead of a large file on a thread of its own (loxfile.cpp).
 struct LoxReadAhead;
+namespace files {
+// For tests: called by the reader once it has found it is not to stop, before it looks at the
+// room the taker left it for `chunk` (`freed`, the chunks the taker is done with); null else.
+extern void (*readAheadChecked)(std::atomic<uint32_t>& freed, uint32_t chunk);
+}  // namespace files
 
 struct LoxFile {
   const char* kindTag;  // "FILE"
@@ -48,6 +54,11 @@ struct LoxFile {
   // whether it took the file's place.
   std::unique_ptr<platform::system::FileReplacement> replacement;
   bool written = false;
+  // Reading: the bytes of the buffers before the current one, and where in the file the
+  // end-of-file mark lies (-1 none read). Writing: the bytes written after the mark.
+  uint64_t consumed = 0;
+  int64_t markAt = -1;
+  std::string afterMark;
   // Reading a large regular file: its chunks are read, and their line ends found, ahead of
   // need; `buffer` then names the chunk being taken.
   std::unique_ptr<LoxReadAhead> ahead;
@@ -85,3 +96,12 @@ enum : int {
 int lexfilestate(std::string& path, bool tryCreate);
 // A local file name as a user gives it: a "\" in it separates directories, as "/" does.
 std::string lexlocalname(const char* given);
+
+namespace files {
+// The file a document was read from or written to, as it is now, noted in the document (see
+// Document::stampFile); the bytes after its end-of-file mark are kept apart.
+void noteFile(Document* d, const std::string& path);
+// Whether the file `path` is the document's noted file and another program changed or
+// replaced it since it was noted.
+bool fileChanged(const Document* d, const std::string& path);
+}  // namespace files

@@ -149,6 +149,9 @@ int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, 
   bool mark = modeGiven && mode != d->lineBreakMode ? (mode == 1 || mode == 2)
                                                     : (d->docOptions3 & DOC3_EOFMARK) != 0;
   if (mark && !(rp && rp->macroLogDocument == d)) file->flags |= LOX_MARK;
+  // The bytes that followed the mark in the file go back after it, to that file only.
+  if ((file->flags & LOX_MARK) && d->afterMark && d->stampFile && name == d->stampFile)
+    file->afterMark.assign(d->afterMark, d->afterMarkLength);
   if (visual) file->flags |= LOX_VISUAL;
 
   // The new text is complete in memory before the final flush puts it in place of the file.
@@ -325,6 +328,13 @@ extern "C" int qlsave(DocView* view, char* parameters) {
     const char* ins[] = {name.c_str()};
     if (QulShowMsg(view, 207, 1, ins, QUL_MB_YESNO, nullptr) != QUL_ID_YES) return 1;
   }
+  // Another program changed the document's file since it was loaded: replacing it would lose
+  // that change unasked. Without a window to ask in, the box answers no and nothing is written.
+  if (!newName && !autosaving && !overwrite && files::fileChanged(d, name)) {
+    const char* ins[] = {name.c_str()};
+    if (QulShowMsg(view, 591, 1, ins, QUL_MB_YESNO | QUL_MB_DEFBUTTON2, nullptr) != QUL_ID_YES)
+      return failed(-6);
+  }
 
   Element* savedElement = view->currentElement;
   int32_t savedPosition = view->cursorPosition, savedColumn = view->cursorColumn;
@@ -342,6 +352,7 @@ extern "C" int qlsave(DocView* view, char* parameters) {
     if (!lexviewalive(view)) return rc ? rc : -4;
   }
   if (rc == 0) rc = writeFile(view, name, mode, modeGiven, visual);
+  if (rc == 0 && !asShown && (!newName || setName)) files::noteFile(d, name);
   lexcall(view, "RESTORE", "");
   view->currentElement = savedElement;
   view->cursorPosition = savedPosition;

@@ -68,8 +68,9 @@ void freeSettings(Document* d) {
                    &d->creatingCommand, &d->deletingCommand, &d->autostopCommand,
                    &d->markDeleteExit, &d->markDirtyExit, &d->gmlFonts, &d->fullParseCommand,
                    &d->prefixFormat, &d->prefixDefaultText, &d->allArgument, &d->projectName,
-                   &d->profileName})
+                   &d->profileName, &d->afterMark, &d->stampFile})
     freeText(*t);
+  d->afterMarkLength = 0;
 }
 }  // namespace
 

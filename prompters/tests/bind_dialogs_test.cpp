@@ -3,10 +3,20 @@
 // compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <deque>
 #include <fstream>
 #include <sstream>
 
+#include "corvel/application.h"
 #include "corvel/canvas.h"
 #include "corvel/controls.h"
 #include "corvel/dialog_controls.h"
@@ -653,6 +663,39 @@ TEST(BindPrompterLibrary, TheExportShowsTheMainDialog) {
   EXPECT_EQ(record, "");
   EXPECT_EQ(rect[2], 3);
   EXPECT_EQ(commandTemplate, "&C  PGM(&L/&F)");
+}
+
+// A program with no window loop of its own that shows a prompter's dialog: the layer's own
+// window thread serves it, and the program still ends cleanly when it exits, its window system
+// clean-up having run (a child, so that the exit is the program's own).
+TEST(BindPrompterLibrary, AProgramWithoutAWindowLoopEndsCleanlyAfterTheDialog) {
+  if (corvel::IApplication::isInitialized()) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    testing::PrompterLibrary lib("bindprompt");
+    auto* answers = new TestResponder;
+    answers->answerDialog(2);
+    std::string record, commandTemplate;
+    lib.call(0x20, record, commandTemplate);
+    const bool shown = answers->shown().size() == 1;
+    delete answers;
+    std::exit(shown ? 0 : 3);  // as the program's main returns: the clean-up of exit runs
+  }
+  int status = 0;
+  const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  pollfd ended{pidFd, POLLIN, 0};
+  if (pidFd >= 0) ::poll(&ended, 1, 60000);
+  const pid_t done = ::waitpid(child, &status, pidFd >= 0 ? WNOHANG : 0);
+  if (pidFd >= 0) ::close(pidFd);
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the program did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

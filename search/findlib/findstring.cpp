@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +205,17 @@ void FindString::writeEvents(const std::string& record) {
   if (eventFd_ < 0) return;
   eventBuf_ += record;
   eventBuf_ += '\n';
+  if (groupOpen_) {
+    const long long at = eventsWritten_ + static_cast<long long>(eventBuf_.size());
+    if (groupIdEnd_ == 0) {
+      groupIdEnd_ = at;
+    } else if (record.compare(0, 8, "FILEEND ") == 0) {
+      groupEndAt_ = at;
+    } else {
+      if (groupEnds_.size() == 8) groupEnds_.erase(groupEnds_.begin());
+      groupEnds_.push_back(at);
+    }
+  }
   if (eventBuf_.size() >= kEventsFlushSize) flushEvents();
 }
 
@@ -222,6 +234,31 @@ void FindString::flushEvents() {
   eventBuf_.clear();
 }
 
+// The events file, cut back to `keep` bytes of whole records, holds the current file's FILEID
+// and maybe some of its records, but not its FILEEND: a reader would take the group as never
+// ended. The FILEEND goes after the last record it still fits after (a full disk has no room
+// for more than what was cut away); where none of the last few does, the group goes whole.
+void FindString::closeGroup(long long keep) {
+  if (groupEndAt_ >= 0 && groupEndAt_ <= keep) return;  // its FILEEND made it
+  if (groupIdEnd_ > keep) {
+    if (groupStart_ < keep) (void)!::ftruncate(eventFd_, static_cast<off_t>(groupStart_));
+    return;  // not even its FILEID is whole in the file
+  }
+  const std::string end = EventsFile::fileEndRecord(static_cast<unsigned long>(fileHits_)) + "\n";
+  std::vector<long long> cuts;
+  for (long long at : groupEnds_)
+    if (at <= keep) cuts.push_back(at);
+  cuts.push_back(groupIdEnd_);
+  std::sort(cuts.begin(), cuts.end(), std::greater<long long>());
+  for (long long at : cuts) {
+    const off_t cut = static_cast<off_t>(at);
+    if (::ftruncate(eventFd_, cut) == 0 &&
+        ::pwrite(eventFd_, end.data(), end.size(), cut) == static_cast<ssize_t>(end.size()))
+      return;
+  }
+  (void)!::ftruncate(eventFd_, static_cast<off_t>(groupStart_));
+}
+
 // A full disk or a lost file: the events file is cut back to its last whole record, so that a
 // reader never takes a torn one, the failure is told once, and the search goes on without it.
 void FindString::failEvents(std::size_t done, int error) {
@@ -229,9 +266,11 @@ void FindString::failEvents(std::size_t done, int error) {
   const off_t keep = static_cast<off_t>(eventsWritten_) +
                      static_cast<off_t>(whole == std::string_view::npos ? 0 : whole + 1);
   struct stat st {};
-  if (::fstat(eventFd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > keep) {
-    (void)!::ftruncate(eventFd_, keep);
+  if (::fstat(eventFd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_size > keep) (void)!::ftruncate(eventFd_, keep);
+    if (groupOpen_) closeGroup(keep);
   }
+  groupOpen_ = false;
   ::close(eventFd_);
   eventFd_ = -1;
   eventF_ = 0;
@@ -504,6 +543,11 @@ void FindString::beginFile() {
     issueMessage(kFileHeading, std::to_string(fileHits_), shownDirectory_ + nameBuffer_);
   }
   if (eventsForFile_) {
+    groupOpen_ = true;
+    groupStart_ = eventsWritten_ + static_cast<long long>(eventBuf_.size());
+    groupIdEnd_ = 0;  // set as its FILEID goes in
+    groupEndAt_ = -1;
+    groupEnds_.clear();
     writeEvents(EventsFile::fileIdRecord(static_cast<unsigned long>(fileHits_), currentFile_));
   }
 }
@@ -547,6 +591,7 @@ int FindString::emitResult(findlib::FileResult& r, bool quietMissing) {
   if (eventsForFile_) {
     writeEvents(EventsFile::fileEndRecord(static_cast<unsigned long>(fileHits_)));
     flushEvents();
+    groupOpen_ = false;
   }
   return 1;
 }

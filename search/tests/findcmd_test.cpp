@@ -393,6 +393,30 @@ std::size_t count(const std::string& hay, const std::string& needle) {
 }
 }  // namespace
 
+// What an events file cut at `limit` bytes holds: the longest run of whole records that fits,
+// where a file group it leaves open is closed by its FILEEND after the last of the group's
+// records that leaves room for it (the group goes whole where none does).
+std::string cutAndClosed(const std::string& all, std::size_t limit) {
+  if (limit >= all.size()) return all;
+  const std::size_t whole = limit == 0 ? 0 : all.rfind('\n', limit - 1) + 1;
+  const std::string p = all.substr(0, whole);
+  std::size_t id = p.rfind("\nFILEID ");
+  const std::size_t end = p.rfind("\nFILEEND ");
+  if (id == std::string::npos || (end != std::string::npos && end > id)) return p;
+  ++id;
+  const std::size_t idEnd = p.find('\n', id) + 1;
+  std::istringstream fields(p.substr(id, idEnd - id));
+  std::string word, zero, number;
+  fields >> word >> zero >> number;
+  const std::string close = "FILEEND 0 " + number + " 000000\n";
+  for (std::size_t at = p.size(); at >= idEnd;) {
+    if (at + close.size() <= limit) return p.substr(0, at) + close;
+    if (at == idEnd) break;
+    at = p.rfind('\n', at - 2) + 1;
+  }
+  return p.substr(0, id);
+}
+
 TEST(Findcmd, AFailedEventsWriteKeepsWholeRecordsAndTheSearchGoesOn) {
   std::string dir = home() + "/full";
   std::filesystem::remove_all(dir);
@@ -411,15 +435,15 @@ TEST(Findcmd, AFailedEventsWriteKeepsWholeRecordsAndTheSearchGoesOn) {
   // Limits in the time stamp, at the end of the header, inside a file's records, one byte short
   // of the whole file, and the whole file (no failure).
   const std::size_t header = all.find("\nFILEID") + 1;
-  for (std::size_t limit : {std::size_t{0}, std::size_t{10}, header, header + 200, std::size_t{2500},
-                            all.size() - 1, all.size()}) {
+  const std::size_t secondEnd = all.find("\nFILEEND", all.find("\nFILEEND") + 1) + 1;
+  for (std::size_t limit : {std::size_t{0}, std::size_t{10}, header, header + 30, header + 200,
+                            std::size_t{2500}, secondEnd, secondEnd + 5, all.size() - 1,
+                            all.size()}) {
     SCOPED_TRACE(limit);
     std::string out = runWithFileSizeLimit(args, dir, limit, &status);
     EXPECT_EQ(status, 0);
-    // The file is the longest run of whole records that fits.
-    std::size_t whole = limit == 0 ? 0 : all.rfind('\n', limit - 1) + 1;
-    if (limit == all.size()) whole = all.size();
-    EXPECT_EQ(stampless(fileBytes(evt)), all.substr(0, whole));
+    // The file is the longest run of whole records that fits, its last file group closed.
+    EXPECT_EQ(stampless(fileBytes(evt)), cutAndClosed(all, limit));
     // Every hit still reaches the console; the failure is told once, where it happened.
     std::size_t at = out.find(told);
     if (limit == all.size()) {

@@ -287,6 +287,39 @@ TEST_F(Trees, DetachTransplantAndFinalizeKeepTheLinks) {
   for (tree* t : {a, b, m}) t->go_->destroy(t);
 }
 
+TEST_F(Trees, ATransplantUnderItselfOrItsOwnDescendantRaisesAndChangesNothing) {
+  tree* root = tree_new();
+  tree* n = tree_new();
+  tree* child = tree_new();
+  tree* grandchild = tree_new();
+  root->go()->insert_element_left(root, n);
+  n->go()->insert_element_left(n, child);
+  child->go()->insert_element_left(child, grandchild);
+  for (tree* under : {n, child, grandchild}) {
+    SCOPED_TRACE(under == n ? "itself" : under == child ? "its child" : "its grandchild");
+    seed* landed = SEED_TRAPPED({ n->go()->transplant(n, under); });
+    EXPECT_EQ(landed, n);
+    EXPECT_EQ(last_number(n), 1);
+    EXPECT_NE(last_text(n).find("precondition"), std::string::npos) << last_text(n);
+    EXPECT_EQ(n->go()->parent(n), root);
+    EXPECT_EQ(root->go()->count(root), 1);
+    EXPECT_EQ(n->go()->count(n), 1);
+    EXPECT_EQ(child->go()->parent(child), n);
+    EXPECT_EQ(child->go()->count(child), 1);
+    EXPECT_EQ(grandchild->go()->parent(grandchild), child);
+  }
+  // Under a node beside it, or out of every tree, it goes as before.
+  tree* sibling = tree_new();
+  root->go()->insert_element_left(root, sibling);
+  n->go()->transplant(n, sibling);
+  EXPECT_EQ(n->go()->parent(n), sibling);
+  n->go()->transplant(n, nullptr);
+  EXPECT_EQ(n->go()->is_root(n), 1);
+  EXPECT_EQ(sibling->go()->count(sibling), 0);
+  n->go_->destroy(n);
+  root->go_->destroy(root);
+}
+
 TEST_F(Trees, ChangeChildReplacesTheNodeAtTheCursor) {
   tree* kids[3];
   tree* root = with_children(kids);

@@ -4,6 +4,7 @@
 
 #include "vant_testing/home.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -348,6 +349,40 @@ TEST_F(DocCommands, StartInsertsStayDataInEveryQuotingContext) {
     v->document->profileName = own;
     EXPECT_EQ(read(out), c.expected);
     EXPECT_NE(::access(planted.c_str(), F_OK), 0);
+  }
+}
+
+
+// Inside a command substitution ("$(...)" or backquotes) the shell starts unquoted again, even
+// within double quotes, and so does a parameter expansion outside them: an insert there is still
+// one word, neither split nor globbed nor run.
+TEST_F(DocCommands, StartInsertsStayOneWordInsideSubstitutions) {
+  const std::string dir = vant::testing::homeDir() + "/subst";
+  std::filesystem::create_directories(dir);
+  for (const char* f : {"aa", "ab"}) std::ofstream(dir + "/" + f) << "x";
+  const std::string out = dir + "/out.txt", planted = dir + "/planted";
+  const char* names[] = {"a* b", "$(touch planted)", "`touch planted`", "x'y\"z\\", "*", " lead  tail "};
+  const char* patterns[] = {
+      "\"$(printf %s %filename%)\"",
+      "\"`printf %s %filename%`\"",
+      "\"$( (printf %s %filename%) )\"",
+      "\"$(printf %s \"$(printf %s %filename%)\")\"",
+      "\"$(printf %s '(' >/dev/null; printf %s %filename%)\"",
+      "${unset:-%filename%}",
+      "\"${unset:-%filename%}\"",
+      "\"$(printf %s \"%filename%\")\"",
+      "\"$(printf %s '%filename%')\"",
+  };
+  for (const char* name : names) {
+    for (const char* pattern : patterns) {
+      SCOPED_TRACE(std::string(name) + " in " + pattern);
+      std::remove(out.c_str());
+      DocView* v = make({"a"}, name);
+      std::string command = "START cd '" + dir + "' && printf '%s|' " + pattern + " > '" + out + "'";
+      EXPECT_EQ(qlqli(v, command.c_str()), 0);
+      EXPECT_EQ(read(out), std::string(name) + "|");
+      EXPECT_NE(::access(planted.c_str(), F_OK), 0);
+    }
   }
 }
 

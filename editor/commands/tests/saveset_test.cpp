@@ -122,40 +122,46 @@ TEST_F(Saveset, TheProfileKeepsItsModeLinksAndOtherNames) {
   EXPECT_EQ(othersInDir("PROFILE.QL"), std::vector<std::string>{});
 }
 
-// A profile that is no regular file (here a FIFO that a program feeds and reads back) is read
-// and written in place, never replaced by a regular file.
-TEST_F(Saveset, AProfileThatIsNoRegularFileIsWrittenInPlace) {
+// A profile that is no regular file (a FIFO or device someone put under its name) is never
+// opened for reading: a FIFO without a writer would hold SAVESET for good. SAVESET fails and
+// the name stays as it was.
+TEST_F(Saveset, AProfileThatIsNoRegularFileIsRefusedUnread) {
   DocView* v = make();
   const std::string fifo = dir + "/PROFILE.QL";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::atomic<bool> saved{false};
-  std::string written;
-  std::thread feeder([&] {
-    using namespace std::chrono_literals;
-    auto until = std::chrono::steady_clock::now() + 10s;
-    int w = -1;
-    while (w < 0 && std::chrono::steady_clock::now() < until) {  // until SAVESET opens it
-      w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (w < 0) std::this_thread::sleep_for(1ms);
-    }
-    if (w < 0) return;
-    const std::string old = "'SET A 1'\n";
-    (void)!::write(w, old.data(), old.size());
-    // The reading end is held before the writer goes, so that the new profile has a reader.
-    int r = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ::close(w);
-    while (!saved && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-    char buf[256];
-    for (ssize_t n; (n = ::read(r, buf, sizeof buf)) > 0;) written.append(buf, n);
-    ::close(r);
+  // Should it be opened after all, a late writer lets the test end.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
   });
-  EXPECT_EQ(qlqli(v, "SAVESET B 2"), 0);
-  saved = true;
-  feeder.join();
-  EXPECT_EQ(written, "'SET A 1'\n'SET B 2'\n");
+  EXPECT_EQ(qlqli(v, "SAVESET B 2"), -1);
+  done = true;
+  rescue.join();
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(othersInDir("PROFILE.QL"), std::vector<std::string>{});
+  std::remove(fifo.c_str());
+  ASSERT_EQ(symlink("/dev/null", fifo.c_str()), 0);
+  EXPECT_EQ(qlqli(v, "SAVESET B 2"), -1);
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A read-only profile is kept read-only and unchanged (the test may run as root, who could
+// write it anyway: the mode bits decide).
+TEST_F(Saveset, AReadOnlyProfileIsNotReplaced) {
+  DocView* v = make();
+  write("PROFILE.QL", "'SET TABS 1 5'\n");
+  ASSERT_EQ(chmod((dir + "/PROFILE.QL").c_str(), 0444), 0);
+  EXPECT_EQ(qlqli(v, "SAVESET TABS 1 9"), -1);
+  EXPECT_EQ(read(dir + "/PROFILE.QL"), "'SET TABS 1 5'\n");
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/PROFILE.QL").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_EQ(othersInDir("PROFILE.QL"), std::vector<std::string>{});
 }
 

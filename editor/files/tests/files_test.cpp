@@ -85,7 +85,9 @@ TEST_F(Files, LoadKeepsTheFileLineEndsAndSaveWritesThemBack) {
       {"a\r\nb", {"a", "b"}, "LINEBREAK DOS", "a\r\nb\r\n"},
       {"a\nb", {"a", "b"}, "LINEBREAK UNIX", "a\nb\n"},
       // A Ctrl-Z at the start of a line ends the file and is written back; elsewhere it is text.
-      {"a\r\n\x1A" "rest\r\n", {"a"}, "LINEBREAK DOS", "a\r\n\x1A"},
+      // The bytes after it stay with the document and go back after it.
+      {"a\r\n\x1A" "rest\r\n", {"a"}, "LINEBREAK DOS", "a\r\n\x1A" "rest\r\n"},
+      {"a\r\n\x1A", {"a"}, "LINEBREAK DOS", "a\r\n\x1A"},
       {"a\x1A" "b\n", {"a\x1A" "b"}, "LINEBREAK UNIX", "a\x1A" "b\n"},
       // After the first bare LF, a CR before an LF is text.
       {"a\r\nb\nc\r\n", {"a", "b", "c\r"}, "LINEBREAK DOS", "a\r\nb\r\nc\r\r\n"},
@@ -106,6 +108,82 @@ TEST_F(Files, LoadKeepsTheFileLineEndsAndSaveWritesThemBack) {
     EXPECT_EQ(qlqli(v, "SAVE"), 0);
     EXPECT_EQ(read(file), c.saved);
   }
+}
+
+// The text of a file ends at a Ctrl-Z that begins a line; what follows it is not lost: LOAD
+// says how many bytes follow, and SAVE to the same file writes them back after the mark, edited
+// lines and all. Saved to another file, the document's text and mark alone are written.
+TEST_F(Files, BytesAfterTheEndOfFileMarkAreKeptAndWrittenBack) {
+  const std::string small = path("small");
+  const std::string tail = std::string("tail\0\x1A\r\nmore\n", 13) + std::string(9, 'x');
+  write(small, "abc\r\nd\x1A" "e\r\n\x1A" + tail);
+  logLines();
+  DocView* v = load(small);
+  EXPECT_EQ(editortest::lines(v->document), (Lines{"abc", "d\x1A" "e"}));
+  EXPECT_EQ(shown(), msg(113, {std::to_string(tail.size())}));
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(small), "abc\r\nd\x1A" "e\r\n\x1A" + tail);
+  EXPECT_EQ(qlqli(v, "BOTTOM"), 0);
+  EXPECT_EQ(qlqli(v, "INSERT new"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(small), "abc\r\nd\x1A" "e\r\nnew\r\n\x1A" + tail);
+  EXPECT_EQ(qlqli(v, ("SAVE " + path("copy")).c_str()), 0);
+  EXPECT_EQ(read(path("copy")), "abc\r\nd\x1A" "e\r\nnew\r\n\x1A");
+  EXPECT_EQ(qlqli(v, "SET LINEBREAK UNIX"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(small), "abc\nd\x1A" "e\nnew\n\x1A" + tail);
+
+  // A binary file, read ahead or not, comes back byte for byte.
+  for (size_t size : {size_t{65536}, size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    std::mt19937 rng(7);
+    std::string bytes;
+    while (bytes.size() < size / 3) bytes += std::string(rng() % 60, 'a' + rng() % 26) + "\n";
+    bytes += '\x1A';
+    while (bytes.size() < size) bytes += static_cast<char>(rng());
+    const std::string file = path("binary" + std::to_string(size));
+    write(file, bytes);
+    DocView* b = load(file);
+    EXPECT_EQ(qlqli(b, "SAVE"), 0);
+    EXPECT_EQ(read(file), bytes);
+  }
+  // A file whose mark ends it gets no message.
+  write(path("plain"), "a\r\n\x1A");
+  logLines();
+  load(path("plain"));
+  for (const std::string& line : logLines()) EXPECT_NE(line, msg(113, {"0"}));
+}
+
+// SAVE under the document's own name asks before it replaces a file another program changed
+// after LOAD or the last SAVE; answered no (as a box nobody sees answers), nothing is written.
+TEST_F(Files, SaveAsksBeforeReplacingAFileChangedByAnotherProgram) {
+  const std::string file = path("shared");
+  write(file, "one\n");
+  DocView* v = load(file);
+  EXPECT_EQ(qlqli(v, "INSERT mine"), 0);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);  // the editor's own save is no change of another program
+  EXPECT_TRUE(answers->shown().empty());
+  write(file, "theirs, longer\n");
+  answers->answerMessageBox(QUL_ID_NO);
+  EXPECT_EQ(qlqli(v, "SAVE"), -6);
+  ASSERT_EQ(answers->shown().size(), 1u);
+  EXPECT_EQ(answers->shown()[0].text, msg(591, {file}));
+  EXPECT_EQ(read(file), "theirs, longer\n");
+  // Replaced by another file under the same name (as editors save), with the same size.
+  const std::string other = path("other");
+  write(other, "theirs, bigger\n");
+  fs::rename(other, file);
+  answers->answerMessageBox(QUL_ID_YES);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(answers->shown().size(), 2u);
+  EXPECT_EQ(read(file), "one\nmine\n");
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);  // noted again: no question
+  EXPECT_EQ(answers->shown().size(), 2u);
+  // A file removed meanwhile is simply made again.
+  fs::remove(file);
+  EXPECT_EQ(qlqli(v, "SAVE"), 0);
+  EXPECT_EQ(read(file), "one\nmine\n");
+  EXPECT_EQ(answers->shown().size(), 2u);
 }
 
 TEST_F(Files, AChosenLineBreakDecidesTheLineEndsAndTheMark) {
@@ -560,7 +638,6 @@ TEST_F(Files, SaveUnderItsOwnNameWritesWithoutAskingAndReachesEveryHardLink) {
   std::string other = path("other-name");
   ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
   DocView* v = load(file);
-  write(file, "changed on disk\n");  // not compared: the document's own file is written
   ASSERT_EQ(qlqli(v, "INSERT two"), 0);
   EXPECT_EQ(qlqli(v, "SAVE"), 0);
   EXPECT_TRUE(answers->shown().empty());

@@ -7,7 +7,12 @@
 
 #include "vant_testing/home.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -194,6 +199,53 @@ TEST_F(ReadAhead, ALongLineEndsTheLoadAndTheReading) {
   DocView* v = make({}, file.c_str());
   EXPECT_EQ(qlqli(v, ("LOAD " + file).c_str()), -7);
   EXPECT_EQ(editortest::lines(v->document), before);
+}
+
+// The close may come at any point of the reader's loop. The hard one: the reader has found it
+// is not to stop, and the close then sets `stopping` and adds to `freed` before the reader looks
+// at `freed`; the reader must not wait after that (nobody would wake it). The hook holds the
+// reader at that point until the close has begun. The rest comes from many plain cycles. It
+// all runs on a thread of its own, so that a hang fails the test within a bound.
+TEST_F(ReadAhead, ClosingWhileTheReaderRunsNeverHangs) {
+  std::string bytes;
+  while (bytes.size() < (size_t{4} << 20)) bytes += "a line of the file to read ahead\n";
+  const std::string file = write("cycles", bytes);
+  struct Outcome {
+    std::mutex m;
+    std::condition_variable cv;
+    int result = 0;  // 1 all went well, -1 a step failed
+  };
+  static std::atomic<bool> held{false};
+  held = false;
+  files::readAheadChecked = [](std::atomic<uint32_t>& freed, uint32_t chunk) {
+    if (chunk != 1 || held.exchange(true)) return;
+    held.notify_all();
+    freed.wait(0);  // until the close adds to it
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([file, outcome] {
+    char out[kRoom + 1];
+    int result = 1;
+    LoxFile* f = loxopen(nullptr, file.c_str(), "r");
+    if (!f || !f->ahead || !loxreadline(out, kRoom, f)) result = -1;
+    held.wait(false);
+    if (f && loxclose(nullptr, f) != 0) result = -1;
+    files::readAheadChecked = nullptr;
+    for (int i = 0; i < 1000 && result == 1; ++i) {
+      f = loxopen(nullptr, file.c_str(), "r");
+      if (!f || !loxreadline(out, kRoom, f) || loxclose(nullptr, f) != 0) result = -1;
+    }
+    std::lock_guard<std::mutex> hold(outcome->m);
+    outcome->result = result;
+    outcome->cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> hold(outcome->m);
+  if (!outcome->cv.wait_for(hold, std::chrono::minutes(2), [&] { return outcome->result != 0; })) {
+    ADD_FAILURE() << "closing a file read ahead hung";
+    std::fflush(nullptr);
+    std::_Exit(1);  // the hung thread cannot be ended otherwise
+  }
+  EXPECT_EQ(outcome->result, 1);
 }
 
 TEST_F(ReadAhead, EveryByteComesBackFromSaveAndANulArrivesAsDD) {

@@ -514,6 +514,17 @@ struct Document {
   ElementRuns* elementRuns;
   // Set once an element's text has held a tab: until then no width depends on the tab stops.
   uint8_t mayHoldTabs;
+  // The file the document was last read from or written to (`stampFile`): the bytes that
+  // followed an end-of-file mark beginning a line there, which SAVE to that file writes back
+  // after the mark; and the file as it was then (modification time in ns, size, device,
+  // inode; all 0 when unknown), so that SAVE can tell that another program changed it.
+  char* stampFile;
+  char* afterMark;
+  size_t afterMarkLength;
+  int64_t fileTime;
+  int64_t fileSize;
+  uint64_t fileDevice;
+  uint64_t fileInode;
 };
 
 // ---------------------------------------------------------------------------------------------

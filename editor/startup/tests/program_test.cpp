@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -203,6 +204,32 @@ TEST(Program, EveryProgramAnswersHelpVersionAndAnUnknownOption) {
       }
     }
   }
+}
+
+// Without XDG_RUNTIME_DIR the editor's locks and ports live in $TMPDIR/vant-<uid>: another
+// user who took that name does not keep the editor from starting; it says so and works on.
+TEST(Program, AnotherUsersDirectoryInTmpdirDoesNotStopTheEditor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a directory of another user takes root";
+  const std::string dir = freshDir("squatted");
+  const std::string tmp = dir + "/tmp";
+  ::mkdir(tmp.c_str(), 01777);
+  ::chmod(tmp.c_str(), 01777);
+  const std::string taken = tmp + "/vant-" + std::to_string(::geteuid());
+  ::mkdir(taken.c_str(), 0700);
+  ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+  std::ofstream(dir + "/notes.txt", std::ios::binary) << "a1\n";
+  ps::ProcessOptions options = withSuppressions();
+  options.workingDirectory = dir;
+  options.environment.push_back("TMPDIR=" + tmp);
+  options.unsetEnvironment.push_back("XDG_RUNTIME_DIR");
+  options.standardError = dir + "/stderr.txt";
+  ps::ExitStatus end =
+      ps::runProgram(kEditHost, {"notes.txt", "-C", "MULT", ";CHANGE", "/a/b/*;SAVE;EXIT"}, 120s, options);
+  ASSERT_FALSE(end.timedOut()) << "the editor did not end by itself";
+  EXPECT_TRUE(end.exited());
+  EXPECT_EQ(end.code, 0) << read(dir + "/stderr.txt");
+  EXPECT_EQ(read(dir + "/notes.txt"), "b1\n");
+  EXPECT_NE(read(dir + "/stderr.txt").find(taken + ".1"), std::string::npos) << read(dir + "/stderr.txt");
 }
 
 TEST(Program, TheSignalsThatEndAProgramEndTheEditor) {

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -29,6 +30,10 @@ struct AppState {
   // A window thread of the layer's own, for programs that have none.
   std::thread uiThread;
   bool ownThread = false;
+  // Set when the process ends: the window thread then leaves the application object be, since
+  // the window system's own clean-up may have run already (its statics go in the order they
+  // were made, some after our clean-up was registered), and deleting it would touch them.
+  std::atomic<bool> ending{false};
 };
 AppState& state() {
   static AppState* s = new AppState;
@@ -159,6 +164,7 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
         ready->finish(true, 0);
         QApplication::exec();
         AppState& st = state();
+        if (st.ending) return;
         delete g_receiver;
         g_receiver = nullptr;
         delete st.app;
@@ -168,7 +174,10 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
       std::unique_lock<std::mutex> w(ready->m);
       ready->cv.wait(w, [&] { return ready->done; });
       // End that thread before the process's own clean-up takes the window system away.
-      std::atexit([] { IApplication::shutdown(); });
+      std::atexit([] {
+        state().ending = true;
+        IApplication::shutdown();
+      });
     }
   }
   if (isWindowThread()) {

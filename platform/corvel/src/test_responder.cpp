@@ -202,8 +202,8 @@ bool hookFileDialog(const std::string& title, IWindow* pane, bool& ok,
   }
   // The pane's handlers may show boxes of their own: no lock is held while they run.
   if (pane)
-    for (const auto& [id, value] : fields)
-      IApplication::runOnWindowThread([&] { testkit::enterField(*pane, id, value); });
+    for (const auto& field : fields)  // not a structured binding: clang 14 cannot capture one
+      IApplication::runOnWindowThread([&] { testkit::enterField(*pane, field.first, field.second); });
   return true;
 }
 

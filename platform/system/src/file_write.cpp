@@ -40,7 +40,12 @@ std::string baseOf(const std::string& p) {
 }
 
 // The name the chain of symbolic links from `path` ends at, existing or not; false with errno.
+// As the kernel's protected-symlinks rule does for shared directories, a link is followed only
+// when it belongs to this user or to root: one that another user planted (beside a file in a
+// shared sticky directory, say) would otherwise send the new content into a file of theirs
+// choosing (EACCES).
 bool followLinks(std::string path, std::string& out) {
+  const uid_t self = ::geteuid();
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     bool found = ::lstat(path.c_str(), &st) == 0;
@@ -48,6 +53,10 @@ bool followLinks(std::string path, std::string& out) {
     if (!found || !S_ISLNK(st.st_mode)) {
       out = path;
       return true;
+    }
+    if (st.st_uid != self && st.st_uid != 0) {
+      errno = EACCES;
+      return false;
     }
     char buf[PATH_MAX];
     ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
@@ -368,6 +377,53 @@ bool FileReplacement::commit(std::string* error) {
   temp_.clear();        // it is the file now
   ::fsync(dirFd_);      // the new name on disk too
   failed_ = false;
+  return true;
+}
+
+int openRegularFile(const std::string& path) {
+  // The name is looked at before it is opened: opening a device may act on it, and opening a
+  // FIFO waits for a writer. O_NONBLOCK keeps a FIFO put in the file's place meanwhile from
+  // holding the open; what was opened is looked at again.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool readRegularFile(const std::string& path, std::string& out, std::string* error) {
+  out.clear();
+  int fd = openRegularFile(path);
+  if (fd < 0) return fail(error, "cannot read", path, errno);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return fail(error, "cannot read", path, e);
+    }
+    try {
+      out.append(buf, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+      ::close(fd);
+      return fail(error, "cannot read", path, ENOMEM);
+    }
+  }
+  ::close(fd);
   return true;
 }
 

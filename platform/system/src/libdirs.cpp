@@ -117,7 +117,7 @@ std::string findInDirNoCase(const std::string& dir, const std::string& name) {
 #include <pwd.h>
 
 namespace platform::system::detail {
-std::string xdgDir(const char* var, const char* fallback) {
+std::string xdgDir(const char* var, const char* fallback, bool tmpFallback) {
   const char* v = std::getenv(var);
   if (v && v[0] == '/') return std::string(v) + "/vant";
   std::string home;
@@ -128,6 +128,7 @@ std::string xdgDir(const char* var, const char* fallback) {
   } else {
     // No home at all (a user outside the password file): a directory of the user's own, never
     // a shared one such as /tmp, where another user could plant settings or plug-ins.
+    if (!tmpFallback) return {};
     const char* tmp = std::getenv("TMPDIR");
     home = privateDirectoryIn(tmp && tmp[0] == '/' ? tmp : "/tmp");
     if (home.empty()) return {};

@@ -22,9 +22,9 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 
 namespace platform::system::detail {
 // $<var>/vant when <var> holds an absolute path, else $HOME/<fallback>/vant (the password
-// file's home when HOME is unset, else the user's private directory in $TMPDIR); not created.
-// Empty when there is no such directory of the user's.
-std::string xdgDir(const char* var, const char* fallback);
+// file's home when HOME is unset, else the user's private directory in $TMPDIR unless
+// `tmpFallback` is false); not created. Empty when there is no such directory of the user's.
+std::string xdgDir(const char* var, const char* fallback, bool tmpFallback = true);
 // Creates the directory and its parents (new ones with mode 0700); true when it exists.
 bool makeDirs(const std::string& dir);
 }

@@ -38,7 +38,10 @@ std::vector<std::string> pluginSearchDirs() {
       pos = end + 1;
     }
   }
-  if (std::string data = detail::xdgDir("XDG_DATA_HOME", ".local/share"); !data.empty())
+  // The user's own plug-ins only from a directory of the user's home (or XDG_DATA_HOME): a
+  // user without one gets none, since a private directory under $TMPDIR is no place to load code
+  // from (a reboot or a cleaner may give its name to someone else).
+  if (std::string data = detail::xdgDir("XDG_DATA_HOME", ".local/share", false); !data.empty())
     dirs.push_back(data + "/plugins");
   return dirs;
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform::system {
 namespace {
@@ -104,14 +105,21 @@ struct Port {
 };
 Port g_port;
 
-void serveOne(int fd) {
+// Senders connected and not yet done writing their message: each is waited for at most
+// kReadBoundMs, all at once, so that one that stays silent holds up no other. At most
+// kMaxPending are kept; beyond that the oldest goes.
+constexpr std::size_t kMaxPending = 64;
+struct Pending {
+  int fd;
+  std::chrono::steady_clock::time_point deadline;
+  unsigned char in[kMessageBytes];
+  std::size_t got;
+};
+
+void answerMessage(int fd, const unsigned char* in) {
   ucred peer{};
   socklen_t len = sizeof peer;
-  unsigned char in[kMessageBytes];
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid() ||
-      readAll(fd, in, sizeof in,
-              std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadBoundMs)) !=
-          Read::Done)
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid())
     return;
   PortMessage m{get32(in), get32(in + 4), get32(in + 8), get32(in + 12), get32(in + 16)};
   // The process named in the message must be the one that sent it.
@@ -128,21 +136,67 @@ void serveOne(int fd) {
   }
   unsigned char out[4];
   put32(out, static_cast<std::uint32_t>(answer));
+  // Four bytes into a socket nothing was written to yet: they fit at once.
   writeAll(fd, out, sizeof out);
 }
 
 void serve(int listenFd, int wakeFd) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Pending> pending;
+  std::vector<pollfd> p;
   for (;;) {
-    pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    int r = ::poll(p, 2, -1);
+    const auto now = Clock::now();
+    for (std::size_t i = pending.size(); i-- > 0;) {
+      if (pending[i].deadline <= now) {
+        ::close(pending[i].fd);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    int timeout = -1;
+    for (const Pending& q : pending) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(q.deadline - now).count() + 1;
+      if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
+    }
+    p.assign({{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}});
+    for (const Pending& q : pending) p.push_back({q.fd, POLLIN, 0});
+    int r = ::poll(p.data(), p.size(), timeout);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0 || (p[1].revents & (POLLIN | POLLHUP))) return;
-    if (!(p[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    serveOne(fd);
-    ::close(fd);
+    if (r < 0 || (p[1].revents & (POLLIN | POLLHUP))) break;
+    for (std::size_t i = pending.size(); i-- > 0;) {
+      if (!p[i + 2].revents) continue;
+      Pending& q = pending[i];
+      ssize_t k = ::read(q.fd, q.in + q.got, sizeof q.in - q.got);
+      if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      bool done = k <= 0;
+      if (k > 0) {
+        q.got += static_cast<std::size_t>(k);
+        if (q.got == sizeof q.in) {
+          answerMessage(q.fd, q.in);
+          done = true;
+        }
+      }
+      if (done) {
+        ::close(q.fd);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    if (p[0].revents & POLLIN) {
+      int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) continue;
+      ucred peer{};
+      socklen_t len = sizeof peer;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+        ::close(fd);
+        continue;
+      }
+      if (pending.size() >= kMaxPending) {
+        ::close(pending.front().fd);
+        pending.erase(pending.begin());
+      }
+      pending.push_back({fd, Clock::now() + std::chrono::milliseconds(kReadBoundMs), {}, 0});
+    }
   }
+  for (const Pending& q : pending) ::close(q.fd);
 }
 
 // The ports of processes that were killed before they could remove theirs: sockets of this

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,7 +53,10 @@ bool makePrivateDirectory(const std::string& dir, std::string* error) {
   return true;
 }
 
-std::string privateDirectoryIn(const std::string& base, std::string* error) {
+namespace {
+// `base`/vant-<uid>; with `giveWay`, where another user took that name, the next name of the
+// user's own instead (see runtimeDirectory).
+std::string userDirectoryIn(const std::string& base, std::string* error, bool giveWay) {
   std::string b = base;
   while (b.size() > 1 && b.back() == '/') b.pop_back();
   std::string dir = (b == "/" ? "" : b) + "/vant-" + std::to_string(::geteuid());
@@ -64,7 +69,35 @@ std::string privateDirectoryIn(const std::string& base, std::string* error) {
                     ", which is not sticky");
     return std::string();
   }
-  return makePrivateDirectory(dir, error) ? dir : std::string();
+  std::string why;
+  if (makePrivateDirectory(dir, &why)) return dir;
+  if (error) *error = why;
+  if (!giveWay) return std::string();
+  // Taken by another user (their directory, a file or a link under the name): that must not
+  // keep this user from working. The next of a few names of this user's own is used, so that
+  // the user's processes still meet in one directory, else a fresh one; the user is told.
+  if (::lstat(dir.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()))
+    return std::string();  // missing parents, or our own directory gone wrong: refused
+  std::string fallback;
+  for (int n = 1; n <= 8 && fallback.empty(); ++n) {
+    std::string next = dir + "." + std::to_string(n);
+    if (makePrivateDirectory(next)) fallback = next;
+  }
+  if (fallback.empty()) {
+    std::string pattern = dir + ".XXXXXX";
+    if (::mkdtemp(pattern.data())) fallback = pattern;
+  }
+  if (fallback.empty()) return std::string();
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    std::fprintf(stderr, "vant: %s; using %s instead\n", why.c_str(), fallback.c_str());
+  if (error) error->clear();
+  return fallback;
+}
+}  // namespace
+
+std::string privateDirectoryIn(const std::string& base, std::string* error) {
+  return userDirectoryIn(base, error, false);
 }
 
 std::string runtimeDirectory(std::string* error) {
@@ -75,7 +108,8 @@ std::string runtimeDirectory(std::string* error) {
     return makePrivateDirectory(dir, error) ? dir : std::string();
   }
   const char* tmp = std::getenv("TMPDIR");
-  return privateDirectoryIn(tmp && tmp[0] == '/' ? tmp : "/tmp", error);
+  // Another user who took the name must not keep this user's programs from starting.
+  return userDirectoryIn(tmp && tmp[0] == '/' ? tmp : "/tmp", error, true);
 }
 
 std::string temporaryDirectory() {

@@ -2,6 +2,7 @@
 
 #include "ipc_name.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/system/processes.h"
 
@@ -131,7 +133,46 @@ void* mapExisting(const std::string& path, bool dropOrphans) {
 }
 }  // namespace
 
+namespace {
+// Unnamed blocks are freed by their creators; one that died first leaves its block's name (and
+// its memory, in a memory-backed runtime directory) behind. The first block a process makes
+// sweeps those of creators no longer running.
+void sweepBlocksOfDeadCreators() {
+  std::string sample = unnamedName(0, 0);
+  auto slash = sample.find_last_of('/');
+  if (sample.empty() || slash == std::string::npos) return;
+  const std::string dir = sample.substr(0, slash);
+  const std::string prefix = sample.substr(slash + 1, sample.size() - slash - 1 - 3);  // "0.0"
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const int self = ::getpid();
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string_view rest = name.substr(prefix.size());
+    auto dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size()) continue;
+    long pid = 0;
+    bool digits = true;
+    for (char c : rest.substr(0, dot)) {
+      if (c < '0' || c > '9' || pid > (1L << 30)) digits = false;
+      pid = pid * 10 + (c - '0');
+    }
+    for (char c : rest.substr(dot + 1))
+      if (c < '0' || c > '9') digits = false;
+    if (!digits || pid <= 0 || pid == self || processExists(static_cast<int>(pid))) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+std::once_flag g_swept;
+}  // namespace
+
 void* createSharedBlock(std::size_t size) {
+  std::call_once(g_swept, sweepBlocksOfDeadCreators);
   for (int tries = 0; tries < 16; ++tries) {
     std::uint32_t handle = g_nextHandle.fetch_add(1);
     // A name left by an earlier process of the same id is stale: ours is the live one now.

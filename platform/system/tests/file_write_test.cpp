@@ -169,6 +169,72 @@ TEST(ReplaceFile, ASymbolicLinkIsFollowedAndStaysALink) {
   EXPECT_TRUE(fs::is_symlink(dir + "/loop1"));
 }
 
+// A link another user planted (here, in a shared sticky directory, beside a file of ours) is
+// not followed, at any hop of the chain: the file it names keeps its content and the link stays.
+// Links of this user or of root are followed as before (above).
+TEST(ReplaceFile, ALinkOfAnotherUserIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting a link of another user takes root";
+  std::string dir = freshDir("planted");
+  ::chmod(dir.c_str(), 01777);
+  writeFile(dir + "/victim", "theirs", 0644);
+  const uid_t other = vant::testing::kUnprivilegedId;
+  // The link itself is theirs.
+  fs::create_symlink(dir + "/victim", dir + "/.doc.vantea");
+  ASSERT_EQ(::lchown((dir + "/.doc.vantea").c_str(), other, other), 0);
+  std::string error;
+  EXPECT_FALSE(ps::replaceFile(dir + "/.doc.vantea", "ours", &error));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_NE(error.find(".doc.vantea"), std::string::npos) << error;
+  EXPECT_EQ(readFile(dir + "/victim"), "theirs");
+  EXPECT_TRUE(fs::is_symlink(dir + "/.doc.vantea"));
+  // Our own link leads to one of theirs.
+  fs::create_symlink(dir + "/victim", dir + "/hop");
+  ASSERT_EQ(::lchown((dir + "/hop").c_str(), other, other), 0);
+  fs::create_symlink(dir + "/hop", dir + "/mine");
+  EXPECT_FALSE(ps::replaceFile(dir + "/mine", "ours"));
+  EXPECT_EQ(errno, EACCES);
+  ps::FileReplacement r;
+  EXPECT_FALSE(r.begin(dir + "/mine"));
+  EXPECT_EQ(readFile(dir + "/victim"), "theirs");
+  EXPECT_EQ(others(dir, {"victim", ".doc.vantea", "hop", "mine"}), std::vector<std::string>{});
+}
+
+// Where a file is to be read, a FIFO or device under its name is refused without being opened
+// (a FIFO without a writer would hold the open for good); a link to a regular file is read.
+TEST(ReadRegularFile, ReadsARegularFileOnlyAndNeverOpensAFifoOrDevice) {
+  std::string dir = freshDir("reading");
+  writeFile(dir + "/plain", std::string("a\0b\n", 4), 0600);
+  fs::create_symlink(dir + "/plain", dir + "/link");
+  std::string out;
+  ASSERT_TRUE(ps::readRegularFile(dir + "/link", out));
+  EXPECT_EQ(out, std::string("a\0b\n", 4));
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir + "/fifo", dir + "/to-fifo");
+  // Should the FIFO be opened after all, a writer that comes late lets the test end.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(10ms);
+    if (done) return;
+    int w = ::open((dir + "/fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  });
+  struct Case {
+    std::string name;
+    int error;
+  } cases[] = {{dir + "/fifo", EINVAL}, {dir + "/to-fifo", EINVAL}, {"/dev/zero", EINVAL},
+               {"/dev/null", EINVAL}, {dir, EISDIR}, {dir + "/missing", ENOENT}};
+  for (const Case& c : cases) {
+    std::string error;
+    out = "left";
+    EXPECT_FALSE(ps::readRegularFile(c.name, out, &error)) << c.name;
+    EXPECT_EQ(errno, c.error) << c.name;
+    EXPECT_EQ(out, "") << c.name;
+    EXPECT_EQ(ps::openRegularFile(c.name), -1) << c.name;
+  }
+  done = true;
+  rescue.join();
+}
+
 TEST(ReplaceFile, AFileWithOtherHardLinksIsWrittenInPlace) {
   std::string dir = freshDir("hard");
   writeFile(dir + "/a", "the old content, long\n", 0604);

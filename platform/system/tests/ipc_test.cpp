@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -261,6 +262,54 @@ TEST(SharedBlock, UnnamedBlockHandedToAnotherProcess) {
   EXPECT_EQ(ps::mapSharedBlockFrom(handle + 1000, static_cast<std::uint32_t>(::getpid())), nullptr);
   EXPECT_EQ(ps::sharedBlockSize(data), 0u);
   ps::freeSharedBlock(nullptr);
+}
+
+// A creator that dies without freeing its unnamed block leaves it behind; the next process to
+// make a block sweeps it, and leaves the blocks of living creators alone.
+TEST(SharedBlock, UnnamedBlocksOfDeadCreatorsAreSwept) {
+  auto makeInChild = [](bool stay, int& pid, int& toChild) -> std::uint32_t {
+    int up[2], down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0) return 0;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(up[0]);
+      ::close(down[1]);
+      ::alarm(20);  // bounded, whatever the test does
+      void* b = ps::createSharedBlock(64);
+      std::uint32_t h = b ? ps::sharedBlockHandle(b) : 0;
+      (void)!::write(up[1], &h, sizeof h);
+      char c;
+      if (stay) (void)!::read(down[0], &c, 1);
+      ::_exit(0);  // without freeing it
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    std::uint32_t h = 0;
+    if (::read(up[0], &h, sizeof h) != static_cast<ssize_t>(sizeof h)) h = 0;
+    ::close(up[0]);
+    toChild = down[1];
+    return h;
+  };
+  int deadPid = 0, livePid = 0, deadPipe = -1, livePipe = -1;
+  const std::uint32_t live = makeInChild(true, livePid, livePipe);
+  ASSERT_NE(live, 0u);
+  const std::uint32_t dead = makeInChild(false, deadPid, deadPipe);
+  ASSERT_NE(dead, 0u);
+  int status = 0;
+  ASSERT_EQ(::waitpid(deadPid, &status, 0), deadPid);
+  ::close(deadPipe);
+  void* left = ps::mapSharedBlockFrom(dead, static_cast<std::uint32_t>(deadPid));
+  ASSERT_NE(left, nullptr);  // still there
+  ps::freeSharedBlock(left);
+  void* mine = ps::createSharedBlock(8);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(ps::mapSharedBlockFrom(dead, static_cast<std::uint32_t>(deadPid)), nullptr);
+  void* theirs = ps::mapSharedBlockFrom(live, static_cast<std::uint32_t>(livePid));
+  EXPECT_NE(theirs, nullptr);
+  ps::freeSharedBlock(theirs);
+  ps::freeSharedBlock(mine);
+  ::close(livePipe);  // the living one ends
+  ASSERT_EQ(::waitpid(livePid, &status, 0), livePid);
 }
 
 TEST(SharedBlock, NamedBlockOpenedByNameAndDroppedWithItsDeadCreator) {

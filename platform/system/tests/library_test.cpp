@@ -242,13 +242,14 @@ TEST(Library, MovesAndReleasesOwnership) {
   EXPECT_TRUE(c.loaded());
 }
 
-TEST(Library, AUserWithNoHomeGetsPlugInsOnlyFromADirectoryOfItsOwn) {
+TEST(Library, AUserWithNoHomeGetsNoPlugInDirectoryUnderTheTemporaryDirectory) {
   // A user that neither HOME nor the password file gives a home: its plug-in directory must not
-  // be one at a fixed name in a shared directory such as /tmp, where another user could plant a
-  // library. Only root can become a user outside the password file; CI runs as root.
+  // be one in a shared directory such as /tmp, where another user could plant a library, nor
+  // the user's private one there (a name under /tmp is no place to load code from): it gets
+  // none. Only root can become a user outside the password file; CI runs as root.
   if (::geteuid() != 0 && ::getpwuid(::geteuid()) != nullptr)
     GTEST_SKIP() << "needs root, to run as a user outside the password file";
-  // A shared, sticky directory as $TMPDIR, as /tmp is; the user's private one is made in it.
+  // A shared, sticky directory as $TMPDIR, as /tmp is.
   char made[] = "/tmp/vant-nohome-XXXXXX";
   ASSERT_NE(::mkdtemp(made), nullptr);
   const fs::path shared = made;
@@ -267,21 +268,17 @@ TEST(Library, AUserWithNoHomeGetsPlugInsOnlyFromADirectoryOfItsOwn) {
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
       ::_exit(10);
     auto dirs = platform::system::pluginSearchDirs();
-    const std::string own = (shared / ("vant-" + std::to_string(::getuid()))).string();
-    const std::string& users = dirs.back();
-    if (users.rfind(own + "/", 0) != 0) ::_exit(11);  // the user's private directory
-    struct stat st;
-    if (::stat(own.c_str(), &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700)
-      ::_exit(12);
     for (const auto& d : dirs)
-      if (d.rfind(shared.string() + "/.", 0) == 0) ::_exit(13);  // never the shared name
+      if (d.size() >= 13 && d.compare(d.size() - 13, 13, "/vant/plugins") == 0) ::_exit(11);
+    for (const auto& d : dirs)
+      if (d.rfind(shared.string() + "/", 0) == 0 || d.rfind("/tmp/", 0) == 0) ::_exit(13);
     ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   fs::remove_all(shared);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not change user, 11: plug-ins not in the user's "
-                                       "own directory, 12: that directory not private, 13: a "
-                                       "shared directory searched";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not change user, 11: a plug-in directory of "
+                                       "the user's searched, 13: a directory under the "
+                                       "temporary directory searched";
 }

@@ -1,6 +1,7 @@
 // Messages to another process's port: answered through the receiver's handler, refused from
 // another user, a missing port told apart, and a receiver that does not answer bounded.
 #include "platform/system/message_port.h"
+#include "platform/system/paths.h"
 #include "platform/system/processes.h"
 #include "vant_testing/unprivileged.h"
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 namespace ps = platform::system;
@@ -66,6 +68,44 @@ TEST_F(MessagePort, NoPortAClosedPortAndASlowReceiver) {
   release = true;
   ps::closeMessagePort();
   EXPECT_EQ(ps::sendPortMessage(ps::currentProcessId(), {}, 1s, &answer), ps::SendOutcome::NoPort);
+}
+
+// Senders that connect and say nothing (or half a message) hold up no one else: each is
+// waited for on its own bound, while the others are answered at once.
+TEST_F(MessagePort, SilentConnectionsHoldUpNoOtherSender) {
+  ASSERT_TRUE(ps::openMessagePort([&](const ps::PortMessage& m) { return static_cast<std::int32_t>(m.p1); }));
+  std::string socketPath;
+  const std::string dir = ps::runtimeDirectory();
+  const std::string tail = "-port-" + std::to_string(ps::currentProcessId());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+      socketPath = e.path().string();
+  }
+  ASSERT_FALSE(socketPath.empty());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  std::vector<int> silent;
+  for (int i = 0; i < 12; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (i % 2) {
+      ASSERT_EQ(::write(fd, "half", 4), 4);
+    }
+    silent.push_back(fd);
+  }
+  for (std::uint32_t k = 1; k <= 3; ++k) {
+    ps::PortMessage m;
+    m.p1 = k;
+    std::int32_t answer = 0;
+    // Well inside the 5 s a silent sender is given.
+    EXPECT_EQ(ps::sendPortMessage(ps::currentProcessId(), m, 2s, &answer), ps::SendOutcome::Answered);
+    EXPECT_EQ(answer, static_cast<std::int32_t>(k));
+  }
+  for (int fd : silent) ::close(fd);
 }
 
 TEST_F(MessagePort, AProcessOfAnotherUserIsRefused) {

@@ -112,13 +112,48 @@ TEST(PrivateDirectory, OneThatIsNotTheUsersOwnOrOthersCanWriteIsRefused) {
   EXPECT_EQ(ps::privateDirectoryIn(base + "/open", &error), "");
 }
 
-TEST(PrivateDirectory, AnotherUsersDirectoryIsRefused) {
+// Another user who takes the user's name in a shared directory does not stop the user's
+// programs: their runtime directory is the next name of the user's own (the same in every
+// process of the user, so that they still find each other's locks and ports), else a fresh
+// one; the user is told once. The plain private directory there stays refused.
+TEST(PrivateDirectory, AnotherUsersDirectoryGivesWayToAPrivateOneOfTheUsersOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can make a directory that is another user's";
   std::string base = vant::testing::homeDir() + "/squat";
-  fs::create_directories(base + "/" + uidName());
-  ::chmod((base + "/" + uidName()).c_str(), 0700);
-  ASSERT_EQ(::chown((base + "/" + uidName()).c_str(), 65534, 65534), 0);
+  fs::create_directories(base);
+  ::chmod(base.c_str(), 01777);
+  const std::string taken = base + "/" + uidName();
+  fs::create_directories(taken);
+  ::chmod(taken.c_str(), 0700);
+  ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
   std::string error;
   EXPECT_EQ(ps::privateDirectoryIn(base, &error), "");
   EXPECT_NE(error.find("belongs to user 65534"), std::string::npos) << error;
+  Env run("XDG_RUNTIME_DIR", std::nullopt);
+  Env tmp("TMPDIR", base);
+  ::testing::internal::CaptureStderr();
+  std::string dir = ps::runtimeDirectory(&error);
+  std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(dir, taken + ".1");
+  EXPECT_EQ(error, "");
+  EXPECT_NE(told.find("belongs to user 65534"), std::string::npos) << told;
+  EXPECT_NE(told.find(taken + ".1"), std::string::npos) << told;
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(ps::runtimeDirectory(), dir);  // again the same
+  // Every such name taken: a fresh one.
+  for (int n = 1; n <= 8; ++n) {
+    std::string other = taken + "." + std::to_string(n);
+    fs::remove_all(other);
+    std::ofstream(other) << "theirs";
+    ASSERT_EQ(::chown(other.c_str(), 65534, 65534), 0);
+  }
+  dir = ps::runtimeDirectory(&error);
+  EXPECT_EQ(dir.rfind(taken + ".", 0), 0u) << dir;
+  EXPECT_EQ(dir.size(), taken.size() + 7) << dir;
+  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 }

@@ -50,7 +50,11 @@ bool unhex(const std::string& s, std::string& out) {
 // The sidecar's lines: NAME=HEXVALUE. A damaged line is skipped.
 std::map<std::string, std::string> readSidecar(const std::string& file) {
   std::map<std::string, std::string> attrs;
-  std::ifstream in(sidecarPath(file), std::ios::binary);
+  // Only a regular file is read: a FIFO or device planted under the sidecar's name is not
+  // opened (it would hold the read, or act), and counts as no attributes.
+  std::string text;
+  if (!platform::system::readRegularFile(sidecarPath(file), text)) return attrs;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     auto eq = line.rfind('=');

@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -166,6 +172,48 @@ TEST(Sidecar, IsReplacedWholeAsReadableAsItsFileThroughALinkAndLeavesNoWorkFile)
   toolset::detail::forceSidecar(false);
 }
 
+
+// In a shared sticky directory another user can plant the sidecar's name before ours exists: a
+// FIFO there is neither opened (the read would wait for a writer for good) nor written through,
+// and a link of theirs is not followed into a file of theirs.
+TEST(Sidecar, AFifoOrLinkPlantedByAnotherUserIsNeitherReadNorFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting names of another user takes root";
+  toolset::detail::forceSidecar(true);
+  std::string dir = vant::testing::homeDir() + "/shared";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ::chmod(dir.c_str(), 01777);
+  const uid_t other = 65534;
+  std::string file = dir + "/doc.txt", side = toolset::detail::sidecarPath(file);
+  std::ofstream(file) << "text\n";
+  ASSERT_EQ(::mkfifo(side.c_str(), 0666), 0);
+  ASSERT_EQ(::lchown(side.c_str(), other, other), 0);
+  // Should the FIFO be opened after all, a late writer lets the test end.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    int w = ::open(side.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  });
+  int rc = 0;
+  getText(file, ".SEQNUM", &rc);
+  EXPECT_EQ(rc, ADE_RC_NOT_FOUND);
+  done = true;
+  rescue.join();
+  fs::remove(side);
+  std::string victim = dir + "/theirs";
+  std::ofstream(victim) << "THEIRS\n";
+  ASSERT_EQ(::chown(victim.c_str(), other, other), 0);
+  fs::create_symlink(victim, side);
+  ASSERT_EQ(::lchown(side.c_str(), other, other), 0);
+  EXPECT_EQ(setText(file, ".SEQNUM", "QMW"), ADE_RC_WRITE_FAILED);
+  std::ifstream in(victim);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "THEIRS\n");
+  EXPECT_TRUE(fs::is_symlink(side));
+  toolset::detail::forceSidecar(false);
+}
 
 TEST(HostReq, HostOperationsFailWithoutAHost) {
   fs::remove_all(vant::testing::homeDir() + "/data/vant/host");

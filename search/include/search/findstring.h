@@ -78,6 +78,7 @@ class FindString {
   void writeEvents(const std::string& record);
   void flushEvents();
   void failEvents(std::size_t done, int error);
+  void closeGroup(long long keep);
 
   std::string searchString_;
   std::string fileSpec_;
@@ -101,6 +102,12 @@ class FindString {
   int eventFd_ = -1;
   long long eventsWritten_ = 0;
   std::string eventBuf_;
+  // The file group begun (FILEID) and not yet closed on disk (FILEEND): where its FILEID
+  // starts and ends in the events file and where its last records end, so that a file cut
+  // short can still close it.
+  bool groupOpen_ = false;
+  long long groupStart_ = 0, groupIdEnd_ = 0, groupEndAt_ = -1;
+  std::vector<long long> groupEnds_;
 
   // The search under way: what every file is matched with, the directories still to walk, and
   // the threads that read files ahead of the one being reported.

@@ -1,4 +1,5 @@
 #include "hostsim/endpoint.h"
+#include "hostsim/log.h"
 
 #include <cstdio>
 
@@ -132,16 +133,14 @@ Endpoint::Incoming Endpoint::next() {
       case kOpaque:
         // A value outside a call: the arguments of a refused call, or a peer out of step.
         line_.readPayload(id);
-        std::fprintf(stderr,
-                     "hostsim: %s: unexpected network datum typeid extracted from network: "
-                     "extracted typeid = %d, interpretation = %s.  Flushing datum.\n",
-                     label_.c_str(), id, typeidInterpretation(id).c_str());
+        logLine("hostsim: %s: unexpected network datum typeid extracted from network: "
+                "extracted typeid = %d, interpretation = %s.  Flushing datum.\n",
+                label_.c_str(), id, typeidInterpretation(id).c_str());
         return Incoming{Event::Stray, {}, {}};
       default:
-        std::fprintf(stderr,
-                     "hostsim: %s: unexpected network datum typeid extracted from network: "
-                     "extracted typeid = %d, interpretation = %s.  Flushing datum.\n",
-                     label_.c_str(), id, typeidInterpretation(id).c_str());
+        logLine("hostsim: %s: unexpected network datum typeid extracted from network: "
+                "extracted typeid = %d, interpretation = %s.  Flushing datum.\n",
+                label_.c_str(), id, typeidInterpretation(id).c_str());
         return Incoming{Event::Stray, {}, {}};
     }
   }

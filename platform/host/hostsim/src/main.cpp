@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &ends, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Nobody asks this program for its calls: a short record of the last ones is enough, and
+  // with a record file none stays in memory.
+  opt.keepCalls = opt.recordPath.empty() ? 1000 : 0;
   hostsim::Simulator sim(opt);
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath);

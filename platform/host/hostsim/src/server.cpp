@@ -1,4 +1,5 @@
 #include "hostsim/server.h"
+#include "hostsim/log.h"
 
 #include "hostsim/endpoint.h"
 #include "hostsim/line.h"
@@ -337,7 +338,7 @@ void onR7KRetrievePgmInfo(Request& q) {
   std::string why;
   auto found = store.find(lib, pgm, why);
   if (!found) {
-    std::fprintf(stderr, "hostsim: R7KRetrievePgmInfo: %s\n", why.c_str());
+    logLine("hostsim: R7KRetrievePgmInfo: %s\n", why.c_str());
     q.refuse("CPFAC08", "Program " + upper(trimRight(pgm)) + " has no debug data.");
   } else {
     Datums v;
@@ -826,7 +827,13 @@ void Simulator::record(CallRecord r) {
     recordFile_ << '\n';
     recordFile_.flush();
   }
-  calls_.push_back(std::move(r));
+  if (opt_.keepCalls > 0) {
+    // The oldest half goes at once when the record is full, so that keeping it bounded costs
+    // little per call.
+    if (calls_.size() >= 2 * opt_.keepCalls)
+      calls_.erase(calls_.begin(), calls_.end() - static_cast<std::ptrdiff_t>(opt_.keepCalls - 1));
+    calls_.push_back(std::move(r));
+  }
   changed_.notify_all();
 }
 

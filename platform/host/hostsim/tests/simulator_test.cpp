@@ -1,9 +1,11 @@
+#include "hostsim/log.h"
 #include "hostsim/server.h"
 #include "peer.h"
 #include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -377,6 +379,57 @@ TEST(Simulator, TenThousandRandomStreamsEachEndTheirConnection) {
   Logon l;
   l.run(host.sim.port());
   EXPECT_EQ(l.signon, 1);
+}
+
+// Many calls leave a bounded record in memory (the record file has them all), and a flood of
+// stray datums a bounded log.
+TEST(Simulator, TheCallRecordAndTheLogStayBounded) {
+  const std::string recordFile = vant::testing::homeDir() + "/calls.rec";
+  std::filesystem::remove(recordFile);
+  hostsim::Options o = Host::options(hostDir());
+  o.keepCalls = 20;
+  o.recordPath = recordFile;
+  hostsim::Simulator sim(o);
+  std::string error;
+  ASSERT_GT(sim.start(error), 0) << error;
+  const int calls = 300;
+  for (int k = 0; k < calls; ++k) {
+    Peer r(peer::connectTo(sim.port()));
+    r.call("Connect", {Datum::text("3.3." + std::to_string(k))});
+    r.expectBinding();
+    EXPECT_EQ(r.expectCall(), "ExchangeAttr");
+  }
+  ASSERT_TRUE(sim.waitFor([&](const std::vector<hostsim::CallRecord>& c) {
+    return !c.empty() && c.back().datums == std::vector<std::string>{"str:3.3." + std::to_string(calls - 1)};
+  }, 5000));
+  auto kept = sim.calls();
+  EXPECT_GE(kept.size(), 20u);
+  EXPECT_LE(kept.size(), 40u);
+  std::ifstream in(recordFile);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) lines += line.find("\tConnect\t") != std::string::npos;
+  EXPECT_EQ(lines, calls);
+
+  // A thousand stray datums on one line, then a call that is answered after them.
+  ::testing::internal::CaptureStderr();
+  const auto began = std::chrono::steady_clock::now();
+  {
+    Peer r(peer::connectTo(sim.port()));
+    std::string strays;
+    for (int k = 0; k < 1000; ++k) hostsim::encode(Datum::integer(k), strays);
+    r.raw(strays);
+    r.call("Connect", {Datum::text("3.3.7")});
+    r.expectBinding();
+    EXPECT_EQ(r.expectCall(), "ExchangeAttr");
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  size_t told = 0;
+  for (size_t at = log.find("unexpected network datum"); at != std::string::npos;
+       at = log.find("unexpected network datum", at + 1))
+    ++told;
+  EXPECT_GE(told, 1u);
+  EXPECT_LE(static_cast<double>(told), hostsim::kLogBurst + hostsim::kLogPerSecond * (seconds + 1)) << seconds;
 }
 
 TEST(Simulator, FiftyRouterConversationsAtOnce) {

@@ -34,6 +34,9 @@ struct Options {
   std::string version = "3.3.7";
   int timeoutMs = 30000;  // the longest wait for a peer's next bytes
   std::string recordPath;
+  // The calls kept in memory for calls() and waitFor(): at least the last keepCalls, at most
+  // twice as many; 0 keeps none (the record file alone has them).
+  std::size_t keepCalls = 10000;
 };
 
 class Simulator {

@@ -21,7 +21,8 @@ struct ReplaceOptions {
 // mode bits (and owner and group, where the system allows) and renamed over the file. Whatever
 // happens to the writer, the file holds its whole old or its whole new content.
 // A symbolic link is followed to the file it names (made when it does not exist yet); the link
-// stays a link. A target that is not a regular file (a FIFO, a device) or a regular file with
+// stays a link. A link that belongs neither to this user nor to root is not followed (EACCES),
+// as the kernel's protected-symlinks rule has it: another user may have planted it. A target that is not a regular file (a FIFO, a device) or a regular file with
 // other hard links (whose other names must see the change) is written in place; should that
 // fail for a regular file, its old content is written back. A FIFO with no reader, or whose
 // reader goes away, fails the call (ENXIO, EPIPE) rather than waiting or ending the process.
@@ -60,6 +61,14 @@ class FileReplacement {
   bool inPlace_ = false;
   bool failed_ = false;
 };
+
+// Opens the file `path` (links followed) for reading when it is a regular file, else -1 with
+// errno (EISDIR, or EINVAL for a FIFO, device or socket): such a name is never opened, so a FIFO
+// planted where a file is expected cannot hold the reader, nor a device be acted on.
+int openRegularFile(const std::string& path);
+// The whole content of the regular file `path` (as openRegularFile opens it) into `out`; false
+// with errno and *error when it cannot be read.
+bool readRegularFile(const std::string& path, std::string& out, std::string* error = nullptr);
 
 // Appends `text` to the log `path` in one write, making the file (mode 0600) when it is missing.
 // A symbolic link or anything but a regular file under the name is refused: a log is never

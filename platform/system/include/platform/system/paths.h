@@ -39,7 +39,10 @@ bool makePrivateDirectory(const std::string& dir, std::string* error = nullptr);
 std::string privateDirectoryIn(const std::string& base, std::string* error = nullptr);
 // Where named locks, events and shared blocks live: $XDG_RUNTIME_DIR/vant when XDG_RUNTIME_DIR
 // names a directory of this user that no one else can write, else privateDirectoryIn($TMPDIR,
-// or "/tmp" when TMPDIR is not an absolute name). Empty with *error when refused.
+// or "/tmp" when TMPDIR is not an absolute name). Where another user took that name there (a
+// directory, file or link of theirs), the first of vant-<uid>.1 to .8 there that is or can be
+// made private (the same for all the user's processes, which meet there), else a fresh
+// vant-<uid>.XXXXXX, said once on standard error. Empty with *error when refused.
 std::string runtimeDirectory(std::string* error = nullptr);
 
 // ---- Names -------------------------------------------------------------------------------------
