@@ -78,7 +78,9 @@ int setFace(SetCall& c) {
   const std::string typeface = underscoresToBlanks(c.valueWord), description = underscoresToBlanks(normalised(rest));
   // A face the system lacks is refused (message 20) and leaves the slot as it was.
   if (commandhooks.loadFont)
-    if (int rc = commandhooks.loadFont(v, slot, c.qualifier.c_str(), description.c_str(), typeface.c_str())) return rc;
+    if (int rc = commandhooks.loadFont(v, slot, c.qualifier.c_str(), description.c_str(),
+                                       typeface.c_str()))
+      return rc;
   std::memset(v->fontSlots[slot].face, 0, sizeof v->fontSlots[slot].face);
   std::strncpy(v->fontSlots[slot].face, c.qualifier.c_str(), sizeof v->fontSlots[slot].face - 1);
   faces()[v][slot] = {typeface, description};
@@ -393,7 +395,7 @@ int characterSet(SetCall& c, char& out) {
 
 template <uint8_t DocView::*Field>
 int setViewChar(SetCall& c) {
-  char ch;
+  char ch = 0;
   int rc = characterSet(c, ch);
   if (rc == 0) c.view->*Field = static_cast<uint8_t>(ch);
   return rc;
@@ -654,7 +656,8 @@ const Param kParams[] = {
     {"AUTOSYMBOLS", false, setBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>,
      queryBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>},
     {"EMPHASIS", false, setEmphasis, qEmphasis},
-    {"BACKGROUND", false, setViewChar<&DocView::backgroundClass>, qViewChar<&DocView::backgroundClass>},
+    {"BACKGROUND", false, setViewChar<&DocView::backgroundClass>,
+     qViewChar<&DocView::backgroundClass>},
     {"FILL", false, setViewChar<&DocView::fillClass>, qViewChar<&DocView::fillClass>},
     {"SPACE", false, setViewChar<&DocView::spaceClass>, qViewChar<&DocView::spaceClass>},
     {"PAD", false, setPad, qPad},

@@ -257,7 +257,9 @@ int setMenuState(SetCall& c) {
   switch (onoffq(c.upperWord)) {
     case 1: v = 1; break;
     case 2: v = 0; break;
-    case 3: v = Checked ? !windowmenuitemchecked(l, id, c.view) : !windowmenuitemenabled(l, id, c.view); break;
+    case 3:
+      v = Checked ? !windowmenuitemchecked(l, id, c.view) : !windowmenuitemenabled(l, id, c.view);
+      break;
     default: return badparmText(c, 177);
   }
   int rc = Checked ? l->setChecked(id, c.view, v) : l->setActive(id, c.view, v);
@@ -269,7 +271,8 @@ bool qMenuState(QueryCall& q) {
   MenuList* l = menulist(q.view->document);
   uint32_t id = l->parseId(q.qualifier, 1);
   if (!id) return false;
-  q.value = qonoff(Checked ? windowmenuitemchecked(l, id, q.view) : windowmenuitemenabled(l, id, q.view));
+  q.value = qonoff(Checked ? windowmenuitemchecked(l, id, q.view)
+                           : windowmenuitemenabled(l, id, q.view));
   return true;
 }
 

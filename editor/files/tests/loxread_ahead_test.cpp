@@ -31,7 +31,9 @@ struct Outcome {
   int error;
   bool operator==(const Outcome&) const = default;
 };
-[[maybe_unused]] bool operator==(const Read& a, const Read& b) { return a.text == b.text && a.tab == b.tab; }
+[[maybe_unused]] bool operator==(const Read& a, const Read& b) {
+  return a.text == b.text && a.tab == b.tab;
+}
 
 // The lines of `file` read through `reader`, from a file object opened as LOAD opens it
 // (`ahead` true) or one that reads each buffer where the lines are taken.
