@@ -141,12 +141,13 @@ endfunction()
 # vant_layered_library(NAME PREFIX prefix DIRS dir... [LINKS lib...] [OPTIONAL lib...]
 #                      [PUBLIC_INCLUDE dir] [HIDDEN])
 # One shared library NAME from the layer directories DIRS of the current source directory,
-# listed from the bottom up. Each directory with sources is an OBJECT library <prefix>_<dir> of
-# its own that links only what the caller's variable <prefix>_deps_<dir> lists, so that a
-# directory's tests link only what it stands on and a call upward fails to link. Sources are
-# found by directory (tests/ and fuzz/ left out); the module's directory is a PRIVATE include
-# path, PUBLIC_INCLUDE (if any) the public one. LINKS are linked into every layer, OPTIONAL ones
-# when they are targets; HIDDEN hides every symbol not marked for export.
+# listed from the bottom up (a layer may lie inside another's directory: "backend/wire"). Each
+# directory with sources is an OBJECT library <prefix>_<dir> of its own ("/" becomes "_") that
+# links only what the caller's variable <prefix>_deps_<dir> lists, so that a directory's tests
+# link only what it stands on and a call upward fails to link. Sources are found by directory
+# (tests/, fuzz/ and the directories of nested layers left out); the module's directory is a
+# PRIVATE include path, PUBLIC_INCLUDE (if any) the public one. LINKS are linked into every
+# layer, OPTIONAL ones when they are targets; HIDDEN hides every symbol not marked for export.
 #
 # The build checks the layers' #include lines against the same lists (check_layers.cmake): a
 # header of a layer that the including layer does not stand on fails the build. Sets
@@ -158,38 +159,47 @@ function(vant_layered_library name)
   set(check_args)
   set(check_files)
   foreach(sub IN LISTS L_DIRS)
+    string(REPLACE "/" "_" id "${sub}")
     list(JOIN ${p}_deps_${sub} "," deps)
-    list(APPEND check_args -DDEPS_${sub}=${deps})
-    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+    list(APPEND check_args -DDEPS_${id}=${deps})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp
-                                          ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
+                                          ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c
+                                          ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
     list(FILTER s EXCLUDE REGEX "/tests/|/fuzz/")
-    list(FILTER headers EXCLUDE REGEX "/tests/|/fuzz/")
-    list(APPEND check_files ${s} ${headers})
+    foreach(other IN LISTS L_DIRS)
+      string(FIND "${other}" "${sub}/" at)
+      if(at EQUAL 0)
+        list(FILTER s EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${other}/")
+      endif()
+    endforeach()
+    list(APPEND check_files ${s})
+    list(FILTER s EXCLUDE REGEX "\\.h$")
     if(NOT s)
       continue()
     endif()
-    add_library(${p}_${sub} OBJECT ${s})
+    set(t ${p}_${id})
+    add_library(${t} OBJECT ${s})
     if(L_HIDDEN)
-      set_target_properties(${p}_${sub} PROPERTIES CXX_VISIBILITY_PRESET hidden
+      set_target_properties(${t} PROPERTIES CXX_VISIBILITY_PRESET hidden
                             C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     endif()
     if(L_PUBLIC_INCLUDE)
-      target_include_directories(${p}_${sub} PUBLIC $<BUILD_INTERFACE:${L_PUBLIC_INCLUDE}>)
+      target_include_directories(${t} PUBLIC $<BUILD_INTERFACE:${L_PUBLIC_INCLUDE}>)
     endif()
-    target_include_directories(${p}_${sub} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${p}_${sub} PUBLIC ${L_LINKS})
+    target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${t} PUBLIC ${L_LINKS})
     foreach(dep IN LISTS L_OPTIONAL)
       if(TARGET ${dep})
-        target_link_libraries(${p}_${sub} PUBLIC ${dep})
+        target_link_libraries(${t} PUBLIC ${dep})
       endif()
     endforeach()
     foreach(d IN LISTS ${p}_deps_${sub})
-      if(TARGET ${p}_${d})
-        target_link_libraries(${p}_${sub} PUBLIC ${p}_${d})
+      string(REPLACE "/" "_" did "${d}")
+      if(TARGET ${p}_${did})
+        target_link_libraries(${t} PUBLIC ${p}_${did})
       endif()
     endforeach()
-    list(APPEND objects ${p}_${sub})
+    list(APPEND objects ${t})
   endforeach()
   set(${p}_objects ${objects} PARENT_SCOPE)
   if(NOT objects)
@@ -222,8 +232,9 @@ endfunction()
 function(vant_layer_libs p sub out)
   set(libs)
   foreach(d IN ITEMS ${sub} ${${p}_deps_${sub}})
-    if(TARGET ${p}_${d})
-      list(APPEND libs ${p}_${d})
+    string(REPLACE "/" "_" did "${d}")
+    if(TARGET ${p}_${did})
+      list(APPEND libs ${p}_${did})
     endif()
   endforeach()
   set(${out} ${libs} PARENT_SCOPE)

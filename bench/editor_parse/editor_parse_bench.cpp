@@ -4,6 +4,7 @@
 // middle of a document of 1,000,000 lines, the mean of 1,000 keystrokes (the goal is under 1 ms).
 #include "../common/editor_bench.h"
 #include "commands/handlers.h"
+#include "parsers/parsers.h"
 #include "quiledit/model.h"
 #include "quiledit/parse_queue.h"
 

@@ -10,7 +10,7 @@
 #include "corvel/corvel.h"
 #include "corvel/test_responder.h"
 #include "quiledit/model.h"
-#include "window/text_window.h"
+#include "screen/text_window.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,8 +10,11 @@ file(WRITE ${root}/mid/mid.h "#pragma once\n#include \"low/low.h\"\n#include \"p
 file(WRITE ${root}/mid/mid.cpp "#include \"mid/mid.h\"\n")
 file(WRITE ${root}/mid/tests/mid_test.cpp "#include \"top/top.h\"\n")
 file(WRITE ${root}/top/top.cpp "#include \"mid/mid.h\"\n  #  include \"low/low.h\"\n")
-set(check ${CMAKE_COMMAND} -DROOT=${root} -DDIRS=low,mid,top -DDEPS_low= -DDEPS_mid=low
-    -DDEPS_top=low,mid -P ${SOURCE_DIR}/cmake/check_layers.cmake)
+# A layer inside another's directory: top/part stands on low alone, top on it too.
+file(WRITE ${root}/top/part/part.h "#pragma once\n#include \"low/low.h\"\n")
+file(WRITE ${root}/top/uses_part.cpp "#include \"top/part/part.h\"\n")
+set(check ${CMAKE_COMMAND} -DROOT=${root} -DDIRS=low,mid,top/part,top -DDEPS_low= -DDEPS_mid=low
+    -DDEPS_top_part=low -DDEPS_top=low,mid,top/part -P ${SOURCE_DIR}/cmake/check_layers.cmake)
 
 function(expect what rc_wanted)
   execute_process(COMMAND ${check} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
@@ -41,5 +44,14 @@ expect("include of a layer not stood on" 1)
 string(FIND "${err}" "mid/mid.cpp" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the failure does not name the file:\n${err}")
+endif()
+
+# The nested layer's files are its own: one of them that includes the layer around it fails.
+file(WRITE ${root}/mid/mid.cpp "#include \"mid/mid.h\"\n")
+file(WRITE ${root}/top/part/part.h "#pragma once\n#include \"top/top.h\"\n")
+expect("nested layer including the one around it" 1)
+string(FIND "${err}" "top/part/part.h: #include \"top/top.h\" (top/part does not stand on top)" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the failure does not name the nested layer's include:\n${err}")
 endif()
 file(REMOVE_RECURSE ${root})

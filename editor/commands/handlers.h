@@ -2,7 +2,9 @@
 // The command handlers of `comtab`. Each takes the view (none where the table allows it) and its
 // own copy of the parameter text and returns the command's result.
 //
-// Handlers that are still stand-ins live in standins.cpp: each reports message 990 and returns -1.
+// Handlers that are still stand-ins live in standins.cpp: each reports message 990 and returns -1;
+// so do the stand-ins of the commands a layer above installs, until it does (the file commands,
+// PRINT and UNLINK answer -10 instead).
 #include "quiledit/records.h"
 
 extern "C" {

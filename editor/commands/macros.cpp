@@ -85,7 +85,7 @@ struct LineRunner {
   int mode = 0;  // 0 normal, 1 in a string, 2 in a comment
   char quote = 0;
   int depth = 0;
-  std::string statement;
+  std::string statement{};
   bool viewEnded = false;  // a statement ended the last document: nothing is left to act on
 
   int finishStatement() {

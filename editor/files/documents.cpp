@@ -82,7 +82,8 @@ std::string resolve(const std::string& given, const std::string& project) {
   if (name.find('/') == std::string::npos) {
     char inProject[PATH_MAX];
     if (!project.empty() && filehooks.projectFindFile &&
-        filehooks.projectFindFile(name.c_str(), inProject, sizeof inProject, project.c_str()) == 1) {
+        filehooks.projectFindFile(name.c_str(), inProject, sizeof inProject,
+                                  project.c_str()) == 1) {
       name = inProject;
     } else {
       std::string found = alongEditorPath(name);

@@ -13,7 +13,7 @@ inline int failed(int rc) {
 }
 
 inline void message(DocView* view, int number, std::initializer_list<const char*> inserts) {
-  const char* ins[9];
+  const char* ins[9] = {};
   int n = 0;
   for (const char* s : inserts)
     if (n < 9) ins[n++] = s;

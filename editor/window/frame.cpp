@@ -32,7 +32,7 @@ const ToolButton toolButtons[26] = {
 
 class EditFrame::Handlers {
  public:
-  explicit Handlers(EditFrame* f) : frame(f), focus(f), close(f), title(f) {}
+  explicit Handlers(EditFrame* f) : close(f), frame(f), focus(f), title(f) {}
   // The close box closes every ring of the frame; a view that refuses keeps the frame open.
   struct Close : corvel::ICommandHandler {
     explicit Close(EditFrame* f) : f_(f) {}

@@ -37,8 +37,6 @@ int partValue(const DocView* v, int valueShift, int valueMask, int own, int root
   return rp ? static_cast<int>((rp->windowFlags >> rootShift) & rootMask) : 0;
 }
 
-bool wrapOn(const DocView* v) { return !(v->viewFlags & VIEW_NOWRAP); }
-
 // The title without the instance name and the three characters after it.
 std::string shortName(const DocView* v) {
   if (!v->windowTitle) return v->document && v->document->name ? v->document->name : "";

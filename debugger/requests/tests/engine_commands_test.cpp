@@ -53,7 +53,7 @@ std::uint32_t checkTables(const Reply& r) {
     const std::uint32_t fct[] = {0x60000000u, 0x14400000u, 0xF0000000u, 0, 0,
                                  0x80000000u, 0xA0000000u, 0x54000000u, 0, 0};
     for (int w = 0; w < 10; ++w)
-        if (w != 4) EXPECT_EQ(u32(b, at + 4 * w), fct[w]) << w;
+        if (w != 4) { EXPECT_EQ(u32(b, at + 4 * w), fct[w]) << w; }
     std::uint32_t word4 = u32(b, at + 16);
     EXPECT_EQ(u32(b, 100), at + 40);
     EXPECT_EQ(str(b, at + 40), "KPBDBGH.HLP");

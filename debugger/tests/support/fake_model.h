@@ -715,7 +715,7 @@ private:
 // How an expression evaluates: a builder of the result tree, or a failure.
 struct Evaluation {
     std::function<void(ExpressionTree&)> build;
-    std::optional<std::string> refuseWithMsgId;  // evaluateList raises BackendErrorEcp
+    std::optional<std::string> refuseWithMsgId{};  // evaluateList raises BackendErrorEcp
 };
 
 class FakeEvaluator : public Evaluator {

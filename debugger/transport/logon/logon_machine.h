@@ -1,6 +1,7 @@
 // What the logon window needs of the host back end: the machine's host name, user and password
-// setters, the back end's logon cache and the engine's message handler. The back end's machine implements it; until it lands,
-// LogonCredentials below keeps the three values the way the machine does.
+// setters, the back end's logon cache and the engine's message handler. The back end's machine
+// implements it; until it lands, LogonCredentials below keeps the three values the way the
+// machine does.
 #pragma once
 
 #include <string>

@@ -152,17 +152,20 @@ bool queryLineRead(QueryCall& q) {
 }
 
 const setquery::Param kParams[] = {
-    {"FIND.", setItem<KW_FIND, setFindOption>, queryItem<KW_FIND, queryFindOption>},
-    {"FILTER.", setItem<KW_FILTER, setFilterOption>, queryItem<KW_FILTER, queryFilterOption>},
-    {"FINDOPTIONS", nullptr, queryOptions},
-    {"LINEREAD.", setLineRead, queryLineRead},
+    {"FIND.", true, setItem<KW_FIND, setFindOption>, queryItem<KW_FIND, queryFindOption>},
+    {"FILTER.", true, setItem<KW_FILTER, setFilterOption>, queryItem<KW_FILTER, queryFilterOption>},
+    {"FINDOPTIONS", true, nullptr, queryOptions},
+    {"LINEREAD.", true, setLineRead, queryLineRead},
 };
 const setquery::Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 
 }  // namespace
 
 FindSettings& findsettings() {
-  if (!findRecord) findRecord = new FindSettings{0, 1};
+  if (!findRecord) {
+    findRecord = new FindSettings();
+    findRecord->scope = 1;
+  }
   if (!findRecord->loaded) load(*findRecord);
   return *findRecord;
 }

@@ -24,11 +24,15 @@ std::map<std::string, Param>& registry(int row) {
   return rows[row];
 }
 
-// The rows a parameter name is registered in follow from the keyword rows themselves.
-int rowOf(const char* name) {
+// The row a parameter name is registered in, and its index there, follow from the keyword rows
+// themselves.
+int rowOf(const char* name, int& index) {
   for (int row = KW_SETONLY; row <= KW_SETQUERY; ++row)
     for (int i = 0; i < kKeywordCounts[row]; ++i)
-      if (std::strcmp(keywordtab[row][i], name) == 0) return row;
+      if (std::strcmp(keywordtab[row][i], name) == 0) {
+        index = i;
+        return row;
+      }
   return 0;
 }
 
@@ -41,8 +45,11 @@ bool implicitParameter() { return rp && (rp->flags & ROOT_IMPLIEDSET); }
 
 Registrar::Registrar(const Param* table, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    int row = rowOf(table[i].name);
-    if (row) registry(row)[table[i].name] = table[i];
+    int index = -1;
+    int row = rowOf(table[i].name, index);
+    if (!row) continue;
+    registry(row)[table[i].name] = table[i];
+    (row == KW_SETONLY ? sqtab1x : sqtab2x)[index] = table[i].viewless ? 1 : 0;
   }
 }
 
@@ -196,6 +203,16 @@ int badvalue(SetCall& c, const std::string& rest, const char* expected) {
 
 bool surplus(const SetCall& c) { return !blank(c.value); }
 
+int enumSet(SetCall& c, const char* const* words, int count, int& out, int first) {
+  int found = -1;
+  for (int i = first; i < count && found < 0; ++i)
+    if (c.upperWord == words[i]) found = i;
+  if (found < 0) return badparm(c, "");
+  if (surplus(c)) return badvalue(c, c.value, "");
+  out = found;
+  return 0;
+}
+
 int onoffSet(SetCall& c, int current, int& out) {
   int v = onoff(c, current);
   if (v < 0) return v;
@@ -290,7 +307,7 @@ int set(DocView* view, const char* parameters) {
     int index = keywordlookup(KW_SETONLY, c.lookup.c_str(), kKeywordCounts[KW_SETONLY]);
     const Param* p = index >= 0 ? findParam(KW_SETONLY, keywordtab[KW_SETONLY][index]) : nullptr;
     if (index >= 0 && p && p->set) {
-      if (!view && !sqtab1x[index]) {
+      if (!view && !p->viewless) {
         message(nullptr, 8, {fmt("%s %.80s", "SET", c.given.c_str())});
         return -12;
       }
@@ -310,11 +327,11 @@ int set(DocView* view, const char* parameters) {
     c.rc = 0;
     index = keywordlookup(KW_SETQUERY, c.lookup.c_str(), kKeywordCounts[KW_SETQUERY]);
     if (index < 0) return -1;
-    if (!view && !sqtab2x[index]) {
+    p = findParam(KW_SETQUERY, keywordtab[KW_SETQUERY][index]);
+    if (!view && !(p && p->viewless)) {
       message(nullptr, 8, {fmt("%s %.80s", "SET", c.given.c_str())});
       return -12;
     }
-    p = findParam(KW_SETQUERY, keywordtab[KW_SETQUERY][index]);
     if (!p || !p->set) return -1;
     int rc = p->set(c);
     return rc ? rc : c.rc;
@@ -356,12 +373,11 @@ std::string query(DocView* view, const char* name) {
     q.view = view && view->document ? view : nullptr;
     q.name = n;
     q.qualifier = qualifier;
-    const uint8_t viewless = row == KW_SETONLY ? sqtab1x[index] : sqtab2x[index];
-    if (!q.view && !viewless) {
+    const Param* p = findParam(row, keywordtab[row][index]);
+    if (!q.view && !(p && p->viewless)) {
       message(nullptr, 8, {fmt("%s %.20s", "QUERY", n.c_str())});
       return n + " ";
     }
-    const Param* p = findParam(row, keywordtab[row][index]);
     if (!p || !p->query) return "";
     if (!p->query(q)) return "";
     return n + " " + q.value;

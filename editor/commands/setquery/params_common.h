@@ -86,9 +86,9 @@ bool queryText(QueryCall& q) {
   return true;
 }
 
-#define SQ_FIELD(Name, expr)                        \
-  struct Name {                                     \
-    static auto get(DocView* v) { return &(expr); } \
+#define SQ_FIELD(Name, expr)                                         \
+  struct Name {                                                      \
+    static auto get([[maybe_unused]] DocView* v) { return &(expr); } \
   }
 
 }  // namespace setquery

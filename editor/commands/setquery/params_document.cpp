@@ -169,11 +169,14 @@ int setAutoParse(SetCall& c) {
 const char* const kLineBreaks[] = {"DOS", "CRLF", "UNIX", "LF"};
 
 int setLineBreak(SetCall& c) {
-  int mode = c.upperWord.empty() ? 1 : 0;
-  for (int i = 0; i < 4 && !mode; ++i)
-    if (c.upperWord == kLineBreaks[i]) mode = i + 1;
-  if (!mode) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  // No word is DOS; the modes count from 1.
+  int mode = 0;
+  if (c.upperWord.empty()) {
+    if (surplus(c)) return badvalue(c, c.value, "");
+  } else if (int rc = enumSet(c, kLineBreaks, mode)) {
+    return rc;
+  }
+  ++mode;
   c.view->document->lineBreakMode = static_cast<uint8_t>(mode);
   return 0;
 }
@@ -302,11 +305,8 @@ int setTextLimit(SetCall& c) {
 const char* const kLimitErrors[] = {"CANCEL", "TRUNCATE", "IGNORE"};
 
 int setLimitError(SetCall& c) {
-  int mode = -1;
-  for (int i = 0; i < 3; ++i)
-    if (c.upperWord == kLimitErrors[i]) mode = i;
-  if (mode < 0) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  int mode;
+  if (int rc = enumSet(c, kLimitErrors, mode)) return rc;
   c.view->document->limitError = static_cast<int16_t>(mode);
   return 0;
 }
@@ -616,44 +616,45 @@ bool qGlobalList(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"NAME", setName, qName},
-    {"VIEWNAME", setViewName, qViewName},
-    {"AUTONAME", setAutoName, qAutoName},
-    {"DOCTYPE", setDocType, qDocType},
-    {"PARSER", setParser, qParser},
-    {"FULLPARSE", setText<FullParse>, queryText<FullParse>},
-    {"AUTOPARSE", setAutoParse, queryBit<DocOptions, uint8_t, DOC_AUTOPARSE>},
-    {"LINEBREAK", setLineBreak, qLineBreak},
-    {"NOSAVE", setBit<DocOptions, uint8_t, DOC_NOSAVE>, queryBit<DocOptions, uint8_t, DOC_NOSAVE>},
-    {"READONLY", setReadOnly, queryBit<ViewFlags, uint16_t, VIEW_READONLY>},
-    {"BROWSE", setBrowse, queryBit<ViewFlags, uint16_t, VIEW_BROWSE>},
-    {"PROJECT", setProject, qProject},
-    {"PROFILE", setProfile, qProfile},
-    {"PROFILES", setProfiles, qProfiles},
-    {"TEXTLIMIT", setTextLimit, queryNumber<TextLimitField>},
-    {"LIMITERROR", setLimitError, qLimitError},
-    {"TABS", setTabs, qTabs},
-    {"EXPANDTABS", setExpandTabs, queryBit<ViewFlags, uint16_t, VIEW_EXPANDTABS>},
-    {"CHANGES", setChanges, qChanges},
-    {"AUTOCHANGES", setAutoChanges, qAutoChanges},
-    {"AUTOCOUNT", setNumber<AutoCount, 0, 32767>, queryNumber<AutoCount>},
-    {"AUTOTIME", setAutoTime, qAutoTime},
-    {"AUTONEXT", nullptr, qAutoNext},
-    {"DIRTY", nullptr, qDirty},
-    {"DIRECTORY", setDirectory, qDirectory},
-    {"DRIVE", setDrive, qDrive},
-    {"LPATH", setLpath, qLpath},
-    {"DOCNUM", nullptr, qDocNum},
-    {"DOCLIST", nullptr, qDocList},
-    {"DOCUMENTS", nullptr, qDocuments},
-    {"DOC.", nullptr, qDoc},
-    {"VIEWNUM", nullptr, qViewNum},
-    {"VIEWLIST", nullptr, qViewList},
-    {"VIEW.", nullptr, qView},
-    {"DOCVAR.", setDocVar, qDocVar},
-    {"DOCVARLIST", nullptr, qDocVarList},
-    {"GLOBAL.", setGlobal, qGlobal},
-    {"GLOBALLIST", nullptr, qGlobalList},
+    {"NAME", false, setName, qName},
+    {"VIEWNAME", false, setViewName, qViewName},
+    {"AUTONAME", false, setAutoName, qAutoName},
+    {"DOCTYPE", false, setDocType, qDocType},
+    {"PARSER", false, setParser, qParser},
+    {"FULLPARSE", false, setText<FullParse>, queryText<FullParse>},
+    {"AUTOPARSE", false, setAutoParse, queryBit<DocOptions, uint8_t, DOC_AUTOPARSE>},
+    {"LINEBREAK", false, setLineBreak, qLineBreak},
+    {"NOSAVE", false, setBit<DocOptions, uint8_t, DOC_NOSAVE>,
+     queryBit<DocOptions, uint8_t, DOC_NOSAVE>},
+    {"READONLY", false, setReadOnly, queryBit<ViewFlags, uint16_t, VIEW_READONLY>},
+    {"BROWSE", false, setBrowse, queryBit<ViewFlags, uint16_t, VIEW_BROWSE>},
+    {"PROJECT", false, setProject, qProject},
+    {"PROFILE", false, setProfile, qProfile},
+    {"PROFILES", false, setProfiles, qProfiles},
+    {"TEXTLIMIT", false, setTextLimit, queryNumber<TextLimitField>},
+    {"LIMITERROR", false, setLimitError, qLimitError},
+    {"TABS", false, setTabs, qTabs},
+    {"EXPANDTABS", false, setExpandTabs, queryBit<ViewFlags, uint16_t, VIEW_EXPANDTABS>},
+    {"CHANGES", false, setChanges, qChanges},
+    {"AUTOCHANGES", false, setAutoChanges, qAutoChanges},
+    {"AUTOCOUNT", false, setNumber<AutoCount, 0, 32767>, queryNumber<AutoCount>},
+    {"AUTOTIME", false, setAutoTime, qAutoTime},
+    {"AUTONEXT", false, nullptr, qAutoNext},
+    {"DIRTY", false, nullptr, qDirty},
+    {"DIRECTORY", true, setDirectory, qDirectory},
+    {"DRIVE", true, setDrive, qDrive},
+    {"LPATH", true, setLpath, qLpath},
+    {"DOCNUM", false, nullptr, qDocNum},
+    {"DOCLIST", true, nullptr, qDocList},
+    {"DOCUMENTS", true, nullptr, qDocuments},
+    {"DOC.", false, nullptr, qDoc},
+    {"VIEWNUM", false, nullptr, qViewNum},
+    {"VIEWLIST", false, nullptr, qViewList},
+    {"VIEW.", false, nullptr, qView},
+    {"DOCVAR.", false, setDocVar, qDocVar},
+    {"DOCVARLIST", false, nullptr, qDocVarList},
+    {"GLOBAL.", true, setGlobal, qGlobal},
+    {"GLOBALLIST", true, nullptr, qGlobalList},
 };
 
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);

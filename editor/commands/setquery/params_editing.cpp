@@ -299,11 +299,8 @@ bool qDbcsRange(QueryCall& q) {
 const char* const kSosi[] = {"IGNORE", "MAINTAIN", "COUNT"};
 
 int setSosi(SetCall& c) {
-  int mode = -1;
-  for (int i = 0; i < 3; ++i)
-    if (c.upperWord == kSosi[i]) mode = i;
-  if (mode < 0) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  int mode;
+  if (int rc = enumSet(c, kSosi, mode)) return rc;
   Document* d = c.view->document;
   if (d->top && d->top->next) {
     lexmsg(c.view, text(83));
@@ -704,49 +701,49 @@ bool qPrefixProtect(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"INSERTING", setInserting, qInserting},
-    {"AUTOBLANKS", setBit<EntryFlags, uint8_t, ENTRY_AUTOBLANKS>,
+    {"INSERTING", false, setInserting, qInserting},
+    {"AUTOBLANKS", false, setBit<EntryFlags, uint8_t, ENTRY_AUTOBLANKS>,
      queryBit<EntryFlags, uint8_t, ENTRY_AUTOBLANKS>},
-    {"AUTOSTOP", setAutoStop, qAutoStop},
-    {"AUTOCHECK", setBit<DocOptions, uint8_t, DOC_AUTOCHECK>,
+    {"AUTOSTOP", false, setAutoStop, qAutoStop},
+    {"AUTOCHECK", false, setBit<DocOptions, uint8_t, DOC_AUTOCHECK>,
      queryBit<DocOptions, uint8_t, DOC_AUTOCHECK>},
-    {"WRAP", setWrap, qWrap},
-    {"FLOW", setNumber<Flow, 0, 32767>, queryNumber<Flow>},
-    {"SPILL", setNumber<Spill, 20, 2500>, queryNumber<Spill>},
-    {"BOUND", setNumber<Bound, 0, 32767>, queryNumber<Bound>},
-    {"OVERHANG", setOverhang, qOverhang},
-    {"INDENT", setNumber<Indent, 0, 5>, queryNumber<Indent>},
-    {"TABCURSORPOS", setTabCursorPos, qTabCursorPos},
-    {"FIELDS", setFields, qFields},
-    {"PROTECT", setProtect<true>, qProtect<true>},
-    {"UNPROTECT", setProtect<false>, qProtect<false>},
-    {"NOBLANKS", setBit<DocOptions2, uint8_t, DOC2_NOBLANKS>,
+    {"WRAP", false, setWrap, qWrap},
+    {"FLOW", false, setNumber<Flow, 0, 32767>, queryNumber<Flow>},
+    {"SPILL", false, setNumber<Spill, 20, 2500>, queryNumber<Spill>},
+    {"BOUND", false, setNumber<Bound, 0, 32767>, queryNumber<Bound>},
+    {"OVERHANG", false, setOverhang, qOverhang},
+    {"INDENT", false, setNumber<Indent, 0, 5>, queryNumber<Indent>},
+    {"TABCURSORPOS", false, setTabCursorPos, qTabCursorPos},
+    {"FIELDS", false, setFields, qFields},
+    {"PROTECT", false, setProtect<true>, qProtect<true>},
+    {"UNPROTECT", false, setProtect<false>, qProtect<false>},
+    {"NOBLANKS", false, setBit<DocOptions2, uint8_t, DOC2_NOBLANKS>,
      queryBit<DocOptions2, uint8_t, DOC2_NOBLANKS>},
-    {"WORDCHARS", setWordChars, qWordChars},
-    {"EDITMODE", setEditMode, qEditMode},
-    {"DBCS.", setDbcs, qDbcs},
-    {"DBCSRANGE", nullptr, qDbcsRange},
-    {"SOSI", setSosi, qSosi},
-    {"BIDI", setBidi, qBidi},
-    {"MODES", nullptr, qModes},
-    {"COUNTRY", nullptr, qCountry},
-    {"TRIGPOS", setTrigPos, qTrigPos},
-    {"PENDING", setPending, qPending},
-    {"OLDLINE", setOldLine, qOldLine},
-    {"RECORDING", setRecording, qRecording},
-    {"CREATING", setText<Creating>, queryText<Creating>},
-    {"DELETING", setText<Deleting>, queryText<Deleting>},
-    {"ELEMENTCHANGEEXIT", setText<ElementChangeExit>, queryText<ElementChangeExit>},
-    {"MARKDELETEEXIT", setText<MarkDeleteExit>, queryText<MarkDeleteExit>},
-    {"MARKDIRTYEXIT", setText<MarkDirtyExit>, queryText<MarkDirtyExit>},
-    {"PREFIXFORMAT", setPrefixFormat, qPrefixFormat},
-    {"PREFIX", setPrefix, qPrefix},
-    {"AUTOPREFIX", setAutoPrefix, queryBit<DocOptions3Field, uint8_t, DOC3_AUTOPREFIX>},
-    {"PREFIXDEFAULTTEXT", setText<PrefixDefaultText>, queryText<PrefixDefaultText>},
-    {"PREFIXENTRY", setPrefixEntry, qPrefixEntry},
-    {"PREFIXDISPLAYFORMAT", setPrefixDisplayFormat, qPrefixDisplayFormat},
-    {"PREFIXSHOW", setPrefixShow, qPrefixShow},
-    {"PREFIXPROTECT", setPrefixProtect, qPrefixProtect},
+    {"WORDCHARS", false, setWordChars, qWordChars},
+    {"EDITMODE", true, setEditMode, qEditMode},
+    {"DBCS.", false, setDbcs, qDbcs},
+    {"DBCSRANGE", true, nullptr, qDbcsRange},
+    {"SOSI", false, setSosi, qSosi},
+    {"BIDI", false, setBidi, qBidi},
+    {"MODES", false, nullptr, qModes},
+    {"COUNTRY", true, nullptr, qCountry},
+    {"TRIGPOS", false, setTrigPos, qTrigPos},
+    {"PENDING", false, setPending, qPending},
+    {"OLDLINE", false, setOldLine, qOldLine},
+    {"RECORDING", false, setRecording, qRecording},
+    {"CREATING", false, setText<Creating>, queryText<Creating>},
+    {"DELETING", false, setText<Deleting>, queryText<Deleting>},
+    {"ELEMENTCHANGEEXIT", false, setText<ElementChangeExit>, queryText<ElementChangeExit>},
+    {"MARKDELETEEXIT", false, setText<MarkDeleteExit>, queryText<MarkDeleteExit>},
+    {"MARKDIRTYEXIT", false, setText<MarkDirtyExit>, queryText<MarkDirtyExit>},
+    {"PREFIXFORMAT", false, setPrefixFormat, qPrefixFormat},
+    {"PREFIX", false, setPrefix, qPrefix},
+    {"AUTOPREFIX", false, setAutoPrefix, queryBit<DocOptions3Field, uint8_t, DOC3_AUTOPREFIX>},
+    {"PREFIXDEFAULTTEXT", false, setText<PrefixDefaultText>, queryText<PrefixDefaultText>},
+    {"PREFIXENTRY", false, setPrefixEntry, qPrefixEntry},
+    {"PREFIXDISPLAYFORMAT", false, setPrefixDisplayFormat, qPrefixDisplayFormat},
+    {"PREFIXSHOW", false, setPrefixShow, qPrefixShow},
+    {"PREFIXPROTECT", false, setPrefixProtect, qPrefixProtect},
 };
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 

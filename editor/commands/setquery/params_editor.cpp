@@ -266,11 +266,8 @@ bool qRecentSize(QueryCall& q) {
 
 int setRecentMenuShow(SetCall& c) {
   static const char* const kWords[] = {"OFF", "BOTTOM", "TOP"};
-  int n = -1;
-  for (int i = 0; i < 3; ++i)
-    if (c.upperWord == kWords[i]) n = i;
-  if (n < 0) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  int n;
+  if (int rc = enumSet(c, kWords, n)) return rc;
   setrecentmenushow(n);
   return 0;
 }
@@ -343,30 +340,30 @@ bool qResolve(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"ALARM", setBit<RootFlags, uint8_t, ROOT_ALARMPENDING>,
+    {"ALARM", true, setBit<RootFlags, uint8_t, ROOT_ALARMPENDING>,
      queryBit<RootFlags, uint8_t, ROOT_ALARMPENDING>},
-    {"BEEP", setBeep, queryBit<RootFlags, uint8_t, ROOT_BEEPON>},
-    {"BEEPLENGTH", setNumber<BeepLength, 0, 1000>, queryNumber<BeepLength>},
-    {"BEEPTONE", setNumber<BeepTone, 50, 10000>, queryNumber<BeepTone>},
-    {"DIAG", setDiag, qDiag},
-    {"SECONDS", nullptr, qSeconds},
-    {"VERSION", nullptr, qVersion},
-    {"ENVIRONMENT", nullptr, qEnvironment},
-    {"REXX", setRexx, queryBit<RootFlags, uint8_t, ROOT_USEREXX>},
-    {"RECALL", setRecall, qRecall},
-    {"RING", setRing, queryBit<RootFlags2, uint8_t, ROOT2_RING>},
-    {"RINGNUM", setRingNum, qRingNum},
-    {"RINGS", nullptr, qRings},
-    {"RINGLIST", nullptr, qRingList},
-    {"PARENT", setParent, qParent},
-    {"FINDHISTORY", setFindHistory, queryNumber<FindHistory>},
-    {"LASTFIND", setLastFind, queryText<LastFind>},
-    {"FILEDIALOG.", setFileDialog, qFileDialog},
-    {"RECENTSIZE", setRecentSize, qRecentSize},
-    {"RECENTMENUSHOW", setRecentMenuShow, qRecentMenuShow},
-    {"RECENTPATHSHOW", setRecentPathShow, qRecentPathShow},
-    {"RECENTFILECMD", setRecentFileCmd, qRecentFileCmd},
-    {"RESOLVE.", nullptr, qResolve},
+    {"BEEP", true, setBeep, queryBit<RootFlags, uint8_t, ROOT_BEEPON>},
+    {"BEEPLENGTH", true, setNumber<BeepLength, 0, 1000>, queryNumber<BeepLength>},
+    {"BEEPTONE", true, setNumber<BeepTone, 50, 10000>, queryNumber<BeepTone>},
+    {"DIAG", true, setDiag, qDiag},
+    {"SECONDS", true, nullptr, qSeconds},
+    {"VERSION", true, nullptr, qVersion},
+    {"ENVIRONMENT", true, nullptr, qEnvironment},
+    {"REXX", true, setRexx, queryBit<RootFlags, uint8_t, ROOT_USEREXX>},
+    {"RECALL", true, setRecall, qRecall},
+    {"RING", true, setRing, queryBit<RootFlags2, uint8_t, ROOT2_RING>},
+    {"RINGNUM", false, setRingNum, qRingNum},
+    {"RINGS", true, nullptr, qRings},
+    {"RINGLIST", true, nullptr, qRingList},
+    {"PARENT", true, setParent, qParent},
+    {"FINDHISTORY", false, setFindHistory, queryNumber<FindHistory>},
+    {"LASTFIND", true, setLastFind, queryText<LastFind>},
+    {"FILEDIALOG.", true, setFileDialog, qFileDialog},
+    {"RECENTSIZE", true, setRecentSize, qRecentSize},
+    {"RECENTMENUSHOW", false, setRecentMenuShow, qRecentMenuShow},
+    {"RECENTPATHSHOW", false, setRecentPathShow, qRecentPathShow},
+    {"RECENTFILECMD", false, setRecentFileCmd, qRecentFileCmd},
+    {"RESOLVE.", true, nullptr, qResolve},
 };
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 

@@ -291,11 +291,8 @@ const char* const kDocContent[] = {"DOCOK", "DOCLIMITEXCEEDED", "DOCTRUNCATED",
                                    "DOCUPDATECANCELLED"};
 
 int setDocContent(SetCall& c) {
-  int v = -1;
-  for (int i = 0; i < 4; ++i)
-    if (c.upperWord == kDocContent[i]) v = i;
-  if (v < 0) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  int v;
+  if (int rc = enumSet(c, kDocContent, v)) return rc;
   c.view->document->lastLimitResult = static_cast<int16_t>(v);
   return 0;
 }
@@ -379,11 +376,8 @@ bool qMarkList(QueryCall& q) {
 const char* const kBlockTypes[] = {"UNSET", "ELEMENT", "RECTANGLE", "CHARACTER", "STREAM"};
 
 int setBlockDefaultType(SetCall& c) {
-  int t = 0;
-  for (int i = 1; i <= 4; ++i)
-    if (c.upperWord == kBlockTypes[i]) t = i;
-  if (!t) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  int t;  // UNSET cannot be set
+  if (int rc = enumSet(c, kBlockTypes, t, 1)) return rc;
   rp->blockDefaultType = t;
   editorsettings::writeText("BLOCKDEFAULTTYPE", std::to_string(t));
   return 0;
@@ -434,42 +428,42 @@ bool qBlockLength(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"CONTENT", setContent, qContent},
-    {"RAWTEXT", nullptr, qRawText},
-    {"LENGTH", nullptr, qLength},
-    {"FORMAT", setFormat, qFormat},
-    {"SHOW", setShow, qShow},
-    {"LEVEL", nullptr, qLevel},
-    {"ELEMENT", nullptr, qElement},
-    {"ELEMENTS", nullptr, qElements},
-    {"LINENUMBER", nullptr, qLineNumber},
-    {"LINES", nullptr, qLines},
-    {"LASTLINE", nullptr, qLastLine},
-    {"CURSORPOS", setCursorPos, queryNumber<CursorPos>},
-    {"POSITION", setPosition, queryNumber<CursorPos>},
-    {"CURSORCOL", setCursorCol, queryNumber<CursorCol>},
-    {"CURSORROW", setCursorRow, queryNumber<CursorRow>},
-    {"FOCUS.", setFocus, qFocus},
-    {"DOCCONTENT", setDocContent, qDocContent},
-    {"MARKS", setBit<ViewFlags, uint16_t, VIEW_MARKS, 3>,
+    {"CONTENT", false, setContent, qContent},
+    {"RAWTEXT", false, nullptr, qRawText},
+    {"LENGTH", false, nullptr, qLength},
+    {"FORMAT", false, setFormat, qFormat},
+    {"SHOW", false, setShow, qShow},
+    {"LEVEL", false, nullptr, qLevel},
+    {"ELEMENT", false, nullptr, qElement},
+    {"ELEMENTS", false, nullptr, qElements},
+    {"LINENUMBER", false, nullptr, qLineNumber},
+    {"LINES", false, nullptr, qLines},
+    {"LASTLINE", true, nullptr, qLastLine},
+    {"CURSORPOS", false, setCursorPos, queryNumber<CursorPos>},
+    {"POSITION", false, setPosition, queryNumber<CursorPos>},
+    {"CURSORCOL", false, setCursorCol, queryNumber<CursorCol>},
+    {"CURSORROW", false, setCursorRow, queryNumber<CursorRow>},
+    {"FOCUS.", false, setFocus, qFocus},
+    {"DOCCONTENT", false, setDocContent, qDocContent},
+    {"MARKS", false, setBit<ViewFlags, uint16_t, VIEW_MARKS, 3>,
      queryBit<ViewFlags, uint16_t, VIEW_MARKS>},
     // A mark's state is its range: "0 0 0 0" once it has lost its elements (PREFIXPROCESS
     // passes over such marks by it).
-    {"MARK.", nullptr, qMarkRange},
-    {"MARKID.", nullptr, qMarkId},
-    {"MARKINCLUDE.", nullptr, qMarkShown<true>},
-    {"MARKEXCLUDE.", nullptr, qMarkShown<false>},
-    {"MARKFONT.", nullptr, qMarkFont},
-    {"MARKRANGE.", nullptr, qMarkRange},
-    {"MARKLIST", nullptr, qMarkList},
-    {"MARKRANGELIST", nullptr, qMarkList},
-    {"BLOCKDEFAULTTYPE", setBlockDefaultType, qBlockDefaultType},
-    {"BLOCKTYPE", nullptr, qBlockType},
-    {"BLOCKDOC", nullptr, qBlockDoc},
-    {"BLOCKVIEW", nullptr, qBlockView},
-    {"BLOCKSTART", nullptr, qBlockEnd<true>},
-    {"BLOCKEND", nullptr, qBlockEnd<false>},
-    {"BLOCKLENGTH", nullptr, qBlockLength},
+    {"MARK.", false, nullptr, qMarkRange},
+    {"MARKID.", false, nullptr, qMarkId},
+    {"MARKINCLUDE.", false, nullptr, qMarkShown<true>},
+    {"MARKEXCLUDE.", false, nullptr, qMarkShown<false>},
+    {"MARKFONT.", false, nullptr, qMarkFont},
+    {"MARKRANGE.", false, nullptr, qMarkRange},
+    {"MARKLIST", false, nullptr, qMarkList},
+    {"MARKRANGELIST", false, nullptr, qMarkList},
+    {"BLOCKDEFAULTTYPE", true, setBlockDefaultType, qBlockDefaultType},
+    {"BLOCKTYPE", true, nullptr, qBlockType},
+    {"BLOCKDOC", true, nullptr, qBlockDoc},
+    {"BLOCKVIEW", true, nullptr, qBlockView},
+    {"BLOCKSTART", true, nullptr, qBlockEnd<true>},
+    {"BLOCKEND", true, nullptr, qBlockEnd<false>},
+    {"BLOCKLENGTH", true, nullptr, qBlockLength},
 };
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 

@@ -78,7 +78,9 @@ int setFace(SetCall& c) {
   const std::string typeface = underscoresToBlanks(c.valueWord), description = underscoresToBlanks(normalised(rest));
   // A face the system lacks is refused (message 20) and leaves the slot as it was.
   if (commandhooks.loadFont)
-    if (int rc = commandhooks.loadFont(v, slot, c.qualifier.c_str(), description.c_str(), typeface.c_str())) return rc;
+    if (int rc = commandhooks.loadFont(v, slot, c.qualifier.c_str(), description.c_str(),
+                                       typeface.c_str()))
+      return rc;
   std::memset(v->fontSlots[slot].face, 0, sizeof v->fontSlots[slot].face);
   std::strncpy(v->fontSlots[slot].face, c.qualifier.c_str(), sizeof v->fontSlots[slot].face - 1);
   faces()[v][slot] = {typeface, description};
@@ -393,7 +395,7 @@ int characterSet(SetCall& c, char& out) {
 
 template <uint8_t DocView::*Field>
 int setViewChar(SetCall& c) {
-  char ch;
+  char ch = 0;
   int rc = characterSet(c, ch);
   if (rc == 0) c.view->*Field = static_cast<uint8_t>(ch);
   return rc;
@@ -633,31 +635,32 @@ bool qSymbolList(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"CLASSES", setClasses, qClasses},
-    {"CLASS", setClass, qClass},
-    {"INCLUDE", setMask<true>, qMask<true>},
-    {"EXCLUDE", setMask<false>, qMask<false>},
-    {"FONT.", setFont, qFont},
-    {"FONTS", setFonts, qFonts},
-    {"FONTLIST", nullptr, qFontList},
-    {"FACE.", setFace, qFace},
-    {"FACELIST", nullptr, qFaceList},
-    {"BASEFONT", setBaseFont, qBaseFont},
-    {"OVERLAY.", setOverlay, qOverlay},
-    {"OVERFONT.", setOverFont, qOverFont},
-    {"COLOR.", setColour, qColour},
-    {"COLOUR.", setColour, qColour},
-    {"SYMBOL.", setSymbol, qSymbol},
-    {"SYMBOLS", setBit<ViewFlags, uint16_t, VIEW_RAWTEXT, 3>,
+    {"CLASSES", false, setClasses, qClasses},
+    {"CLASS", false, setClass, qClass},
+    {"INCLUDE", false, setMask<true>, qMask<true>},
+    {"EXCLUDE", false, setMask<false>, qMask<false>},
+    {"FONT.", false, setFont, qFont},
+    {"FONTS", false, setFonts, qFonts},
+    {"FONTLIST", false, nullptr, qFontList},
+    {"FACE.", false, setFace, qFace},
+    {"FACELIST", false, nullptr, qFaceList},
+    {"BASEFONT", false, setBaseFont, qBaseFont},
+    {"OVERLAY.", false, setOverlay, qOverlay},
+    {"OVERFONT.", false, setOverFont, qOverFont},
+    {"COLOR.", true, setColour, qColour},
+    {"COLOUR.", true, setColour, qColour},
+    {"SYMBOL.", false, setSymbol, qSymbol},
+    {"SYMBOLS", false, setBit<ViewFlags, uint16_t, VIEW_RAWTEXT, 3>,
      queryBit<ViewFlags, uint16_t, VIEW_RAWTEXT>},
-    {"SYMBOLLIST", nullptr, qSymbolList},
-    {"AUTOSYMBOLS", setBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>,
+    {"SYMBOLLIST", false, nullptr, qSymbolList},
+    {"AUTOSYMBOLS", false, setBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>,
      queryBit<DocOptions, uint8_t, DOC_AUTOSYMBOLS>},
-    {"EMPHASIS", setEmphasis, qEmphasis},
-    {"BACKGROUND", setViewChar<&DocView::backgroundClass>, qViewChar<&DocView::backgroundClass>},
-    {"FILL", setViewChar<&DocView::fillClass>, qViewChar<&DocView::fillClass>},
-    {"SPACE", setViewChar<&DocView::spaceClass>, qViewChar<&DocView::spaceClass>},
-    {"PAD", setPad, qPad},
+    {"EMPHASIS", false, setEmphasis, qEmphasis},
+    {"BACKGROUND", false, setViewChar<&DocView::backgroundClass>,
+     qViewChar<&DocView::backgroundClass>},
+    {"FILL", false, setViewChar<&DocView::fillClass>, qViewChar<&DocView::fillClass>},
+    {"SPACE", false, setViewChar<&DocView::spaceClass>, qViewChar<&DocView::spaceClass>},
+    {"PAD", false, setPad, qPad},
 };
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 

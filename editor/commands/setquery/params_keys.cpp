@@ -257,7 +257,9 @@ int setMenuState(SetCall& c) {
   switch (onoffq(c.upperWord)) {
     case 1: v = 1; break;
     case 2: v = 0; break;
-    case 3: v = Checked ? !windowmenuitemchecked(l, id, c.view) : !windowmenuitemenabled(l, id, c.view); break;
+    case 3:
+      v = Checked ? !windowmenuitemchecked(l, id, c.view) : !windowmenuitemenabled(l, id, c.view);
+      break;
     default: return badparmText(c, 177);
   }
   int rc = Checked ? l->setChecked(id, c.view, v) : l->setActive(id, c.view, v);
@@ -269,7 +271,8 @@ bool qMenuState(QueryCall& q) {
   MenuList* l = menulist(q.view->document);
   uint32_t id = l->parseId(q.qualifier, 1);
   if (!id) return false;
-  q.value = qonoff(Checked ? windowmenuitemchecked(l, id, q.view) : windowmenuitemenabled(l, id, q.view));
+  q.value = qonoff(Checked ? windowmenuitemchecked(l, id, q.view)
+                           : windowmenuitemenabled(l, id, q.view));
   return true;
 }
 
@@ -508,44 +511,44 @@ bool qActionPrefixList(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"ACTION.", setAction, qAction},
-    {"ACTIONLIST", nullptr, qActionList},
-    {"ACTIONS", setBit<RootFlags2, uint8_t, ROOT2_ACTIONS>,
+    {"ACTION.", false, setAction, qAction},
+    {"ACTIONLIST", false, nullptr, qActionList},
+    {"ACTIONS", true, setBit<RootFlags2, uint8_t, ROOT2_ACTIONS>,
      queryBit<RootFlags2, uint8_t, ROOT2_ACTIONS>},
-    {"KEY.", setKey, qKey},
-    {"KEYLIST", nullptr, qKeyList},
-    {"LASTKEY", nullptr, qLastKey},
-    {"ACCELERATOR.", setAccelerator, qAccelerator},
-    {"SYNONYM.", setSynonym, qSynonym},
-    {"SYNONYMLIST", nullptr, qSynonymList},
-    {"ACTIONBAR.", setMenuItem<false>, qMenuItem<false>},
-    {"POPUPMENU.", setMenuItem<true>, qMenuItem<true>},
-    {"ACTIONBARID.", nullptr, qMenuId<false>},
-    {"POPUPMENUID.", nullptr, qMenuId<true>},
-    {"ACTIONBARLIST", nullptr, qMenuList<false>},
-    {"POPUPMENULIST", nullptr, qMenuList<true>},
-    {"SUBMENUINIT.", setSubmenuInit, qSubmenuInit},
-    {"GROUP.", setGroup, qEmpty},
-    {"SUBGROUP", setBit<ViewFlags, uint16_t, VIEW_SUBGROUP, 3>,
+    {"KEY.", true, setKey, qKey},
+    {"KEYLIST", true, nullptr, qKeyList},
+    {"LASTKEY", true, nullptr, qLastKey},
+    {"ACCELERATOR.", false, setAccelerator, qAccelerator},
+    {"SYNONYM.", false, setSynonym, qSynonym},
+    {"SYNONYMLIST", false, nullptr, qSynonymList},
+    {"ACTIONBAR.", false, setMenuItem<false>, qMenuItem<false>},
+    {"POPUPMENU.", false, setMenuItem<true>, qMenuItem<true>},
+    {"ACTIONBARID.", false, nullptr, qMenuId<false>},
+    {"POPUPMENUID.", false, nullptr, qMenuId<true>},
+    {"ACTIONBARLIST", false, nullptr, qMenuList<false>},
+    {"POPUPMENULIST", false, nullptr, qMenuList<true>},
+    {"SUBMENUINIT.", false, setSubmenuInit, qSubmenuInit},
+    {"GROUP.", false, setGroup, qEmpty},
+    {"SUBGROUP", false, setBit<ViewFlags, uint16_t, VIEW_SUBGROUP, 3>,
      queryBit<ViewFlags, uint16_t, VIEW_SUBGROUP>},
-    {"MENUACTIVE.", setMenuState<false>, qMenuState<false>},
-    {"MENUCHECK.", setMenuState<true>, qMenuState<true>},
-    {"HELP.", setHelp, qEmpty},
-    {"VIEWHELP", setViewHelp, queryText<ViewHelp>},
-    {"POPUPINIT", setPopupInit, qPopupInit},
-    {"POPUPLINK.", setIgnored, qEmpty},
-    {"TOOLBAR.", setToolBar, qToolBar},
-    {"TOOLBARLIST", nullptr, qToolBarList},
-    {"IMPSET", setBit<ViewFlags, uint16_t, VIEW_IMPSET>,
+    {"MENUACTIVE.", false, setMenuState<false>, qMenuState<false>},
+    {"MENUCHECK.", false, setMenuState<true>, qMenuState<true>},
+    {"HELP.", false, setHelp, qEmpty},
+    {"VIEWHELP", false, setViewHelp, queryText<ViewHelp>},
+    {"POPUPINIT", false, setPopupInit, qPopupInit},
+    {"POPUPLINK.", false, setIgnored, qEmpty},
+    {"TOOLBAR.", false, setToolBar, qToolBar},
+    {"TOOLBARLIST", false, nullptr, qToolBarList},
+    {"IMPSET", false, setBit<ViewFlags, uint16_t, VIEW_IMPSET>,
      queryBit<ViewFlags, uint16_t, VIEW_IMPSET>},
-    {"IMPMACRO", setBit<ViewFlags, uint16_t, VIEW_IMPMACRO>,
+    {"IMPMACRO", false, setBit<ViewFlags, uint16_t, VIEW_IMPMACRO>,
      queryBit<ViewFlags, uint16_t, VIEW_IMPMACRO>},
-    {"COMMANDCHECK", setCommandCheck, qCommandCheck},
-    {"LINKED", nullptr, qLinked},
-    {"LSTYPE.", setLsType, qEmpty},
-    {"LOADEDMACROS", nullptr, qLoadedMacros},
-    {"ACTIONPREFIX.", setActionPrefix, qActionPrefix},
-    {"ACTIONPREFIXLIST", nullptr, qActionPrefixList},
+    {"COMMANDCHECK", true, setCommandCheck, qCommandCheck},
+    {"LINKED", true, nullptr, qLinked},
+    {"LSTYPE.", false, setLsType, qEmpty},
+    {"LOADEDMACROS", true, nullptr, qLoadedMacros},
+    {"ACTIONPREFIX.", false, setActionPrefix, qActionPrefix},
+    {"ACTIONPREFIXLIST", false, nullptr, qActionPrefixList},
 };
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 

@@ -270,11 +270,9 @@ bool qWindowPos(QueryCall& q) {
 const char* const kShowModes[] = {"CREATE", "LOAD", "PARSE", "USER"};
 
 int setWindowShow(SetCall& c) {
-  int mode = 0;
-  for (int i = 0; i < 4; ++i)
-    if (c.upperWord == kShowModes[i]) mode = i + 1;
-  if (!mode) return badparm(c, "");
-  if (surplus(c)) return badvalue(c, c.value, "");
+  int mode;
+  if (int rc = enumSet(c, kShowModes, mode)) return rc;
+  ++mode;  // the modes count from 1
   rp->windowShowMode = mode;
   return 0;
 }
@@ -603,47 +601,47 @@ bool qFontSize(QueryCall& q) {
 }
 
 const Param kParams[] = {
-    {"STATUSLINE", setPart<kStatus>, qPart<kStatus>},
-    {"RULER", setPart<kFormat>, qPart<kFormat>},
-    {"MESSAGELINE", setPart<kMessage, true>, qPart<kMessage, true>},
-    {"COMMANDLINE", setPart<kCommand>, qPart<kCommand>},
-    {"TOOLSHOW", setToolShow, qToolShow},
-    {"HOVERHELP", setHoverHelp, qHoverHelp},
-    {"TOOLVIEW", setToolView, qToolView},
-    {"SPLIT", setSplit, qSplit},
-    {"RINGSELECTOR", setRingSelector, qRingSelector},
-    {"WINDOW", setWindow, qWindow},
-    {"WINDOWPOS", setWindowPos, qWindowPos},
-    {"WINDOWSHOW", setWindowShow, qWindowShow},
-    {"WINDOWID", nullptr, qWindowId},
-    {"WINDOWMAP", nullptr, qWindowMap},
-    {"SCREEN", nullptr, qScreen},
-    {"DISPWIDTH", setDisplaySize<DispWidth, 20, 350, false>, queryNumber<DispWidth>},
-    {"DISPDEPTH", setDisplaySize<DispDepth, 5, 96, true>, queryNumber<DispDepth>},
-    {"DEPTH", setNumber<Depth, 0, 32767, 3>, queryNumber<Depth>},
-    {"FORMWIDTH", setNumber<FormWidth, 20, 2500, 3>, queryNumber<FormWidth>},
-    {"SIDESCROLL", setNumber<SideScroll, 0, 2499, 3>, queryNumber<SideScroll>},
-    {"HORIZSCROLL", setNumber<HorizScroll, 1, 30>, queryNumber<HorizScroll>},
-    {"FORMATTER", setFormatter, queryBit<ViewFlags, uint16_t, VIEW_FORMATTER>},
-    {"SHOWS", setShows, queryBit<ViewFlags, uint16_t, VIEW_SHOWS>},
-    {"SHOWCURRENT", setBit<ViewFlags, uint16_t, VIEW_SHOWCURRENT, 3>,
+    {"STATUSLINE", false, setPart<kStatus>, qPart<kStatus>},
+    {"RULER", false, setPart<kFormat>, qPart<kFormat>},
+    {"MESSAGELINE", false, setPart<kMessage, true>, qPart<kMessage, true>},
+    {"COMMANDLINE", false, setPart<kCommand>, qPart<kCommand>},
+    {"TOOLSHOW", false, setToolShow, qToolShow},
+    {"HOVERHELP", false, setHoverHelp, qHoverHelp},
+    {"TOOLVIEW", false, setToolView, qToolView},
+    {"SPLIT", false, setSplit, qSplit},
+    {"RINGSELECTOR", false, setRingSelector, qRingSelector},
+    {"WINDOW", false, setWindow, qWindow},
+    {"WINDOWPOS", false, setWindowPos, qWindowPos},
+    {"WINDOWSHOW", true, setWindowShow, qWindowShow},
+    {"WINDOWID", false, nullptr, qWindowId},
+    {"WINDOWMAP", false, nullptr, qWindowMap},
+    {"SCREEN", true, nullptr, qScreen},
+    {"DISPWIDTH", false, setDisplaySize<DispWidth, 20, 350, false>, queryNumber<DispWidth>},
+    {"DISPDEPTH", false, setDisplaySize<DispDepth, 5, 96, true>, queryNumber<DispDepth>},
+    {"DEPTH", false, setNumber<Depth, 0, 32767, 3>, queryNumber<Depth>},
+    {"FORMWIDTH", false, setNumber<FormWidth, 20, 2500, 3>, queryNumber<FormWidth>},
+    {"SIDESCROLL", false, setNumber<SideScroll, 0, 2499, 3>, queryNumber<SideScroll>},
+    {"HORIZSCROLL", false, setNumber<HorizScroll, 1, 30>, queryNumber<HorizScroll>},
+    {"FORMATTER", false, setFormatter, queryBit<ViewFlags, uint16_t, VIEW_FORMATTER>},
+    {"SHOWS", false, setShows, queryBit<ViewFlags, uint16_t, VIEW_SHOWS>},
+    {"SHOWCURRENT", false, setBit<ViewFlags, uint16_t, VIEW_SHOWCURRENT, 3>,
      queryBit<ViewFlags, uint16_t, VIEW_SHOWCURRENT>},
-    {"COMPACT", setBit<ViewFlags, uint16_t, VIEW_COMPACT, 3>,
+    {"COMPACT", false, setBit<ViewFlags, uint16_t, VIEW_COMPACT, 3>,
      queryBit<ViewFlags, uint16_t, VIEW_COMPACT>},
-    {"CONTEXT", setBit<ViewFlags, uint16_t, VIEW_CONTEXT, 3>,
+    {"CONTEXT", false, setBit<ViewFlags, uint16_t, VIEW_CONTEXT, 3>,
      queryBit<ViewFlags, uint16_t, VIEW_CONTEXT>},
-    {"HIGHLIGHT", setHighlight, qHighlight},
-    {"HEX", nullptr, qHex},
-    {"RULERTEXT", setRulerText, queryText<RulerText>},
-    {"MESSAGES", setMessages, qMessages},
-    {"MESSAGEDISPLAYED", setBit<RootWindowFlags, uint16_t, WIN_FAILUREREPORTED>,
+    {"HIGHLIGHT", false, setHighlight, qHighlight},
+    {"HEX", false, nullptr, qHex},
+    {"RULERTEXT", false, setRulerText, queryText<RulerText>},
+    {"MESSAGES", true, setMessages, qMessages},
+    {"MESSAGEDISPLAYED", true, setBit<RootWindowFlags, uint16_t, WIN_FAILUREREPORTED>,
      queryBit<RootWindowFlags, uint16_t, WIN_FAILUREREPORTED>},
-    {"DEFAULT.", setDefault, qDefault},
-    {"DEFAULTS", nullptr, qEmpty},
-    {"BLOCKSHOW", setBlockShow, qBlockShow},
-    {"IDLETIME", setIdleTime, queryNumber<IdleTime>},
-    {"TIMEOUT", setTimeout, qTimeout},
-    {"FONTSIZE", setFontSize, qFontSize},
+    {"DEFAULT.", true, setDefault, qDefault},
+    {"DEFAULTS", true, nullptr, qEmpty},
+    {"BLOCKSHOW", true, setBlockShow, qBlockShow},
+    {"IDLETIME", false, setIdleTime, queryNumber<IdleTime>},
+    {"TIMEOUT", true, setTimeout, qTimeout},
+    {"FONTSIZE", false, setFontSize, qFontSize},
 };
 const Registrar registrar(kParams, sizeof kParams / sizeof *kParams);
 

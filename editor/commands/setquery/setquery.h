@@ -57,8 +57,10 @@ extern uint16_t NOFONT;  // the font word of an undefined font position
 extern const uint8_t fontval[16];
 extern const AttEntry atttab[13];
 extern ColsTable cols;
-extern const uint8_t sqtab1x[46];
-extern const uint8_t sqtab2x[186];
+// One byte per row-1 (row-2) name, in row order: 1 when it may be used without a view. Filled
+// from the parameters' rows as they register at start, for the hosts that read them.
+extern uint8_t sqtab1x[46];
+extern uint8_t sqtab2x[186];
 extern const char* const equtab[19];
 extern const QstabEntry qstab[150];
 

@@ -36,15 +36,18 @@ struct QueryCall {
 using SetFn = int (*)(SetCall&);
 using QueryFn = bool (*)(QueryCall&);
 
-// A parameter: its name as it stands in its keyword row, its SET case and its QUERY case. A
-// parameter without a SET case is query-only; one without a QUERY case answers empty.
+// A parameter's one row: its name as it stands in its keyword row, whether SET and QUERY may
+// name it without a view, its SET case and its QUERY case. A parameter without a SET case is
+// query-only; one without a QUERY case answers empty.
 struct Param {
   const char* name;
+  bool viewless;
   SetFn set;
   QueryFn query;
 };
 
-// Each parameter file registers its table at load time.
+// Each parameter file registers its table at load time; the exported view-less tables
+// (sqtab1x, sqtab2x) are filled from the rows as they register.
 struct Registrar {
   Registrar(const Param* table, size_t count);
 };
@@ -59,6 +62,14 @@ int badparmText(SetCall& c, int textNumber);  // expected value is a message tex
 int badsubparm(SetCall& c, const std::string& value, const char* expected);
 int badvalue(SetCall& c, const std::string& rest, const char* expected);
 bool surplus(const SetCall& c);  // anything but blanks after the value word
+// The common shape of a word from a small table: the index of the value word among
+// words[first..count) into `out`; 0, or -2 after badparm (message 174) when it is none of them,
+// or the surplus words' code.
+int enumSet(SetCall& c, const char* const* words, int count, int& out, int first = 0);
+template <int N>
+int enumSet(SetCall& c, const char* const (&words)[N], int& out, int first = 0) {
+  return enumSet(c, words, N, out, first);
+}
 // The common ON/OFF shape: the new setting into `out`; 0, or the error's code.
 int onoffSet(SetCall& c, int current, int& out);
 // A number value word: true with the number when the whole word is digits within limits.

@@ -15,7 +15,7 @@ TEST_F(ChangeTest, StringsTargetsAndCounts) {
   struct Case {
     Edit edit;
     int message;
-    std::vector<std::string> inserts;
+    std::vector<std::string> inserts{};
   } cases[] = {
       {{{"banana", "a"}, 1, 1, "CHANGE /a/b/", 0, {"bbnbnb", "a"}}, 53, {"3"}},
       {{{"abc"}, 1, 1, "CHANGE //x/", 0, {"xabc"}}, 52},

@@ -86,7 +86,7 @@ TEST_F(ElementNumbersTest, NumbersMatchAPlainCountAfterRandomEditsAndUndo) {
         ASSERT_EQ(lexinsert("new", v, pick(0, 9) ? randomElement() : d->top), 0);
         break;
       case Delete:
-        if (d->elementCount > 1) ASSERT_GE(lexscra(v, randomElement(), 0), 0);
+        if (d->elementCount > 1) { ASSERT_GE(lexscra(v, randomElement(), 0), 0); }
         break;
       case Split: {  // the tail of an element's text becomes the element after it
         Element* e = randomElement();
@@ -134,7 +134,7 @@ TEST_F(ElementNumbersTest, NumbersMatchAPlainCountAfterRandomEditsAndUndo) {
       case Ops:
         break;
     }
-    if (op != Undo && op != Redo && pick(0, 2) == 0) ASSERT_EQ(run(v, "CHECK"), 0);
+    if (op != Undo && op != Redo && pick(0, 2) == 0) { ASSERT_EQ(run(v, "CHECK"), 0); }
     if (step % 40 == 0)
       checkAll(names[op]);
     else

@@ -290,8 +290,9 @@ TEST_F(Macros, PullReadsTheQueueThenAsksTheUser) {
   // The prompt is what the macro said last, and only once.
   EXPECT_EQ(prompts, (std::vector<std::string>{"Your name?", ""}));
   for (const auto& shown : answers->shown())
-    if (shown.kind == corvel::testkit::TestResponder::Kind::dialog)
+    if (shown.kind == corvel::testkit::TestResponder::Kind::dialog) {
       EXPECT_EQ(shown.title, "REXX PULL");
+    }
   EXPECT_EQ(answers->unanswered(), 0);
 }
 

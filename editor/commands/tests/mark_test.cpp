@@ -174,7 +174,7 @@ TEST_F(MarkTest, ColumnShiftsMoveAndReportMarks) {
                                     << c.count << " kind " << c.kind);
     EXPECT_EQ(m->firstColumn, c.wantFirst);
     EXPECT_EQ(m->lastColumn, c.wantLast);
-    if (!c.wantFirst) EXPECT_EQ(el(1)->markList, nullptr);
+    if (!c.wantFirst) { EXPECT_EQ(el(1)->markList, nullptr); }
     std::vector<std::string> want;
     if (!c.wantFirst) want.push_back("DELETED A");
     else if (c.dirty) want.push_back("DIRTY A");

@@ -49,7 +49,7 @@ TEST(Palettes, ColourLinesAndNames) {
   for (const Case& c : cases) {
     PaletteFile f = parsepalettes(palette("   Named   ", c.line, 0));
     EXPECT_EQ(f.palettes.size(), c.good ? 1u : 0u) << c.line;
-    if (c.good) EXPECT_EQ(f.palettes[0].name, "Named");
+    if (c.good) { EXPECT_EQ(f.palettes[0].name, "Named"); }
   }
   // A file that ends inside a palette adds nothing of it.
   EXPECT_TRUE(parsepalettes("PALETTE: Short\n1 2 3\n").palettes.empty());

@@ -244,8 +244,9 @@ TEST_F(Files, LoadedElementsAreThoseInsertingTheLinesMakes) {
       x->includeMask = 0x40000000u;  // class 0 hidden: new elements take the view's classes
       if (c.setup) {
         ASSERT_EQ(lexcall(x, "SET", c.setup), 0) << c.name;
-        if (std::string(c.setup).rfind("TEXTLIMIT", 0) == 0)
+        if (std::string(c.setup).rfind("TEXTLIMIT", 0) == 0) {
           ASSERT_EQ(lexcall(x, "SET", "LIMITERROR TRUNCATE"), 0) << c.name;
+        }
       }
     }
     ASSERT_EQ(qlqli(v, ("LOAD " + file).c_str()), 0) << c.name;
@@ -365,8 +366,9 @@ TEST_F(Files, ALargeFileLoadsItsLinesWhicheverWayTheyAreInserted) {
     for (DocView* x : {v, w}) {
       if (!c.setup || traced || (prefixed && x == w)) continue;  // prefixes are cut off below
       ASSERT_EQ(lexcall(x, "SET", c.setup), 0) << c.name;
-      if (std::string(c.setup).rfind("TEXTLIMIT", 0) == 0)
+      if (std::string(c.setup).rfind("TEXTLIMIT", 0) == 0) {
         ASSERT_EQ(lexcall(x, "SET", "LIMITERROR TRUNCATE"), 0) << c.name;
+      }
     }
     if (traced) rp->flags |= ROOT_TRACE;  // each line then takes the insertion's general steps
     const int loaded = qlqli(v, ("LOAD " + file).c_str());

@@ -36,7 +36,9 @@ struct Outcome {
   int error;
   bool operator==(const Outcome&) const = default;
 };
-bool operator==(const Read& a, const Read& b) { return a.text == b.text && a.tab == b.tab; }
+[[maybe_unused]] bool operator==(const Read& a, const Read& b) {
+  return a.text == b.text && a.tab == b.tab;
+}
 
 // The lines of `file` read through `reader`, from a file object opened as LOAD opens it
 // (`ahead` true) or one that reads each buffer where the lines are taken.
@@ -172,8 +174,9 @@ TEST_F(ReadAhead, LinesAreThoseReadWhereTheyAreTaken) {
           ASSERT_EQ(ahead.lines[i].tab, here.lines[i].tab)
               << "line " << i << " of " << here.lines[i].text.size() << " bytes: "
               << testing::PrintToString(here.lines[i].text.substr(0, 200));
-        else if (here.lines[i].tab)
+        else if (here.lines[i].tab) {
           ASSERT_TRUE(ahead.lines[i].tab) << "line " << i;
+        }
       }
       EXPECT_EQ(ahead.flags, here.flags);
       EXPECT_EQ(ahead.firstLineEnd, here.firstLineEnd);

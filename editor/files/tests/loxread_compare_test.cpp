@@ -106,7 +106,7 @@ class LoxReadCompare : public ::testing::Test {
         for (size_t i = 0; i < got.lines.size(); ++i) {
           ASSERT_EQ(got.lines[i], expected.lines[i]) << "line " << i;
           // A tab may be said to be there where none is (it is then looked for); never missed.
-          if (expected.tabs[i]) ASSERT_TRUE(got.tabs[i]) << "line " << i;
+          if (expected.tabs[i]) { ASSERT_TRUE(got.tabs[i]) << "line " << i; }
         }
       }
     }

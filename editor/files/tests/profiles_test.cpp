@@ -270,7 +270,7 @@ TEST_F(Profiles, AFileOpenedWithQlIsSavedWholeWhateverProfilesRan) {
     ASSERT_EQ(qlqli(from, ("QL " + file + c.options).c_str()), 2);
     DocView* v = root->currentDocument->views;
     ASSERT_EQ(std::string(v->document->name), file);
-    if (c.edit) ASSERT_EQ(qlqli(v, c.edit), 0);
+    if (c.edit) { ASSERT_EQ(qlqli(v, c.edit), 0); }
     ASSERT_EQ(qlqli(v, "SAVE"), 0);
     EXPECT_EQ(read(file), c.saved);
     EXPECT_EQ(v->document->changeCount, 0);

@@ -329,7 +329,7 @@ TEST_F(ElementTest, TwoDocumentsEditedOnTwoThreadsAtOnceKeepTheirElements) {
       EXPECT_EQ(std::string(lexstrc(e->text), e->text.length),
                 std::string(e->text.length, letter)) << k << " " << count;
       ASSERT_EQ(CheckElement(views[k], e), 1) << k << " " << count;
-      if (e->next) EXPECT_GT(e->formatLevel, e->next->formatLevel) << k << " " << count;
+      if (e->next) { EXPECT_GT(e->formatLevel, e->next->formatLevel) << k << " " << count; }
     }
     EXPECT_EQ(count, d->elementCount) << k;
     EXPECT_EQ(count, kSteps / 2 + 1) << k;

@@ -31,7 +31,7 @@ TEST_F(TextUtilDbcsTest, ACaselessSearchComparesDoubleByteCharactersExactly) {
     EXPECT_EQ(strlocfa(c.text, c.pattern, static_cast<int>(std::strlen(c.pattern)), 0, &position),
               c.found ? 1 : 0)
         << c.text;
-    if (!c.found) EXPECT_EQ(position, c.position) << c.text;
+    if (!c.found) { EXPECT_EQ(position, c.position) << c.text; }
   }
 }
 

@@ -113,7 +113,7 @@ TEST_F(TextUtilTest, UpperAndLowerCaseFollowTheCodePage) {
   EXPECT_EQ(run(UpStrNls, "\xDF\xF7"), "\xDF\xF7");  // ß and ÷ have no upper case
   EXPECT_EQ(run(LoStrNls, "ABC \xC9\x8A\x9F"), "abc \xE9\x9A\xFF");
   for (int c = 0; c < 256; ++c)
-    if (lexuppertab[c] != c) EXPECT_EQ(lexlowertab[lexuppertab[c]], c) << c;
+    if (lexuppertab[c] != c) { EXPECT_EQ(lexlowertab[lexuppertab[c]], c) << c; }
 }
 
 TEST_F(TextUtilTest, OnASingleByteSystemEveryByteIsSingle) {

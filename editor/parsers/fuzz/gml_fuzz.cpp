@@ -2,6 +2,7 @@
 // parsed whole with options the first byte chooses, then the input's edits parsed live, as
 // typing them would.
 #include "commands/handlers.h"
+#include "parsers/parsers.h"
 #include "parser_fuzz.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 // PRREXX and PRQL over element texts from outside (files, typed lines): a document of the
 // input's lines parsed whole, then the input's edits parsed live, as typing them would.
 #include "commands/handlers.h"
+#include "parsers/parsers.h"
 #include "parser_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

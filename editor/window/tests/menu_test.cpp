@@ -226,7 +226,7 @@ TEST_F(MenuTest, StateRulesReadTheView) {
       {"SET BLOCKDEFAULTTYPE STREAM", "MENUCHECK.QK_STREAM", "ON"},
   };
   for (const Case& c : cases) {
-    if (c.command) ASSERT_GE(qlqli(v, c.command), 0) << c.command;
+    if (c.command) { ASSERT_GE(qlqli(v, c.command), 0) << c.command; }
     EXPECT_EQ(value(v, c.query), c.answer) << (c.command ? c.command : "") << " / " << c.query;
   }
 }
@@ -284,7 +284,7 @@ TEST_F(MenuTest, ConditionWordsReadTheDocument) {
       {"SET READONLY ON", "WRITEABLE PARSED", false},
   };
   for (const Case& c : cases) {
-    if (c.command) ASSERT_GE(qlqli(v, c.command), 0) << c.command;
+    if (c.command) { ASSERT_GE(qlqli(v, c.command), 0) << c.command; }
     ASSERT_EQ(qlqli(v, (std::string("SET GROUP.6001 ") + c.words).c_str()), 0) << c.words;
     bool applies = false;
     EXPECT_EQ(menuconditionshold(item, v, applies), c.holds) << c.words;

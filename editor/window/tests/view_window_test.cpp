@@ -358,7 +358,7 @@ TEST_F(ViewWindowTest, FrameGrabMatchesTheGoldenImage) {
   corvel::IImage shot = w->editFrame()->grabImage();
   ASSERT_FALSE(shot.isNull());
   const std::string golden = std::string(VANT_SOURCE_DIR) + "/editor/window/tests/data/three_lines.png";
-  if (std::getenv("VANT_UPDATE_GOLDEN")) ASSERT_TRUE(shot.savePng(golden));
+  if (std::getenv("VANT_UPDATE_GOLDEN")) { ASSERT_TRUE(shot.savePng(golden)); }
   corvel::IImage expected = corvel::IImage::load(golden);
   ASSERT_FALSE(expected.isNull()) << golden;
   ASSERT_EQ(shot.size().width, expected.size().width);

@@ -313,7 +313,7 @@ TEST(FileReplacement, PiecesLandWholeAtTheCommitAndNotBefore) {
     std::string f = dir + "/f.txt";
     fs::remove(dir + "/other");
     writeFile(f, "old\n", 0640);
-    if (c.linked) ASSERT_EQ(::link(f.c_str(), (dir + "/other").c_str()), 0) << c.name;
+    if (c.linked) { ASSERT_EQ(::link(f.c_str(), (dir + "/other").c_str()), 0) << c.name; }
     std::string expected;
     {
       ps::FileReplacement r;
@@ -329,7 +329,7 @@ TEST(FileReplacement, PiecesLandWholeAtTheCommitAndNotBefore) {
     }
     EXPECT_TRUE(readFile(f) == expected) << c.name;
     EXPECT_EQ(statOf(f).st_mode & 07777, 0640u) << c.name;
-    if (c.linked) EXPECT_TRUE(readFile(dir + "/other") == expected) << c.name;
+    if (c.linked) { EXPECT_TRUE(readFile(dir + "/other") == expected) << c.name; }
     EXPECT_EQ(others(dir, {"f.txt", "other"}), std::vector<std::string>{}) << c.name;
     {
       ps::FileReplacement r;

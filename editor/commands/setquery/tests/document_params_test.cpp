@@ -25,7 +25,7 @@ class ParamsTest : public SetQueryTest {
   void run(DocView* v, std::initializer_list<Step> steps) {
     for (const Step& s : steps) {
       SCOPED_TRACE(s.set ? s.set : s.name);
-      if (s.set) EXPECT_EQ(set(v, s.set), s.rc);
+      if (s.set) { EXPECT_EQ(set(v, s.set), s.rc); }
       EXPECT_EQ(answer(v, s.name), s.answer);
     }
   }

@@ -600,7 +600,7 @@ TEST_F(SetQueryTest, EditingValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set);
     EXPECT_EQ(set(v, c.set), c.rc);
-    if (c.answer) EXPECT_EQ(value(v, c.name), c.answer);
+    if (c.answer) { EXPECT_EQ(value(v, c.name), c.answer); }
   }
   EXPECT_EQ(set(v, "PROTECT DATA"), 0);
   EXPECT_EQ(set(v, "UNPROTECT DATA"), 0);
@@ -684,8 +684,8 @@ void runCases(SetQueryTest* t, DocView* v, std::initializer_list<ValueCase> case
               std::string (SetQueryTest::*value)(DocView*, const std::string&)) {
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.set ? c.set : c.name);
-    if (c.set) EXPECT_EQ((t->*set)(v, c.set), c.rc);
-    if (c.value) EXPECT_EQ((t->*value)(v, c.name), c.value);
+    if (c.set) { EXPECT_EQ((t->*set)(v, c.set), c.rc); }
+    if (c.value) { EXPECT_EQ((t->*value)(v, c.name), c.value); }
   }
 }
 

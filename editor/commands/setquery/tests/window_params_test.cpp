@@ -149,7 +149,7 @@ TEST_F(SetQueryTest, SymbolCharacterForms) {
     const std::string name = std::string("SYMBOL.") + c.name;
     log.clear();
     EXPECT_EQ(set(v, name + " " + c.character), c.rc);
-    if (c.rc) EXPECT_TRUE(logged(msg(173, {c.name})));
+    if (c.rc) { EXPECT_TRUE(logged(msg(173, {c.name}))); }
     EXPECT_EQ(value(v, name), c.value);
   }
 }
