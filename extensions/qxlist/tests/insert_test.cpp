@@ -79,6 +79,20 @@ TEST_F(Lines10, AMessageAboutLineZeroGoesAboveTheFirstLineWithNoSpareLineLeft) {
   EXPECT_EQ(marks(), 0) << "a message about the whole file gets no mark";
 }
 
+TEST_F(Lines10, ALineZeroMessageOpenedAfterAColumnLeavesTheFirstLineWhole) {
+  load({err(0, 0, 0, "A E", "the file"), err(1, 5, 6, "B E", "first line")});
+  open(0);  // the cursor rests on column 5 of line 1
+  ASSERT_EQ(query("POSITION"), "5");
+  open(1);
+  EXPECT_EQ(elements(), (Lines{"> A E the file", "line 1", "line 2", "line 3", "line 4", "line 5", "line 6",
+                               "line 7", "line 8", "line 9", "line 10"}));
+  errorList()->runCommand(1043);
+  open(0);
+  open(1);
+  EXPECT_EQ(elements(), (Lines{"> A E the file", "line 1", "> B E first line", "line 2", "line 3", "line 4",
+                               "line 5", "line 6", "line 7", "line 8", "line 9", "line 10"}));
+}
+
 TEST_F(Lines10, TheListsOwnEditsMarkNoMessageChanged) {
   load({err(0, 0, 0, "A E", "the file"), err(1, 1, 2, "B E", "first line")});
   errorList()->runCommand(1043);
