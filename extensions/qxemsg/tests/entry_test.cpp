@@ -146,6 +146,10 @@ TEST_F(Entry, DeletingARangeLeavesTheMessageLinesBelowIt) {
   EXPECT_EQ(texts(d), (std::vector<std::string>{"a", "b", "c", "m3"}));
   EXPECT_EQ(range(0, 0), 0);
   EXPECT_EQ(texts(d), (std::vector<std::string>{"a", "b", "c"}));
+  // A range that runs to the end leaves the message lines above it.
+  d = openWithClasses("e.c", {{"a", ""}, {"m1", "MESSAGE"}, {"m2", "MESSAGE"}, {"m3", "MESSAGE"}});
+  EXPECT_EQ(range(3, 0), 0);
+  EXPECT_EQ(texts(d), (std::vector<std::string>{"a", "m1"}));
 }
 
 // A stand-in for the book viewer on PATH that writes its arguments, one a line.
