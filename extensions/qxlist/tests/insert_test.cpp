@@ -93,6 +93,27 @@ TEST_F(Lines10, ALineZeroMessageOpenedAfterAColumnLeavesTheFirstLineWhole) {
                                "line 5", "line 6", "line 7", "line 8", "line 9", "line 10"}));
 }
 
+TEST_F(Lines10, InsertingOneMessagePutsItsLineOnlyAndUndoLeavesTheTextWhole) {
+  load({err(0, 0, 0, "A E", "the file"), err(4, 1, 2, "B E", "four")});
+  run("SET RECORDING ON");
+  errorList()->container().setCursor(message(0).object);  // line 4
+  errorList()->runCommand(1092);
+  errorList()->container().setCursor(message(1).object);  // line 0
+  errorList()->runCommand(1092);
+  EXPECT_EQ(elements(), (Lines{"> A E the file", "line 1", "line 2", "line 3", "line 4", "> B E four", "line 5",
+                               "line 6", "line 7", "line 8", "line 9", "line 10"}));
+  EXPECT_EQ(marks(), 0);
+  EXPECT_EQ(query("RECORDING"), "ON");
+  run("UNDO");
+  run("UNDO");
+  Lines text;
+  for (const auto& e : elements())
+    if (e.rfind("> ", 0) != 0) text.push_back(e);
+  EXPECT_EQ(text, (Lines{"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8",
+                         "line 9", "line 10"}))
+      << "the list's own edits are no changes to undo";
+}
+
 TEST_F(Lines10, TheListsOwnEditsMarkNoMessageChanged) {
   load({err(0, 0, 0, "A E", "the file"), err(1, 1, 2, "B E", "first line")});
   errorList()->runCommand(1043);
