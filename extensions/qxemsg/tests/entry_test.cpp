@@ -66,8 +66,10 @@ TEST_F(Entry, NextAndPreviousWrapAroundAndSayWhy) {
     openWithClasses("out" + std::to_string(n++) + ".lst", c.lines);
     run("FIND ELEMENT " + std::to_string(c.from));
     takeLog();
+    rp->flags &= ~ROOT_ALARMPENDING;
     EXPECT_EQ(emsg(c.letter), 0);
     EXPECT_EQ(element(), c.to);
+    EXPECT_EQ((rp->flags & ROOT_ALARMPENDING) != 0, !c.said.empty()) << "the alarm sounds when it wraps";
     std::string log = takeLog();
     if (c.said.empty()) EXPECT_EQ(log, "");
     else EXPECT_NE(log.find(c.said), std::string::npos) << log;
