@@ -197,10 +197,16 @@ TEST_F(Lines10, OpeningMarksTheColumnsOrTheLineAndRestoresTheEditorsSettings) {
   open(0);
   EXPECT_EQ(query("LINENUMBER"), "4");
   EXPECT_EQ(query("POSITION"), "5");
+  EXPECT_EQ(query("BLOCKTYPE"), "STREAM");
+  // From the column after the end back to the start: the cursor rests on the start.
+  EXPECT_EQ(query("BLOCKSTART"), "4 5");
+  EXPECT_EQ(query("BLOCKEND"), "4 10");
   EXPECT_EQ(query("RECORDING"), "ON");
   EXPECT_EQ(query("LIMITERROR"), limit);
   open(1);
   EXPECT_EQ(query("LINENUMBER"), "6");
+  EXPECT_EQ(query("BLOCKTYPE"), "ELEMENT");
+  EXPECT_EQ(query("BLOCKSTART"), "6 0");
 }
 
 TEST_F(Lines10, KeysFromTestUiOpenTheCursoredMessage) {
@@ -240,6 +246,7 @@ TEST_F(Lines10, EditsOfMarkedLinesComeBackToTheList) {
   run("FIND LINE 3");
   run("DELETE");
   EXPECT_EQ(message(0).icon, 4804u);
+  EXPECT_EQ(errorList()->status(), qxlist::insertTexts(qxlist::listText(1273), "3", file));
   EXPECT_TRUE(errorList()->container().files()[0]->changed);
 }
 
