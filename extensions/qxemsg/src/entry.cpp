@@ -190,7 +190,9 @@ extern "C" int DeleteMsgRange(int first, int last) {
   command("FIND ELEMENT " + std::to_string(first));
   // Every deletion takes one element, so the document's size bounds the loops.
   for (int guard = queryInt("ELEMENTS"); guard > 0; --guard) {
-    if (queryInt("ELEMENT") > last || !isMessageLine()) break;
+    // Deleting the last element leaves the cursor on the one above the range.
+    const int at = queryInt("ELEMENT");
+    if (at < first || at > last || !isMessageLine()) break;
     if (command("DELETE") != 0) break;
     --last;
   }

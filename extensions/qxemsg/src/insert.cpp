@@ -125,7 +125,7 @@ void openSource(const std::string& file, const std::string& listingDir) {
   }
 }
 
-void findElement(int n) {
+void findElement(long long n) {
   command("FIND ELEMENT " + std::to_string(n));
   // A line past the end of the source: its messages go at the end.
   if (queryInt("ELEMENT") != n) command("BOTTOM");
@@ -133,13 +133,14 @@ void findElement(int n) {
 
 // Inserts the messages at the head of the queue that name `file` exactly.
 void insertMessages(MessageQueue& queue, const std::string& file) {
-  int v = 1, c = 0;
+  // A line read from the output may be the largest int: the sums are taken in a wider type.
+  long long v = 1, c = 0;
   Message message;
   QUILValue autoprefix;
   autoprefix.query("AUTOPREFIX");
   do {
     queue.dequeue(message);
-    const int line = message.line();
+    const long long line = message.line();
     if (line + c < v) {
       command("TOP");
       v = 1;
@@ -148,7 +149,7 @@ void insertMessages(MessageQueue& queue, const std::string& file) {
     findElement(v);
     // Message lines in the way push the source line down.
     while (QuilNext("CLASS MESSAGE") == 0 && queryInt("ELEMENT") <= line + c) ++c;
-    findElement(std::max(line + c, 1));
+    findElement(std::max(line + c, 1LL));
     for (int i = 1; i <= message.textLines(); ++i) {
       const std::string& text = *message.textLine(i);
       command("SET AUTOPREFIX OFF");

@@ -66,8 +66,10 @@ TEST_F(Entry, NextAndPreviousWrapAroundAndSayWhy) {
     openWithClasses("out" + std::to_string(n++) + ".lst", c.lines);
     run("FIND ELEMENT " + std::to_string(c.from));
     takeLog();
+    rp->flags &= ~ROOT_ALARMPENDING;
     EXPECT_EQ(emsg(c.letter), 0);
     EXPECT_EQ(element(), c.to);
+    EXPECT_EQ((rp->flags & ROOT_ALARMPENDING) != 0, !c.said.empty()) << "the alarm sounds when it wraps";
     std::string log = takeLog();
     if (c.said.empty()) EXPECT_EQ(log, "");
     else EXPECT_NE(log.find(c.said), std::string::npos) << log;
@@ -146,6 +148,10 @@ TEST_F(Entry, DeletingARangeLeavesTheMessageLinesBelowIt) {
   EXPECT_EQ(texts(d), (std::vector<std::string>{"a", "b", "c", "m3"}));
   EXPECT_EQ(range(0, 0), 0);
   EXPECT_EQ(texts(d), (std::vector<std::string>{"a", "b", "c"}));
+  // A range that runs to the end leaves the message lines above it.
+  d = openWithClasses("e.c", {{"a", ""}, {"m1", "MESSAGE"}, {"m2", "MESSAGE"}, {"m3", "MESSAGE"}});
+  EXPECT_EQ(range(3, 0), 0);
+  EXPECT_EQ(texts(d), (std::vector<std::string>{"a", "m1"}));
 }
 
 // A stand-in for the book viewer on PATH that writes its arguments, one a line.

@@ -3,6 +3,8 @@
 #include "list.h"
 
 #include "corvel/application.h"
+#include "search/eventsfile.h"
+#include "toolset/infile.h"
 #include "toolset/msginfo.h"
 
 #include <algorithm>
@@ -59,10 +61,28 @@ int deleteEventsFile(listwindow& w, const std::string& name) {
   return rc;
 }
 
+namespace {
+// A local file whose first record is no TIMESTAMP is no events file: one shown by mistake (a
+// source, a listing) is the user's, not the list's to delete.
+bool localNonEventsFile(const std::string& name) {
+  std::string path = name;
+  if (upper(name.substr(0, 7)) == "<LOCAL>") path = name.substr(7);
+  else if (name.size() > 1 && name[0] == '<' && name.find('>', 1) != std::string::npos) return false;
+  InFile in;
+  if (!in.open(path)) return false;
+  in.lineRead();
+  const std::string first = in ? in.currentLine() : std::string();
+  in.close();
+  EventsFile::Record head = EventsFile::parse(first);
+  return head.words.size() < 3 || head.words[0] != "TIMESTAMP";
+}
+}  // namespace
+
 int autoDeleteEventsFiles(listwindow& w) {
   int result = 0;
   bool first = true;
   for (const std::string& n : splitNames(w.openedFiles)) {
+    if (localNonEventsFile(n)) continue;
     int rc = deleteEventsFile(w, n);
     if (first) result = rc;
     else if (rc != 0) result = 1;

@@ -5,6 +5,8 @@
 #include "corvel/graphics.h"
 #include "quiledit/extension.h"
 
+#include <optional>
+
 namespace qxlist {
 namespace {
 // The editor's RECORDING and LIMITERROR, off and IGNORE while the list edits, and back after.
@@ -100,12 +102,16 @@ void insertOneMessage(ListContainer& c, MessageNode& m) {
   if (!openFile(c, m)) return;
   listwindow& w = *c.window();
   const int32_t line = m.startLine;
+  std::optional<QuietEdits> quiet;
   if (line == 0) {
     int rc = command("FIND LINE 1");
     if (rc != 0 && rc != 3) {
       showListStatus(w, 1244, "1");
       return;
     }
+    // The spare line is the list's own edit, unrecorded like its removal: an undo of the
+    // split alone would take the first line with it.
+    quiet.emplace();
     command("SPLITJOIN SPLIT");
   } else {
     int rc = command("FIND LINE " + std::to_string(line));
@@ -114,7 +120,7 @@ void insertOneMessage(ListContainer& c, MessageNode& m) {
       return;
     }
   }
-  QuietEdits quiet;
+  if (!quiet) quiet.emplace();
   prepareMessageClass();
   // The views' set-up may leave another view current: back to the line.
   if (line == 0) {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qxlist {
 namespace {
@@ -177,7 +178,11 @@ void deleteEventTempFiles(const std::string& name) {
 int readEventsFile(ListContainer& c, const std::string& name, bool reuse) {
   listwindow& w = *c.window();
   showListStatus(w, 1274);
+  // A refresh reads the copy of the last fetch again: clearing the list must not remove it.
+  std::string kept;
+  if (reuse) kept = std::exchange(c.hostCopy, std::string());
   clearList(c);
+  if (reuse) c.hostCopy = kept;
   w.setViewText("");
   showListStatus(w, 1274);
 

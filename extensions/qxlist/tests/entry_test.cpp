@@ -49,6 +49,12 @@ TEST_F(Entry, ShowErrorWithAServerReadsTheHostMemberBehindItsServerName) {
   EXPECT_TRUE(errorList()->isVisible());
   const std::string copy = errorList()->container().hostCopy;
   EXPECT_TRUE(fs::exists(copy)) << "kept for a refresh";
+  hostEvents("MYSYS", {fid(1, "QSYSGEN/QRPGSRC(PAY01)"), err(1, "Changed on the host")});
+  errorList()->runCommand(1007);
+  EXPECT_EQ(tree(), (Lines{"<MYSYS>QSYSGEN/QRPGSRC(PAY01)", "  RNF7031 W Name not defined"}))
+      << "a refresh reads the copy again";
+  EXPECT_EQ(errorList()->container().hostCopy, copy);
+  EXPECT_TRUE(fs::exists(copy));
   errorList()->runCommand(1005);
   EXPECT_FALSE(fs::exists(copy)) << "removed with the list";
 }

@@ -79,6 +79,41 @@ TEST_F(Lines10, AMessageAboutLineZeroGoesAboveTheFirstLineWithNoSpareLineLeft) {
   EXPECT_EQ(marks(), 0) << "a message about the whole file gets no mark";
 }
 
+TEST_F(Lines10, ALineZeroMessageOpenedAfterAColumnLeavesTheFirstLineWhole) {
+  load({err(0, 0, 0, "A E", "the file"), err(1, 5, 6, "B E", "first line")});
+  open(0);  // the cursor rests on column 5 of line 1
+  ASSERT_EQ(query("POSITION"), "5");
+  open(1);
+  EXPECT_EQ(elements(), (Lines{"> A E the file", "line 1", "line 2", "line 3", "line 4", "line 5", "line 6",
+                               "line 7", "line 8", "line 9", "line 10"}));
+  errorList()->runCommand(1043);
+  open(0);
+  open(1);
+  EXPECT_EQ(elements(), (Lines{"> A E the file", "line 1", "> B E first line", "line 2", "line 3", "line 4",
+                               "line 5", "line 6", "line 7", "line 8", "line 9", "line 10"}));
+}
+
+TEST_F(Lines10, InsertingOneMessagePutsItsLineOnlyAndUndoLeavesTheTextWhole) {
+  load({err(0, 0, 0, "A E", "the file"), err(4, 1, 2, "B E", "four")});
+  run("SET RECORDING ON");
+  errorList()->container().setCursor(message(0).object);  // line 4
+  errorList()->runCommand(1092);
+  errorList()->container().setCursor(message(1).object);  // line 0
+  errorList()->runCommand(1092);
+  EXPECT_EQ(elements(), (Lines{"> A E the file", "line 1", "line 2", "line 3", "line 4", "> B E four", "line 5",
+                               "line 6", "line 7", "line 8", "line 9", "line 10"}));
+  EXPECT_EQ(marks(), 0);
+  EXPECT_EQ(query("RECORDING"), "ON");
+  run("UNDO");
+  run("UNDO");
+  Lines text;
+  for (const auto& e : elements())
+    if (e.rfind("> ", 0) != 0) text.push_back(e);
+  EXPECT_EQ(text, (Lines{"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8",
+                         "line 9", "line 10"}))
+      << "the list's own edits are no changes to undo";
+}
+
 TEST_F(Lines10, TheListsOwnEditsMarkNoMessageChanged) {
   load({err(0, 0, 0, "A E", "the file"), err(1, 1, 2, "B E", "first line")});
   errorList()->runCommand(1043);
@@ -162,10 +197,16 @@ TEST_F(Lines10, OpeningMarksTheColumnsOrTheLineAndRestoresTheEditorsSettings) {
   open(0);
   EXPECT_EQ(query("LINENUMBER"), "4");
   EXPECT_EQ(query("POSITION"), "5");
+  EXPECT_EQ(query("BLOCKTYPE"), "STREAM");
+  // From the column after the end back to the start: the cursor rests on the start.
+  EXPECT_EQ(query("BLOCKSTART"), "4 5");
+  EXPECT_EQ(query("BLOCKEND"), "4 10");
   EXPECT_EQ(query("RECORDING"), "ON");
   EXPECT_EQ(query("LIMITERROR"), limit);
   open(1);
   EXPECT_EQ(query("LINENUMBER"), "6");
+  EXPECT_EQ(query("BLOCKTYPE"), "ELEMENT");
+  EXPECT_EQ(query("BLOCKSTART"), "6 0");
 }
 
 TEST_F(Lines10, KeysFromTestUiOpenTheCursoredMessage) {
@@ -205,6 +246,7 @@ TEST_F(Lines10, EditsOfMarkedLinesComeBackToTheList) {
   run("FIND LINE 3");
   run("DELETE");
   EXPECT_EQ(message(0).icon, 4804u);
+  EXPECT_EQ(errorList()->status(), qxlist::insertTexts(qxlist::listText(1273), "3", file));
   EXPECT_TRUE(errorList()->container().files()[0]->changed);
 }
 

@@ -66,6 +66,17 @@ TEST_F(ListProgram, FindcmdsHitsOpenFromTheListAtTheirLineAndColumn) {
       << "'EXTRACT CLASS'; 'EXTRACT CONTENT'\n"
       << "call lineout '" << out << "', class\n"
       << "call lineout '" << out << "', content\n"
+      // Back to the list, on to the second file's hit.
+      << "'LIST SHOWERRWITHFOCUS'\n"
+      << "'TESTUI KEYS DOWN DOWN ENTER'\n"
+      << "'EXTRACT NAME'; 'EXTRACT LINENUMBER'; 'EXTRACT POSITION'; 'EXTRACT ELEMENT'\n"
+      << "call lineout '" << out << "', name\n"
+      << "call lineout '" << out << "', linenumber\n"
+      << "call lineout '" << out << "', position\n"
+      << "'FIND ELEMENT' element + 1\n"
+      << "'EXTRACT CLASS'; 'EXTRACT CONTENT'\n"
+      << "call lineout '" << out << "', class\n"
+      << "call lineout '" << out << "', content\n"
       << "call lineout '" << out << "'\n"
       << "'EXIT'\n";
   ps::ExitStatus end = ps::runProgram(std::string(VANT_BIN_DIR) + "/edithost",
@@ -74,12 +85,9 @@ TEST_F(ListProgram, FindcmdsHitsOpenFromTheListAtTheirLineAndColumn) {
   std::istringstream lines(read(out));
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 5u) << read(out);
-  EXPECT_EQ(got[0], work + "/a.c");
-  EXPECT_EQ(got[1], "2");
-  EXPECT_EQ(got[2], "10");
-  EXPECT_EQ(got[3], "MESSAGE");
-  EXPECT_EQ(got[4].rfind("VANTFIND I return needle(1);", 0), 0u) << got[4];
+  EXPECT_EQ(got, (std::vector<std::string>{work + "/a.c", "2", "10", "MESSAGE", "VANTFIND I return needle(1);",
+                                            work + "/b.c", "1", "4", "MESSAGE", "VANTFIND I /* needle */"}))
+      << read(out);
   EXPECT_FALSE(fs::exists(evt)) << "Auto Delete removes the events file when the list goes";
 }
 

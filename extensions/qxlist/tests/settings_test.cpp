@@ -70,9 +70,13 @@ TEST_F(Settings, AutoDeleteAtCloseDeletesTheListedFilesAndEmptiesTheList) {
     std::string a = events("a.evt", {fid("/w/a"), err("x")});
     auto& w = window();
     if (!autoDelete) w.runCommand(1052);
+    // A source shown by mistake is no events file: Auto Delete leaves it.
+    std::string source = write("keep.c", "int x;\n");
+    qxlist::loadEventsFile(w, source);
     qxlist::loadEventsFile(w, a);
     EXPECT_EQ(list("CLOSE"), 0);
     EXPECT_EQ(fs::exists(a), !autoDelete);
+    EXPECT_TRUE(fs::exists(source));
     VANTProfile p("Application settings", "ZRNCVANT.INI");
     EXPECT_EQ(p.elementWithKey("Opened files", "Error List").empty(), autoDelete);
     EXPECT_EQ(p.elementWithKey("Auto Delete", "Error List"), autoDelete ? "1" : "0");
