@@ -31,6 +31,9 @@ int logged(const std::string& server, const char* operation, const std::string& 
   return rc;
 }
 
+// A fault rule's 657 or 658 is an answer about a part's information only.
+bool informationOnly(int rc) { return rc == ADE_RC_PART_CHECKED_OUT || rc == ADE_RC_PART_OURS; }
+
 // The server and the fault rule "PART"; 0 when the request may go on.
 int openServer(const char* server, std::string& name, ServerConfig& config) {
   if (!server) return ADE_RC_SERVER_UNUSABLE;
@@ -83,7 +86,7 @@ int AdeLibPartInfo(const char* server, const AdeLibPartRequest* request, AdeLibP
                                    std::to_string(request->reserved) + "," + logText(request->library) +
                                    "," + logText(request->part)
                              : "(null)";
-  if (rc != 0 && rc != ADE_RC_PART_CHECKED_OUT && rc != ADE_RC_PART_OURS)
+  if (rc != 0 && !informationOnly(rc))
     return logged(name, "AdeLibPartInfo", args, rc);
   if (!request || !result || !result->information || !result->length)
     return logged(name, "AdeLibPartInfo", args, ADE_RC_INVALID_PARAMETER);
@@ -117,6 +120,7 @@ int AdeLibGetPart(const char* server, unsigned long mode, const char* library, c
   std::string name;
   ServerConfig config;
   int rc = openServer(server, name, config);
+  if (informationOnly(rc)) rc = 0;
   std::string args = std::to_string(mode) + "," + logText(library) + "," + logText(part);
   if (rc) return logged(name, "AdeLibGetPart", args, rc);
   if (!hostName) return logged(name, "AdeLibGetPart", args, ADE_RC_INVALID_PARAMETER);
@@ -135,6 +139,7 @@ int AdeLibChgPartInfo(const char* server, const char* library, const char* part,
   std::string name;
   ServerConfig config;
   int rc = openServer(server, name, config);
+  if (informationOnly(rc)) rc = 0;
   std::string stamp = timeStamp16 ? std::string(timeStamp16, 16) : std::string();
   for (char& c : stamp)
     if (c == '\0') c = '0';  // a new member's stamp of zeros
