@@ -6,6 +6,7 @@
 #include "host/programs.h"
 #include "host/store.h"
 #include "platform/system/profile_store.h"
+#include "toolset/cmdline.h"
 
 #include "vant_testing/home.h"
 
@@ -146,6 +147,55 @@ TEST_F(VantPart, AnyOtherResultShowsItsMessageAndOpensNothing) {
   EXPECT_NE(shown[0].text.find(kPart), std::string::npos) << "the part names the message";
   EXPECT_TRUE(leftInTmp().empty()) << "no working copy is left behind";
   EXPECT_EQ(lockPid("PAYPART"), 0);
+}
+
+TEST_F(VantPart, InsertFetchesAPartUnlessAnotherJobHasItCheckedOut) {
+  // The insert ends in the editor's GET, which answers for a part as for a local file.
+  const std::string local = vant::testing::homeDir() + "/insert.rpg";
+  std::ofstream(local) << "x\n";
+  const int get = vant("I " + local);
+  shown.clear();
+  EXPECT_EQ(vant("I \"<SYS1/KVD>" + kPart + "\""), get);
+  EXPECT_TRUE(shown.empty());
+  auto requests = partRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1], "AdeLibGetPart 2147483648,KVD," + kPart);
+  EXPECT_EQ(lockPid("PAYPART"), 0) << "an insert locks nothing";
+  EXPECT_TRUE(leftInTmp().empty()) << "its copy is deleted at once";
+
+  ASSERT_TRUE(host::setFault("SYS1", "PART", 657));
+  EXPECT_EQ(vant("I \"<SYS1/KVD>" + kPart + "\""), 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].id, "ZRN0657W");
+}
+
+TEST_F(VantPart, NamesAndValuesWithBlanksAndQuotesPassOnAsOneWord) {
+  const std::string quoted = "PAY \"Q\" 1.RPG";
+  ASSERT_TRUE(host::saveLibraryPart("SYS1", {quoted, "RPGLE", "LIB/QRPGSRC(PAYPART)", ""}));
+  ASSERT_EQ(vant("L " + CmdLine::quote("<SYS1/KVD>" + quoted) + " -ST " + CmdLine::quote("A \"B")), 2);
+  Document* d = current();
+  EXPECT_EQ(std::string(recordOf(d)->partName), quoted);
+  // The recent-file command opens the same part again, with the same source type.
+  std::string recent = query(d, "RECENTFILECMD");
+  ASSERT_EQ(recent.rfind("VANT L ", 0), 0u) << recent;
+  auto words = CmdLine::split(recent.substr(7));
+  ASSERT_GE(words.size(), 3u) << recent;
+  EXPECT_EQ(words[0], "<SYS1/KVD>" + quoted) << recent;
+  EXPECT_EQ(words[1], "-ST");
+  EXPECT_EQ(words[2], "A \"B") << recent;
+  ASSERT_EQ(lexqquit(d), 0);
+
+  // Each file a pattern matches opens under its own name.
+  const std::string dir = vant::testing::homeDir() + "/odd names";
+  fs::create_directories(dir);
+  for (const char* n : {"say \"hi\".txt", "two words.txt"}) std::ofstream(dir + "/" + n) << "x\n";
+  ASSERT_EQ(vant("L " + CmdLine::quote(dir + "/*.txt") + " -ST " + CmdLine::quote("X Y")), 0);
+  std::vector<std::string> opened;
+  for (Document* o = start->document->next; o && o != start->document; o = o->next) {
+    opened.push_back(o->name);
+    EXPECT_STREQ(recordOf(o)->sourceType, "X Y") << o->name;
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{dir + "/say \"hi\".txt", dir + "/two words.txt"}));
 }
 
 TEST_F(VantTest, StarStoresThePathListUnderBothApplications) {
