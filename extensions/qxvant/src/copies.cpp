@@ -5,9 +5,11 @@
 // removes the copies whose owners no longer run, as the host no longer counts their locks.
 #include "vant.h"
 
+#include "toolset/hostreq.h"
 #include "toolset/util32.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -67,6 +69,16 @@ void claimCopy(const std::string& copy) {
 void removeCopy(const std::string& copy) {
   if (copy.empty()) return;
   forgetFileSettings(copy);
+  // Where the file system keeps no attributes they live in a file beside the copy, which goes
+  // with the last of them.
+  struct stat st {};
+  if (::lstat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const char* names[] = {".WHEREFROM", ".WHENFROM", ".SEQNUM", ".LRECL", nullptr};
+    const char* values[] = {"", "", "", "", nullptr};
+    const std::uint16_t lengths[] = {0, 0, 0, 0, 0};
+    const std::int16_t types[] = {ADE_EA_TEXT, ADE_EA_TEXT, ADE_EA_TEXT, ADE_EA_TEXT, 0};
+    TarvosSetEAs(copy.c_str(), names, values, lengths, types);
+  }
   ::unlink(copy.c_str());
   ::unlink(markOf(copy).c_str());
 }

@@ -23,6 +23,11 @@
 #include <sstream>
 #include <thread>
 
+// hostreq's switch that keeps attributes in a file beside each file (its tests' hook).
+namespace toolset::detail {
+void forceSidecar(bool on);
+}
+
 namespace fs = std::filesystem;
 namespace host = platform::host;
 using vanttest::VantTest;
@@ -196,6 +201,16 @@ TEST_F(VantPart, NamesAndValuesWithBlanksAndQuotesPassOnAsOneWord) {
     EXPECT_STREQ(recordOf(o)->sourceType, "X Y") << o->name;
   }
   EXPECT_EQ(opened, (std::vector<std::string>{dir + "/say \"hi\".txt", dir + "/two words.txt"}));
+}
+
+TEST_F(VantTest, QuittingLeavesNothingOfTheCopyWhereAttributesLiveBesideIt) {
+  toolset::detail::forceSidecar(true);
+  makeMember("PAY01", {"one"});
+  ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
+  EXPECT_EQ(leftInTmp().size(), 3u) << "the copy, its attributes and its mark";
+  ASSERT_EQ(lexqquit(current()), 0);
+  toolset::detail::forceSidecar(false);
+  EXPECT_EQ(leftInTmp(), std::vector<std::string>{});
 }
 
 TEST_F(VantTest, StarStoresThePathListUnderBothApplications) {
