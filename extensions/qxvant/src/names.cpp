@@ -2,6 +2,7 @@
 // working copy names and the check of local names.
 #include "vant.h"
 
+#include "toolset/cmdline.h"
 #include "toolset/hostreq.h"
 #include "toolset/msginfo.h"
 #include "toolset/util32.h"
@@ -74,8 +75,14 @@ std::string trim(const std::string& s) {
 }
 
 std::string quotedName(const std::string& name) {
-  return name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+  // The editor ends a quoted name at a quote that a blank or the end follows; one that begins
+  // with a quote must be quoted too, or its quote would be taken for the opening one.
+  return name.find(' ') != std::string::npos || (!name.empty() && name[0] == '"')
+             ? "\"" + name + "\""
+             : name;
 }
+
+std::string quotedWord(const std::string& word) { return CmdLine::quote(word); }
 
 SplitName splitName(const std::string& name) {
   SplitName s;
@@ -144,6 +151,7 @@ std::string tmpFilename(const std::string& directory, const std::string& suffix)
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       ::close(fd);
+      if (directory.empty()) claimCopy(name);
       return name;
     }
     if (errno != EEXIST && errno != EACCES && errno != ELOOP)
@@ -155,6 +163,10 @@ int localNameCheck(const std::string& name, bool forWriting) {
   if (name == kUntitled) return 0;
   if (name.empty() || name.size() > PATH_MAX || name.find_first_of("*?") != std::string::npos)
     return -1;
+  // A pipe, device or directory is no file to edit; opening a pipe for reading would wait for
+  // a writer.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::close(fd);

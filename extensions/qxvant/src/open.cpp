@@ -41,12 +41,6 @@ struct OpenOptions {
   }
 };
 
-void removeCopy(const std::string& file) {
-  if (file.empty()) return;
-  forgetFileSettings(file);
-  ::unlink(file.c_str());
-}
-
 // The editor's view of the prefix: sequence numbers and dates take 12 columns.
 void prefixFormat(EditHandle* h, const MemberRecord& r) {
   int reserve = r.sequenced() ? 12 : 0;
@@ -78,7 +72,7 @@ int browseCopy(EditHandle* h, const MemberRecord& open, const std::string& docum
   EditHandle call = *h;
   int rc = EditInvokeCommand(&call, "QLQUIL", ("QL " + load).c_str());
   if (rc < 0 || rc == 3) {
-    ::unlink(file.c_str());
+    removeCopy(file);
     return rc;
   }
   EditSetFileDataPtr(&call, copy.release());
@@ -136,6 +130,34 @@ int checkMember(EditHandle* h, const std::string& server, std::string& hostName,
   return 0;
 }
 
+// Resolves a library part (its information, then its member): 0 with the host name and the
+// part's source type; else the message has been shown. `goOn` are the information results that
+// let the open go on besides 0; 657 makes the open a BROWSE open.
+int resolvePart(EditHandle* h, const std::string& server, const std::string& part, bool& browse,
+                std::initializer_list<int> goOn, std::string& hostName, std::string& sourceType) {
+  AdeLibPartRequest request{ADE_PART_INFO_REQUEST, static_cast<std::uint32_t>(ADE_PART_ALL_FIELDS), 0,
+                            "KVD", part.c_str()};
+  char information[ADE_PART_INFO_SIZE] = {};
+  std::uint32_t length = ADE_PART_INFO_SIZE;
+  AdeLibPartResult result{0, information, &length, 0};
+  int rc = AdeLibPartInfo(server.c_str(), &request, &result, 1);
+  bool fine = rc == 0 || std::find(goOn.begin(), goOn.end(), rc) != goOn.end();
+  if (fine) {
+    if (rc == ADE_RC_PART_CHECKED_OUT) browse = true;
+    char name[64] = {};
+    rc = AdeLibGetPart(server.c_str(), browse ? ADE_PART_BROWSE : ADE_PART_CHECKOUT, "KVD",
+                       part.c_str(), name);
+    if (rc == 0) {
+      hostName = std::string(name, strnlen(name, sizeof name));
+      const char* type = information + ADE_PART_INFO_SOURCE_TYPE;
+      sourceType = trim(std::string(type, strnlen(type, 10)));
+      return 0;
+    }
+  }
+  if (hostMessage(h, part, rc) == 3) subcommand(h, "D");
+  return rc ? rc : -1;
+}
+
 // Every file the local pattern matches opens as if named alone, with the options that the
 // single open needs: 0 when one matched at least, -6 when none did.
 int openMatches(EditHandle* h, const std::string& pattern, const OpenOptions& o) {
@@ -159,10 +181,10 @@ int openMatches(EditHandle* h, const std::string& pattern, const OpenOptions& o)
   std::sort(names.begin(), names.end());
   std::string options;
   if (o.browse.isSpecified()) options += " -V";
-  if (o.srcType.isSpecified()) options += " -ST " + o.srcType.parm(1);
-  if (o.prompt.isSpecified()) options += " -P " + o.prompt.parm(1);
-  if (o.seqNum.isSpecified()) options += " -N " + o.seqNum.parm(1);
-  for (const std::string& n : names) openMember(h, "L " + quotedName(dir + n) + options);
+  if (o.srcType.isSpecified()) options += " -ST " + quotedWord(o.srcType.parm(1));
+  if (o.prompt.isSpecified()) options += " -P " + quotedWord(o.prompt.parm(1));
+  if (o.seqNum.isSpecified()) options += " -N " + quotedWord(o.seqNum.parm(1));
+  for (const std::string& n : names) openMember(h, "L " + quotedWord(dir + n) + options);
   return 0;
 }
 
@@ -203,7 +225,7 @@ int openMember(EditHandle* h, const std::string& parms) {
   cmd.parse();
   if (cmd.isHelpRequested()) {
     int topic = o.browse.isSpecified() ? 221 : o.event.isSpecified() || o.focus.isSpecified() ? 222 : 220;
-    return UtilStartProcess("vistel", "ZRNGSQMW.INF \"" + text(topic) + "\""), 0;
+    return UtilStartProcess("vistel", "ZRNGSQMW.INF " + quotedWord(text(topic))), 0;
   }
   std::string name = cmd.file(1);
   if (name.empty()) name = kUntitled;
@@ -218,14 +240,15 @@ int openMember(EditHandle* h, const std::string& parms) {
   std::string server = split.prefixed ? split.server : "LOCAL";
   bool host = split.prefixed && server != "LOCAL";
   bool sequenced = false;
-  std::string hostName, display, localFile;
+  bool part = false;
+  std::string hostName, display, localFile, partName;
   if (split.prefixed && !host) name = split.rest;
 
   if (host) {
     if (server.size() >= 4 && server.compare(server.size() - 4, 4, "/KVD") == 0) {
-      // Library parts need the development manager's calls, which this host does not offer.
-      hostMessage(h, split.rest, ADE_RC_NOT_FOUND);
-      return -6;
+      part = true;
+      server.resize(server.size() - 4);
+      partName = split.rest;
     }
     sequenced = true;
     if (!serverKnown(h, server)) return -6;
@@ -233,9 +256,13 @@ int openMember(EditHandle* h, const std::string& parms) {
       hostMessage(h, server, 32753);
       return -6;
     }
-    hostName = upperCaseFileName(split.rest);
-    if (int rc = checkMember(h, server, hostName, browse, sequenced)) return rc;
-    display = "<" + server + ">" + hostName;
+    if (part) {
+      display = "<" + server + "/KVD>" + partName;
+    } else {
+      hostName = upperCaseFileName(split.rest);
+      if (int rc = checkMember(h, server, hostName, browse, sequenced)) return rc;
+      display = "<" + server + ">" + hostName;
+    }
   } else {
     int check = localNameCheck(name, false);
     if (name.find_first_of("*?") == std::string::npos && (check == -1 || (check == 0 && browse))) {
@@ -252,7 +279,7 @@ int openMember(EditHandle* h, const std::string& parms) {
 
   if (o.event.isSpecified() || o.focus.isSpecified()) {
     std::string p = o.focus.isSpecified() ? "SHOWERRWITHFOCUS " : "SHOWERR ";
-    if (!untitled) p += quotedName(name) + " " + server;
+    if (!untitled) p += quotedWord(name) + " " + quotedWord(server);
     return command(h, "LIST", p);
   }
 
@@ -271,18 +298,21 @@ int openMember(EditHandle* h, const std::string& parms) {
     return openMatches(h, name, o);
 
   auto record = std::make_unique<MemberRecord>();
+  std::string partType;
   if (host) {
+    if (transfer) return -6;  // another open's fetch still runs
     localFile = tmpFilename({}, "QMW");
+    if (part && resolvePart(h, server, partName, browse, {ADE_RC_PART_CHECKED_OUT, ADE_RC_PART_OURS},
+                            hostName, partType) != 0) {
+      removeCopy(localFile);
+      return -6;
+    }
     auto t = std::make_unique<MemberRecord>();
     t->transferFlags = static_cast<uint32_t>(ADE_XFER | (dbcs() ? ADE_XFER_DBCS : 0UL) |
                                              (browse ? 0UL : ADE_XFER_LOCK));
     setField(t->server, server);
     setField(t->hostName, hostName);
     setField(t->localFile, localFile);
-    if (transfer) {  // another open's fetch still runs
-      ::unlink(localFile.c_str());
-      return -6;
-    }
     transfer = t.get();
     command(h, "SUBMIT", "NONE SYNCH \"" + text(1326) + "\" VANT V");
     transfer = nullptr;
@@ -316,7 +346,9 @@ int openMember(EditHandle* h, const std::string& parms) {
   std::string lang;
   try {
     VANTProfile p(kAppSettings, kSettingsFile);
-    if (sourceType.empty() && hostPath) {
+    if (sourceType.empty() && part) {
+      sourceType = !partType.empty() ? upper(partType) : upper(p.getSourceTypeForFilePattern(partName));
+    } else if (sourceType.empty() && hostPath) {
       sourceType = upper(p.getSourceTypeForFilePattern(host ? hostName : name));
     } else if (sourceType.empty() && !untitled) {
       char buffer[1024] = "";
@@ -342,9 +374,9 @@ int openMember(EditHandle* h, const std::string& parms) {
   if (sequenced) load += " -PF 999999XXXXXX -PT " + today();
   if (dbcs()) load += " -SOSI MAINTAIN";
   std::string remembered = unknown.empty() ? "" : " " + unknown;
-  if (!o.docType.parm(1).empty()) remembered += " -DT " + o.docType.parm(1);
-  else if (!o.langProf.parm(1).empty()) remembered += " -L " + o.langProf.parm(1);
-  if (!sourceType.empty()) remembered += " -ST " + sourceType;
+  if (!o.docType.parm(1).empty()) remembered += " -DT " + quotedWord(o.docType.parm(1));
+  else if (!o.langProf.parm(1).empty()) remembered += " -L " + quotedWord(o.langProf.parm(1));
+  if (!sourceType.empty()) remembered += " -ST " + quotedWord(sourceType);
   if (browse) remembered += " -V";
   if (sequenced) remembered += " -N Y";
 
@@ -360,8 +392,9 @@ int openMember(EditHandle* h, const std::string& parms) {
   if (host) command(&doc, "QLQUIL", "SET NAME " + display);
   else if (!untitled && upper(query(&doc, "BROWSE")) == "ON") browse = true;
 
-  record->flags = static_cast<uint8_t>((host ? kHostMember : 0) | (sequenced ? kSequenced : 0) |
-                                       (browse ? kBrowseCopy : 0));
+  record->flags = static_cast<uint8_t>((host ? kHostMember : 0) | (part ? kLibraryPart : 0) |
+                                       (sequenced ? kSequenced : 0) | (browse ? kBrowseCopy : 0));
+  if (part) setField(record->partName, partName);
   setField(record->server, server);
   setField(record->localFile, localFile);
   if (host) setField(record->hostName, hostName);
@@ -376,7 +409,7 @@ int openMember(EditHandle* h, const std::string& parms) {
   MemberRecord* r = record.release();
   EditSetFileDataPtr(&doc, r);
 
-  if (!untitled) command(&doc, "QLQUIL", "SET RECENTFILECMD VANT L " + quotedName(display) + " " + remembered);
+  if (!untitled) command(&doc, "QLQUIL", "SET RECENTFILECMD VANT L " + quotedWord(display) + " " + remembered);
   if (browse) {
     command(&doc, "SET", "BROWSE ON");
     command(&doc, "SET", "READONLY ON");
@@ -418,12 +451,22 @@ int insertMember(EditHandle* h, const std::string& parms) {
   bool host = split.prefixed && server != "LOCAL";
   std::string file = split.prefixed && !host ? split.rest : name;
   if (host) {
+    const bool part = server.size() >= 4 && server.compare(server.size() - 4, 4, "/KVD") == 0;
+    if (part) server.resize(server.size() - 4);
     if (!serverKnown(h, server)) return 1;
-    char lib[16], f[16], mbr[16];
-    std::string hostName = upperCaseFileName(split.rest);
-    if (UtilVfyKOSNativeFileSpec(server.c_str(), hostName.c_str(), lib, f, mbr, 1, 1) != 0) {
-      hostMessage(h, hostName, 257);
-      return 1;
+    std::string hostName;
+    if (part) {
+      // An insert reads the part; a part that another job has checked out is not offered.
+      bool browse = false;
+      std::string type;
+      if (resolvePart(h, server, split.rest, browse, {ADE_RC_PART_OURS}, hostName, type) != 0) return 1;
+    } else {
+      char lib[16], f[16], mbr[16];
+      hostName = upperCaseFileName(split.rest);
+      if (UtilVfyKOSNativeFileSpec(server.c_str(), hostName.c_str(), lib, f, mbr, 1, 1) != 0) {
+        hostMessage(h, hostName, 257);
+        return 1;
+      }
     }
     if (transfer) return -6;
     MemberRecord t;
@@ -437,7 +480,7 @@ int insertMember(EditHandle* h, const std::string& parms) {
     transfer = nullptr;
     if (t.transferResult != 0) {
       removeCopy(file);
-      hostMessage(h, hostName, t.transferResult);
+      if (hostMessage(h, hostName, t.transferResult) == 3) subcommand(h, "D");
       return t.transferResult;
     }
   }

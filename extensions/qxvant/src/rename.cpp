@@ -93,7 +93,7 @@ int renameDocument(EditHandle* h, const std::string& parms) {
   if (toHost) {
     int rc = AdeLock(server.c_str(), name.c_str(), ADE_XFER_LOCK, stamp);
     if (rc != 0 && rc != ADE_RC_NO_SUCH_MEMBER) {
-      if (!newCopy.empty()) ::unlink(newCopy.c_str());
+      removeCopy(newCopy);
       // The member that cannot be taken is the new one: it names the message.
       hostMessage(h, name, rc);
       return 1;
@@ -112,8 +112,7 @@ int renameDocument(EditHandle* h, const std::string& parms) {
   } else {
     if (r->host()) {
       if (!r->browse()) AdeLock(r->server, r->hostName, 0, r->timeStamp);
-      forgetFileSettings(r->localFile);
-      ::unlink(r->localFile);
+      removeCopy(r->localFile);
     }
     r->flags &= static_cast<uint8_t>(~(kHostMember | kLibraryPart));
     setField(r->server, "LOCAL");
@@ -135,8 +134,7 @@ int closeDocument(EditHandle* h) {
   if (!r) return 0;
   if (r->host()) {
     if (!r->browse()) AdeLock(r->server, r->hostName, 0, r->timeStamp);
-    forgetFileSettings(r->localFile);
-    ::unlink(r->localFile);
+    removeCopy(r->localFile);
   }
   forgetAutosave(h, documentKey(*r));
   EditSetFileDataPtr(h, nullptr);

@@ -91,8 +91,10 @@ int putBack(EditHandle* h) {
   else if (dbcs())
     flags |= ADE_XFER_DBCS;
   int rc = AdePutFile(r->server, r->localFile, r->hostName, flags, r->timeStamp);
+  if (rc == 0 && (r->flags & kLibraryPart))
+    rc = AdeLibChgPartInfo(r->server, "KVD", r->partName, r->hostName, r->timeStamp);
   if (rc != 0) {
-    hostMessage(h, r->hostName, rc);
+    if (hostMessage(h, r->hostName, rc) == 3) subcommand(h, "D");
     return rc;
   }
   // A new member is locked after its first put; the lock fills the stamp.

@@ -91,8 +91,10 @@ std::string tmpFilename(const std::string& directory, const std::string& suffix)
 int localNameCheck(const std::string& name, bool forWriting);
 // "*" any run, "?" any one character.
 bool matches(const std::string& pattern, const std::string& text);
-// The name, in double quotes when it holds a blank.
+// The name as the editor's file commands take it: in double quotes when it holds a blank.
 std::string quotedName(const std::string& name);
+// The word as VANT's own command texts take it (CmdLine): quoted when it holds a blank or quote.
+std::string quotedWord(const std::string& word);
 std::string upper(std::string s);
 std::string trim(const std::string& s);
 // Removes the editor's per-file settings section of a local file (errors ignored).
@@ -102,7 +104,18 @@ std::string attribute(const std::string& file, const char* name);
 bool dbcs();
 std::string today();
 
+// ---- working copies ----------------------------------------------------------------------
+// Each working copy in the temporary directory is marked with the process that made it, so
+// that the copies of an editor that ended without closing its documents can be removed.
+void claimCopy(const std::string& copy);
+// Removes a working copy, its file settings section and its mark.
+void removeCopy(const std::string& copy);
+// Removes the marked copies of processes that no longer run (the extension's first use).
+void removeOrphanedCopies();
+
 // ---- subcommands -------------------------------------------------------------------------
+// Runs a subcommand as the dispatch does (the command shell's "D" after a host failure).
+int subcommand(EditHandle* h, const std::string& parms);
 int openMember(EditHandle* h, const std::string& parms);   // L, X
 int insertMember(EditHandle* h, const std::string& parms); // I
 int fetch(EditHandle* h);                                   // V

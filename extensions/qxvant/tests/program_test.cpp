@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,28 @@ class VantProgram : public ::testing::Test {
     return out;
   }
 
+  // Working copies and their marks that are left in the temporary directory.
+  std::vector<std::string> copiesLeft() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(tmp)) {
+      std::string n = e.path().filename();
+      if (n.rfind("Q", 0) == 0 || n.rfind(".Q", 0) == 0) out.push_back(n);
+    }
+    return out;
+  }
+
+  // The autosave files the settings still name for a document.
+  std::vector<std::string> autosaveEntries(const std::string& key) const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(vant::testing::homeDir())) {
+      if (e.path().filename() != "ZRNCVANT.INI") continue;
+      std::istringstream in(read(e.path()));
+      for (std::string l; std::getline(in, l);)
+        if (l.rfind(key + "=", 0) == 0) out.push_back(l);
+    }
+    return out;
+  }
+
   // Headless, the editor reports on standard error: it goes to `errors` when one is named.
   ps::ExitStatus edit(const std::vector<std::string>& args, const std::string& errors = "") {
     std::vector<std::string> all = {"-VANT"};
@@ -126,6 +149,67 @@ TEST_F(VantProgram, OpensChangesSavesAndQuitsAMemberThatHostctlMade) {
   EXPECT_EQ(memberLines(), (std::vector<std::string>{"     C     AMOUNT    ADD       NEW",
                                                      "     C                   RETURN"}));
   EXPECT_FALSE(host::lockHolder("SYS1", "LIB", "QRPGSRC", "PAY01")) << "quitting unlocks it";
+  EXPECT_EQ(copiesLeft(), std::vector<std::string>{});
+  EXPECT_EQ(autosaveEntries(kMember), std::vector<std::string>{});
+}
+
+TEST_F(VantProgram, OpensChangesSavesAndQuitsALibraryPartThatHostctlMade) {
+  std::ofstream(work + "/part.rpg", std::ios::binary) << "     C     AMOUNT    ADD       OLD\n";
+  hostctl({"library", "SYS1", "LIB"});
+  hostctl({"file", "SYS1", "LIB", "QRPGSRC", "-rcdlen", "92"});
+  hostctl({"part", "SYS1", "PAY01.RPG", "LIB/QRPGSRC(PAY01)", work + "/part.rpg", "-type", "RPGLE"});
+  const std::string part = "<SYS1/KVD>PAY01.RPG";
+  ps::ExitStatus end = edit({part, "-NOLOGO", "-C", "MULT", ";CHANGE", "/OLD/NEW/", ";SAVE;EXIT"});
+  ASSERT_FALSE(end.timedOut()) << "the editor did not end by itself";
+  EXPECT_TRUE(end.exited());
+  EXPECT_EQ(end.code, 0) << read(tmp + "/macro.log");
+  EXPECT_EQ(memberLines(), (std::vector<std::string>{"     C     AMOUNT    ADD       NEW"}));
+  EXPECT_FALSE(host::lockHolder("SYS1", "LIB", "QRPGSRC", "PAY01")) << "quitting unlocks it";
+  EXPECT_EQ(copiesLeft(), std::vector<std::string>{});
+  EXPECT_EQ(autosaveEntries(part), std::vector<std::string>{});
+  // The part took the update after the put.
+  std::string parts = vant::testing::homeDir() + "/parts.out";
+  ps::ProcessOptions o = options();
+  o.standardOutput = parts;
+  ASSERT_TRUE(ps::runProgram(kHostCtl, {"parts", "SYS1"}, 20s, o).exited());
+  std::string listed = read(parts);
+  EXPECT_EQ(listed.rfind("PAY01.RPG\tRPGLE\tLIB/QRPGSRC(PAY01)\t", 0), 0u) << listed;
+  EXPECT_EQ(listed.find("\t-\t"), std::string::npos) << "an update stamp is recorded: " << listed;
+}
+
+TEST_F(VantProgram, TheNextStartRemovesTheCopiesOfAnEditorEndedBySigterm) {
+  makeMember("first\n");
+  // Without a start-up command the editor stays, as an instance does, until it is ended.
+  ps::Process editor = ps::Process::start(kEditHost, {"-VANT", kMember, "-NOLOGO"}, options());
+  ASSERT_TRUE(editor.started()) << editor.error();
+  struct Ender {
+    ps::Process& p;
+    ~Ender() {
+      p.kill(SIGKILL);
+      p.wait(10s);
+    }
+  } ender{editor};
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       copiesLeft().size() < 2 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
+  std::vector<std::string> left = copiesLeft();
+  ASSERT_EQ(left.size(), 2u) << "the working copy and its mark";
+  ASSERT_TRUE(editor.kill(SIGTERM));
+  ASSERT_FALSE(editor.wait(20s).timedOut());
+  EXPECT_EQ(copiesLeft(), left) << "an editor ended by a signal closes nothing";
+
+  // An editor that runs beside it keeps its copies: only those of ended editors go.
+  const std::string other = tmp + "/Q0000099.QMW";
+  std::ofstream(other) << "x";
+  std::ofstream(tmp + "/.Q0000099.QMW.owner") << ::getpid() << "\n";
+
+  ps::ExitStatus end = edit({kMember, "-NOLOGO", "-C", "EXIT"});
+  ASSERT_FALSE(end.timedOut());
+  EXPECT_EQ(end.code, 0) << read(tmp + "/macro.log");
+  std::vector<std::string> after = copiesLeft();
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{".Q0000099.QMW.owner", "Q0000099.QMW"}));
+  EXPECT_FALSE(host::lockHolder("SYS1", "LIB", "QRPGSRC", "PAY01"));
 }
 
 TEST_F(VantProgram, AnEditorKilledAfterAnAutosaveGivesTheTextBackAtTheNextOpen) {

@@ -86,6 +86,7 @@ struct IMenu::Impl {
       ICommandEvent e(owner, IEvent::command, id, ICommandEvent::menu);
       dispatchUp(owner, e);
     });
+    QObject::connect(a, &QAction::hovered, [this, id] { notice(IEvent::menuHighlight, id); });
     return a;
   }
   IMenuItem itemOf(const QAction* a) const {
@@ -167,6 +168,10 @@ IMenu& IMenu::enableItem(unsigned long id, bool on) {
   return *this;
 }
 bool IMenu::isItemEnabled(unsigned long id) const { return impl_->action(id)->isEnabled(); }
+IMenu& IMenu::highlightItem(unsigned long id) {
+  impl_->action(id)->hover();
+  return *this;
+}
 int IMenu::numberOfItems(unsigned long submenuId) const {
   return static_cast<int>(impl_->containerFor(submenuId)->actions().size());
 }

@@ -727,6 +727,7 @@ bool IEditHandler::dispatchHandlerEvent(IEvent& e) {
 bool IMenuHandler::dispatchHandlerEvent(IEvent& e) {
   if (e.eventId() == IEvent::menuShowing) return menuShowing(static_cast<IMenuEvent&>(e));
   if (e.eventId() == IEvent::menuEnded) return menuEnded(static_cast<IMenuEvent&>(e));
+  if (e.eventId() == IEvent::menuHighlight) return menuHighlighted(static_cast<IMenuEvent&>(e));
   return false;
 }
 bool IHelpHandler::dispatchHandlerEvent(IEvent& e) {

@@ -37,12 +37,24 @@ std::string CmdLineOption::parm(unsigned long i) const {
   return parms_[i - 1];
 }
 
+std::string CmdLine::quote(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\r\n\"") == std::string::npos) return word;
+  std::string q = "\"";
+  for (char c : word) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
 std::vector<std::string> CmdLine::split(const std::string& text) {
   std::vector<std::string> words;
   std::string cur;
   bool inWord = false, quoted = false;
-  for (char c : text) {
-    if (c == '"') {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' && quoted && i + 1 < text.size() && text[i + 1] == '"') {
+      // Two quotes inside a quoted part stand for one, so that any word can be passed on.
+      cur += '"';
+      ++i;
+    } else if (c == '"') {
       quoted = !quoted;
       inWord = true;
     } else if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {

@@ -40,6 +40,16 @@ TEST(CmdLine, SplitsTextWithQuotes) {
   EXPECT_EQ(CmdLine::split("   "), V{});
 }
 
+TEST(CmdLine, AQuotedWordComesBackAsThatOneWord) {
+  // Blanks, quotes and the empty word: each passes through a command text unchanged.
+  const V words{"plain", "a b", "say \"hi\"", "\"", "", "tab\there", "x\"\"y"};
+  std::string text;
+  for (const auto& w : words) text += CmdLine::quote(w) + " ";
+  EXPECT_EQ(CmdLine::split(text), words) << text;
+  EXPECT_EQ(CmdLine::quote("plain"), "plain");
+  EXPECT_EQ(CmdLine::split(R"("a""b" "")"), (V{"a\"b", ""}));
+}
+
 TEST(CmdLine, OptionsByNameOrAbbreviationInAnyCase) {
   CmdLine c("if -a -LineNum -ef out.evt -Col 5 40 *.cbl x.cbl", 0);
   SearchOptions o;

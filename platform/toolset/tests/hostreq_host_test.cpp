@@ -345,3 +345,91 @@ TEST_F(HostReqHost, RunServerProgramDescriptorsAndReturnBlock) {
   EXPECT_EQ(log.back().descriptor, "7,1;0*7*3");
   EXPECT_EQ(log.back().input, "C2C1C440D7C1E8");
 }
+
+namespace {
+// The information record of a part, and the result of asking for it.
+struct PartInfo {
+  int rc = -1;
+  std::string record;
+};
+PartInfo partInfo(const char* part, std::int32_t kind = ADE_PART_INFO_REQUEST,
+                  const char* library = "KVD") {
+  AdeLibPartRequest request{kind, static_cast<std::uint32_t>(ADE_PART_ALL_FIELDS), 0, library, part};
+  char info[ADE_PART_INFO_SIZE];
+  std::memset(info, '#', sizeof info);
+  std::uint32_t length = sizeof info;
+  AdeLibPartResult result{0, info, &length, 0};
+  PartInfo out;
+  out.rc = AdeLibPartInfo("SYS1", &request, &result, 1);
+  out.record.assign(info, length == ADE_PART_INFO_SIZE ? ADE_PART_INFO_SIZE : 0);
+  return out;
+}
+}  // namespace
+
+TEST_F(HostReqHost, LibraryPartsAnswerTheirRecordMemberAndUpdate) {
+  hostctl({"part", "SYS1", "PAY ROLL.RPG", "LIB/QRPGSRC(PAYPART)", home("pay01.rpg"), "-type",
+           "RPGLE", "-text", "Pay roll"});
+  PartInfo free = partInfo("PAY ROLL.RPG");
+  ASSERT_EQ(free.rc, 0);
+  EXPECT_EQ(free.record.substr(0, 21), std::string("LIB/QRPGSRC(PAYPART)") + '\0');
+  EXPECT_EQ(free.record.substr(34, 8), "Pay roll");
+  EXPECT_EQ(free.record.substr(ADE_PART_INFO_SOURCE_TYPE, 10), "RPGLE     ");
+  EXPECT_EQ(free.record[124], ' ');
+
+  char hostName[64] = "x";
+  ASSERT_EQ(AdeLibGetPart("SYS1", ADE_PART_CHECKOUT, "KVD", "PAY ROLL.RPG", hostName), 0);
+  EXPECT_STREQ(hostName, "LIB/QRPGSRC(PAYPART)");
+
+  // The part's member held by this job, then by another one.
+  char stamp[16] = {};
+  ASSERT_EQ(AdeLock("SYS1", hostName, ADE_XFER_LOCK, stamp), 0);
+  EXPECT_EQ(partInfo("PAY ROLL.RPG").rc, ADE_RC_PART_OURS);
+  ASSERT_EQ(AdeLock("SYS1", hostName, 0, stamp), 0);
+  {
+    OtherProcess other("LIB/QRPGSRC(PAYPART)");
+    PartInfo held = partInfo("PAY ROLL.RPG");
+    EXPECT_EQ(held.rc, ADE_RC_PART_CHECKED_OUT);
+    EXPECT_EQ(held.record[124], 'O');
+    EXPECT_EQ(held.record.substr(ADE_PART_INFO_SOURCE_TYPE, 10), "RPGLE     ") << "still given";
+    EXPECT_EQ(AdeLibGetPart("SYS1", ADE_PART_CHECKOUT, "KVD", "PAY ROLL.RPG", hostName), ADE_RC_MEMBER_IN_USE);
+    EXPECT_EQ(AdeLibGetPart("SYS1", ADE_PART_BROWSE, "KVD", "PAY ROLL.RPG", hostName), 0);
+  }
+
+  const char newStamp[17] = "2026122713300001";
+  ASSERT_EQ(AdeLibChgPartInfo("SYS1", "KVD", "PAY ROLL.RPG", "LIB/QRPGSRC(PAYPART)", newStamp), 0);
+  EXPECT_EQ(partInfo("PAY ROLL.RPG").record.substr(98, 16), newStamp);
+  EXPECT_EQ(AdeLibChgPartInfo("SYS1", "KVD", "PAY ROLL.RPG", "LIB/QRPGSRC(PAY01)", newStamp),
+            ADE_RC_PART_REQUEST)
+      << "an update naming another member is not this part's";
+
+  // Every request reached the host's log with its arguments.
+  std::vector<std::string> requests;
+  for (const auto& e : platform::host::callLog("SYS1"))
+    if (e.kind == "REQ") requests.push_back(e.name + " " + e.descriptor);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front(), "AdeLibPartInfo 265,4228005888,0,KVD,PAY ROLL.RPG");
+}
+
+TEST_F(HostReqHost, LibraryPartRequestsThatAreRefused) {
+  hostctl({"part", "SYS1", "PAY.RPG", "LIB/QRPGSRC(PAYPART)", home("pay01.rpg")});
+  struct Case {
+    const char* part;
+    std::int32_t kind;
+    const char* library;
+    int rc;
+  };
+  for (const Case& c : {Case{"NONE.RPG", ADE_PART_INFO_REQUEST, "KVD", ADE_RC_NO_SUCH_PART},
+                        Case{"PAY.RPG", ADE_PART_INFO_REQUEST, "QGPL", ADE_RC_NOT_A_PART_LIBRARY},
+                        Case{"PAY.RPG", 264, "KVD", ADE_RC_PART_REQUEST},
+                        Case{"", ADE_PART_INFO_REQUEST, "KVD", ADE_RC_NO_SUCH_PART}}) {
+    EXPECT_EQ(partInfo(c.part, c.kind, c.library).rc, c.rc) << c.part << " " << c.kind << " " << c.library;
+  }
+  char hostName[64];
+  EXPECT_EQ(AdeLibGetPart("SYS1", 1, "KVD", "PAY.RPG", hostName), ADE_RC_PART_REQUEST);
+  EXPECT_EQ(AdeLibGetPart("NOSUCH", ADE_PART_BROWSE, "KVD", "PAY.RPG", hostName), ADE_RC_SERVER_UNUSABLE);
+  // A fault rule stands in for the host's answers; 657 still gives the record.
+  hostctl({"fault", "SYS1", "PART", "657"});
+  PartInfo faulted = partInfo("PAY.RPG");
+  EXPECT_EQ(faulted.rc, ADE_RC_PART_CHECKED_OUT);
+  EXPECT_EQ(faulted.record.size(), static_cast<std::size_t>(ADE_PART_INFO_SIZE));
+}

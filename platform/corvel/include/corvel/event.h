@@ -44,6 +44,7 @@ class IEvent {
   enum Id : unsigned long {
     command = 1, systemCommand, paint, size, key, mouseClick, mouseMove, focus, select, enter,
     change, menuShowing, menuEnded, help, scroll, frameActivate, frameClose, frameState,
+    menuHighlight,  // an item of a menu became the one under the pointer or keys
     userBase = 1024
   };
 
@@ -200,6 +201,8 @@ class IMenuEvent : public IEvent {
   IMenuEvent(IWindow* w, unsigned long id, unsigned long submenuId, IMenu* m)
       : IEvent(w, id, submenuId), menu_(m) {}
   unsigned long submenuId() const { return parameter1(); }  // 0 for the menu's top level
+  // For menuHighlight: the item now highlighted (parameter 1 too).
+  unsigned long itemId() const { return parameter1(); }
   IMenu* menu() const { return menu_; }
 
  private:
@@ -330,6 +333,7 @@ class IMenuHandler : public IHandler {
  protected:
   virtual bool menuShowing(IMenuEvent&) { return false; }
   virtual bool menuEnded(IMenuEvent&) { return false; }
+  virtual bool menuHighlighted(IMenuEvent&) { return false; }
 };
 
 // Help requests: F1 on a window, or a push button with the help style.

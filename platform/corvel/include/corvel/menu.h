@@ -4,8 +4,9 @@
 // the mnemonic with "~" or "&" ("~~" and "&&" give the sign itself); a tab separates the
 // shortcut text shown at the right ("~Save\tCtrl+S"): the text only, keys stay with the program.
 // Choosing an item sends a command (source `ICommandEvent::menu`) to the menu's owner window and
-// up to its frame; opening and closing a menu or submenu raise `menuShowing` and `menuEnded`
-// (IMenuHandler) there. Operations on an id that no item has raise `IInvalidParameter`.
+// up to its frame; opening and closing a menu or submenu raise `menuShowing` and `menuEnded`,
+// and the item coming under the pointer `menuHighlight` (IMenuHandler) there. Operations on an
+// id that no item has raise `IInvalidParameter`.
 #pragma once
 
 #include "corvel/geometry.h"
@@ -75,6 +76,8 @@ class IMenu {
   IMenu& enableItem(unsigned long id, bool on = true);
   IMenu& disableItem(unsigned long id) { return enableItem(id, false); }
   bool isItemEnabled(unsigned long id) const;
+  // Highlights an item as the pointer does (raises `menuHighlight`), for keys and tests.
+  IMenu& highlightItem(unsigned long id);
   // The items of the menu or a submenu, in order (separators included).
   int numberOfItems(unsigned long submenuId = topLevel) const;
   std::vector<IMenuItem> items(unsigned long submenuId = topLevel) const;

@@ -13,6 +13,7 @@
 //   hostctl calls SERVER
 //   hostctl fault SERVER TARGET CODE | hostctl fault SERVER -clear
 #include "host/convert.h"
+#include "host/library_parts.h"
 #include "host/programs.h"
 #include "host/store.h"
 
@@ -99,7 +100,8 @@ std::vector<std::string> splitWords(const std::string& s) {
 }
 
 const char kUsage[] =
-    "usage: hostctl server|sysval|object|profile|library|file|member|program|list|calls|fault ...\n"
+    "usage: hostctl server|sysval|object|profile|library|file|member|part|parts|program|list|"
+    "calls|fault ...\n"
     "Sets up and lists the emulated host:\n"
     "  server NAME [-ccsid N] [-user U] [-curlib L] [-syslibl \"L1 L2\"] [-usrlibl \"L1 L2\"]\n"
     "              [-unreachable] [-default]\n"
@@ -109,6 +111,8 @@ const char kUsage[] =
     "  library SERVER LIB [-text T]\n"
     "  file SERVER LIB FILE [-rcdlen N] [-text T]\n"
     "  member SERVER LIB/FILE(MBR) TEXTFILE [-seq] [-type T] [-text T]\n"
+    "  part SERVER NAME LIB/FILE(MBR) TEXTFILE [-type T] [-text T] [-seq]\n"
+    "  parts SERVER\n"
     "  program SERVER LIB NAME ATTRIBUTE\n"
     "  list [SERVER [LIB [FILE]]]\n"
     "  calls SERVER\n"
@@ -270,6 +274,41 @@ int main(int argc, char** argv) {
       }
     } else {
       return usage();
+    }
+    return 0;
+  }
+  if (cmd == "part") {
+    // A library part of the development manager: its member is written as `member` writes
+    // one, then the part names it.
+    if (!need(4)) return usage();
+    std::string server = upper(a.words[0]), lib, file, mbr;
+    if (!splitMember(a.words[2], lib, file, mbr)) return fail("not a member name: " + a.words[2]);
+    auto cfg = loadServer(server);
+    auto d = fileDescription(server, lib, file);
+    if (!cfg || !d) return fail("no source file " + lib + "/" + file + " on " + server);
+    auto text = readWholeFile(a.words[3]);
+    if (!text) return fail("cannot read " + a.words[3]);
+    std::size_t bad = 0;
+    auto records = textToRecords(*text, d->recordLength, cfg->ccsid, a.options.count("-seq") > 0,
+                                 todayDate(), &bad);
+    if (!records) return fail("line " + std::to_string(bad) + " is longer than the record");
+    if (!writeMember(server, lib, file, mbr, *records)) return fail("the member cannot be written");
+    std::string type = upper(opt("-type"));
+    MemberInfo info = memberInfo(server, lib, file, mbr).value_or(MemberInfo{});
+    info.sourceType = type;
+    info.text = opt("-text");
+    if (!setMemberInfo(server, lib, file, mbr, info)) return fail("the member cannot be written");
+    LibraryPart part{a.words[1], type, lib + "/" + file + "(" + mbr + ")", opt("-text")};
+    return saveLibraryPart(server, part) ? 0 : fail("the part cannot be kept (name of 1-132 characters, type of 10)");
+  }
+  if (cmd == "parts") {
+    if (!need(1)) return usage();
+    std::string server = upper(a.words[0]);
+    if (!loadServer(server)) return fail("no server " + a.words[0]);
+    for (const auto& p : libraryParts(server)) {
+      auto change = libraryPartChange(server, p.name);
+      std::cout << p.name << "\t" << (p.type.empty() ? "*NONE" : p.type) << "\t" << p.hostName << "\t"
+                << (change ? change->stamp : std::string("-")) << "\t" << p.text << "\n";
     }
     return 0;
   }

@@ -1,4 +1,5 @@
 #include "host/convert.h"
+#include "host/library_parts.h"
 #include "host/programs.h"
 #include "host/store.h"
 #include "host/testing.h"
@@ -239,6 +240,28 @@ TEST(HostJobs, ProgramsLogAndFaults) {
   ASSERT_TRUE(saveServer(c));
   EXPECT_EQ(callProgram("SYS1", "TESTLIB/ECHO", params, "", "").code, kRcUnreachable);
   EXPECT_EQ(runCommand("SYS1", "ADDLIBLE QGPL").code, kRcUnreachable);
+}
+
+TEST(HostStore, TheLastChangeOfALibraryPart) {
+  makeServer("SYS1");
+  ASSERT_TRUE(saveLibraryPart("SYS1", {"PAY.RPG", "RPG", "KVDLIB/QRPGSRC(PAY)", ""}));
+  struct Case {
+    const char* part;
+    std::string hostName, stamp;
+    bool kept;
+  };
+  for (const Case& c : {Case{"PAY.RPG", "KVDLIB/QRPGSRC(PAY)", "2026122714000001", true},
+                        Case{"PAY.RPG", "KVDLIB/QRPGSRC(PAY)", "20261227140000", false},
+                        Case{"PAY.RPG", "KVDLIB/QRPGSRC(PAY)", "2026122714\t00001", false},
+                        Case{"PAY.RPG", std::string(34, 'X'), "2026122714000001", false},
+                        Case{"NONE.RPG", "KVDLIB/QRPGSRC(PAY)", "2026122714000001", false}}) {
+    EXPECT_EQ(setLibraryPartChange("SYS1", c.part, {c.hostName, c.stamp}), c.kept) << c.part << " " << c.stamp;
+  }
+  ASSERT_TRUE(setLibraryPartChange("SYS1", "PAY.RPG", {"KVDLIB/QRPGSRC(PAY)", "2026122714000002"}));
+  auto change = libraryPartChange("SYS1", "PAY.RPG");
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->stamp, "2026122714000002") << "the last one counts";
+  EXPECT_FALSE(libraryPartChange("SYS1", "NONE.RPG"));
 }
 
 TEST(HostStore, ShapesOfLaterRequests) {

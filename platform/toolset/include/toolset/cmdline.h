@@ -2,7 +2,8 @@
 // CmdLine and CmdLineOption: the toolset's command-line parser.
 //
 // Syntax. Words are separated by blanks; in a command-line text a pair of double quotes keeps
-// blanks inside one word (the quotes themselves are dropped, "" is an empty word). A word that
+// blanks inside one word (the quotes themselves are dropped, "" is an empty word); inside such a
+// pair two double quotes stand for one ("a""b" is the word a"b). A word that
 // begins with "-" and has more after it is an option word: "-NAME" or "-ABBR", matched without
 // regard to case against the registered options' names and abbreviations; "-NAME=value" gives
 // the value in the same word. "/" is no option prefix, since it begins every absolute path. The
@@ -69,6 +70,9 @@ class CmdLine {
   const std::vector<std::string>& words() const { return words_; }
   // Splits a command-line text into words by the rules above.
   static std::vector<std::string> split(const std::string& text);
+  // The word as a text that split() gives back as that one word: in double quotes (inner
+  // quotes doubled) when it is empty or holds a blank, a tab or a quote, else as it is.
+  static std::string quote(const std::string& word);
 
  private:
   void findHelp();

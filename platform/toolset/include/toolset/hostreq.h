@@ -120,4 +120,57 @@ int AdeSetFileInfo(const char* server, const char* name, const char* information
 int AdeExecute(const char* server, const char* command, char* buffer, unsigned long flags,
                unsigned long* out1, unsigned long* out2, unsigned long* out3);
 int AdeDeleteFile(const char* server, const char* path, int flag, int reserved);
+
+// Library parts of the host's application development manager (the "KVD" library). A part is
+// named by text (at most 132 characters) and kept in one member.
+//
+// AdeLibPartInfo's request block asks for the information record (kind 265, every field
+// 4228005888) of `part` in `library`; the result block gives the buffer and a pointer to its
+// room, which receives the record's length. The record (ADE_PART_INFO_SIZE bytes):
+//   0 (34) the member "LIB/FILE(MBR)", NUL-padded    34 (50) the description, blank-padded
+//  84 (4)  the library, blank-padded                   88 (10) the source type, blank-padded
+//  98 (16) the part's last change stamp (blanks when none)
+// 114 (10) the user profile of the job that has the part checked out, blanks when none
+// 124 (1)  ' ' free, 'O' checked out by another job, 'C' checked out by this job
+// 125 (8)  the server, blank-padded
+// Results: 0; ADE_RC_PART_CHECKED_OUT (657) when another job has the part checked out, which
+// leaves it to be browsed; ADE_RC_PART_OURS (658) when this job has it already; both fill the
+// record. 650 no such part, 651 a library other than "KVD", 652 a request not understood.
+struct AdeLibPartRequest {
+  std::int32_t kind;
+  std::uint32_t fields;
+  std::int32_t reserved;
+  const char* library;
+  const char* part;
+};
+struct AdeLibPartResult {
+  std::int32_t reserved;
+  char* information;
+  std::uint32_t* length;  // in: the buffer's room; out: the record's length
+  std::int32_t reserved2;
+};
+enum {
+  ADE_PART_INFO_SIZE = 133,
+  ADE_PART_INFO_SOURCE_TYPE = 88,  // offset of the 10-character source type
+  ADE_PART_INFO_REQUEST = 265,
+  ADE_RC_NO_SUCH_PART = 650,
+  ADE_RC_NOT_A_PART_LIBRARY = 651,
+  ADE_RC_PART_REQUEST = 652,
+  ADE_RC_PART_CHECKED_OUT = 657,
+  ADE_RC_PART_OURS = 658,
+};
+enum : unsigned long {
+  ADE_PART_ALL_FIELDS = 4228005888UL,
+  ADE_PART_CHECKOUT = 0x80000000UL,  // AdeLibGetPart: to change it
+  ADE_PART_BROWSE = 0x40000000UL,    // AdeLibGetPart: to read it
+};
+int AdeLibPartInfo(const char* server, const AdeLibPartRequest* request, AdeLibPartResult* result,
+                   int flag);
+// The member that holds the part, "LIB/FILE(MBR)", into `hostName` (at least 34 bytes). A
+// checkout is refused with 296 while another job holds the member.
+int AdeLibGetPart(const char* server, unsigned long mode, const char* library, const char* part,
+                  char* hostName);
+// After a put: records the change of the part (the member put and the 16-byte stamp).
+int AdeLibChgPartInfo(const char* server, const char* library, const char* part,
+                      const char* hostName, const char* timeStamp16);
 }
