@@ -164,7 +164,14 @@ TEST_F(Connection, ASecondConnectAndALostServiceLine) {
     }
     EXPECT_EQ(events.seen, (std::vector<long>{4}));
     EXPECT_FALSE(m->connected());
+    // The simulator records what reached it on its own threads: let the record settle first.
     size_t received = calls().size();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (calls().size() == received) break;
+        received = calls().size();
+    }
     try {
         m->listProcesses();
         ADD_FAILURE();

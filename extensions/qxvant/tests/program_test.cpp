@@ -92,7 +92,10 @@ class VantProgram : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(tmp)) {
       std::string n = e.path().filename();
-      if (n.rfind("Q", 0) == 0 || n.rfind(".Q", 0) == 0) out.push_back(n);
+      // A replacement's own temporary (".<name>.<pid>-<hex>.tmp") lives only while a file is
+      // being written: it is no copy left behind.
+      const bool replacing = n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0;
+      if ((n.rfind("Q", 0) == 0 || n.rfind(".Q", 0) == 0) && !replacing) out.push_back(n);
     }
     return out;
   }
