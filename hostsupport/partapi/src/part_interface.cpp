@@ -1,5 +1,7 @@
 #include "partapi/part_interface.h"
 
+#include "partapi/parts.h"
+
 #include "corvel/application.h"
 #include "platform/system/library.h"
 #include "platform/system/paths.h"
@@ -232,6 +234,35 @@ std::string VendaraPartInterface::getGUIPersistentAttributeNameList(unsigned lon
     if (window.find(w.text) == std::string::npos) names += w.text + " ";
   return names;
 }
+
+// ---- Controls ----------------------------------------------------------------------------------
+
+int VendaraPartInterface::createTControl(TControl** out) {
+  if (!designControl_) designControl_ = new TVendaraPart(this);
+  if (out) *out = designControl_;
+  return 0;
+}
+
+int VendaraPartInterface::createPControl(PControl** out) {
+  auto* p = new PVendaraPart(this);
+  if (out)
+    *out = p;
+  else
+    delete p;
+  return 0;
+}
+
+void VendaraPartInterface::destroyDControl(DControl* control) {
+  delete control;
+  runTimeControl_ = nullptr;
+}
+
+void VendaraPartInterface::destroyPControl(PControl* control) {
+  delete control;
+  persistentControl_ = nullptr;
+}
+
+void VendaraPartInterface::destroyTControl(TControl*) {}
 
 // ---- The part library --------------------------------------------------------------------------
 

@@ -51,6 +51,8 @@ class VendaraPartAttribute {
   void setErrorString(const std::string& t) { errorString_ = t; }
   std::string name() const { return name_; }
   std::string stringValue() const { return stringValue_; }
+  // The value as held, valid until it changes (for the controls that hand out const char*).
+  const char* stringValueText() const { return stringValue_.c_str(); }
   void setStringValue(const std::string& t) { stringValue_ = t; }
   std::uint32_t unsignedLongValue() const { return unsignedLongValue_; }
   void setUnsignedLongValue(std::uint32_t v) { unsignedLongValue_ = v; }

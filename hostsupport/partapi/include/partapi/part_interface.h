@@ -94,6 +94,16 @@ class VendaraPartInterface {
   // The same without the names that occur in the window attribute list.
   std::string getGUIPersistentAttributeNameList(unsigned long version) const;
 
+  // The design-time control, made on first use and the same one ever after; 0.
+  int createTControl(TControl** out);
+  // A new persistent control on this part type, owned by the caller; 0.
+  int createPControl(PControl** out);
+  // Delete the control (when there is one) and forget the reference in any case.
+  void destroyDControl(DControl* control);
+  void destroyPControl(PControl* control);
+  // Nothing: the design-time control lives as long as the interface.
+  void destroyTControl(TControl* control);
+
   // Loads the part library by its module name; corvel::IAccessError when it cannot be loaded.
   void loadPartDLL();
   // The loaded part library, or none.
