@@ -1,14 +1,17 @@
 #include "partapi/part_interface.h"
 
 #include "partapi/parts.h"
+#include "partapi/runtime_part.h"
 
 #include "corvel/application.h"
+#include "corvel/window.h"
 #include "platform/system/library.h"
 #include "platform/system/paths.h"
 #include "toolset/util32.h"
 #include "words.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -266,19 +269,98 @@ void VendaraPartInterface::destroyTControl(TControl*) {}
 
 // ---- The part library --------------------------------------------------------------------------
 
-void VendaraPartInterface::loadPartDLL() {
+platform::system::Library VendaraPartInterface::loadLibrary(const std::string& function) {
   std::string module = upper(libraryName_);
-  if (auto s = module.find_last_of("\\/"); s != std::string::npos) module = module.substr(s + 1);
+  if (auto sep = module.find_last_of("\\/"); sep != std::string::npos) module = module.substr(sep + 1);
   if (module.find(".DLL") != std::string::npos) module = module.substr(0, module.rfind('.'));
-  partLibrary_.reset();
   auto lib = platform::system::Library::load(module);
   if (!lib) {
     corvel::IAccessError e("Toolkit error: could not load the part library " + module + ": " + lib.error());
-    e.addLocation("ymapi", "VendaraPartInterface::loadPartDLL()", __LINE__);
+    e.addLocation("ymapi", function, __LINE__);
     e.logExceptionData();
     throw e;
   }
-  partLibrary_ = std::make_unique<platform::system::Library>(std::move(lib));
+  return lib;
+}
+
+void VendaraPartInterface::loadPartDLL() {
+  partLibrary_.reset();
+  partLibrary_ = std::make_unique<platform::system::Library>(loadLibrary("VendaraPartInterface::loadPartDLL()"));
+}
+
+// ---- Run-time controls -------------------------------------------------------------------------
+
+namespace {
+// Shows or hides the window by the saved VISIBLE; a part without it keeps the window as it is.
+bool showByVisible(corvel::IWindow* w, PControl* persistent) {
+  if (!w || !persistent) return false;
+  try {
+    bool on = persistent->getULongAttribute("VISIBLE", 0) != 0;
+    w->show(on);
+    return on;
+  } catch (const PControl::ExUnknownAttribute&) {
+    return false;
+  }
+}
+}  // namespace
+
+int VendaraPartInterface::createDControl(PartObject* partObject, PControl* persistent, const char* parentName,
+                                         const char* objectName, unsigned long objectId, corvel::IWindow* parent,
+                                         corvel::IWindow* owner, ComponentObject* component,
+                                         CREATEDCONTROLOPTIONS* options, DControl** out) {
+  if (!partLibrary_) loadPartDLL();
+  if (!designControl_) createTControl(nullptr);
+  std::unique_ptr<DVendaraPart> d(new (std::nothrow) DVendaraPart(this, mode_));
+  if (!d) return 42;
+  int rc = d->create(partObject, persistent, designControl_, parentName ? parentName : "",
+                     objectName ? objectName : "", objectId, parent, owner, partLibrary_.get(), component);
+  if (corvel::IWindow* w = *d) {
+    if (mode_ != 0) {
+      showByVisible(w, persistent);
+    } else if (options && options->show) {
+      if (showByVisible(w, persistent)) w->setFocus();
+    }
+  }
+  DVendaraPart* made = d.release();
+  if (out) *out = made;
+  runTimeControl_ = made;
+  made->enableActions(1);
+  return rc;
+}
+
+int VendaraPartInterface::createDControl(PartObject* partObject, PControl* persistent, const char* parentName,
+                                         const char* objectName, unsigned long objectId, DControl* parent,
+                                         DControl* owner, ComponentObject* component,
+                                         CREATEDCONTROLOPTIONS* options, DControl** out) {
+  corvel::IWindow* p = parent ? static_cast<corvel::IWindow*>(*parent) : nullptr;
+  corvel::IWindow* o = owner ? static_cast<corvel::IWindow*>(*owner) : nullptr;
+  return createDControl(partObject, persistent, parentName, objectName, objectId, p, o, component, options, out);
+}
+
+corvel::IWindow* VendaraPartInterface::createControl(corvel::IWindow* parent, corvel::IWindow* owner) {
+  createTControl(&shownDesignControl_);
+  createPControl(&persistentControl_);
+  const std::string parentName = persistentControl_->getStringAttribute("PARENTNAME", 0);
+  const std::string objectName = persistentControl_->getStringAttribute("PARTNAME", 0);
+  const unsigned long id = persistentControl_->getULongAttribute("ID", 0);
+  if (!partLibrary_)
+    partLibrary_ = std::make_unique<platform::system::Library>(
+        loadLibrary("VendaraPartInterface::createControl(IWindow*,IWindow*)"));
+  auto d = std::make_unique<DVendaraPart>(this, mode_);
+  if (d->create(nullptr, persistentControl_, designControl_, parentName, objectName, id, parent, owner,
+                partLibrary_.get(), nullptr) != 0)
+    return nullptr;
+  corvel::IWindow* w = *d;
+  if (w) w->hide();
+  runTimeControl_ = d.release();
+  static_cast<DVendaraPart*>(runTimeControl_)->enableActions(1);
+  return w;
+}
+
+void VendaraPartInterface::destroyControl() {
+  destroyDControl(runTimeControl_);
+  destroyPControl(persistentControl_);
+  destroyTControl(shownDesignControl_);
 }
 
 // ---- Settings ----------------------------------------------------------------------------------

@@ -105,9 +105,12 @@ PControl* PartVendor::createPersistent(const char*) {
   return c;
 }
 
-DControl* PartVendor::createDynamic(const char*, const char*, PControl*, DControl*, DControl*, ComponentObject*,
-                                    CREATEDCONTROLOPTIONS*) {
-  return nullptr;  // partapi makes no run-time controls of its own yet
+DControl* PartVendor::createDynamic(const char*, const char* parentName, PControl* persistent, DControl* parent,
+                                    DControl* owner, ComponentObject* component, CREATEDCONTROLOPTIONS* options) {
+  DControl* c = nullptr;
+  partInterface_->createDControl(nullptr, persistent, parentName, persistent ? persistent->getObjectName() : "",
+                                 persistent ? persistent->getObjectID() : 0, parent, owner, component, options, &c);
+  return c;
 }
 
 int PartVendor::destroyStatic(TControl* c) {

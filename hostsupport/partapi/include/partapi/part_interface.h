@@ -15,6 +15,9 @@
 namespace platform::system {
 class Library;
 }
+namespace corvel {
+class IWindow;
+}
 
 // The line reader of a definition file.
 class VendorPKWFile {
@@ -98,6 +101,21 @@ class VendaraPartInterface {
   int createTControl(TControl** out);
   // A new persistent control on this part type, owned by the caller; 0.
   int createPControl(PControl** out);
+  // Makes a run-time control and has it create its window (loading the part library first);
+  // shows the window by VISIBLE as the mode and options ask. The result of its create, 42
+  // when no control could be made.
+  int createDControl(PartObject* partObject, PControl* persistent, const char* parentName, const char* objectName,
+                     unsigned long objectId, corvel::IWindow* parent, corvel::IWindow* owner,
+                     ComponentObject* component, CREATEDCONTROLOPTIONS* options, DControl** out);
+  // The same with the parent and owner given as their controls (none stays none).
+  int createDControl(PartObject* partObject, PControl* persistent, const char* parentName, const char* objectName,
+                     unsigned long objectId, DControl* parent, DControl* owner, ComponentObject* component,
+                     CREATEDCONTROLOPTIONS* options, DControl** out);
+  // All three controls for a part without saved values; its hidden window, or none.
+  corvel::IWindow* createControl(corvel::IWindow* parent, corvel::IWindow* owner);
+  // Destroys the controls createControl made.
+  void destroyControl();
+
   // Delete the control (when there is one) and forget the reference in any case.
   void destroyDControl(DControl* control);
   void destroyPControl(PControl* control);
@@ -127,6 +145,7 @@ class VendaraPartInterface {
   void addAttribute(std::unique_ptr<VendaraPartAttribute> a, unsigned long current);
   void clearLists();
   void copyFrom(const VendaraPartInterface& other);
+  platform::system::Library loadLibrary(const std::string& function);
   void readHeaderDirective(const std::string& line, unsigned long& error);
   void readAttributeBlock(VendorPKWFile& file, unsigned long version, unsigned long current,
                           unsigned long& error, bool& atEnd);
