@@ -99,6 +99,9 @@ TEST_F(RuntimePart, CreateSendsTheSavedValues) {
   // The CREATE that the window's handler routed when it was attached.
   ASSERT_FALSE(component_.events.empty());
   EXPECT_EQ(component_.events.front(), "CREATE@Knob1/Panel2");
+  // Destroying any run-time control forgets the one made last.
+  knob.destroyDControl(new DVendaraPart(&knob, 0));
+  EXPECT_EQ(knob.get_P_DControl(), nullptr);
   knob.destroyDControl(d);
   EXPECT_EQ(knob.get_P_DControl(), nullptr);
 }

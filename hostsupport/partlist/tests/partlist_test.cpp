@@ -182,9 +182,14 @@ TEST_F(PartList, EventListExports) {
   EXPECT_EQ(getAttrList("Unregistered"), nullptr);
   EXPECT_EQ(getAttrList(nullptr), nullptr);
   EXPECT_EQ(getAttrList("Meter"), nullptr);  // its library is nowhere
-  ::unsetenv("SLIDELIB_LOADS");
+  ::unsetenv("SLIDELIB_STATICS");
+  EXPECT_STREQ(getAttrList("Slider"), "POSITION ");
   EXPECT_STREQ(getAttrList("Slider"), "POSITION ");
   EXPECT_STREQ(getEventList("Slider"), "MOVED ");
+  EXPECT_STREQ(std::getenv("SLIDELIB_STATICS"), "1");  // one control for the three calls
+  EXPECT_STREQ(getAttrList("x Slider"), "POSITION ");
+  EXPECT_STREQ(getAttrList("x Slider"), "POSITION ");
+  EXPECT_STREQ(std::getenv("SLIDELIB_STATICS"), "3");  // a two-word name asks every time
   EXPECT_EQ(termEvtLstMgr(), 0);
   EXPECT_EQ(getAttrList("Knob"), nullptr);
   EXPECT_EQ(termEvtLstMgr(), 0);

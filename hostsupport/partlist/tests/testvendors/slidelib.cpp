@@ -42,7 +42,11 @@ int answer(const std::string& name) {
 
 EXPORT int createStaticControl(const char* className, TControl** out) {
   int rc = answer(className);
-  if (rc == 0) *out = new Static(className);
+  if (rc == 0) {
+    *out = new Static(className);
+    const char* n = std::getenv("SLIDELIB_STATICS");
+    ::setenv("SLIDELIB_STATICS", std::to_string((n ? std::atoi(n) : 0) + 1).c_str(), 1);
+  }
   return rc;
 }
 EXPORT int destroyStaticControl(TControl* c) {
