@@ -7,6 +7,8 @@
 #include "partlist/vendors.h"
 
 #include "corvel/application.h"
+#include "corvel/test_responder.h"
+#include "corvel/window.h"
 #include "vant_testing/home.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,20 @@ TEST_F(PartList, Vendors) {
   m.destroyStatic(b);
 
   EXPECT_EQ(m.createDynamic("A Slider", "Panel", nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+  // A "YMP" class's run-time control, through the part interface and the knob's part library.
+  {
+    corvel::testkit::ensureApplication();
+    VendorControlManager ymp;
+    PControl* saved = ymp.createPersistent("Knob");
+    saved->restore("Knob1 Panel2 12 3 60 70 8 15 1 grey 90 0");
+    DControl* live = ymp.createDynamic("Knob", "Panel2", saved, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(live, nullptr);
+    EXPECT_STREQ(live->objectName(), "Knob1");
+    EXPECT_NE(static_cast<corvel::IWindow*>(*live), nullptr);
+    ymp.destroyDynamic(live);
+    ymp.destroyPersistent(saved);
+  }
+
   CppVendor v("SLIDELIB");  // the same library, loaded once more
   auto* last = reinterpret_cast<const char* (*)()>(v.entryPoint("slideLastDynamic"));
   ASSERT_NE(last, nullptr);
