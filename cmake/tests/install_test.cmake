@@ -34,7 +34,7 @@ foreach(f bin/findcmd bin/vistel lib/vant/libquiledit.so.2 lib/vant/libquiledit.
     fail("the install lacks ${f}")
   endif()
 endforeach()
-foreach(pattern lib/vant/*qxsample* lib/vant/*qxt* lib/vant/*tlist* lib/vant/*probe* lib/vant/*testkit*
+foreach(pattern lib/vant/*qxsample* lib/vant/*qxt* lib/vant/*libtlist* lib/vant/*probe* lib/vant/*testkit*
                 lib/vant/libbindprompt.so.* share/vant/Systest.msg share/vant/CORVTEST.STR)
   file(GLOB found ${prefix}/${pattern})
   if(found)

@@ -359,6 +359,10 @@ IHandler& IHandler::handleEventsFor(IWindow* w) {
   if (std::find(windows_.begin(), windows_.end(), w) != windows_.end()) return *this;
   windows_.push_back(w);
   w->impl()->handlers.push_back(this);
+  if (lifeEvents_ && enabled_) {
+    IEvent e(w, IEvent::windowCreated);
+    dispatchHandlerEvent(e);
+  }
   return *this;
 }
 
@@ -375,6 +379,21 @@ IHandler& IHandler::stopHandlingEventsFor(IWindow* w) {
 IWindow::IWindow() : impl_(new Impl) { impl_->self = this; }
 
 IWindow::~IWindow() {
+  // Handlers that asked for it hear of the end first, newest first, while the window is whole.
+  {
+    IEvent e(this, IEvent::windowDestroyed);
+    std::vector<IHandler*> hs(impl_->handlers.rbegin(), impl_->handlers.rend());
+    for (IHandler* h : hs) {
+      auto& now = impl_->handlers;
+      if (std::find(now.begin(), now.end(), h) == now.end() || !h->isEnabled() || !h->handlesWindowLifeEvents())
+        continue;
+      try {
+        if (h->dispatchHandlerEvent(e)) break;
+      } catch (...) {
+        // Nothing may leave a destructor.
+      }
+    }
+  }
   impl_->deleting = true;
   for (IHandler* h : std::vector<IHandler*>(impl_->handlers)) {
     auto& ws = h->windows_;

@@ -124,6 +124,15 @@ std::optional<std::string> findOnEnvPath(std::string_view name, const char* vari
   return findOnPathList(name, v, ':', currentDirFirst);
 }
 
+std::optional<std::string> findFileForOpen(std::string_view name) {
+  std::vector<std::string> dirs;
+  if (std::string prog = programDirectory(); !prog.empty()) dirs.push_back(prog);
+  for (const auto& d : libraryDirectories()) dirs.push_back(d);
+  if (const char* path = std::getenv("PATH"))
+    for (auto& d : splitPathList(path, ':')) dirs.push_back(std::move(d));
+  return findOnPath(name, dirs, true);
+}
+
 bool matchWildcard(std::string_view pattern, std::string_view name, bool ignoreCase) {
   if (pattern == "*.*") pattern = "*";
   // Iterative match with one back-track point: linear in practice, no recursion on hostile input.

@@ -12,18 +12,50 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace corvel {
 
 // Errors of the layer.
+// Besides its text, an exception carries an error id (0 unless given) and the places it passed
+// through (module, function, line), added by each catcher that throws it on; logExceptionData
+// appends all of it to the toolset's log of exceptions (logPath()).
 class IException : public std::runtime_error {
  public:
+  struct Location {
+    std::string module;
+    std::string function;
+    unsigned long line = 0;
+  };
+
   explicit IException(const std::string& text, const char* name = "IException")
       : std::runtime_error(text), name_(name) {}
+  IException(const std::string& text, unsigned long id, const char* name = "IException")
+      : std::runtime_error(text), name_(name), id_(id) {}
   const char* name() const { return name_; }
+
+  unsigned long errorId() const { return id_; }
+  IException& setErrorId(unsigned long id) {
+    id_ = id;
+    return *this;
+  }
+  IException& addLocation(const std::string& module, const std::string& function,
+                          unsigned long line) {
+    locations_.push_back(Location{module, function, line});
+    return *this;
+  }
+  // The places in the order they were added.
+  const std::vector<Location>& locations() const { return locations_; }
+  // Appends the name, id, text and every location to logPath(); a log that cannot be written
+  // is passed over, since logging must never turn into a second failure.
+  const IException& logExceptionData() const;
+  // $XDG_STATE_HOME/vant/IException.log
+  static std::string logPath();
 
  private:
   const char* name_;
+  unsigned long id_ = 0;
+  std::vector<Location> locations_;
 };
 // A request that the window's state does not allow (the window is gone, no such item).
 class IInvalidRequest : public IException {
@@ -39,6 +71,11 @@ class IInvalidParameter : public IException {
 class IOutOfWindowResource : public IException {
  public:
   explicit IOutOfWindowResource(const std::string& t) : IException(t, "IOutOfWindowResource") {}
+};
+// A resource that could not be reached: a dynamic library not found or an entry point missing.
+class IAccessError : public IException {
+ public:
+  explicit IAccessError(const std::string& t, unsigned long id = 0) : IException(t, id, "IAccessError") {}
 };
 
 class IApplication {

@@ -45,7 +45,11 @@ class IEvent {
     command = 1, systemCommand, paint, size, key, mouseClick, mouseMove, focus, select, enter,
     change, menuShowing, menuEnded, help, scroll, frameActivate, frameClose, frameState,
     menuHighlight,  // an item of a menu became the one under the pointer or keys
-    userBase = 1024
+    userBase = 1024,
+    // The window's life, for handlers that ask for it (IHandler::setHandlesWindowLifeEvents):
+    // windowCreated when such a handler starts handling the window (which exists by then),
+    // windowDestroyed while the window is being destroyed, before its handlers forget it.
+    windowCreated = 2028, windowDestroyed = 2034
   };
 
   IEvent(IWindow* window, unsigned long id, IEventParameter p1 = 0, IEventParameter p2 = 0)
@@ -245,10 +249,16 @@ class IHandler {
   // Answer true to consume the event.
   virtual bool dispatchHandlerEvent(IEvent& event) = 0;
 
+  // Whether the handler hears IEvent::windowCreated and IEvent::windowDestroyed; off unless
+  // asked for, so that no handler hears of a window that is half destroyed unawares.
+  IHandler& setHandlesWindowLifeEvents(bool on = true) { lifeEvents_ = on; return *this; }
+  bool handlesWindowLifeEvents() const { return lifeEvents_; }
+
  private:
   friend class IWindow;
   std::vector<IWindow*> windows_;
   bool enabled_ = true;
+  bool lifeEvents_ = false;
 };
 
 class ICommandHandler : public IHandler {

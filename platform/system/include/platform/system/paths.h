@@ -73,6 +73,12 @@ std::optional<std::string> findOnPathList(std::string_view name, std::string_vie
 std::optional<std::string> findOnEnvPath(std::string_view name, const char* variable,
                                          bool currentDirFirst = false);
 
+// The search of a file opened for existence by a bare name, in place of the workstation's
+// (current directory, program directory, system directories, PATH): the current directory, the
+// program's directory, the toolset's library and data directories (libraryDirectories()), then
+// the directories of $PATH. A name holding a '/' is checked as it stands.
+std::optional<std::string> findFileForOpen(std::string_view name);
+
 // ---- Listing -----------------------------------------------------------------------------------
 // Whether `name` matches `pattern`, where '*' stands for any run of characters and '?' for one;
 // "*.*" matches every name, as it does on the workstation.
