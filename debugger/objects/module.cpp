@@ -139,12 +139,14 @@ View* Module::registerView(View* view) {
         }
     if (!slot) return nullptr;
     if ((*slot)->inDebug()) return slot->get();
-    std::unique_ptr<ViewInDebug> in = xprogram->job()->hostMachine()->registerDebugView(**slot);
+    std::unique_ptr<ViewInDebug> in = machine()->registerDebugView(**slot);
     View* old = slot->get();
     slot->reset(in.release());
     if (xcurrentView == old) xcurrentView = slot->get();
+    View* now = slot->get();
+    if (File* first = now->findFile(1)) first->verify();
     doCoherenceCheck(__FILE__, __LINE__);
-    return slot->get();
+    return now;
 }
 
 void Module::registerAllViews() {
@@ -169,7 +171,7 @@ SourcePosition Module::mapViewToView(const View* from, const View* to, SourcePos
     std::vector<const View*> others;
     for (std::size_t i = 0; i < xviews.size(); ++i)
         if (xviews[i]->number() != f->number()) others.push_back(registerView(xviews[i].get()));
-    auto mapped = xprogram->job()->hostMachine()->mapViewPosition(*f, position, others.size(), others.data());
+    auto mapped = machine()->mapViewPosition(*f, position, others.size(), others.data());
     doCoherenceCheck(__FILE__, __LINE__);
     for (std::size_t i = 0; i < others.size(); ++i)
         xsourceMaps[f->number()].add(position, *mapped[i], others[i]->number());
@@ -205,7 +207,7 @@ void Module::move(const View* view, const SourcePosition& position) {
 
 void Module::updateEntryEndPoints() {
     View* statements = registerView(locateView(SimpleName("*STATEMENT")));
-    std::unique_ptr<StmtView> ranges = xprogram->job()->hostMachine()->retrieveStmtView(*statements);
+    std::unique_ptr<StmtView> ranges = machine()->retrieveStmtView(*statements);
     for (const auto& e : xentries) {
         long start = 0, end = 0;
         ranges->getStmtView(e->getDictId(), start, end);
@@ -264,7 +266,35 @@ ModView* Module::findView(unsigned long viewId) const {
     return nullptr;
 }
 
-File* Module::findFile(unsigned long) const { return nullptr; }
+File* Module::findFile(unsigned long n) const {
+    if (n == 0 || n > xMoxFiles.size()) return nullptr;
+    return xMoxFiles[n - 1];
+}
+
+unsigned long Module::addFile(MoxFile* file) {
+    xMoxFiles.push_back(file);
+    doCoherenceCheck(__FILE__, __LINE__);
+    return xMoxFiles.size();
+}
+
+void Module::replaceFile(MoxFile* file, unsigned long number) {
+    xMoxFiles.at(number - 1) = file;
+    doCoherenceCheck(__FILE__, __LINE__);
+}
+
+const char* Module::moduleText() const {
+    if (xnameText.empty()) xnameText = xname.str().substr(0, xname.str().find(' '));
+    return xnameText.c_str();
+}
+
+KarnMachine* Module::machine() const {
+    if (!xprogram || !xprogram->job()) throw InternalErrorException("xprogram.process()!=NULL", __FILE__, __LINE__);
+    return xprogram->job()->hostMachine();
+}
+
+const char* Module::programFullName() const { return xprogram ? xprogram->fullName() : ""; }
+
+const char* Module::entryName(long dictId) const { return GetEntryFromDictId(dictId)->name(); }
 
 void Module::registerLanguage(unsigned char compilerType) {
     xlanguage = CompilerID::language(static_cast<CompilerID::compilerType>(compilerType));
@@ -283,6 +313,8 @@ MoxEntry* Module::addEntry(const char* name, long length, long dictionaryId, boo
     xentries.push_back(std::make_unique<MoxEntry>(this, n, dictionaryId, isMain, mangledName,
                                                   procedureName, id));
     xentriesByDictId[dictionaryId] = xentries.back().get();
+    if (length > 0 && static_cast<unsigned long>(length) > xlongestEntryName)
+        xlongestEntryName = static_cast<unsigned long>(length);
     return xentries.back().get();
 }
 

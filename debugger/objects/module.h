@@ -7,11 +7,13 @@
 // mapped between its views are kept: one host request maps a position into every other view.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "model/containers.h"
 #include "model/module.h"
 #include "model/position.h"
 #include "model/simple_name.h"
+#include "views/viewmodule.h"
 
 class Breakpoint;
 class Program;
@@ -19,7 +21,7 @@ class MoxEntry;
 class View;
 class SourcePosition;
 
-class Module : public Mod {
+class Module : public Mod, public ViewModule {
 public:
     Module(const SimpleName& name, bool isMain, bool debuggable, long viewCount, long procedureCount,
            Program* program);
@@ -69,15 +71,15 @@ public:
 
     // ---- views and the host ------------------------------------------------------------------
     // The first view of the type name; NoSuchItemEcp ("view") when none.
-    View* locateView(const SimpleName& typeName) const;
+    View* locateView(const SimpleName& typeName) const override;
     // The statement view; NoItemsEcp without views.
     View* currentView() const;
     // Registers the current view and announces it.
     void debug();
-    void debugView(const SimpleName& typeName);
+    void debugView(const SimpleName& typeName) override;
     // The registered view that now stands in the view's place (the view itself when it was
     // registered already).
-    View* registerView(View* view);
+    View* registerView(View* view) override;
     void registerAllViews();
     // The position of the from view in the to view, asking the host once per position and
     // from view for every other view.
@@ -92,6 +94,17 @@ public:
     // NoSuchItemEcp ("entry") for an id the module lacks.
     MoxEntry* GetEntryFromDictId(long dictId) const;
     bool belongs(const ModView* view) const;
+
+    // ---- files of its views ------------------------------------------------------------------
+    // The file's 1-based number in the module.
+    unsigned long addFile(MoxFile* file) override;
+    // A number outside the files raises std::out_of_range.
+    void replaceFile(MoxFile* file, unsigned long number) override;
+    const char* moduleText() const override;
+    KarnMachine* machine() const override;
+    const char* programFullName() const override;
+    const char* entryName(long dictId) const override;
+    unsigned long longestEntryNameLength() const override { return xlongestEntryName; }
     // The line breakpoint of this module set at the position of the view; NoSuchItemEcp
     // ("breakpoint") when none.
     Breakpoint* findBreakpoint(const SourcePosition& position, const ModView* view) const;
@@ -118,4 +131,7 @@ private:
     ModView* xcurrentView = nullptr;
     std::map<long, SourceMaps> xsourceMaps;
     std::map<long, MoxEntry*> xentriesByDictId;
+    std::vector<MoxFile*> xMoxFiles;  // not owned: the views own their files
+    unsigned long xlongestEntryName = 0;
+    mutable std::string xnameText;
 };

@@ -9,12 +9,14 @@
 
 #include "hostapi/compilerid.h"
 #include "hostapi/timestamp.h"
+#include "model/containers.h"
 #include "model/module.h"
 #include "model/position.h"
 #include "model/simple_name.h"
 
 class ViewLineInfo;
 class ViewFile;
+class MoxFile;
 
 class View : public ModView {
 public:
@@ -56,6 +58,10 @@ public:
     virtual void move(const SourcePosition& position);
     virtual long numberOfLines() const;
 
+    // The view's own files: the placeholder file 1 made with the view, unless a registered view
+    // took them over.
+    const OwnedList<MoxFile>* ownFiles() const { return xfiles.get(); }
+
     long number() const { return xnumber; }
     const SimpleName& typeName() const { return xviewType; }
     const TimeStamp& timeStamp() const { return xtimeStamp; }
@@ -75,4 +81,6 @@ private:
     int xkind;
     unsigned long xmodId = 0;
     std::string xname;
+    mutable std::unique_ptr<OwnedList<MoxFile>> xfiles;
+    unsigned long xfileCount = 0;
 };

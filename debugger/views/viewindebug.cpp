@@ -1,8 +1,11 @@
 #include "views/viewindebug.h"
 
+#include <algorithm>
+
 #include "hostapi/karnmachine.h"
 #include "model/coherence.h"
 #include "model/dbg_exception.h"
+#include "views/moxfile.h"
 #include "views/viewfile.h"
 #include "views/viewlineinfo.h"
 
@@ -42,8 +45,34 @@ std::unique_ptr<Position> ViewInDebug::getPosition(const File* file, long line, 
     return file ? getPosition(file->viewIdentifier(), line, column) : nullptr;
 }
 
-// The file table's files are not yet file objects of the model.
-File* ViewInDebug::mapPositionToFile(const Position*) const { return nullptr; }
+File* ViewInDebug::mapPositionToFile(const Position* position) const {
+    if (!xviewFile || !position || position->numberOfPositions() == 0 || position->line(0) <= 0) return nullptr;
+    ViewFileEntry* e = xviewFile->mapViewLineToFile(static_cast<unsigned long>(position->line(0)));
+    return e ? xviewFile->fileObject(e->number) : nullptr;
+}
+
+std::unique_ptr<FileList> ViewInDebug::listFiles() const {
+    if (!xviewFile) return View::listFiles();
+    auto out = std::make_unique<FileList>();
+    for (const auto& f : xviewFile->files()) out->push_back(f.get());
+    return out;
+}
+
+File* ViewInDebug::findFile(unsigned long fileId) const {
+    return xviewFile ? xviewFile->fileObject(fileId) : View::findFile(fileId);
+}
+
+int ViewInDebug::longestLineLabelLength() const {
+    unsigned long longest = 0;
+    if (xviewFile)
+        for (const auto& f : xviewFile->files()) longest = std::max(longest, f->prefixLength());
+    return static_cast<int>(longest);
+}
+
+bool ViewInDebug::lineExecutable(unsigned long viewLine) const {
+    if (!xviewLineInfo) throw RangeErrorEcp(static_cast<long>(viewLine), 1, __FILE__, __LINE__);
+    return xviewLineInfo->LineExecutable(static_cast<long>(viewLine));
+}
 
 Entry* ViewInDebug::mapPositionToEntry(const Position* position) {
     return mod() && position ? mod()->mapPositionToEntry(position, this) : nullptr;
@@ -61,7 +90,9 @@ ViewLineInfo* ViewInDebug::getViewLineInfo() {
 ViewFile* ViewInDebug::getViewFile() {
     if (!xviewFile) {
         getViewLineInfo();
-        xviewFile = xmachine->retrieveViewFile(*this);
+        std::unique_ptr<ViewFile> table = xmachine->retrieveViewFile(*this);
+        table->createFiles(this);
+        xviewFile = std::move(table);
     }
     return xviewFile.get();
 }

@@ -3,11 +3,12 @@
 // the executable-line table and file table, each fetched from the host on first use and kept.
 #include <memory>
 
+#include "views/sourcetext.h"
 #include "views/view.h"
 
 class KarnMachine;
 
-class ViewInDebug : public View {
+class ViewInDebug : public View, public SourceLines {
 public:
     // Takes over the view's files; the machine answers the view's requests.
     ViewInDebug(const View& view, long id, long numberOfLines, KarnMachine* machine);
@@ -25,6 +26,14 @@ public:
     Entry* mapPositionToEntry(const Position* position) override;
     unsigned long mapViewLineToSourceLine(unsigned long viewLine) const override;
     bool inDebug() const override { return true; }
+    // The file table's files once loaded, the view's own before.
+    std::unique_ptr<FileList> listFiles() const override;
+    File* findFile(unsigned long fileId) const override;
+    int longestLineLabelLength() const override;
+
+    // What its local source files ask of it.
+    unsigned long sourceLineOf(unsigned long viewLine) const override { return mapViewLineToSourceLine(viewLine); }
+    bool lineExecutable(unsigned long viewLine) const override;
 
     ViewLineInfo* getViewLineInfo() override;
     ViewLineInfo* viewLineInfo() const override { return xviewLineInfo.get(); }

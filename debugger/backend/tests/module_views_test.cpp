@@ -83,7 +83,7 @@ protected:
         machine->debugProcess((*jobs)[0].get());
         job = machine->currentJob();
         unsigned char existed = 0;
-        job->addProgram(nullptr, "payroll", Process::mainProgram, existed);
+        job->debugProgram(nullptr, "payroll", Process::mainProgram, existed);
         program = job->findProgram(SimpleName("PAYROLL"));
         module = program->findModule(SimpleName("PAYMOD"));
     }
@@ -103,55 +103,84 @@ protected:
     Module* module = nullptr;
 };
 
-TEST_F(ModuleViews, RegisteringAViewSendsTheProgramModuleAndViewAndTakesItsPlace) {
-    View* text = view("*TEXT");
-    EXPECT_FALSE(text->inDebug());
-    EXPECT_EQ(text->identifier(), 1u);
-    EXPECT_STREQ(view("*LISTING")->name(), "LISTING");
-    try {
-        text->id();
-        ADD_FAILURE();
-    } catch (NotInDebugEcp& e) {
-        EXPECT_STREQ(e.errorMessage(), "The view *TEXT      is not in debug.");
-    }
-    View* registered = module->registerView(text);
-    ASSERT_TRUE(registered->inDebug());
-    EXPECT_EQ(view("*TEXT"), registered);
-    EXPECT_EQ(registered->numberOfLines(), 14);
-    EXPECT_EQ(callsOf("QteRegisterDebugView").back(),
-              (Call{"str:PAYROLL   ", "str:MYLIB     ", "str:*PGM      ", "str:PAYMOD    ", "int:1",
-                    "str:*TEXT     "}));
-    // A registered view is not registered again.
-    EXPECT_EQ(module->registerView(registered), registered);
-    EXPECT_EQ(count("QteRegisterDebugView"), 1u);
-    module->registerView(view("*STATEMENT"));
-    EXPECT_EQ(callsOf("QteRegisterDebugView").back().back(), "str:*STATEMENT");
+// The procedures the engine called, in order, from the first of the name on.
+std::vector<std::string> procedures(const std::vector<Call>& calls, const std::string& from) {
+    std::vector<std::string> out;
+    for (const Call& c : calls)
+        if (c.size() >= 2 && (!out.empty() || c[1] == from)) out.push_back(c[1]);
+    return out;
+}
 
-    // Its tables are fetched once each.
-    ViewLineInfo* lines = registered->getViewLineInfo();
-    EXPECT_EQ(registered->getViewLineInfo(), lines);
+TEST_F(ModuleViews, PreparingTheMainProgramRegistersItsViewsAndVerifiesTheirFiles) {
+    EXPECT_EQ(procedures(calls(), "ResolveLibrary"),
+              (std::vector<std::string>{"ResolveLibrary", "R7KRetrievePgmInfo", "QteRegisterDebugView",
+                                        "QteRegisterDebugView", "QteRetrieveViewLineInformation",
+                                        "QteRetrieveViewFile", "QteRetrieveViewLineInformation",
+                                        "QteRetrieveViewFile", "QteRetrieveViewText", "BndPgmTermNotify"}));
+    auto registrations = callsOf("QteRegisterDebugView");
+    ASSERT_EQ(registrations.size(), 2u);
+    EXPECT_EQ(registrations[0], (Call{"str:PAYROLL   ", "str:MYLIB     ", "str:*PGM      ", "str:PAYMOD    ",
+                                      "int:1", "str:*TEXT     "}));
+    EXPECT_EQ(registrations[1].back(), "str:*STATEMENT");
+    View* text = view("*TEXT");
+    View* statements = view("*STATEMENT");
+    ASSERT_TRUE(text->inDebug());
+    ASSERT_TRUE(statements->inDebug());
+    EXPECT_FALSE(view("*LISTING")->inDebug());
+    EXPECT_EQ(module->currentModView(), text);
+    const std::string s = "int:" + std::to_string(statements->id()), t = "int:" + std::to_string(text->id());
     EXPECT_EQ(callsOf("QteRetrieveViewLineInformation"),
-              (std::vector<Call>{{"int:" + std::to_string(registered->id()), "int:1", "int:-1", "str:RTVL0100"}}));
-    EXPECT_TRUE(lines->LineExecutable(12));
-    EXPECT_FALSE(lines->LineExecutable(13));
-    ASSERT_NE(registered->getViewFile(), nullptr);
-    registered->getViewFile();
-    EXPECT_EQ(callsOf("QteRetrieveViewFile"),
-              (std::vector<Call>{{"str:RVFN0100", "int:" + std::to_string(registered->id())}}));
-    auto p = registered->getPosition(1ul, 12, 3);
+              (std::vector<Call>{{s, "int:1", "int:-1", "str:RTVL0100"}, {t, "int:1", "int:-1", "str:RTVL0100"}}));
+    EXPECT_EQ(callsOf("QteRetrieveViewFile"), (std::vector<Call>{{"str:RVFN0100", s}, {"str:RVFN0100", t}}));
+    EXPECT_EQ(callsOf("QteRetrieveViewText"), (std::vector<Call>{{t, "int:1", "int:1", "int:1"}}));
+    EXPECT_EQ(callsOf("BndPgmTermNotify").back(), (Call{"int:1", "str:MYLIB     ", "str:PAYROLL   "}));
+    EXPECT_EQ(text->numberOfLines(), 14);
+    // File 1 of the module is now the text view's host text, verified.
+    File* first = module->findFile(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, text->findFile(1));
+    EXPECT_EQ(first->status(), File::verified);
+    EXPECT_EQ(module->findFile(0), nullptr);
+    EXPECT_TRUE(text->getViewLineInfo()->LineExecutable(12));
+    EXPECT_FALSE(text->getViewLineInfo()->LineExecutable(13));
+    auto p = text->getPosition(1ul, 12, 3);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->line(0), 12);
     EXPECT_EQ(p->sourceLine(0), 12);
-    EXPECT_EQ(registered->getPosition(1ul, 15, 1), nullptr);
+    EXPECT_EQ(text->getPosition(1ul, 15, 1), nullptr);
+    // Registered views are not registered again, nor are their tables fetched again.
+    EXPECT_EQ(module->registerView(text), text);
+    text->getViewFile();
+    EXPECT_EQ(callsOf("QteRegisterDebugView").size(), 2u);
+    EXPECT_EQ(callsOf("QteRetrieveViewFile").size(), 2u);
+}
+
+TEST_F(ModuleViews, AViewNotRegisteredAnswersNothingOfTheHost) {
+    View* listing = view("*LISTING");
+    EXPECT_STREQ(listing->name(), "LISTING");
+    EXPECT_EQ(listing->identifier(), 2u);
+    // A new view's file 1 is its placeholder; 0 and beyond the count are none.
+    ASSERT_NE(listing->findFile(1), nullptr);
+    EXPECT_STREQ(listing->findFile(1)->className(), "DummyFile");
+    EXPECT_EQ(listing->findFile(0), nullptr);
+    EXPECT_EQ(listing->findFile(2), nullptr);
+    try {
+        listing->id();
+        ADD_FAILURE();
+    } catch (NotInDebugEcp& e) {
+        EXPECT_STREQ(e.errorMessage(), "The view *LISTING   is not in debug.");
+    }
+    EXPECT_THROW(listing->getViewLineInfo(), NotInDebugEcp);
 }
 
 TEST_F(ModuleViews, AMissFillsEveryTargetViewAndLaterMappingsSendNothing) {
     View* statements = view("*STATEMENT");
     SourcePosition five(statements, 5, 1);
+    size_t registered = count("QteRegisterDebugView");
     // A position mapped to its own view comes back as it is, and nothing is sent.
     EXPECT_EQ(module->mapViewToView(statements, statements, five).line(0), 5);
-    EXPECT_EQ(count("QteRegisterDebugView") + count("QteMapViewPosition"), 0u);
-
+    EXPECT_EQ(count("QteRegisterDebugView"), registered);
+    EXPECT_EQ(count("QteMapViewPosition"), 0u);
     ::setenv("sourceMappingDump", "", 1);
     ::testing::internal::CaptureStderr();
     SourcePosition inText = module->mapViewToView(statements, view("*TEXT"), five);
