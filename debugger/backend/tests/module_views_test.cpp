@@ -16,13 +16,15 @@
 #include "views/viewfile.h"
 #include "views/viewindebug.h"
 #include "views/viewlineinfo.h"
+#include "views/viewtext.h"
+#include "views/textbuffer.h"
 
 namespace {
 
 using bktest::Call;
 
 // Statement 5 stands on text line 12 and listing line 22; two procedures.
-const char* const kPayroll = R"(module PAYMOD main compiler 00020000
+const char* const kPayroll = R"(module PAYMOD main compiler 00070001
 proc main 7 1 4
 proc tax 9 5 6
 source l1
@@ -74,17 +76,23 @@ stmt 14 24
 class ModuleViews : public bktest::Host {
 protected:
     void SetUp() override {
-        std::string lib = vant::testing::homeDir() + "/host/MYLIB";
-        std::filesystem::create_directories(lib);
-        std::ofstream(lib + "/PAYROLL.dbgpgm") << kPayroll;
+        write("PAYROLL", kPayroll);
         Host::SetUp();
         machine = connected();
         jobs = machine->listProcesses();
         machine->debugProcess((*jobs)[0].get());
         job = machine->currentJob();
+        if (prepareAtOnce) prepare("PAYROLL");
+    }
+    static void write(const char* name, const std::string& text) {
+        std::string lib = vant::testing::homeDir() + "/host/MYLIB";
+        std::filesystem::create_directories(lib);
+        std::ofstream(lib + "/" + name + ".dbgpgm") << text;
+    }
+    void prepare(const char* name) {
         unsigned char existed = 0;
-        job->debugProgram(nullptr, "payroll", Process::mainProgram, existed);
-        program = job->findProgram(SimpleName("PAYROLL"));
+        job->debugProgram(nullptr, name, Process::mainProgram, existed);
+        program = job->findProgram(SimpleName(name));
         module = program->findModule(SimpleName("PAYMOD"));
     }
     void TearDown() override {
@@ -101,6 +109,7 @@ protected:
     JobInDebug* job = nullptr;
     Program* program = nullptr;
     Module* module = nullptr;
+    bool prepareAtOnce = true;
 };
 
 // The procedures the engine called, in order, from the first of the name on.
@@ -252,6 +261,162 @@ TEST_F(ModuleViews, AShortMapReplyIsAHostErrorAndNothingIsKept) {
     EXPECT_THROW(module->mapViewToView(statements, view("*TEXT"), five), BackendErrorEcp);
     EXPECT_EQ(module->mapViewToView(view("*STATEMENT"), view("*TEXT"), five).line(0), 12);
     EXPECT_EQ(count("QteMapViewPosition"), 2u);
+}
+
+TEST_F(ModuleViews, RemovingTheProgramRemovesItsRegisteredViews) {
+    EXPECT_EQ(job->undebugProgram(program->identifier()), 1);  // the main program stays
+    long s = view("*STATEMENT")->id(), t = view("*TEXT")->id();
+    job->removeProgram(program);
+    EXPECT_EQ(callsOf("QteRemoveDebugView"),
+              (std::vector<Call>{{"int:" + std::to_string(t)}, {"int:" + std::to_string(s)}}));
+}
+
+// A program of many lines: text lines "t1".."t250" (line 3 blank, line 4 holding the host's
+// byte 0x82), listing lines "L1".."L250" (line 5 blank), statements on every tenth line.
+std::string bigProgram(const char* compiler) {
+    std::string p = std::string("module PAYMOD main compiler ") + compiler + "\nproc main 7 1 12\nproc tax 9 13 25\n";
+    for (int i = 1; i <= 250; ++i) {
+        if (i == 3) p += "source \n";
+        else if (i == 4) p += "source caf\x82\n";
+        else p += "source t" + std::to_string(i) + "\n";
+    }
+    for (int i = 1; i <= 250; ++i) p += i == 5 ? "listing \n" : "listing L" + std::to_string(i) + "\n";
+    for (int i = 10; i <= 250; i += 10) p += "stmt " + std::to_string(i) + " " + std::to_string(i) + "\n";
+    return p;
+}
+
+class ViewTexts : public ModuleViews {
+protected:
+    void SetUp() override {
+        prepareAtOnce = false;
+        ModuleViews::SetUp();
+    }
+    // The text of the file's view line, with its length.
+    static std::string lineOf(File* file, long viewLine, long* length = nullptr) {
+        long n = 0;
+        unsigned char executable = 0;
+        SourcePosition at(nullptr, viewLine, 1);
+        std::optional<std::string> text = file->line(&at, n, executable);
+        if (length) *length = n;
+        return text ? *text : "(none)";
+    }
+    // The windows fetched with the lines per fetch, as "view,start,count".
+    std::vector<std::string> windows() {
+        std::vector<std::string> out;
+        for (const Call& c : callsOf("QteRetrieveViewText"))
+            if (c.size() == 4 && c[2] != "int:1") out.push_back(c[0].substr(4) + "," + c[1].substr(4) + "," + c[2].substr(4));
+        return out;
+    }
+};
+
+TEST_F(ViewTexts, EachBufferFetchesTheWindowOfTheLineWhenItNoLongerHoldsIt) {
+    write("BIG", bigProgram("00070001"));
+    prepare("BIG");
+    View* text = view("*TEXT");
+    View* listing = module->registerView(view("*LISTING"));
+    File* a = text->findFile(1);
+    File* b = listing->findFile(1);
+    std::string A = std::to_string(text->id()), B = std::to_string(listing->id());
+    lineOf(a, 1);
+    lineOf(b, 1);
+    lineOf(a, 2);
+    EXPECT_EQ(windows(), (std::vector<std::string>{A + ",1,100", B + ",1,100", A + ",2,100"}));
+    for (const Call& c : callsOf("QteRetrieveViewText"))
+        if (c[2] == "int:100") {
+            EXPECT_EQ(c[3], "int:140");
+        }
+    lineOf(a, 50);   // inside the window
+    lineOf(a, 101);  // the window's last line
+    lineOf(a, 102);
+    lineOf(a, 101);
+    EXPECT_EQ(windows(), (std::vector<std::string>{A + ",1,100", B + ",1,100", A + ",2,100", A + ",102,100",
+                                                   A + ",101,100"}));
+}
+
+TEST_F(ViewTexts, LinesAreLabelledWithTheirViewLineAndTrimmed) {
+    write("BIG", bigProgram("00070001"));
+    prepare("BIG");
+    File* source = view("*TEXT")->findFile(1);
+    File* listing = module->registerView(view("*LISTING"))->findFile(1);
+    File* statements = view("*STATEMENT")->findFile(1);
+    long n = 0;
+    EXPECT_EQ(lineOf(listing, 7, &n), "       7 L7");
+    EXPECT_EQ(n, 11);
+    EXPECT_EQ(lineOf(listing, 5, &n), "       5 ");  // a blank listing line has no text
+    EXPECT_EQ(n, 9);
+    EXPECT_EQ(lineOf(source, 12, &n), "      12 t12");
+    EXPECT_EQ(lineOf(source, 3, &n), "       3  ");  // a blank source line keeps one character
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(lineOf(source, 4), "       4 caf\xe9");  // the host's code page turned into ours
+    EXPECT_EQ(lineOf(source, 251), "(none)");
+    EXPECT_EQ(lineOf(statements, 2, &n), "       2 *STMT:         2 main");
+    EXPECT_EQ(n, 9 + 17 + 4);
+    EXPECT_EQ(lineOf(statements, 14), "      14 *STMT:        14 tax");
+    EXPECT_EQ(lineOf(statements, 3), "       3 *STMT:         3 main");
+    EXPECT_EQ(source->longestLineLength(), 141);
+    EXPECT_EQ(statements->longestLineLength(), 6 + 11 + 4 + 1);
+}
+
+TEST_F(ViewTexts, ASearchFetchesLargerWindowsWhileItRuns) {
+    write("BIG", bigProgram("00070001"));
+    prepare("BIG");
+    auto* source = dynamic_cast<ViewText*>(view("*TEXT")->findFile(1));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->textBuffer()->linesToRetrieve(), 100u);
+    SourcePosition from(view("*TEXT"), 1, 1);
+    auto found = source->searchForward(&from, 0, "T150", false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->line(0), 150);
+    EXPECT_EQ(source->textBuffer()->linesToRetrieve(), 100u);
+    std::string A = std::to_string(view("*TEXT")->id());
+    EXPECT_EQ(windows(), (std::vector<std::string>{A + ",1,500"}));
+    auto none = source->searchForward(&from, 0, "T150", true);
+    EXPECT_EQ(none->line(0), 0);
+    auto* statements = dynamic_cast<ViewText*>(view("*STATEMENT")->findFile(1));
+    ASSERT_NE(statements, nullptr);
+    EXPECT_EQ(statements->textBuffer()->linesToRetrieve(), 750u);
+    SourcePosition first(view("*STATEMENT"), 1, 1);
+    statements->searchForward(&first, 0, "tax", true);
+    EXPECT_EQ(statements->textBuffer()->linesToRetrieve(), 750u);
+    EXPECT_EQ(windows().back(), std::to_string(view("*STATEMENT")->id()) + ",1,750");
+}
+
+TEST_F(ViewTexts, ATextViewWithoutHostTextFallsBackToTheModulesLocalSource) {
+    std::string dir = vant::testing::homeDir() + "/src";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/PAYMOD.cbl") << "local one\nlocal two\n";
+    ::setenv("VQDRNDEBUGPATH", dir.c_str(), 1);
+    write("BIG", bigProgram("00070001"));
+    ASSERT_EQ(sim.command("on QteRetrieveViewText times 1 failure"), "ok");
+    prepare("BIG");
+    auto* source = dynamic_cast<ViewText*>(view("*TEXT")->findFile(1));
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->overridden());
+    EXPECT_EQ(source->status(), File::verified);
+    EXPECT_EQ(std::string(source->fullName()), dir + "/PAYMOD.cbl");
+    EXPECT_EQ(lineOf(source, 2), "       2 local two ");
+    // "*" gives the host text back, verified again.
+    source->override("*");
+    EXPECT_FALSE(source->overridden());
+    EXPECT_EQ(source->status(), File::verified);
+    EXPECT_EQ(lineOf(source, 1), "       1 t1");
+    // A statement view's text is never replaced.
+    auto* statements = dynamic_cast<ViewText*>(view("*STATEMENT")->findFile(1));
+    statements->override("PAYMOD.cbl");
+    EXPECT_FALSE(statements->overridden());
+    EXPECT_FALSE(statements->isOverridable());
+    ::unsetenv("VQDRNDEBUGPATH");
+}
+
+TEST_F(ViewTexts, ACompilerWithoutALocalExtensionFailsWithoutAReplacement) {
+    write("OPM", bigProgram("00170001"));
+    ASSERT_EQ(sim.command("on QteRetrieveViewText times 1 failure"), "ok");
+    prepare("OPM");
+    auto* source = dynamic_cast<ViewText*>(view("*TEXT")->findFile(1));
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->overridden());
+    EXPECT_EQ(source->status(), File::verifyFailed);
+    EXPECT_EQ(source->whyVerifyFailed(), 1);
 }
 
 }  // namespace
