@@ -271,6 +271,43 @@ TEST_F(ModuleViews, RemovingTheProgramRemovesItsRegisteredViews) {
               (std::vector<Call>{{"int:" + std::to_string(t)}, {"int:" + std::to_string(s)}}));
 }
 
+// A scripted statement-view text reply: one 20-character line per {dictionary id, statement}.
+std::string statementReply(const std::vector<std::pair<int, int>>& lines) {
+    std::string text;
+    auto field = [](int v) {
+        std::string n = std::to_string(v), out;
+        for (size_t i = n.size(); i < 10; ++i) out += "%20";
+        return out + n;
+    };
+    for (auto [id, statement] : lines) text += field(id) + field(statement);
+    int bytes = 16 + 20 * static_cast<int>(lines.size());
+    return "on QteRetrieveViewText times 1 reply SuccessCallback i:18 i:" + std::to_string(bytes) + " i:" +
+           std::to_string(bytes) + " i:" + std::to_string(lines.size()) + " i:20 s:" + text;
+}
+
+TEST_F(ModuleViews, AStatementIsFoundInTheProcedureAskedFor) {
+    // main (7) has lines 1-4 and tax (9) lines 5-6; statement 5 stands in both.
+    ASSERT_EQ(sim.command(statementReply({{7, 1}, {7, 2}, {7, 3}, {7, 5}})), "ok");
+    ASSERT_EQ(sim.command(statementReply({{9, 5}, {9, 6}})), "ok");
+    ASSERT_EQ(sim.command(statementReply({{9, 5}, {9, 6}})), "ok");
+    auto* file = dynamic_cast<ViewText*>(view("*STATEMENT")->findFile(1));
+    ASSERT_NE(file, nullptr);
+    ViewTextStatement* statements = file->getViewTextStatement();
+    ASSERT_NE(statements, nullptr);
+    const auto& entries = module->entries();
+    EXPECT_EQ(statements->searchForStmtNumber(*entries[0], 7, 5)->line(0), 4);
+    EXPECT_EQ(statements->searchForStmtNumber(*entries[1], 9, 5)->line(0), 5);
+    EXPECT_EQ(statements->searchForStmtNumber(*entries[1], 9, 9)->line(0), 5);  // absent: the first line
+    EXPECT_EQ(dynamic_cast<ViewText*>(view("*TEXT")->findFile(1))->getViewTextStatement(), nullptr);
+
+    // A raw line naming a procedure the module lacks is no entry of it.
+    ASSERT_EQ(sim.command(statementReply({{8, 1}})), "ok");
+    SourcePosition one(view("*STATEMENT"), 1, 1);
+    long n = 0;
+    unsigned char executable = 0;
+    EXPECT_THROW(file->line(&one, n, executable), NoSuchItemEcp);
+}
+
 // A program of many lines: text lines "t1".."t250" (line 3 blank, line 4 holding the host's
 // byte 0x82), listing lines "L1".."L250" (line 5 blank), statements on every tenth line.
 std::string bigProgram(const char* compiler) {
