@@ -111,7 +111,11 @@ int ViewText::verify() {
             default: return xstatus;
         }
         ViewModule* m = dynamic_cast<ViewModule*>(xview->mod());
-        std::string local = std::string(m ? m->moduleText() : "") + "." + extension;
+        std::string module = m ? m->moduleText() : "";
+        // The host's module name never leads out of the directories searched.
+        if (module.empty() || module.find('/') != std::string::npos || module.find("..") != std::string::npos)
+            return xstatus;
+        std::string local = module + "." + extension;
         replaceBy(local.c_str());
         xprefixLength = static_cast<int>(xoverrideFile->prefixLength());
         return xoverrideFile->status();

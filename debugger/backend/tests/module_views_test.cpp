@@ -89,11 +89,11 @@ protected:
         std::filesystem::create_directories(lib);
         std::ofstream(lib + "/" + name + ".dbgpgm") << text;
     }
-    void prepare(const char* name) {
+    void prepare(const char* name, const char* moduleName = "PAYMOD") {
         unsigned char existed = 0;
         job->debugProgram(nullptr, name, Process::mainProgram, existed);
         program = job->findProgram(SimpleName(name));
-        module = program->findModule(SimpleName("PAYMOD"));
+        module = program->findModule(SimpleName(moduleName));
     }
     void TearDown() override {
         ::unsetenv("sourceMappingDump");
@@ -454,6 +454,26 @@ TEST_F(ViewTexts, ACompilerWithoutALocalExtensionFailsWithoutAReplacement) {
     EXPECT_FALSE(source->overridden());
     EXPECT_EQ(source->status(), File::verifyFailed);
     EXPECT_EQ(source->whyVerifyFailed(), 1);
+}
+
+TEST_F(ViewTexts, AModuleNameNeverLeadsOutOfTheSearchedDirectories) {
+    std::string home = vant::testing::homeDir(), dir = home + "/src";
+    std::filesystem::create_directories(dir);
+    std::ofstream(home + "/SECRET.cbl") << "not a source\n";
+    std::string program = bigProgram("00070001");
+    program.replace(program.find("PAYMOD"), 6, "../SECRET");
+    write("ESCAPE", program);
+    ASSERT_EQ(sim.command("on QteRetrieveViewText times 1 failure"), "ok");
+    auto kept = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ::setenv("VQDRNDEBUGPATH", dir.c_str(), 1);
+    prepare("ESCAPE", "../SECRET");
+    std::filesystem::current_path(kept);
+    ::unsetenv("VQDRNDEBUGPATH");
+    auto* source = dynamic_cast<ViewText*>(view("*TEXT")->findFile(1));
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->overridden());
+    EXPECT_EQ(source->status(), File::verifyFailed);
 }
 
 }  // namespace
