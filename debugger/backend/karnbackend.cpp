@@ -25,7 +25,13 @@
 #include "transport/process_end.h"
 #include "transport/r7knetin.h"
 #include "transport/r7knetst.h"
+#include "objects/module.h"
+#include "objects/program.h"
+#include "views/stmtview.h"
 #include "views/view.h"
+#include "views/viewfile.h"
+#include "views/viewindebug.h"
+#include "views/viewlineinfo.h"
 
 namespace {
 KarnBackend::WaitBounds g_bounds;
@@ -916,6 +922,11 @@ ShortMatBPgm_T* KarnBackend::retrievePgmInfo(const SimpleName& program, const Si
 
 namespace {
 // The compiler identifier a view sends with its requests (zeros for a view of no module).
+// The host's id of a registered view; 0 for one the host does not know.
+std::int32_t hostViewId(const ModView* view) {
+    return view && view->inDebug() ? static_cast<std::int32_t>(static_cast<const View*>(view)->id()) : 0;
+}
+
 std::string compilerOf(const ModView* view) {
     const View* v = dynamic_cast<const View*>(view);
     return v ? v->compilerId().str() : std::string(CompilerID::Length, '\0');
@@ -931,7 +942,7 @@ SubmitResult KarnBackend::submitDebugCommand(const ModView* view, const std::str
     std::string compiler = compilerOf(view);
     request("submitDebugCommand", kindSubmitDebugCommand, [&] {
         s->go()->send_proccall(s, xcurrentLine->handle[procSubmitDebugCommand], 0, nullptr,
-                               netint_create_by_val(static_cast<std::int32_t>(view ? view->identifier() : 0)),
+                               netint_create_by_val(hostViewId(view)),
                                netstr_create_by_val(command.c_str()), nullptr);
         Write_TE_COMPILER_ID_T(s, compiler.data());
     });
@@ -948,7 +959,7 @@ const KarnMachine::WatchReply& KarnBackend::addWatch(const ModView* view, const 
     request("addWatch", kindSetWatch, [&] {
         s->go()->send_proccall(s, xcurrentLine->handle[procSetWatch], 0, nullptr,
                                netstr_create_by_val(expression ? expression : ""),
-                               netint_create_by_val(static_cast<std::int32_t>(view ? view->identifier() : 0)),
+                               netint_create_by_val(hostViewId(view)),
                                netint_create_by_val(position.numberOfPositions() ? static_cast<std::int32_t>(position.line(0)) : 0),
                                netint_create_by_val(static_cast<std::int32_t>(length)), nullptr);
         Write_TE_COMPILER_ID_T(s, compiler.data());
@@ -1054,4 +1065,198 @@ void KarnBackend::disconnect() {
     }
     dropLines();
     stateChangedTo(disconnectCompleted);
+}
+
+// ---- view requests ------------------------------------------------------------------------
+
+// Reads what follows a success reply; a reply the decoders refuse drops the connection.
+template <class Read>
+void KarnBackend::readReply(const char* operation, Read&& read) {
+    sker* s = xcurrentLine->transport;
+    seed* t = SEED_TRAPPED({ read(s); });
+    if (t) {
+        DumpSKERMsg(t, operation);
+        stateChangedTo(connectionDropped);
+        throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+    }
+}
+
+std::unique_ptr<ViewInDebug> KarnBackend::registerDebugView(const View& view) {
+    const Module* module = dynamic_cast<const Module*>(view.mod());
+    const Program* program = module ? module->program() : nullptr;
+    if (!program) throw InternalErrorException("view.module()->program()!=NULL", __FILE__, __LINE__);
+    sker* s = xcurrentLine->transport;
+    request("registerDebugView", kindRegisterDebugView, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRegisterDebugView], 0, nullptr, nullptr);
+        Write_TE_NAME_T(s, program->name().text());
+        Write_TE_NAME_T(s, program->library().text());
+        Write_TE_NAME_T(s, program->type().text());
+        Write_TE_NAME_T(s, module->moduleName().text());
+        s->go()->send_args(s, 0, nullptr, netint_create_by_val(static_cast<std::int32_t>(view.number())), nullptr);
+        Write_TE_NAME_T(s, view.typeName().text());
+    });
+    std::int32_t id = 0, lines = 0;
+    char nameField[TE_NAME_LEN + 1] = {}, stamp[14] = {};
+    readReply("registerDebugView", [&](sker* line) {
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&id), netint_create_by_addr(&lines),
+                               nullptr);
+        char* n = nameField;
+        Read_TE_NAME_T(line, &n);
+        char* t = stamp;
+        Read_TE_TIMESTAMP_T(line, &t);
+    });
+    return std::make_unique<ViewInDebug>(view, id, lines, this);
+}
+
+std::unique_ptr<ViewLineInfo> KarnBackend::retrieveViewLineInfo(const View& view, long firstLine,
+                                                                long lineCount) {
+    sker* s = xcurrentLine->transport;
+    std::int32_t id = static_cast<std::int32_t>(view.id());
+    request("retrieveViewLineInfo", kindRetrieveViewLineInfo, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRetrieveViewLineInformation], 0, nullptr,
+                               netint_create_by_val(id), netint_create_by_val(static_cast<std::int32_t>(firstLine)),
+                               netint_create_by_val(static_cast<std::int32_t>(lineCount)),
+                               netstr_create_by_val("RTVL0100"), nullptr);
+    });
+    std::int32_t count = 0, length = 0;
+    char* block = nullptr;
+    readReply("retrieveViewLineInfo", [&](sker* line) {
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&count),
+                               netint_create_by_addr(&length), nullptr);
+        std::int64_t bytes = std::int64_t(count) * length;
+        if (count < 0 || length < 0 || bytes > INT32_MAX) {
+            count = 0;
+            return;
+        }
+        Read_TE_RTVL0100_ARRAY_ELEMENT_T(line, &block, static_cast<std::int32_t>(bytes));
+    });
+    if (count > 0 && !block) {
+        // A table the host sized beyond what it may send: nothing of it is used.
+        std::free(block);
+        throw InternalErrorException("xElement!=NULL", __FILE__, __LINE__);
+    }
+    return std::make_unique<ViewLineInfo>(firstLine, count, length, count > 0 ? block : nullptr);
+}
+
+std::unique_ptr<ViewFile> KarnBackend::retrieveViewFile(View& view) {
+    ViewLineInfo* lines = view.getViewLineInfo();
+    sker* s = xcurrentLine->transport;
+    std::int32_t id = static_cast<std::int32_t>(view.id());
+    request("retrieveViewFile", kindRetrieveViewFile, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRetrieveViewFile], 0, nullptr,
+                               netstr_create_by_val("RVFN0100"), netint_create_by_val(id), nullptr);
+    });
+    TE_TEXT_DESCRIPTOR_T* descriptors = nullptr;
+    TE_FILE_NAME_T* names = nullptr;
+    try {
+        readReply("retrieveViewFile", [&](sker* line) {
+            Read_TE_TEXT_DESCRIPTOR_T(line, &descriptors);
+            Read_TE_FILE_NAME_T(line, &names);
+        });
+    } catch (...) {
+        std::free(descriptors);
+        std::free(names);
+        throw;
+    }
+    return std::make_unique<ViewFile>(*lines, descriptors, names);
+}
+
+std::unique_ptr<StmtView> KarnBackend::retrieveStmtView(View& view) {
+    sker* s = xcurrentLine->transport;
+    std::int32_t id = static_cast<std::int32_t>(view.id());
+    request("retrieveStmtView", kindRetrieveStmtView, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRetrieveStmtView], 0, nullptr,
+                               netint_create_by_val(id), nullptr);
+    });
+    std::int32_t count = 0;
+    StmtViewProcInfo* records = nullptr;
+    try {
+        readReply("retrieveStmtView", [&](sker* line) {
+            line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&count), nullptr);
+            // A module has far fewer procedures; a count beyond this is not a reply.
+            if (count < 0 || count > 1000000) return;
+            records = static_cast<StmtViewProcInfo*>(std::calloc(count > 0 ? count : 1, sizeof(StmtViewProcInfo)));
+            for (std::int32_t i = 0; i < count; ++i) Read_StmtViewProcInfo(line, &records[i]);
+        });
+    } catch (...) {
+        std::free(records);
+        throw;
+    }
+    if (count < 0 || count > 1000000)
+        throw InternalErrorException("count of procedure ranges", __FILE__, __LINE__);
+    return std::make_unique<StmtView>(view, records, count);
+}
+
+TE_TEXT_BUFFER_T* KarnBackend::retrieveViewText(const View& view, long startLine, long numberOfLines,
+                                                long lineLength) {
+    sker* s = xcurrentLine->transport;
+    std::int32_t id = static_cast<std::int32_t>(view.id());
+    request("retrieveViewText", kindRetrieveViewText, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRetrieveViewText], 0, nullptr,
+                               netint_create_by_val(id), netint_create_by_val(static_cast<std::int32_t>(startLine)),
+                               netint_create_by_val(static_cast<std::int32_t>(numberOfLines)),
+                               netint_create_by_val(static_cast<std::int32_t>(lineLength)), nullptr);
+    });
+    TE_TEXT_BUFFER_T* block = nullptr;
+    try {
+        readReply("retrieveViewText", [&](sker* line) { Read_TE_TEXT_BUFFER_T(line, &block); });
+    } catch (...) {
+        std::free(block);
+        throw;
+    }
+    if (!block) throw InternalErrorException("TE_TEXT_BUFFER_T!=NULL", __FILE__, __LINE__);
+    // The host's code page to the workstation's, in place; the header stays as received.
+    std::string text(block->text());
+    platform::system::oemToAnsi(text);
+    std::memcpy(block->text(), text.data(), text.size());
+    return block;
+}
+
+void KarnBackend::removeDebugView(const View& view) {
+    sker* s = xcurrentLine->transport;
+    std::int32_t id = static_cast<std::int32_t>(view.id());
+    request("removeDebugView", kindRemoveDebugView, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRemoveDebugView], 0, nullptr,
+                               netint_create_by_val(id), nullptr);
+    });
+}
+
+std::vector<std::unique_ptr<SourcePosition>> KarnBackend::mapViewPosition(
+    const View& from, const SourcePosition& position, unsigned long targetCount,
+    const View* const* targets) {
+    sker* s = xcurrentLine->transport;
+    std::int32_t id = static_cast<std::int32_t>(from.id());
+    std::vector<std::int32_t> targetIds;
+    for (unsigned long i = 0; i < targetCount; ++i) targetIds.push_back(static_cast<std::int32_t>(targets[i]->id()));
+    std::int32_t line = static_cast<std::int32_t>(position.line(0));
+    std::int32_t column = static_cast<std::int32_t>(position.column(0));
+    request("mapViewPosition", kindMapViewPosition, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procMapViewPosition], 0, nullptr,
+                               netint_create_by_val(id), netint_create_by_val(line),
+                               netint_create_by_val(column),
+                               netint_create_by_val(static_cast<std::int32_t>(targetCount)), nullptr);
+        for (std::int32_t t : targetIds) s->go()->send_args(s, 0, nullptr, netint_create_by_val(t), nullptr);
+    });
+    TE_MAPP0100_T* block = nullptr;
+    try {
+        readReply("mapViewPosition", [&](sker* l) { Read_TE_MAPP0100_T(l, &block); });
+    } catch (...) {
+        std::free(block);
+        throw;
+    }
+    std::unique_ptr<TE_MAPP0100_T, void (*)(void*)> hold(block, std::free);
+    if (targetCount && (!block || block->Header.EntryCount < 0 ||
+                        static_cast<unsigned long>(block->Header.EntryCount) < targetCount)) {
+        // One position for each target view or none of them.
+        HostErrorBlock error;
+        std::memcpy(error.code, "CPF9898", 7);
+        error.messageText = "The host mapped the position into fewer views than were asked for.";
+        throw BackendErrorEcp(&error, this, __FILE__, __LINE__);
+    }
+    std::vector<std::unique_ptr<SourcePosition>> out;
+    for (unsigned long i = 0; i < targetCount; ++i) {
+        const TE_POSITION_ELEMENT_T& e = block->elements()[i];
+        out.push_back(std::make_unique<SourcePosition>(targets[i], e.LineNumber, e.ColumnNumber));
+    }
+    return out;
 }

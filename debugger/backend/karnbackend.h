@@ -35,10 +35,17 @@ public:
         kindEndSourceDebug = 11,
         kindRetrieveDebugAttribute = 12,
         kindSetDebugAttribute = 13,
+        kindRegisterDebugView = 15,
+        kindRemoveDebugView = 16,
+        kindRetrieveViewText = 18,
+        kindMapViewPosition = 19,
         kindSubmitDebugCommand = 20,
         kindRetrievePgmInfo = 22,
         kindSetWatch = 64,
+        kindRetrieveViewLineInfo = 23,
+        kindRetrieveViewFile = 24,
         kindBndPgmTermNotify = 25,
+        kindRetrieveStmtView = 26,
         kindConnectComplete = 30,
         kindMessage = 31,
         kindUnmonitoredExceptionStop = 32,
@@ -113,6 +120,17 @@ public:
     bool IsMoxPgmType(const SimpleName&, const SimpleName&) override { return true; }
     void removeBreakpoint(const ModView* view, const SourcePosition& position) override;
     void removeWatch(const ModView* view, long watchNumber) override;
+    std::unique_ptr<ViewInDebug> registerDebugView(const View& view) override;
+    std::unique_ptr<ViewLineInfo> retrieveViewLineInfo(const View& view, long firstLine,
+                                                       long lineCount) override;
+    std::unique_ptr<ViewFile> retrieveViewFile(View& view) override;
+    std::unique_ptr<StmtView> retrieveStmtView(View& view) override;
+    TE_TEXT_BUFFER_T* retrieveViewText(const View& view, long startLine, long numberOfLines,
+                                       long lineLength) override;
+    void removeDebugView(const View& view) override;
+    std::vector<std::unique_ptr<SourcePosition>> mapViewPosition(
+        const View& from, const SourcePosition& position, unsigned long targetCount,
+        const View* const* targets) override;
 
     // ---- connection helpers, public for their tests ------------------------------------------
     // "TCP:<port>:<dotted address>" of the host's router; VQDRNDBGPORT gives the port (3001).
@@ -158,6 +176,8 @@ private:
     void request(const char* operation, RequestKind kind, Send&& send);
     template <class Send>
     void sendRequest(const char* operation, RequestKind kind, Send&& send);
+    template <class Read>
+    void readReply(const char* operation, Read&& read);
     void wait_for_Response();
     void raiseIfFailed(std::uint16_t id = 308);
     void checkConnected() const;

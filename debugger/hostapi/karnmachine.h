@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostapi/jobnumber.h"
 #include "hostapi/jobstatus.h"
@@ -24,6 +25,12 @@ class Program;
 class Breakpoint;
 class SourcePosition;
 struct ShortMatBPgm_T;
+struct TE_TEXT_BUFFER_T;
+class View;
+class ViewInDebug;
+class ViewLineInfo;
+class ViewFile;
+class StmtView;
 
 using JobList = OwnedList<Job>;
 
@@ -128,6 +135,27 @@ public:
     // Takes a breakpoint (a watch) off the host.
     virtual void removeBreakpoint(const ModView* view, const SourcePosition& position) = 0;
     virtual void removeWatch(const ModView* view, long watchNumber) = 0;
+
+    // ---- view requests: the view's host id, NotInDebugEcp for a view not registered --------
+    // Registers the view of its module's program with the host.
+    virtual std::unique_ptr<ViewInDebug> registerDebugView(const View& view) = 0;
+    // The executable-line table from the first line; a count of -1 asks for every line.
+    virtual std::unique_ptr<ViewLineInfo> retrieveViewLineInfo(const View& view, long firstLine,
+                                                               long lineCount) = 0;
+    // The file table, made with the view's executable-line table (fetched when needed).
+    virtual std::unique_ptr<ViewFile> retrieveViewFile(View& view) = 0;
+    // The statement ranges of the procedures of a statement view.
+    virtual std::unique_ptr<StmtView> retrieveStmtView(View& view) = 0;
+    // A window of the view's text, converted to the ANSI code page; the caller frees the block
+    // with free.
+    virtual TE_TEXT_BUFFER_T* retrieveViewText(const View& view, long startLine, long numberOfLines,
+                                               long lineLength) = 0;
+    virtual void removeDebugView(const View& view) = 0;
+    // The position in each target view, in their order. A reply with fewer positions than
+    // targets raises BackendErrorEcp.
+    virtual std::vector<std::unique_ptr<SourcePosition>> mapViewPosition(
+        const View& from, const SourcePosition& position, unsigned long targetCount,
+        const View* const* targets) = 0;
 
     void coherenceCheck(const char* file, long line) const;
 

@@ -46,6 +46,7 @@ const char* const* ModView::viewTypeNames() {
 
 unsigned long ModView::mapViewLineToSourceLine(unsigned long) const { return 0; }
 bool ModView::inDebug() const { return false; }
+Entry* Mod::mapPositionToEntry(const Position*, const ModView*) { return nullptr; }
 
 int Frame::headingCount_ = 0;
 const char* const* Frame::headings_ = nullptr;

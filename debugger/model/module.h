@@ -37,6 +37,8 @@ public:
     // 1-based; null for 0 or past the module's file table.
     virtual File* findFile(unsigned long fileId) const = 0;
     virtual int language() const = 0;
+    // The first procedure entry holding the position of the view; null when none does.
+    virtual Entry* mapPositionToEntry(const Position* position, const ModView* view);
 };
 
 class ModView : public Watchable {

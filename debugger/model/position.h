@@ -45,6 +45,8 @@ public:
     const ValueList<Field>& pairs() const { return pairs_; }
     const ModView* view() const { return view_; }
     void setView(const ModView* view) { view_ = view; }
+    // The source line of the first pair when it is known without asking the view.
+    void setSourceLine(long line) { cachedSourceLine_ = line; }
 
     // Key rules of the position maps: hash is the first pair's line as unsigned (0 without
     // pairs); two positions match when some line of one equals some line of the other, and a

@@ -7,7 +7,9 @@
 #include "model/coherence.h"
 #include "model/dbg_exception.h"
 #include "objects/moxthread.h"
+#include "objects/module.h"
 #include "objects/program.h"
+#include "views/view.h"
 
 namespace {
 std::string upToBlank(const SimpleName& n) {
@@ -244,8 +246,11 @@ void JobInDebug::removeProgram(Program* program) {
     xchanged = program;
     notifyObservers(startingProgramRemove);
     notifyObservers(programRemoved);
-    // Views registered with the host are removed with the module views (none is registered
-    // before them).
+    // The host forgets the program's registered views.
+    if (const OwnedList<Module>* modules = program->modules())
+        for (const auto& m : *modules)
+            for (const auto& v : m->views())
+                if (v->inDebug()) hostMachine()->removeDebugView(*v);
     std::size_t index = static_cast<std::size_t>(at - xprograms.begin());
     xprograms.erase(at);
     std::unique_ptr<Program> gone = std::move(xowned[index]);

@@ -2,13 +2,18 @@
 // A module of a program, as the host's program information lists it: its name, whether it holds
 // the program's main procedure and has debug data, its language, its procedure entries and its
 // views (one per view type, the first of each kind kept). It takes its module id from the job
-// at construction and gives it back at destruction. Registering its views with the host and
-// mapping positions between them come with the module views.
+// at construction and gives it back at destruction. A view is registered with the host the first
+// time something needs the host to know it, and the registered view takes its place. Positions
+// mapped between its views are kept: one host request maps a position into every other view.
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "model/containers.h"
 #include "model/module.h"
+#include "model/position.h"
 #include "model/simple_name.h"
+#include "views/viewmodule.h"
 
 class Breakpoint;
 class Program;
@@ -16,7 +21,7 @@ class MoxEntry;
 class View;
 class SourcePosition;
 
-class Module : public Mod {
+class Module : public Mod, public ViewModule {
 public:
     Module(const SimpleName& name, bool isMain, bool debuggable, long viewCount, long procedureCount,
            Program* program);
@@ -43,6 +48,7 @@ public:
     ModView* findView(unsigned long viewId) const override;
     File* findFile(unsigned long fileId) const override;
     int language() const override { return xlanguage; }
+    Entry* mapPositionToEntry(const Position* position, const ModView* view) override;
 
     // ---- what the program information builds ----------------------------------------------
     void registerLanguage(unsigned char compilerType);
@@ -51,6 +57,7 @@ public:
     MoxEntry* addEntry(const char* name, long length, long dictionaryId, bool isMain,
                        const char* mangledName, const char* procedureName);
     bool alreadyAddedView(const SimpleName& viewType) const;
+    // A second view of one type raises AlreadyIsEcp; the view's identifier becomes its type.
     void addView(std::unique_ptr<View> view);
     // The first view becomes current (nothing without views).
     void setDefaultView();
@@ -61,11 +68,58 @@ public:
     const OwnedList<MoxEntry>& entries() const { return xentries; }
     // The statement view, or null.
     const ModView* statementView() const;
+
+    // ---- views and the host ------------------------------------------------------------------
+    // The first view of the type name; NoSuchItemEcp ("view") when none.
+    View* locateView(const SimpleName& typeName) const override;
+    // The statement view; NoItemsEcp without views.
+    View* currentView() const;
+    // Registers the current view and announces it.
+    void debug();
+    void debugView(const SimpleName& typeName) override;
+    // The registered view that now stands in the view's place (the view itself when it was
+    // registered already).
+    View* registerView(View* view) override;
+    void registerAllViews();
+    // The position of the from view in the to view, asking the host once per position and
+    // from view for every other view.
+    SourcePosition mapViewToView(const View* from, const View* to, SourcePosition position);
+    // Keeps a mapping the host reported, unless one is kept for the key already.
+    void addViewMap(const View* from, const View* to, const SourcePosition& key,
+                    const SourcePosition& target);
+    // Moves every view to the position of the view.
+    void move(const View* view, const SourcePosition& position);
+    // Fetches the statement ranges of every entry from the host.
+    void updateEntryEndPoints();
+    // NoSuchItemEcp ("entry") for an id the module lacks.
+    MoxEntry* GetEntryFromDictId(long dictId) const;
+    bool belongs(const ModView* view) const;
+
+    // ---- files of its views ------------------------------------------------------------------
+    // The file's 1-based number in the module.
+    unsigned long addFile(MoxFile* file) override;
+    // A number outside the files raises std::out_of_range.
+    void replaceFile(MoxFile* file, unsigned long number) override;
+    const char* moduleText() const override;
+    KarnMachine* machine() const override;
+    const char* programFullName() const override;
+    const char* entryName(long dictId) const override;
+    unsigned long longestEntryNameLength() const override { return xlongestEntryName; }
     // The line breakpoint of this module set at the position of the view; NoSuchItemEcp
     // ("breakpoint") when none.
     Breakpoint* findBreakpoint(const SourcePosition& position, const ModView* view) const;
 
+    // One row of the position table: per target view number, positions of the row's view.
+    struct SourceMaps {
+        std::map<long, PositionMap> targets;
+        void add(const SourcePosition& key, const SourcePosition& target, long targetNumber);
+    };
+
 private:
+    void doCoherenceCheck(const char* file, long line) const;
+    View* registered(const View* view) const;
+    PositionMap& map(long from, long to) { return xsourceMaps[from].targets[to]; }
+
     SimpleName xname;
     bool xmain;
     bool xdebuggable;
@@ -75,4 +129,9 @@ private:
     OwnedList<View> xviews;
     OwnedList<MoxEntry> xentries;
     ModView* xcurrentView = nullptr;
+    std::map<long, SourceMaps> xsourceMaps;
+    std::map<long, MoxEntry*> xentriesByDictId;
+    std::vector<MoxFile*> xMoxFiles;  // not owned: the views own their files
+    unsigned long xlongestEntryName = 0;
+    mutable std::string xnameText;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // A procedure entry of a module: its readable name, the procedure name shown for it, its
-// mangled name, its dictionary id and whether it is the program's main procedure. Statement
-// ranges come with the module views.
+// mangled name, its dictionary id and whether it is the program's main procedure, and the
+// statement-view lines it covers, which the module fetches for all its entries on first need.
 #include <memory>
 #include <string>
 
@@ -19,8 +19,10 @@ public:
     const char* name() const override { return xname.c_str(); }
     const char* procedureName() const override { return xprocedureName.c_str(); }
     const char* mangledName() const override { return xmangledName.c_str(); }
-    std::unique_ptr<Position> startingPosition(const ModView*) override { return nullptr; }
-    std::unique_ptr<Position> endingPosition(const ModView*) override { return nullptr; }
+    // The first (last) line of the entry in the view (the statement view for null); null when
+    // the entry has no statements.
+    std::unique_ptr<Position> startingPosition(const ModView* view) override;
+    std::unique_ptr<Position> endingPosition(const ModView* view) override;
     unsigned long modIdentifier() const override;
     long processIdentifier() const override;
     Mod* mod() const override;
@@ -28,6 +30,12 @@ public:
 
     long dictionaryId() const { return xdictionaryId; }
     unsigned long identifier() const { return xidentifier; }
+    long getDictId() const { return xdictionaryId; }
+    void setPositions(long start, long end) { xstartLine = start, xendLine = end; }
+    long startLine() const { return xstartLine; }
+    long endLine() const { return xendLine; }
+    // Whether the position of the view lies within the entry's statement lines.
+    bool hasPosition(const Position* position, const ModView* view);
 
 private:
     Module* xmodule;
@@ -37,4 +45,8 @@ private:
     std::string xmangledName;
     std::string xprocedureName;
     unsigned long xidentifier;
+    long xstartLine = -1;  // -1 until fetched, 0 for none
+    long xendLine = -1;
+
+    std::unique_ptr<Position> positionAt(long line, const ModView* view);
 };

@@ -120,5 +120,7 @@ void Program::setCurrentMod() {
                 break;
             }
     xcurrentModule = chosen;
+    // The module that becomes current registers its current view with the host.
+    if (chosen && chosen->currentModView()) chosen->debug();
     notifyObservers(currentModuleChanged);
 }

@@ -30,9 +30,9 @@ int SourceText::spacesPerTab() {
 }
 
 SourceText::SourceText(const std::string& name, unsigned long firstViewLine, unsigned long lastViewLine,
-                       unsigned long fileNumber, bool include, const SourceLines* view)
-    : xfullName(name), xstartViewLine(firstViewLine), xendViewLine(lastViewLine),
-      xfileNumber(fileNumber), xinclude(include), xview(view) {
+                       unsigned long fileNumber, bool include, View* view, const SourceLines* lines)
+    : MoxFile(name.c_str(), firstViewLine, lastViewLine, fileNumber, include, view, true), xlines(lines) {
+    xprefixLength = 8;
     split();
     _xopenFileList.reserve(kMostOpen);
 }
@@ -90,7 +90,7 @@ int SourceText::verify() {
     }
     _xopenFileList.push_back(this);
     if (xrecDesc.empty()) {
-        xlastRecNumber = xview ? xview->sourceLineOf(xendViewLine) : 0;
+        xlastRecNumber = xlines ? xlines->sourceLineOf(xendViewLine) : 0;
         if (xlastRecNumber == 0) {
             fail(99);
             close();
@@ -163,11 +163,11 @@ std::optional<std::string> SourceText::line(const Position* position, long& leng
     if (xstatus != verified) throw InternalErrorException("File not verified", __FILE__, __LINE__);
     if (v < xstartViewLine || v > xendViewLine) return std::nullopt;
     try {
-        executable = xview->lineExecutable(v) ? 1 : 0;
+        executable = xlines->lineExecutable(v) ? 1 : 0;
     } catch (const RangeErrorEcp&) {
         throw InternalErrorException("Range error occurred", __FILE__, __LINE__);
     }
-    unsigned long s = xview->sourceLineOf(v);
+    unsigned long s = xlines->sourceLineOf(v);
     if (s == 0) throw InternalErrorException("Cannot map from viewline to sourceline", __FILE__, __LINE__);
     std::string label(static_cast<std::size_t>(xprefixLength) + 1, ' ');
     std::string number = std::to_string(s);

@@ -16,6 +16,7 @@
 
 #include "model/containers.h"
 #include "model/position.h"
+#include "views/moxfile.h"
 
 // What a source file asks of its view: the source line of a view line (0 for none) and whether
 // a view line is executable (RangeErrorEcp outside the view's table).
@@ -26,32 +27,24 @@ public:
     virtual bool lineExecutable(unsigned long viewLine) const = 0;
 };
 
-class SourceText {
+class SourceText : public MoxFile {
 public:
-    enum Status : int { notVerified = 0, verifyFailed = 1, verified = 2 };
-
+    // The lines answer for the view (a registered view answers itself).
     SourceText(const std::string& name, unsigned long firstViewLine, unsigned long lastViewLine,
-               unsigned long fileNumber, bool include, const SourceLines* view);
-    ~SourceText();
+               unsigned long fileNumber, bool include, View* view, const SourceLines* lines);
+    ~SourceText() override;
+    const char* className() const override { return "SourceText"; }
     SourceText(const SourceText&) = delete;
     SourceText& operator=(const SourceText&) = delete;
 
     // The status it leaves: verified, or failed with reason 1 (not found) or 99 (not indexable).
-    int verify();
-    int status() const { return xstatus; }
-    int whyVerifyFailed() const { return xwhyVerifyFailed; }
+    int verify() override;
     // The labelled line of the view line of the position's first pair; none outside the file's
     // view lines; the label alone when the stream cannot be read.
-    std::optional<std::string> line(const Position* position, long& length, unsigned char& executable);
+    std::optional<std::string> line(const Position* position, long& length,
+                                    unsigned char& executable) override;
     // Verifies another name at once, without a path search; the index is kept.
-    void override(const char* name);
-
-    const std::string& fullName() const { return xfullName; }
-    const std::string& path() const { return xpath; }
-    const std::string& name() const { return xname; }
-    long longestLineLength() const { return xlongestLineLength; }
-    bool isInclude() const { return xinclude; }
-    unsigned long fileNumber() const { return xfileNumber; }
+    void override(const char* name) override;
 
     // The tab width, read from VQDRNTAB (again by readTabWidth, for tests).
     static int spacesPerTab();
@@ -73,14 +66,7 @@ private:
     void fail(int reason);
     void split();
 
-    std::string xfullName, xpath, xname;
-    unsigned long xstartViewLine, xendViewLine, xfileNumber;
-    bool xinclude;
-    const SourceLines* xview;
-    int xstatus = notVerified;
-    int xwhyVerifyFailed = 0;
-    long xlongestLineLength = 0;
-    int xprefixLength = 8;
+    const SourceLines* xlines;
     std::FILE* xfp = nullptr;
     std::vector<Record> xrecDesc;
     unsigned long xlastRecNumber = 0;

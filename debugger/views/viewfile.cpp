@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "model/dbg_exception.h"
+#include "views/sourcetext.h"
+#include "views/view.h"
 #include "views/viewlineinfo.h"
+#include "views/viewtext.h"
 
 namespace {
 [[noreturn]] void bad(const char* condition, long line) {
@@ -81,7 +84,7 @@ void ViewFile::build(const ViewLineInfo& lines, TE_TEXT_DESCRIPTOR_T* d, TE_FILE
         Record& r = records[i];
         if (i != 0 && !r.executable) continue;
         r.fileNumber = n;
-        auto file = std::make_unique<MoxFile>();
+        auto file = std::make_unique<ViewFileEntry>();
         file->number = n;
         file->firstViewLine = r.first;
         file->lastViewLine = r.last;
@@ -111,7 +114,7 @@ void ViewFile::build(const ViewLineInfo& lines, TE_TEXT_DESCRIPTOR_T* d, TE_FILE
     }
 }
 
-MoxFile* ViewFile::findFile(unsigned long number) const {
+ViewFileEntry* ViewFile::findFile(unsigned long number) const {
     if (number == 0 || number > xfiles.size()) return nullptr;
     return xfiles[number - 1].get();
 }
@@ -128,7 +131,7 @@ const ViewFile::Block& ViewFile::findViewBlock(unsigned long viewLine) const {
     return xblocks[lo];
 }
 
-MoxFile* ViewFile::mapViewLineToFile(unsigned long viewLine) const {
+ViewFileEntry* ViewFile::mapViewLineToFile(unsigned long viewLine) const {
     return findFile(findViewBlock(viewLine).fileNumber);
 }
 
@@ -152,4 +155,24 @@ unsigned long ViewFile::mapSourceLineToViewLine(unsigned long fileNumber, unsign
     const Block* b = xfileBlocks[lo];
     if (sourceLine < b->sourceStart) return 0;
     return b->viewStart + sourceLine - b->sourceStart;
+}
+
+ViewFile::~ViewFile() = default;
+
+void ViewFile::createFiles(View* view) {
+    if (!xobjects.empty()) return;
+    for (const auto& e : xfiles) {
+        if (e->local) {
+            auto* lines = dynamic_cast<const SourceLines*>(view);
+            xobjects.push_back(std::make_unique<SourceText>(e->name, e->firstViewLine, e->lastViewLine,
+                                                            e->number, e->include, view, lines));
+        } else {
+            xobjects.push_back(std::make_unique<ViewText>(e->firstViewLine, e->lastViewLine, e->number, view));
+        }
+    }
+}
+
+MoxFile* ViewFile::fileObject(unsigned long number) const {
+    if (number == 0 || number > xobjects.size()) return nullptr;
+    return xobjects[number - 1].get();
 }

@@ -14,10 +14,12 @@
 
 class ViewLineInfo;
 
+class MoxFile;
+class View;
+
 // A source file of a view as the file table knows it: its number, its view lines, whether it
 // is an include, and the host's name and format of it ("RTVF0200": a local stream file).
-// The file objects that show its text come with the source files of a view.
-struct MoxFile {
+struct ViewFileEntry {
     unsigned long number = 0;
     unsigned long firstViewLine = 0, lastViewLine = 0;
     bool include = false;
@@ -31,10 +33,18 @@ public:
     // gives a table without files. The executable-line table decides which includes get files.
     ViewFile(const ViewLineInfo& lines, TE_TEXT_DESCRIPTOR_T* descriptors, TE_FILE_NAME_T* names);
 
-    const OwnedList<MoxFile>& listFiles() const { return xfiles; }
+    ~ViewFile();
+    const OwnedList<ViewFileEntry>& listFiles() const { return xfiles; }
     // 1-based; null for 0 or beyond the count.
-    MoxFile* findFile(unsigned long number) const;
-    MoxFile* mapViewLineToFile(unsigned long viewLine) const;
+    ViewFileEntry* findFile(unsigned long number) const;
+    ViewFileEntry* mapViewLineToFile(unsigned long viewLine) const;
+
+    // Makes the file objects of the view: a local stream file for a "RTVF0200" entry, the
+    // host's text for every other one.
+    void createFiles(View* view);
+    // The file objects, in file-number order (none before createFiles).
+    const OwnedList<MoxFile>& files() const { return xobjects; }
+    MoxFile* fileObject(unsigned long number) const;
     // 0 when the line belongs to no file.
     unsigned long mapViewLineToSourceLine(unsigned long viewLine) const;
     // 0 when the file does not show that source line.
@@ -51,7 +61,8 @@ private:
     unsigned long length(const Block* b) const { return (b + 1)->viewStart - b->viewStart; }
 
     std::vector<Block> xblocks;  // in view order, then the closing block
-    OwnedList<MoxFile> xfiles;
+    OwnedList<ViewFileEntry> xfiles;
+    OwnedList<MoxFile> xobjects;
     std::vector<unsigned long> xfileBlockStart;
     std::vector<const Block*> xfileBlocks;
 };

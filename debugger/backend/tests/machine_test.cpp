@@ -16,6 +16,10 @@
 #include "objects/module.h"
 #include "objects/moxthread.h"
 #include "objects/program.h"
+#include "views/stmtview.h"
+#include "views/viewfile.h"
+#include "views/viewindebug.h"
+#include "views/viewlineinfo.h"
 
 namespace {
 
@@ -218,6 +222,16 @@ public:
     SubmitResult submitDebugCommand(const ModView*, const std::string&) override { return SubmitResult(); }
     const WatchReply& addWatch(const ModView*, const SourcePosition&, const char*, long) override {
         return watch;
+    }
+    std::unique_ptr<ViewInDebug> registerDebugView(const View&) override { return nullptr; }
+    std::unique_ptr<ViewLineInfo> retrieveViewLineInfo(const View&, long, long) override { return nullptr; }
+    std::unique_ptr<ViewFile> retrieveViewFile(View&) override { return nullptr; }
+    std::unique_ptr<StmtView> retrieveStmtView(View&) override { return nullptr; }
+    TE_TEXT_BUFFER_T* retrieveViewText(const View&, long, long, long) override { return nullptr; }
+    void removeDebugView(const View&) override {}
+    std::vector<std::unique_ptr<SourcePosition>> mapViewPosition(const View&, const SourcePosition&,
+                                                                 unsigned long, const View* const*) override {
+        return {};
     }
     WatchReply watch;
     std::vector<std::string> removed;

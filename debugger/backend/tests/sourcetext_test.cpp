@@ -71,7 +71,7 @@ TEST_F(SourceFiles, TheTabWidthComesFromTheEnvironment) {
 TEST_F(SourceFiles, LinesAreLabelledAndTheirTabsExpanded) {
     std::string longLine(50000, 'x');
     Lines view(5);
-    SourceText t(write("a.c", "\tab\tc\n" + longLine + "\nnext\nlast"), 1, 5, 1, false, &view);
+    SourceText t(write("a.c", "\tab\tc\n" + longLine + "\nnext\nlast"), 1, 5, 1, false, nullptr, &view);
     ASSERT_EQ(t.verify(), SourceText::verified);
     long n = 0;
     EXPECT_EQ(lineOf(t, 1, &n), "       1 " + std::string(8, ' ') + "ab" + std::string(6, ' ') + "c ");
@@ -88,7 +88,7 @@ TEST_F(SourceFiles, LinesAreLabelledAndTheirTabsExpanded) {
 
 TEST_F(SourceFiles, TheWidestLineOfAShortFile) {
     Lines view(1);
-    SourceText t(write("b.c", "\tab\tc\n"), 1, 1, 1, false, &view);
+    SourceText t(write("b.c", "\tab\tc\n"), 1, 1, 1, false, nullptr, &view);
     ASSERT_EQ(t.verify(), SourceText::verified);
     EXPECT_EQ(t.longestLineLength(), 19);
 }
@@ -98,7 +98,7 @@ TEST_F(SourceFiles, FiveFilesStayOpenAndAClosedOneReopens) {
     std::vector<std::unique_ptr<SourceText>> files;
     for (int i = 0; i < 6; ++i) {
         files.push_back(std::make_unique<SourceText>(write("f" + std::to_string(i) + ".c", "line " + std::to_string(i) + "\n"),
-                                                     1, 1, 1, false, &view));
+                                                     1, 1, 1, false, nullptr, &view));
         ASSERT_EQ(files.back()->verify(), SourceText::verified);
     }
     EXPECT_EQ(SourceText::openFiles().size(), 5u);
@@ -117,24 +117,24 @@ TEST_F(SourceFiles, TheSearchPathAndOverride) {
     std::ofstream(d2 + "/OTHER.cbl") << "two\n";
     {
         // Unset and no earlier find: the missing file fails and keeps its names.
-        SourceText t("/nowhere/PAYMOD.cbl", 1, 1, 1, false, &view);
+        SourceText t("/nowhere/PAYMOD.cbl", 1, 1, 1, false, nullptr, &view);
         EXPECT_EQ(t.verify(), SourceText::verifyFailed);
         EXPECT_EQ(t.whyVerifyFailed(), 1);
-        EXPECT_EQ(t.fullName(), "/nowhere/PAYMOD.cbl");
-        EXPECT_EQ(t.path(), "/nowhere/");
+        EXPECT_STREQ(t.fullName(), "/nowhere/PAYMOD.cbl");
+        EXPECT_STREQ(t.path(), "/nowhere/");
     }
     setenv("VQDRNDEBUGPATH", (d1 + ";" + d2).c_str(), 1);
-    SourceText found("/nowhere/PAYMOD.cbl", 1, 1, 1, false, &view);
+    SourceText found("/nowhere/PAYMOD.cbl", 1, 1, 1, false, nullptr, &view);
     EXPECT_EQ(found.verify(), SourceText::verified);
     EXPECT_EQ(found.fullName(), d2 + "/PAYMOD.cbl");
     EXPECT_EQ(SourceText::lastFoundPath(), d2 + "/");
     // The next missing file is tried in that directory first.
     unsetenv("VQDRNDEBUGPATH");
-    SourceText next("/elsewhere/OTHER.cbl", 1, 1, 1, false, &view);
+    SourceText next("/elsewhere/OTHER.cbl", 1, 1, 1, false, nullptr, &view);
     EXPECT_EQ(next.verify(), SourceText::verified);
     EXPECT_EQ(next.fullName(), d2 + "/OTHER.cbl");
     // A name that would lead out of a search directory is not searched for.
-    SourceText out("..", 1, 1, 1, false, &view);
+    SourceText out("..", 1, 1, 1, false, nullptr, &view);
     EXPECT_EQ(out.verify(), SourceText::verifyFailed);
     // Override of a missing name fails without a search.
     found.override((d1 + "/PAYMOD.cbl").c_str());
@@ -149,11 +149,11 @@ TEST_F(SourceFiles, ADirectoryOrAFifoIsNoSourceFile) {
     Lines view(1);
     std::string fifo = vant::testing::homeDir() + "/pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    SourceText a(fifo, 1, 1, 1, false, &view);
+    SourceText a(fifo, 1, 1, 1, false, nullptr, &view);
     EXPECT_EQ(a.verify(), SourceText::verifyFailed);
-    SourceText b(vant::testing::homeDir(), 1, 1, 1, false, &view);
+    SourceText b(vant::testing::homeDir(), 1, 1, 1, false, nullptr, &view);
     EXPECT_EQ(b.verify(), SourceText::verifyFailed);
-    SourceText c(write("c.c", "x\n"), 1, 1, 1, false, &view);
+    SourceText c(write("c.c", "x\n"), 1, 1, 1, false, nullptr, &view);
     SourcePosition p(nullptr, 1, 1);
     long n = 0;
     unsigned char e = 0;

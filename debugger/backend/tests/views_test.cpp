@@ -115,8 +115,8 @@ TEST(ViewFile, AnIncludeGetsAFileOnlyWhenOneOfItsLinesIsExecutable) {
         ViewLineInfo lines(1, 13, 1, elements("1000001000001"));
         ViewFile table(lines, r.descriptorRecord(), r.nameRecord());
         ASSERT_EQ(table.listFiles().size(), 2u);
-        MoxFile* main = table.findFile(1);
-        MoxFile* incl = table.findFile(2);
+        ViewFileEntry* main = table.findFile(1);
+        ViewFileEntry* incl = table.findFile(2);
         EXPECT_EQ(main->firstViewLine, 1u);
         EXPECT_EQ(main->lastViewLine, 13u);
         EXPECT_EQ(incl->firstViewLine, 6u);
