@@ -23,6 +23,7 @@
 #include "window/view_window.h"
 
 #include <corvel/dialogs.h>
+#include <corvel/menu.h>
 
 namespace {
 
@@ -265,6 +266,16 @@ namespace {
 const bool g_hooked = [] {
   commandhooks.menuItemChecked = menuitemchecked;
   commandhooks.menuItemEnabled = menuitemenabled;
+  commandhooks.menuItemText = [](DocView* v, int id, std::string& text) {
+    EditFrame* f = v->frame;
+    if (!f || !f->menuBar || !f->menuBar->hasItem(static_cast<unsigned long>(id))) return false;
+    text.clear();
+    for (char c : f->menuBar->menuItem(static_cast<unsigned long>(id)).text()) {
+      if (c == '\t') break;
+      if (c != '~') text += c;
+    }
+    return true;
+  };
   return true;
 }();
 }  // namespace
