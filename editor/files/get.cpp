@@ -88,7 +88,7 @@ void dropTrailingBlanks(std::string& s) {
   for (;;) {
     if (!s.empty() && s.back() == ' ') {
       s.pop_back();
-    } else if (s.size() >= 2 && DBCStab[0x81] && static_cast<unsigned char>(s[s.size() - 2]) == 0x81 &&
+    } else if (s.size() >= 2 && lexisdbcs() && static_cast<unsigned char>(s[s.size() - 2]) == 0x81 &&
                s.back() == 0x40) {
       s.resize(s.size() - 2);
     } else {

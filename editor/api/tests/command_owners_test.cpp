@@ -15,6 +15,7 @@ int qlprgml(DocView*, char*);
 int qlprql(DocView*, char*);
 int qlprrexx(DocView*, char*);
 int qlunlink(DocView*, char*);
+int qlget(DocView*, char*);
 }
 
 namespace {

@@ -75,9 +75,13 @@ TEST_F(Get, InsertsTheLinesAfterTheCurrentElementOrRefusesTheFileWhole) {
     std::string options = std::string(c.name) == "lfonly" ? " -LB UNIX" : "";
     EXPECT_EQ(qlqli(v, ("GET " + file + options).c_str()), c.result);
     EXPECT_EQ(editortest::lines(v->document), c.lines);
-    if (c.message == 39) EXPECT_EQ(shown(), msg(39, {file.substr(0, 80)}));
-    if (c.message == 31) EXPECT_EQ(shown(), msg(31, {file, msg(27)}));
-    if (c.message == 586) EXPECT_EQ(shown(), msg(586));
+    if (c.message == 39) {
+      EXPECT_EQ(shown(), msg(39, {file.substr(0, 80)}));
+    } else if (c.message == 31) {
+      EXPECT_EQ(shown(), msg(31, {file, msg(27)}));
+    } else if (c.message == 586) {
+      EXPECT_EQ(shown(), msg(586));
+    }
   }
 }
 
