@@ -185,11 +185,16 @@ int copyColumns(DocView* view, bool move, bool before, bool clear, bool shared, 
   bool sameDoc = td == sd;
   if (move && sameDoc && source.size() == 1 && current == source.front() && k >= s && k <= t)
     return fail(view, 222, {}, -3);
+  if (move && sameDoc && source.size() > 1) {
+    // Refused before any missing target row is added: a refusal changes nothing. A row still
+    // to be added is never a block row.
+    Element* last = current;
+    for (size_t i = 1; i < source.size() && last; ++i) last = last->next;
+    if ((current->flags & ELEM_INBLOCK) || (last && (last->flags & ELEM_INBLOCK)))
+      return fail(view, 222, {}, -3);
+  }
   std::vector<Element*> rows;
   if (int r = targetRows(view, current, source.size(), rows); r < 0) return r;
-  if (move && sameDoc && source.size() > 1 &&
-      ((current->flags & ELEM_INBLOCK) || (rows.back()->flags & ELEM_INBLOCK)))
-    return fail(view, 222, {}, -3);
   std::vector<std::string> strips, stripFonts;
   columnStrips(source, s, width, padOf(sd), strips, stripFonts);
   int rc = 0;

@@ -71,7 +71,6 @@ int qldup(DocView*, char*);
 int qlextract(DocView*, char*);
 int qlfile(DocView*, char*);
 int qlfind(DocView*, char*);
-int qlget(DocView*, char*);
 int qlgml(DocView*, char*);
 int qlgodoc(DocView*, char*);
 int qlgoring(DocView*, char*);

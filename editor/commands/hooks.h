@@ -13,6 +13,7 @@
 #include "quiledit/records.h"
 
 #include <cstdint>
+#include <string>
 
 namespace corvel {
 class IImage;
@@ -49,6 +50,10 @@ struct CommandHooks {
   // (menuitemchecked, menuitemenabled). None: what the menu list records.
   int (*menuItemChecked)(MenuList* list, uint32_t id, DocView* view);
   int (*menuItemEnabled)(MenuList* list, uint32_t id, DocView* view);
+  // The text of the item with this id in the menu bar of the view's frame, its mnemonic mark
+  // and key name left out; false when the view has no menu bar or the bar no such item
+  // (qulmenuitemtext). None: false.
+  bool (*menuItemText)(DocView* view, int id, std::string& text);
   // A picture of a resource library (getbitmap). None: no picture.
   corvel::IImage* (*bitmap)(const char* module, uint32_t id);
   // The comparison chart beside a compared pair of views (see compare.h). None: no chart.

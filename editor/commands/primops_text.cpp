@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -315,11 +316,36 @@ int enterChar(Call& call, int c, bool doubleByte) {
     w.put(at, static_cast<char>(c & 0xFF));
     w.put(at + 1, static_cast<char>((c >> 8) & 0xFF));
   }
+  // Text mode 1: the shift bytes are set anew around the runs the character made or split; the
+  // cursor then goes past the character where the rescan put it.
+  int moved = advance;
+  if (d->textMode == 1 && lexisdbcs()) {
+    const int n = static_cast<int>(w.text.size());
+    std::vector<int> map(static_cast<size_t>(n) + 1, -1);
+    std::vector<char> buffer(static_cast<size_t>(n) * 2 + 4);
+    std::memcpy(buffer.data(), w.text.data(), static_cast<size_t>(n));
+    int m = ScanSOSIRuns(buffer.data(), n, static_cast<int>(buffer.size()), map.data());
+    if (m >= 0 && std::string(buffer.data(), static_cast<size_t>(m)) != w.text) {
+      std::string fonts(static_cast<size_t>(m), '!');
+      for (int i = 0; i < n; ++i)
+        if (map[static_cast<size_t>(i)] >= 0 && static_cast<size_t>(i) < w.fonts.size())
+          fonts[static_cast<size_t>(map[static_cast<size_t>(i)])] = w.fonts[static_cast<size_t>(i)];
+      int newEnd = end && end - 1 < n ? map[static_cast<size_t>(end - 1)] + 1 : 0;
+      w.text.assign(buffer.data(), static_cast<size_t>(m));
+      w.fonts = fonts;
+      // Growth is taken from the blanks that end the field, so the text after it keeps its place.
+      if (m > n && room > 0 && newEnd > 0) {
+        int k = std::min(room, m - n);
+        w.erase(newEnd - 1 - k, k);
+      }
+      if (advance) moved = map[static_cast<size_t>(at + bytes - 1)] + 2 - v->cursorColumn;
+    }
+  }
   if (commit(v, e, w, shifts) < 0) return 0;
   if (v->entryFlags2 & kKeyBit1) alarm();
   lexraise(v, REFRESH_CURSOR);
   if (advance) {
-    v->cursorColumn += advance;
+    v->cursorColumn += moved;
     fixupDBCSpos(v);
     // Before the window has laid the view out again, a mode set for this character stays.
     if (!layoutcurrent) call.mode = insertMode(v) ? ((v->entryFlags2 & ENTRY2_AFTER) ? 2 : 1) : 0;

@@ -182,9 +182,8 @@ extern "C" int qldialog(DocView* view, char* parameters) {
     for (int i = CK_KEYS; cktab[i].name[0]; ++i) {
       if (cktab[i].flags2 && !fVant) continue;
       std::string line = std::string("DIALOG ") + cktab[i].name;
-      if (view->menuBar)
-        if (const char* item = qulmenuitemtext(view, cktab[i].number))
-          line += std::string(" - ") + item;
+      if (const char* item = qulmenuitemtext(view, cktab[i].number))
+        line += std::string(" - ") + item;
       lexmsg(view, line.c_str());
     }
     return 0;

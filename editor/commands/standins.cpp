@@ -4,6 +4,7 @@
 // its own message, so the interpreter logs its failure report instead of showing it a second
 // time. The change that builds one deletes its line here.
 #include "commands/handlers.h"
+#include "commands/hooks.h"
 #include "commands/interpreter.h"
 #include "commands/seams.h"
 #include "quiledit/model.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <strings.h>
 
 int lexnotavailable(DocView* view, const char* word) {
@@ -26,7 +28,6 @@ int lexnotavailable(DocView* view, const char* word) {
     return lexnotavailable(view, word);                                 \
   }
 
-PENDING(qlget, "GET")
 
 // The commands whose layer lies above the command language hold these in the table until that
 // layer installs its own rows (installcommands): a program of the command language alone has
@@ -44,6 +45,9 @@ int standinabove(DocView*, char*) { return -10; }
 // The double-byte simulation: refused without a message.
 extern "C" int dbcssim(DocView*, char*) { return -1; }
 
-extern "C" const char* qulmenuitemtext(DocView*, int) {
-  return nullptr;
+extern "C" const char* qulmenuitemtext(DocView* view, int id) {
+  thread_local std::string text;
+  if (!view || !commandhooks.menuItemText || !commandhooks.menuItemText(view, id, text))
+    return nullptr;
+  return text.c_str();
 }

@@ -21,6 +21,8 @@ int lexwaitjobs(int milliseconds);
 // The event window's job events: 4109 deletes a finished job, 4110 starts a synchronous job's
 // thread; `serial` (the event's second word) tells the job from a later one at its address.
 void lexjobevent(unsigned long id, void* job, uint64_t serial);
+// How long the end of the editor or of a frame waits for the threads of the jobs it ended.
+constexpr int kJobEndWait = 10000;
 // Asked when the editor frame closes: 1 when no job is left or the user agreed to end them
 // (message 478), 0 to keep the frame open.
 int closealljobs();

@@ -34,7 +34,7 @@
   X("FILE", qlfile, 0, ANY) \
   X("FIND", qlfind, 0, ANY) \
   X("FOCUS", qlfocus, 0, 0) \
-  X("GET", qlget, 0, ANY) \
+  X("GET", standinabove, 0, ANY) \
   X("GML", qlgml, 0, ANY) \
   X("GODOC", qlgodoc, 1, ANY) \
   X("GORING", qlgoring, 0, ANY) \

@@ -10,6 +10,7 @@ int qlload(DocView* view, char* parameters);     // LOAD (load.cpp)
 int qlsave(DocView* view, char* parameters);     // SAVE (save.cpp)
 int qlsaveall(DocView* view, char* parameters);  // SAVEALL (save.cpp)
 int qlql(DocView* view, char* parameters);       // QL (documents.cpp)
+int qlget(DocView* view, char* parameters);      // GET (get.cpp)
 }
 
 namespace files {

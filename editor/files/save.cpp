@@ -361,6 +361,9 @@ extern "C" int qlsave(DocView* view, char* parameters) {
   if (rc != 0) return rc;
 
   if (!asShown) {
+    // The saved text is a checkpoint: what SAVE itself changed (NOBLANKS) is closed with it, so
+    // that no step left open makes the next checkpoint count the document changed again.
+    if (d->undoStore) undocheckpoint(d->undoStore);
     d->changeCount = 0;
     d->autosaveChangeBase = 0;
     if (!autosaving) {

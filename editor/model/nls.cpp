@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 extern "C" {
 uint8_t DBCStab[256];
@@ -306,6 +308,83 @@ extern "C" int EditAddSOSI(char* text, int maximum) {
   std::memcpy(text, out.data(), out.size());
   text[out.size()] = 0;
   return fits ? 1 : 0;
+}
+
+extern "C" int ScanSOSIRuns(char* text, int length, int maximum, int* map) {
+  if (!text || length < 0) return length;
+  if (!g_dbcs) {
+    if (map)
+      for (int i = 0; i < length; ++i) map[i] = i;
+    return length;
+  }
+  // Every shift byte goes; each run of double-byte characters gets one pair again, so lone,
+  // misplaced and empty pairs vanish and two runs side by side become one.
+  std::string out;
+  std::vector<int> where(static_cast<size_t>(length), -1);
+  bool inRun = false;
+  for (int i = 0; i < length;) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == SO || c == SI) {
+      ++i;
+      continue;
+    }
+    if (lead(c) && i + 1 < length) {
+      if (!inRun) out.push_back(static_cast<char>(SO));
+      inRun = true;
+      where[static_cast<size_t>(i)] = static_cast<int>(out.size());
+      out.push_back(text[i]);
+      where[static_cast<size_t>(i) + 1] = static_cast<int>(out.size());
+      out.push_back(text[i + 1]);
+      i += 2;
+    } else {
+      if (inRun) out.push_back(static_cast<char>(SI));
+      inRun = false;
+      where[static_cast<size_t>(i)] = static_cast<int>(out.size());
+      out.push_back(text[i]);
+      ++i;
+    }
+  }
+  if (inRun) out.push_back(static_cast<char>(SI));
+  if (static_cast<int>(out.size()) > maximum) return -1;
+  std::memcpy(text, out.data(), out.size());
+  if (map) std::memcpy(map, where.data(), where.size() * sizeof(int));
+  return static_cast<int>(out.size());
+}
+
+extern "C" void SOSIAdjust(const char* text, int length, int position, int bytes, int inserting,
+                           int* needed, int* advance) {
+  const int at = std::max(1, position) - 1;
+  std::string trial(text ? text : "", static_cast<size_t>(std::max(0, length)));
+  if (static_cast<int>(trial.size()) < at) trial.resize(static_cast<size_t>(at), ' ');
+  // The character as the entry writes it: a double-byte blank stands for any double-byte one.
+  const std::string ch = bytes == 2 ? std::string("\x81\x40") : std::string("x");
+  if (inserting || at >= static_cast<int>(trial.size())) {
+    trial.insert(static_cast<size_t>(at), ch);
+  } else {
+    // Overwriting the first byte of a double-byte character blanks its orphaned second byte.
+    if (bytes == 1 && lead(static_cast<unsigned char>(trial[static_cast<size_t>(at)])) &&
+        at + 1 < static_cast<int>(trial.size()))
+      trial[static_cast<size_t>(at) + 1] = ' ';
+    trial.replace(static_cast<size_t>(at), std::min<size_t>(ch.size(), trial.size() - at), ch);
+  }
+  const int before = static_cast<int>(trial.size());
+  std::vector<int> map(static_cast<size_t>(before) + 1);
+  std::vector<char> work(static_cast<size_t>(before) * 2 + 4);
+  std::memcpy(work.data(), trial.data(), trial.size());
+  int after = ScanSOSIRuns(work.data(), before, static_cast<int>(work.size()), map.data());
+  if (needed) *needed = after - std::max(0, length);
+  // The cursor goes to the byte after the character where the rescan put it.
+  int last = map[static_cast<size_t>(at + bytes - 1)];
+  if (advance) *advance = last + 2 - std::max(1, position);
+}
+
+extern "C" int CheckSOSIInsert(const char* text, int length, int position, int bytes,
+                               int limit) {
+  const int at = std::clamp(position, 1, std::max(0, length) + 1) - 1;
+  std::string trial(text ? text : "", static_cast<size_t>(std::max(0, length)));
+  trial.insert(static_cast<size_t>(at), bytes == 2 ? "\x81\x40" : "x");
+  const int host = hostlinelength(trial.data(), static_cast<int>(trial.size()));
+  return host <= limit && host <= LEX_TEXTMAX ? 1 : 0;
 }
 
 extern "C" int hostlinelength(const char* text, int length) {

@@ -589,13 +589,19 @@ bool quitDocuments() {
 void closeEditor() {
   if (closing.exchange(1)) return;
   auto keep = [] { closing = 0; };
+  auto closeJobs = [] { return hooks.closeAllJobs ? hooks.closeAllJobs() : closealljobs(); };
+  // Running jobs are asked about before any view goes (a job's views cannot end while it
+  // runs); their threads are waited for once they are told to end.
+  if (lexjobcount() > 0) {
+    if (!closeJobs()) return keep();
+    lexwaitjobs(kJobEndWait);
+  }
   while (ViewWindow* ring = firstRing()) {
     if (!quitRing(ring)) return keep();
   }
   if (!rp || !quitDocuments()) return keep();
   if (rp->currentDocument || countviewwindows() || countquilinstances()) return keep();
-  const int ended = hooks.closeAllJobs ? hooks.closeAllJobs() : closealljobs();
-  if (!ended) return keep();
+  if (!closeJobs()) return keep();
   if (fVant && lexhookextension("VANT", "Q", nullptr, nullptr) != 0) return keep();
   // No later start hands its request to an instance that is ending.
   if (hooks.unpublish) hooks.unpublish();

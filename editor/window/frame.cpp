@@ -3,6 +3,7 @@
 #include "window/view_window.h"
 
 #include "commands/handlers.h"
+#include "commands/submit.h"
 #include "model/internal.h"
 #include "window/menu_build.h"
 #include "window/standins.h"
@@ -38,6 +39,12 @@ class EditFrame::Handlers {
     explicit Close(EditFrame* f) : f_(f) {}
     bool systemCommand(corvel::ICommandEvent& e) override {
       if (e.commandId() != corvel::ISystemCommand::close) return false;
+      // Running jobs are asked about first (message 478): No keeps the frame and the jobs; Yes
+      // ends every job, and their threads are waited for before a view they may use goes.
+      if (lexjobcount() > 0) {
+        if (!closealljobs()) return true;
+        lexwaitjobs(kJobEndWait);
+      }
       // A quit may take the frame and this handler with its last window: nothing of either is
       // used once the first ring has gone.
       std::vector<ViewWindow*> rings;

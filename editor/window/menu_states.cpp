@@ -23,6 +23,7 @@
 #include "window/view_window.h"
 
 #include <corvel/dialogs.h>
+#include <corvel/menu.h>
 
 namespace {
 
@@ -265,6 +266,21 @@ namespace {
 const bool g_hooked = [] {
   commandhooks.menuItemChecked = menuitemchecked;
   commandhooks.menuItemEnabled = menuitemenabled;
+  commandhooks.menuItemText = [](DocView* v, int id, std::string& text) {
+    EditFrame* f = v->window ? v->window->editFrame() : nullptr;
+    if (!f || !f->menuBar || !f->menuBar->hasItem(static_cast<unsigned long>(id))) return false;
+    text.clear();
+    const std::string item = f->menuBar->menuItem(static_cast<unsigned long>(id)).text();
+    for (size_t i = 0; i < item.size() && item[i] != '\t'; ++i) {
+      if (item[i] == '~') continue;
+      if (item[i] == '&' && !(i + 1 < item.size() && item[++i] == '&')) {
+        if (i < item.size() && item[i] != '\t') text += item[i];
+        continue;
+      }
+      text += item[i];
+    }
+    return true;
+  };
   return true;
 }();
 }  // namespace

@@ -15,6 +15,7 @@ int qlprgml(DocView*, char*);
 int qlprql(DocView*, char*);
 int qlprrexx(DocView*, char*);
 int qlunlink(DocView*, char*);
+int qlget(DocView*, char*);
 }
 
 namespace {
@@ -27,7 +28,7 @@ TEST(CommandOwners, EachWordRunsItsOwnersHandlerWithTheTablesFlags) {
   } owned[] = {{"LOAD", qlload, 0},     {"SAVE", qlsave, 0},     {"SAVEALL", qlsaveall, 1},
                {"QL", qlql, 1},         {"PRINT", qlprint, 1},   {"PRC", qlprc, 0},
                {"PRGML", qlprgml, 0},   {"PRQL", qlprql, 0},     {"PRREXX", qlprrexx, 0},
-               {"UNLINK", qlunlink, 1}};
+               {"UNLINK", qlunlink, 1}, {"GET", qlget, 0}};
   for (const auto& o : owned) {
     int i = keywordlookup(KW_COMMANDS, o.command, kKeywordCounts[KW_COMMANDS]);
     ASSERT_GE(i, 0) << o.command;

@@ -125,7 +125,8 @@ TEST_F(RootTest, ProfinitIsFoundAlongTheEditorPathAndTheMacroLogDefaultsToTheTem
     ::setenv("EDITORLPATH2", dir.c_str(), 1);
     ::setenv("EDITORTMPDIR", (vant::testing::homeDir() + "/tmp").c_str(), 1);
     if (lexinit("Editor", nullptr, 1) != 0) return 50;
-    if (std::strcmp(rp->libraryPath, dir.c_str()) != 0) return 51;
+    // The toolset's data directory follows the user's own.
+    if (std::string(rp->libraryPath).rfind(dir + ":", 0) != 0) return 51;
     if (std::string(rp->macroLogName) != vant::testing::homeDir() + "/tmp/MACRO.LOG") return 52;
     return static_cast<int>(rp->profinitRun);
   });

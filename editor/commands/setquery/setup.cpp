@@ -12,6 +12,7 @@
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/settings_store.h"
 #include "platform/system/file_write.h"
+#include "platform/system/paths.h"
 #include "platform/system/profile_store.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -39,6 +40,33 @@ bool editorPath(std::string& out) {
   return fromEnvironment(inst.c_str()) || fromStore(inst) || fromEnvironment("LPATH2") ||
          fromStore("LPATH2") || fromEnvironment("LPATH") || fromEnvironment("PATH");
 }
+
+// The toolset's own data directory, where the shipped keyword file, profiles and macros lie
+// (build/lib, or <prefix>/share/vant installed); empty when none holds them.
+std::string toolsetDataDirectory() {
+  for (const std::string& dir : platform::system::libraryDirectories()) {
+    struct stat st{};
+    if (::stat((dir + "/QUILCRX.DAT").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;
+  }
+  return {};
+}
+
+// The editor path ends with the toolset's data directory, so that a fresh user finds the
+// shipped files; the user's own directories come first and win.
+void appendDataDirectory(std::string& path) {
+  const std::string data = toolsetDataDirectory();
+  if (data.empty()) return;
+  const char sep = path.find(';') != std::string::npos ? ';' : ':';
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(sep, start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, data) == 0 && end - start == data.size()) return;
+    start = end + 1;
+  }
+  if (!path.empty() && path.back() != sep) path += sep;
+  path += data;
+}
 }  // namespace
 
 extern "C" int lexsetup() {
@@ -50,7 +78,9 @@ extern "C" int lexsetup() {
   rexxinit();
 
   std::string path;
-  if (editorPath(path)) {
+  editorPath(path);
+  appendDataDirectory(path);
+  if (!path.empty()) {
     char* copy = lexstrdup(path.c_str());
     if (!copy) return -8;
     std::free(rp->libraryPath);

@@ -146,6 +146,9 @@ const Op kOps[] = {
      "BLOCK COPY", 0, {"abcd", "bcefgh", "fgijkl"}, 2},
     {"MoveRectangleOntoARowInside", {"abcd", "efgh", "ijkl"}, "RECTANGLE", 1, 2, 2, 3, 2, 1,
      "BLOCK MOVE", -3, {"abcd", "efgh", "ijkl"}, 2},
+    // Refused before the rows the document lacks are added: nothing changes.
+    {"MoveRectangleOntoItsLastRow", {"abcd", "efgh"}, "RECTANGLE", 1, 2, 2, 3, 2, 1,
+     "BLOCK MOVE", -3, {"abcd", "efgh"}, 2},
     {"MoveRectangleRight", {"abcdef"}, "RECTANGLE", 1, 1, 1, 2, 1, 5, "BLOCK MOVE", 0,
      {"cdabef"}, 2},
     {"MoveRectangleLeft", {"abcdef"}, "RECTANGLE", 1, 4, 1, 5, 1, 1, "BLOCK MOVE", 0,

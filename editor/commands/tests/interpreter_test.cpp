@@ -242,11 +242,11 @@ TEST_F(Interpreter, ReadOnlyRefusalPutsItsReasonOnTheMessageLine) {
 TEST_F(Interpreter, AHandlerThatReportedItsFailureOnlyLogsTheReport) {
   DocView* v = make();
   // A stand-in command says itself that it is not available, and fails.
-  EXPECT_EQ(qlqli(v, "GET"), -1);
+  EXPECT_EQ(qlqli(v, "PRC"), -1);
   auto log = logLines();
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], msg(990, {"GET"}));
-  EXPECT_EQ(log[1], msg(150, {"GET", "-1", msg(149)}));
+  EXPECT_EQ(log[0], msg(990, {"PRC"}));
+  EXPECT_EQ(log[1], msg(150, {"PRC", "-1", msg(149)}));
   for (const auto& text : boxTexts()) EXPECT_NE(text, log[1]);
   EXPECT_FALSE(root->windowFlags & WIN_FAILUREREPORTED);
   EXPECT_TRUE(root->flags & ROOT_ALARMPENDING);  // sounded by the next refresh

@@ -416,6 +416,35 @@ TEST_F(PrimopsTest, ShiftBytesStayBalanced) {
   EXPECT_EQ(line(1), opening);
 }
 
+// Text mode 1: a character typed into a double-byte run splits it, with the shift bytes set
+// anew, and the cursor ends after the character, off any shift byte.
+TEST_F(PrimopsTest, ACharacterTypedIntoARunSplitsItWithItsShiftBytes) {
+  useDbcs();
+  const std::string d1 = "\x81\x40", d2 = "\x81\x41";
+  const std::string dbRun = "\x1E" + d1 + d2 + "\x1F";
+  struct Case {
+    std::string text;
+    int column;
+    std::string after;
+    int cursor;
+  } cases[] = {
+      {dbRun, 4, "\x1E" + d1 + "\x1F" "x" "\x1E" + d2 + "\x1F", 7},  // inside: the run splits
+      {dbRun, 2, "x" + dbRun, 3},                                      // on its first character
+      {dbRun, 7, dbRun + "x", 8},                                  // after it
+      {"ab", 2, "axb", 3},                                         // no run: as ever
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    doc({c.text});
+    d->textMode = 1;
+    run(v, "SET INSERTING ON");
+    place(1, c.column);
+    EXPECT_EQ(prim("CHAR x"), 0);
+    EXPECT_EQ(line(1), c.after);
+    EXPECT_EQ(v->cursorColumn, c.cursor);
+  }
+}
+
 // RUBOUT right of a shift-in takes the double-byte character before it, never the shift-in
 // alone: the shift bytes stay paired.
 TEST_F(PrimopsTest, RuboutAfterAShiftInKeepsTheShiftBytesPaired) {

@@ -8,8 +8,7 @@ namespace {
 using commandtest::CommandTest;
 
 TEST_F(CommandTest, ExactlyTheStandInCommandsAnswerNotAvailable) {
-  const std::set<std::string> standIns = {
-      "GET"};
+  const std::set<std::string> standIns = {};
   // Commands that end the document or the editor, or wait for a key or a line, are not run.
   // The built-in parsers belong to the layer above, which this program does not link.
   const std::set<std::string> above = {"PRC", "PRGML", "PRQL", "PRREXX"};

@@ -114,7 +114,7 @@ TEST(CommandTable, EveryWordRunsItsOwnHandler) {
       {"FILE", qlfile},
       {"FIND", qlfind},
       {"FOCUS", qlfocus},
-      {"GET", qlget},
+      {"GET", nullptr},
       {"GML", qlgml},
       {"GODOC", qlgodoc},
       {"GORING", qlgoring},

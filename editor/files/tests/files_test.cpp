@@ -524,6 +524,21 @@ TEST_F(Files, SaveMarksTheDocumentUnchangedAndKeepsTheCursor) {
   EXPECT_EQ(query(v, "RECENTFILECMD"), "RECENTFILECMD QL \"" + file + "\"");
 }
 
+// Whatever the lines end with: NOBLANKS takes trailing blanks out while saving, and that change
+// must not leave the saved document counted as changed once the command's checkpoint is taken.
+TEST_F(Files, SavedDocumentsCountAsUnchangedWhateverTheirLinesEndWith) {
+  for (const std::string bytes : {"one\ntwo\n", "one  \ntwo \n", "   \n"}) {
+    SCOPED_TRACE(bytes);
+    std::string file = path("f");
+    write(file, bytes);
+    DocView* v = load(file);
+    ASSERT_EQ(qlqli(v, "SAVE"), 0);
+    ASSERT_EQ(qlqli(v, "CHECK"), 0);
+    EXPECT_EQ(v->document->changeCount, 0);
+    EXPECT_EQ(query(v, "DIRTY"), "DIRTY OFF");
+  }
+}
+
 TEST_F(Files, SaveFollowsASymbolicLinkAndKeepsTheModeBits) {
   std::string target = path("target");
   write(target, "old\n");

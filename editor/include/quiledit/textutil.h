@@ -50,6 +50,19 @@ void fixupDBCSpos(DocView* view);
 char* EditDeleteSOSI(char* text);
 int EditAddSOSI(char* text, int maximum);
 int hostlinelength(const char* text, int length);
+// Shift-byte checks of character entry. ScanSOSIRuns (text mode 1) rewrites the shift bytes
+// of a text of `length` bytes so that each run of double-byte characters stands in one pair
+// (lone, misplaced and empty pairs go, runs side by side become one); `map`, when given, gets
+// the new 0-based place of each old byte (-1 for a shift byte that went). Returns the new length,
+// or -1 with the text unchanged when it would exceed `maximum`; off a double-byte system the
+// text stays as it is. SOSIAdjust (text mode 1): the bytes a character of `bytes` (1 or 2)
+// entered at 1-based `position` adds, shift bytes included, and the cursor's advance to the byte
+// after it. CheckSOSIInsert (text mode 2): 1 when the text with the character inserted still
+// fits `limit` and 2500 columns in host form.
+int ScanSOSIRuns(char* text, int length, int maximum, int* map);
+void SOSIAdjust(const char* text, int length, int position, int bytes, int inserting,
+                int* needed, int* advance);
+int CheckSOSIInsert(const char* text, int length, int position, int bytes, int limit);
 // Cuts a text so that its host form fits `limit`, keeping shift bytes balanced; returns the
 // number of bytes kept (a shift-in may have to be written at the new end: see *closeRun).
 int lexhostcut(const char* text, int length, int limit, int* closeRun);

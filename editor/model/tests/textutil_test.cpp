@@ -289,3 +289,56 @@ TEST_F(TextUtilTest, TheDoubleByteWorkstationCodePageGivesTheLeadBytes) {
   EXPECT_EQ(lexisdbcs(), 0);
   EXPECT_EQ(rp->countryInfo.codePage, 1252u);
 }
+
+// The shift-byte checks of character entry on a double-byte system: the rescan sets one pair
+// around each run, the adjustment says what a character adds and where the cursor goes, and
+// the fit test counts the shift bytes of the host form.
+TEST_F(DbcsTest, ShiftByteRescanAdjustmentAndFit) {
+  const std::string d1 = "\x81\x40", d2 = "\x81\x41", so = "\x1E", si = "\x1F";
+  struct Rescan {
+    std::string text, after;
+  } rescans[] = {
+      {so + d1 + "x", so + d1 + si + "x"},             // a run left open is closed
+      {d1 + si, so + d1 + si},                         // a run without its shift-out gets one
+      {"a" + so + si + "b", "ab"},                     // an empty pair goes
+      {so + d1 + si + so + d2 + si, so + d1 + d2 + si},  // runs side by side become one
+      {"x" + si + "y" + so, "xy"},                     // shift bytes around no run go
+      {"abc", "abc"},
+  };
+  for (const Rescan& c : rescans) {
+    SCOPED_TRACE(c.text);
+    std::string buffer = c.text + std::string(8, '\0');
+    int n = ScanSOSIRuns(buffer.data(), static_cast<int>(c.text.size()),
+                         static_cast<int>(buffer.size()), nullptr);
+    EXPECT_EQ(buffer.substr(0, static_cast<size_t>(std::max(n, 0))), c.after);
+  }
+  std::string tight = so + d1 + "x";
+  EXPECT_EQ(ScanSOSIRuns(tight.data(), 4, 4, nullptr), -1);
+  EXPECT_EQ(tight, so + d1 + "x");
+
+  const std::string dbRun = so + d1 + d2 + si;
+  struct Adjust {
+    std::string text;
+    int position, bytes, inserting;
+    int needed, advance;
+  } adjusts[] = {
+      {dbRun, 4, 1, 1, 3, 2},   // a single byte inside a run: the run splits
+      {dbRun, 2, 1, 1, 1, 0},   // on the run's first character: before the run
+      {dbRun, 7, 1, 1, 1, 1},   // after it
+      {dbRun, 7, 2, 1, 2, 1},   // a double-byte character after a run joins it
+      {"ab", 2, 2, 1, 4, 3},    // one among single bytes gets its own pair
+      {dbRun, 4, 2, 0, 0, 2},   // overwriting one inside a run adds nothing
+  };
+  for (const Adjust& c : adjusts) {
+    SCOPED_TRACE(std::to_string(c.position) + "/" + std::to_string(c.bytes));
+    int needed = -99, advance = -99;
+    SOSIAdjust(c.text.data(), static_cast<int>(c.text.size()), c.position, c.bytes, c.inserting,
+               &needed, &advance);
+    EXPECT_EQ(needed, c.needed);
+    EXPECT_EQ(advance, c.advance);
+  }
+
+  EXPECT_EQ(CheckSOSIInsert("ab", 2, 2, 2, 6), 1);  // a, shift-out, 2 bytes, shift-in, b
+  EXPECT_EQ(CheckSOSIInsert("ab", 2, 2, 2, 5), 0);
+  EXPECT_EQ(CheckSOSIInsert("ab", 2, 2, 1, 3), 1);
+}

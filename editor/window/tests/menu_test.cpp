@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,26 @@ TEST_F(MenuTest, UserItemsReachTheMenuBarAndRunTheirCommand) {
   refresh(v);
   EXPECT_FALSE(has(bar(w), 6000));
   EXPECT_FALSE(has(bar(w), 6001));
+}
+
+// DIALOG ? lists the dialogs, each with the text of its menu item where the view has a menu bar.
+TEST_F(MenuTest, DialogQuestionMarkGivesEachDialogsMenuItemText) {
+  DocView* plain = make({"x"});
+  logLines();
+  ASSERT_EQ(qlqli(plain, "DIALOG ?"), 0);
+  std::vector<std::string> lines = logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "DIALOG NEW");
+
+  DocView* v = make({"x"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  logLines();
+  ASSERT_EQ(qlqli(v, "DIALOG ?"), 0);
+  lines = logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "DIALOG NEW - New");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "DIALOG GETFILE - Get..."), lines.end());
 }
 
 TEST_F(MenuTest, ASubmenuNamedAsABuiltInOneAddsToIt) {

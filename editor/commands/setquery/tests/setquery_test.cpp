@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "commands/setquery/setquery.h"
@@ -11,6 +12,7 @@
 #include "commands/tables.h"
 #include "quiledit/prefix.h"
 #include "platform/system/profile_store.h"
+#include "platform/system/paths.h"
 #include "rows.h"
 #include "sq_fixture.h"
 
@@ -645,24 +647,36 @@ namespace {
 using setquerytest::SetQueryTest;
 
 // The editor path: the instance's variable, then the store's key of that name, then LPATH2 (the
-// variable, then the key), LPATH and PATH; a variable that is set counts even when empty.
+// variable, then the key), LPATH and PATH; a variable that is set counts even when empty. The
+// toolset's own data directory, which holds the shipped keyword file, ends it, once.
 TEST_F(SetQueryTest, EditorPathSources) {
+  std::string data;
+  for (const std::string& dir : platform::system::libraryDirectories())
+    if (data.empty() && std::filesystem::is_regular_file(dir + "/QUILCRX.DAT")) data = dir;
+  ASSERT_FALSE(data.empty()) << "the build ships QUILCRX.DAT beside its libraries";
   auto store = platform::system::ProfileStore::open("ZVX");
   ::setenv("LPATH", "/from/lpath", 1);
   ::setenv("EDITORLPATH2", "/from/instance", 1);
   ASSERT_TRUE(store.setText("Editor", "LPATH2", "/from/store"));
   ASSERT_EQ(lexsetup(), 0);
-  EXPECT_STREQ(root->libraryPath, "/from/instance");
+  EXPECT_EQ(std::string(root->libraryPath), "/from/instance:" + data);
   ::unsetenv("EDITORLPATH2");
   ASSERT_EQ(lexsetup(), 0);
-  EXPECT_STREQ(root->libraryPath, "/from/store");
+  EXPECT_EQ(std::string(root->libraryPath), "/from/store:" + data);
   ASSERT_TRUE(store.deleteKey("Editor", "LPATH2"));
   ::setenv("LPATH2", "", 1);
   ASSERT_EQ(lexsetup(), 0);
-  EXPECT_STREQ(root->libraryPath, "");
+  EXPECT_EQ(std::string(root->libraryPath), data);
+  // A path that already names it, or separates with ";", keeps its form.
+  ::setenv("LPATH2", ("/a;" + data + ";/b").c_str(), 1);
+  ASSERT_EQ(lexsetup(), 0);
+  EXPECT_EQ(std::string(root->libraryPath), "/a;" + data + ";/b");
+  ::setenv("LPATH2", "/a;/b", 1);
+  ASSERT_EQ(lexsetup(), 0);
+  EXPECT_EQ(std::string(root->libraryPath), "/a;/b;" + data);
   ::unsetenv("LPATH2");
   ASSERT_EQ(lexsetup(), 0);
-  EXPECT_STREQ(root->libraryPath, "/from/lpath");
+  EXPECT_EQ(std::string(root->libraryPath), "/from/lpath:" + data);
   ::unsetenv("LPATH");
   EXPECT_EQ(set(nullptr, "LPATH /mine"), 0);
   EXPECT_EQ(value(nullptr, "LPATH"), "/mine");
