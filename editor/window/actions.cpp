@@ -5,6 +5,7 @@
 #include "commands/hooks.h"
 #include "window/dispatch.h"
 #include "window/frame_services.h"
+#include "window/help_window.h"
 #include "window/standins.h"
 #include "window/system.h"
 
@@ -25,6 +26,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include <corvel/help.h>
 #include <platform/system/processes.h>
 
 #include <climits>
@@ -508,7 +510,20 @@ bool runs(DocView* v, int number) {
       return true;
 
     // ---- help: the help window is the frame's; without one the pages show nowhere ----
-    case 4271: case 4272: case 4273: case 4274: case 4275: case 4276: case 4279: return true;
+    case 4271: case 4272: case 4273: case 4274: case 4275: case 4276:
+      if (corvel::IHelpWindow* h = helpWindow()) {
+        helplibrariesdue();
+        switch (number) {
+          case 4271: h->showIndex(); break;
+          case 4273: h->showUsingHelp(); break;
+          case 4276: h->showKeys(); break;
+          case 4274: h->showContents(), h->show(h->generalPanel()); break;
+          case 4272: h->show(16000); break;
+          default: h->show(32530); break;
+        }
+      }
+      return true;
+    case 4279: showtaskhelp(); return true;
     case 4277: helpBook("QLZRNREF", "QLZRNREF", "QULCREF"); return true;
     case 4278: helpBook("QLZRNHDI", "QLZRNHDI", "QUILHDI"); return true;
 

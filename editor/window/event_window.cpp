@@ -15,6 +15,7 @@
 #include "screen/screen.h"
 #include "window/event_window.h"
 #include "window/frame_services.h"
+#include "window/help_window.h"
 #include "window/standins.h"
 #include "window/system.h"
 
@@ -548,6 +549,7 @@ void clockTick() {
     return;
   }
   if (w && w->idleTimer().interval() != 60000) w->idleTimer().setInterval(60000);
+  helplibrariesdue();
   rp->timeoutCount = 0;
   if (lexautosavetick() && !editorminimised()) lexsshow(nullptr);
 }
