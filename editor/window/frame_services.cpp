@@ -17,6 +17,8 @@
 #include <corvel/menu.h>
 
 #include <climits>
+#include <platform/system/helplib.h>
+
 #include <sstream>
 #include <string>
 
@@ -129,11 +131,12 @@ extern "C" void quldeleteVANTmenu(corvel::IMenu* menu) {
 }
 
 int helplibsfound(const char* list) {
+  // Along HELP, or the toolset's help directory when HELP is unset, as the help window reads
+  // them.
   std::istringstream names(list ? list : "");
   std::string name;
-  char found[260];
   while (names >> name)
-    if (findonpath("HELP", name.c_str(), found, sizeof found, 1, 1) != 0) return 0;
+    if (!platform::system::findHelpLibrary(name)) return 0;
   return 1;
 }
 
