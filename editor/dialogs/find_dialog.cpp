@@ -44,6 +44,10 @@ int showFindChange(DocView*, void*) { return showFindChangeDialog(); }
 struct Registration {
   Registration() {
     setdialogfunction(4026, showFindChange);
+    setdialogfunction(4029, [](DocView* v, void*) {
+      findSelection(v);
+      return 0;
+    });
     commandhooks.findSettingsView = dialogcurrentview;
   }
 } registration;

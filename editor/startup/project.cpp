@@ -14,6 +14,8 @@
 
 #include "platform/system/library.h"
 
+#include <corvel/dialogs.h>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -409,12 +411,29 @@ extern "C" void qulsetsolution(const char* text) {
   s.solutionSent = false;
 }
 
+namespace {
+// Without the project library the window's product information (not the start-up logo) is a
+// plain box, so that Help > Product information always answers.
+void productBox(int request) {
+  if (request != 0) return;
+  corvel::IMessageBox box(nullptr);
+  box.setTitle(rp && rp->instanceName ? rp->instanceName : "Editor");
+  box.show(std::string("Editor\nProduct number ") + kProductNumber,
+           corvel::IMessageBox::okButton | corvel::IMessageBox::informationIcon);
+}
+}  // namespace
+
 extern "C" int qulprjproductinfo(int request, void* owner) {
   Binding& s = b();
-  if (fVant || s.helpBindingFailed) return 1;
+  if (fVant) return 1;
+  if (s.helpBindingFailed) {
+    productBox(request);
+    return 1;
+  }
   std::string why;
   if (!bind({"ProductInformation", "setSolutionSupport"}, true, why)) {
     s.helpBindingFailed = true;
+    productBox(request);
     return 1;
   }
   sendSolution();

@@ -26,6 +26,7 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include <corvel/application.h>
 #include <corvel/help.h>
 #include <platform/system/processes.h>
 
@@ -272,13 +273,27 @@ void saveAs(DocView* v) {
     std::snprintf(rp->fileDialogPath, sizeof rp->fileDialogPath, "%s", saved.c_str());
 }
 
-// COMPARE asks for the other file with the compare dialog, which this editor does not have
-// yet: the count of open dialogs still brackets the attempt.
+// COMPARE asks for the other file with the compare dialog (the dialogs put it in place under
+// its own number, which the dispatcher itself does not serve); the count of open dialogs
+// brackets it, and a failure of the window layer is message 554 with nothing compared.
 void compare(DocView* v) {
   if (!v || !rp) return;
-  ++rp->dialogUpCount;
-  lexnotavailable(v, "QK_COMPARE");
-  --rp->dialogUpCount;
+  DialogFunction f = dialogfunction(4162);
+  if (!f) {
+    lexnotavailable(v, "QK_COMPARE");
+    return;
+  }
+  struct Up {
+    Up() { ++rp->dialogUpCount; }
+    ~Up() { --rp->dialogUpCount; }
+  } up;
+  void* owner = v->frameObject ? v->frameObject : hwndQuilObject;
+  try {
+    f(v, owner);
+  } catch (const corvel::IException& e) {
+    const char* ins[] = {e.what()};
+    lexmsgn(lexviewalive(v) ? v : nullptr, 554, 1, ins);
+  }
 }
 
 // The profile files that ran for the view's document, opened for editing.

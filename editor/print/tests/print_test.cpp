@@ -9,6 +9,8 @@
 #include "vant_testing/home.h"
 
 #include <corvel/application.h>
+#include <corvel/controls.h>
+#include <corvel/frame.h>
 #include <corvel/graphics.h>
 
 #include <atomic>
@@ -228,14 +230,67 @@ TEST_F(Print, NoViewAndNoPrinterAreReportedInABox) {
   boxes = boxTexts();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_PRED2(contains, boxes[0], msg(540));
+}
 
-  // The print dialog cannot be shown: as a cancelled one.
-  answers->clear();
-  usePrinters();
+TEST_F(Print, PromptShowsThePrintDialogWhoseOkPrintsAndCancelDoesNot) {
+  DocView* v = make({"first line of the text", "second", "third"});
+  // Cancel: nothing printed, nothing kept, the open-dialog count back.
+  const int32_t up = rp->dialogUpCount;
+  answers->answerDialog(corvel::ISystemCommand::close);
   EXPECT_EQ(print(v, "PROMPT"), 1);
-  boxes = boxTexts();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_PRED2(contains, boxes[0], msg(554, {"the print dialog is not available"}));
+  EXPECT_EQ(rp->dialogUpCount, up);
+  ASSERT_TRUE(waitForJobs());
+  EXPECT_EQ(pageCount(pdf("p1")), -1);
+  EXPECT_EQ(pageCount(pdf("p2")), -1);
+  ASSERT_FALSE(answers->shown().empty());
+  EXPECT_EQ(answers->shown().back().id, 8020u);
+
+  // OK with the second printer chosen, two copies and line numbers: the dialog's printer
+  // replaces the one named before PROMPT.
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    auto* printers = dynamic_cast<corvel::IComboBox*>(d.windowWithId(8024));
+    ASSERT_NE(printers, nullptr);
+    ASSERT_EQ(printers->count(), 2);
+    printers->select(1);
+    corvel::testkit::enterField(d, 8025, "2");
+    dynamic_cast<corvel::ICheckBox*>(d.windowWithId(8021))->select(true);
+  });
+  answers->answerDialog(1);
+  EXPECT_EQ(print(v, "PRINTER P1 PROMPT"), 0);
+  ASSERT_TRUE(waitForJobs());
+  EXPECT_EQ(pageCount(pdf("p1")), -1);
+  EXPECT_EQ(pageCount(pdf("p2")), 1);
+  std::string text = pdfText(pdf("p2"));
+  EXPECT_PRED2(contains, text, "1. first line of the text");
+  EXPECT_EQ(stored("Print_Task"), "Laser 2" + kSoh + "D2");
+  EXPECT_EQ(savedPrintSettings().settings.copies, 2);
+  EXPECT_EQ(savedPrintSettings().settings.lineNumbers, 1);
+}
+
+TEST_F(Print, TheDialogsCopiesOfZeroKeepsTheRestAndItsFontIsKeptForThePrinter) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(print(v, "VISIBLE NOPRINT"), 0);
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    corvel::testkit::enterField(d, 8025, "0");
+    dynamic_cast<corvel::ICheckBox*>(d.windowWithId(8023))->select(false);
+  });
+  answers->answerDialog(1);
+  EXPECT_EQ(print(v, "PROMPT NOPRINT"), 0);
+  EXPECT_EQ(savedPrintSettings().settings.visibleOnly, 1);  // copies 0: the boxes are not read
+  EXPECT_EQ(savedPrintSettings().settings.copies, 0);
+
+  // The font button: the font dialog's choice is kept for the selected printer.
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    dynamic_cast<corvel::IComboBox*>(d.windowWithId(8024))->select(1);
+    dynamic_cast<corvel::IPushButton*>(d.windowWithId(16))->click();
+  });
+  answers->answerFontDialog("Monospace", 11);
+  answers->answerDialog(corvel::ISystemCommand::close);
+  EXPECT_EQ(print(v, "PROMPT"), 1);
+  PrintFont f = findprinterfont(savedPrintSettings(), "Laser 2");
+  EXPECT_EQ(f.pointSize, 11);
+  EXPECT_FALSE(f.face.empty());
+  EXPECT_PRED2(contains, stored("Print_Fonts"), "Laser 2" + kSoh);
 }
 
 // The line height and character width of the default font on a 300 dpi printer, in pixels.
