@@ -49,6 +49,9 @@ struct CommandHooks {
   // (menuitemchecked, menuitemenabled). None: what the menu list records.
   int (*menuItemChecked)(MenuList* list, uint32_t id, DocView* view);
   int (*menuItemEnabled)(MenuList* list, uint32_t id, DocView* view);
+  // The state of the frame that shows the view: 1 minimized, 2 maximized, 0 neither or no
+  // frame. None: no view has a frame.
+  int (*frameState)(DocView* view);
   // A picture of a resource library (getbitmap). None: no picture.
   corvel::IImage* (*bitmap)(const char* module, uint32_t id);
   // The comparison chart beside a compared pair of views (see compare.h). None: no chart.

@@ -10,6 +10,9 @@
 #include "window/help_window.h"
 #include "window/view_window.h"
 #include "window/view_window_commands.h"
+#include "files/typed.h"
+#include "commands/interpreter.h"
+#include "commands/setquery.h"
 
 #include <corvel/help.h>
 
@@ -138,6 +141,42 @@ TEST_F(Help, WithoutTheLibrariesHelpDoesNothingAndNothingBreaks) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(viewhelp(w, w->text()));
   ::rmdir(d);
+}
+
+}  // namespace
+
+namespace {
+
+// QUERY VIEW.<n>: the view's name, and the state of its frame when it is minimized or
+// maximized (qulwindowstate).
+TEST_F(Help, QueryViewGivesTheFramesState) {
+  DocView* v = make({"one"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(qlqli(v, "SET VIEWNAME main"), 0);
+  auto query = [&] {
+    std::vector<char> a(QUIL_QUERY_ANSWER);
+    lexquer(v, ("VIEW." + std::to_string(v->viewNum)).c_str(), a.data());
+    return std::string(a.data());
+  };
+  char state[256];
+  EXPECT_EQ(qulwindowstate(v, state), 0);
+  EXPECT_EQ(query(), "VIEW." + std::to_string(v->viewNum) + " main");
+  w->editFrame()->maximize();
+  corvel::testkit::processEvents(20);
+  ASSERT_TRUE(w->editFrame()->isMaximized());
+  {
+    EXPECT_GT(qulwindowstate(v, state), 0);
+    EXPECT_EQ(std::string(state), msg(446));
+    EXPECT_EQ(query(), "VIEW." + std::to_string(v->viewNum) + " main " + msg(446));
+  }
+  w->editFrame()->minimize();
+  corvel::testkit::processEvents(20);
+  ASSERT_TRUE(w->editFrame()->isMinimized());
+  {
+    EXPECT_EQ(std::string(state, static_cast<size_t>(qulwindowstate(v, state))), msg(445));
+  }
+  w->editFrame()->restore();
 }
 
 }  // namespace
