@@ -12,7 +12,9 @@
 #include "model/hooks.h"
 #include "quiledit/records.h"
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace corvel {
 class IImage;
@@ -65,6 +67,18 @@ struct CommandHooks {
   // The view that the find settings tell of a settings store they cannot read (message 555).
   // None: no message.
   DocView* (*findSettingsView)();
+
+  // The status windows of SUBMIT jobs (a frame owned by the view's editor frame). Called on
+  // the window thread. `open` makes the window for `job`, whose texts `texts` gives (under the
+  // job list's lock) and whose stop flag `stop` the Stop button sets when `stopEnabled`;
+  // `startSecond` is the second of the day the job began. None: the job shows no window.
+  void* (*openJobWindow)(DocView* view, void* job, void (*texts)(void* job, std::string* component,
+                                                                   std::string* status),
+                         std::atomic<int32_t>* stop, int stopEnabled, long startSecond);
+  void (*closeJobWindow)(void* window);
+  // Disables (0) or enables (1) the editor frame of the view while a synchronous job runs.
+  // None: the frame stays as it is.
+  void (*enableViewFrame)(DocView* view, int on);
 
   // ---- the start-up (editor/startup) --------------------------------------------------------
   // SET PROJECT through the project library (qulsetproject). None: the name is only kept.
