@@ -107,27 +107,45 @@ std::string JobStatusWindow::elapsed() const { return values_[2]->text(); }
 bool JobStatusWindow::stopEnabled() const { return stopButton_->isEnabled(); }
 const std::vector<JobStatusWindow*>& JobStatusWindow::all() { return windows(); }
 
-// SUBMIT's jobs show their windows here.
+// SUBMIT's jobs show their windows here. The windows are the window thread's: a call from
+// another thread (an editor without its event window ends a job on the job's thread) is carried
+// there.
 namespace {
+template <class F>
+void onWindowThread(F work) {
+  if (!corvel::IApplication::isInitialized()) return;
+  if (corvel::IApplication::isWindowThread())
+    work();
+  else
+    corvel::IApplication::runOnWindowThread(work);
+}
+
 const bool g_hooked = [] {
   commandhooks.openJobWindow = [](DocView* view, void* job,
                                   void (*texts)(void*, std::string*, std::string*),
                                   std::atomic<int32_t>* stop, int stopEnabled,
                                   long startSecond) -> void* {
-    if (!corvel::IApplication::isInitialized()) return nullptr;
-    try {
-      return new JobStatusWindow(
-          dialogowner(view).window,
-          [job, texts](std::string* c, std::string* s) { texts(job, c, s); }, stop,
-          stopEnabled != 0, startSecond);
-    } catch (const std::exception&) {
-      return nullptr;  // the job runs all the same
-    }
+    JobStatusWindow* made = nullptr;
+    onWindowThread([&] {
+      try {
+        made = new JobStatusWindow(
+            dialogowner(view).window,
+            [job, texts](std::string* c, std::string* s) { texts(job, c, s); }, stop,
+            stopEnabled != 0, startSecond);
+      } catch (const std::exception&) {
+        made = nullptr;  // the job runs all the same
+      }
+    });
+    return made;
   };
-  commandhooks.closeJobWindow = [](void* w) { delete static_cast<JobStatusWindow*>(w); };
+  commandhooks.closeJobWindow = [](void* w) {
+    onWindowThread([w] { delete static_cast<JobStatusWindow*>(w); });
+  };
   commandhooks.enableViewFrame = [](DocView* view, int on) {
-    if (view && lexviewalive(view) && view->window)
-      if (corvel::IWindow* frame = view->window->frame()) frame->enable(on != 0);
+    onWindowThread([view, on] {
+      if (view && lexviewalive(view) && view->window)
+        if (corvel::IWindow* frame = view->window->frame()) frame->enable(on != 0);
+    });
   };
   return true;
 }();
