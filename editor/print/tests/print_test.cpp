@@ -5,6 +5,7 @@
 #include "commands/setquery/settings_store.h"
 #include "platform/system/profile_store.h"
 #include "print/print.h"
+#include "dialogs/job_status.h"
 #include "quiledit/binding.h"
 #include "vant_testing/home.h"
 
@@ -14,10 +15,12 @@
 #include <corvel/graphics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -457,6 +460,36 @@ TEST_F(Print, StoppingAfterPage1AbandonsTheDocument) {
   EXPECT_TRUE(g_stopEnabled);
   EXPECT_FALSE(std::ifstream(pdf("p1")).good());  // no page reached the printer
   EXPECT_TRUE(boxTexts().empty());                // and no message
+}
+
+std::atomic<int> g_waiting{0};
+
+// The status window on the screen: its Stop button, pressed on the window thread while the job
+// waits at its second page, abandons the document; the window goes with the job.
+TEST_F(Print, TheStatusWindowsStopButtonAbandonsTheDocument) {
+  usePrinters(corvel::ISize(595, pointsForLines(60)));
+  DocView* v = makeLines(numbered(200), "window.txt");
+  g_waiting = 0;
+  setprintpagewatch([](uint32_t page) {
+    if (page != 2) return;
+    g_waiting = 1;
+    // Until the Stop button is pressed (at most ten seconds).
+    for (int i = 0; i < 5000 && printjobwindows().size() == 1 && !printjobwindows()[0].stopped; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g_waiting = 2;
+  });
+  EXPECT_EQ(print(v, ""), 0);
+  ASSERT_EQ(JobStatusWindow::all().size(), 1u);
+  JobStatusWindow* w = JobStatusWindow::all()[0];
+  w->refresh();
+  EXPECT_EQ(w->component(), msg(501, {"window.txt"}));
+  EXPECT_TRUE(w->stopEnabled());
+  ASSERT_TRUE(editortest::pumpUntil([] { return g_waiting.load() == 1; }, 20000));
+  w->pressStop();
+  ASSERT_TRUE(waitForJobs());
+  EXPECT_EQ(g_waiting.load(), 2);
+  EXPECT_FALSE(std::ifstream(pdf("p1")).good());
+  EXPECT_TRUE(JobStatusWindow::all().empty());
 }
 
 TEST_F(Print, ADocumentWithoutElementsPrintsNothingAndABrokenPrinterIsReported) {
