@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
-// The editor window's side of LINEREAD: what the user answers.
-extern "C" int (*qullinereadhook)(void* owner, const char* initial, int length, char* answer);
+#include <corvel/controls.h>
+#include <corvel/frame.h>
 
 namespace emsgtest {
 namespace {
@@ -127,36 +127,34 @@ TEST_F(Insert, TheListingsDirectoryIsTriedBeforeTheUserIsAsked) {
   EXPECT_EQ(shown(a), (std::vector<std::string>{"a1 [DATA]", msg("src/a.c(1) : error A2: one"), "a2 [DATA]"}));
 }
 
+// What the user answers in LINEREAD's entry dialog (its field is 2510): the text offered is
+// noted, the answer typed, then OK (1) or Cancel (2).
 struct Asked {
   std::vector<std::string> offered;
   std::string answer;
   int key = 1;  // 1 ENTER, 0 ESC
 };
-Asked* g_asked = nullptr;
+
+void answerLineRead(corvel::testkit::TestResponder& boxes, Asked& asked) {
+  boxes.actOnDialog([&asked](corvel::IFrameWindow& d) {
+    auto* field = dynamic_cast<corvel::IEntryField*>(d.windowWithId(2510));
+    ASSERT_NE(field, nullptr);
+    asked.offered.push_back(field->text());
+    if (asked.key) corvel::testkit::enterField(d, 2510, asked.answer);
+    d.postEvent(corvel::IEvent::command, asked.key ? 1UL : 2UL);
+    corvel::testkit::processEvents(20);
+  });
+}
 
 TEST_F(Insert, ASourceFoundNowhereIsAskedForUntilTheUserGivesUp) {
   ::mkdir((dir + "/build").c_str(), 0700);
   ::mkdir((dir + "/elsewhere").c_str(), 0700);
   ::mkdir((dir + "/elsewhere/src").c_str(), 0700);
   write("elsewhere/src/b.c", {"b1", "b2"});
-  auto saved = qullinereadhook;
-  struct Restore {
-    decltype(saved) hook;
-    ~Restore() {
-      qullinereadhook = hook;
-      g_asked = nullptr;
-    }
-  } restore{saved};
-  qullinereadhook = [](void*, const char* initial, int length, char* answer) {
-    g_asked->offered.push_back(initial);
-    if (g_asked->offered.size() > 3) return 0;  // a loop: the test fails, but ends
-    std::snprintf(answer, static_cast<size_t>(length) + 1, "%s", g_asked->answer.c_str());
-    return g_asked->key;
-  };
 
   // The user names the directory: the file is loaded from there under its full name.
   Asked asked{{}, dir + "/elsewhere", 1};
-  g_asked = &asked;
+  answerLineRead(*boxes, asked);
   Document* output = open("build/out.lst", {"src/b.c(1) : error B1: one"});
   takeLog();
   EXPECT_EQ(markAndInsert(output), 0);
@@ -169,7 +167,7 @@ TEST_F(Insert, ASourceFoundNowhereIsAskedForUntilTheUserGivesUp) {
 
   // The user gives up: the messages go into the empty document of the name.
   Asked escaped{{}, "", 0};
-  g_asked = &escaped;
+  answerLineRead(*boxes, escaped);
   output = open("build/out2.lst", {"src/c.c(3) : error C1: three"});
   EXPECT_EQ(markAndInsert(output), 0);
   EXPECT_EQ(escaped.offered.size(), 1u);
