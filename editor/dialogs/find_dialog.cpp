@@ -1,5 +1,6 @@
 // The find and change dialog, its options dialog and the find-selection action.
 #include "dialogs/find_dialog.h"
+#include "window/event_window.h"
 
 #include "commands/hooks.h"
 
@@ -49,6 +50,9 @@ struct Registration {
       return 0;
     });
     commandhooks.findSettingsView = dialogcurrentview;
+    eventwindowhooks().editorEnds = [] {
+      if (theDialog) theDialog->saveSettings();
+    };
   }
 } registration;
 
@@ -343,6 +347,8 @@ bool FindChangeDialog::command(corvel::ICommandEvent& event) {
 }
 
 bool FindChangeDialog::cancel() {
+  // The history and the settings are kept as the dialog goes out of sight.
+  saveSettings();
   hide();
   focusCurrentView();
   return true;

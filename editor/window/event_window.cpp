@@ -268,6 +268,7 @@ class EventWindow : public corvel::IHandler {
     deletePendingDisposals();
     if (waitPointerShown.exchange(0)) corvel::IApplication::setWaitPointer(false);
     heartbeatPending = 0;
+    if (eventwindowhooks().editorEnds) eventwindowhooks().editorEnds();
     helpend();
   }
   corvel::IWindow::Handle handle() const { return handle_; }

@@ -48,6 +48,9 @@ struct EventWindowHooks {
   // Runs the project menu item 4600..5199 of the view (the start-up's qulprjlaunchaction):
   // nonzero when it ran one.
   int (*projectAction)(DocView* view, int command);
+  // The editor ends: the dialogs that outlive their calls (the find and change dialog) keep
+  // what they keep in the settings store.
+  void (*editorEnds)();
 };
 void seteventwindowhooks(const EventWindowHooks& hooks);
 EventWindowHooks& eventwindowhooks();
