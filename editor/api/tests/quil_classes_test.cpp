@@ -233,6 +233,41 @@ TEST_F(QuilClasses, AViewShownInTheHostsWindow) {
   made.clear();
 }
 
+// The help the host's help window did not know, and the host's palette.
+TEST_F(QuilClasses, TheWindowAnswersHelpItDoesNotKnowAndTakesTheHostsPalette) {
+  DocView* v = make({"a"});
+  current(v);
+  IQuilView source(static_cast<IQuilWindow*>(nullptr));
+  corvel::IFrameWindow frame("host");
+  frame.moveSizeToClient(corvel::IRectangle(0, 0, 400, 300));
+  {
+    IQuil quil(102, &frame, &frame, source, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+               nullptr, nullptr, nullptr, corvel::IRectangle(0, 0, 300, 200));
+    ASSERT_GE(quil.lasterror(), 0);
+    struct Case {
+      IQuilHelpRequest request;
+      int answer;
+    } cases[] = {
+        {{IQuilHelpRequest::menuItem, 0, nullptr, 4007}, 0},  // no item of that number
+        {{IQuilHelpRequest::menuItem, 0, nullptr, 4026}, 1},
+        {{IQuilHelpRequest::menuItem, 0, nullptr, 4600}, 0},  // the project's, not the editor's
+        {{IQuilHelpRequest::keys, quil.clientWindow()->id(), nullptr, 0}, 1},
+        {{IQuilHelpRequest::general, quil.clientWindow()->id(), nullptr, 0}, 1},
+        {{IQuilHelpRequest::window, quil.clientWindow()->id(), nullptr, 0}, 0},
+        {{IQuilHelpRequest::general, frame.id() + 7, nullptr, 0}, 0},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(quil.showQuilHelp(c.request), c.answer) << c.request.kind << " " << c.request.item;
+    const std::vector<corvel::IColor> palette(16, corvel::IColor(10, 20, 30));
+    EXPECT_EQ(&quil.setPalette(palette), static_cast<IQuilWindow*>(&quil));
+    quil.doit("SSHOW");
+    EXPECT_EQ(quil.lasterror(), 0);
+    EXPECT_EQ(&quil.setPalette({}), static_cast<IQuilWindow*>(&quil));
+  }
+  source.resetView();
+  made.clear();
+}
+
 TEST_F(QuilClasses, TheHostsPopUpMenuIsTheOneTheViewShows) {
   DocView* v = make({"a"});
   current(v);
