@@ -15,6 +15,7 @@
 #include "window/view_window_commands.h"
 #include "window/view_window.h"
 
+#include <corvel/application.h>
 #include <corvel/event.h>
 
 #include <cstdio>
@@ -29,10 +30,15 @@ char g_instance[33] = "Editor";
 
 const char* instanceName() { return quil_instance && *quil_instance ? quil_instance : "Editor"; }
 
-// The editor for the current instance name, started when it is not running.
+// The editor for the current instance name, started when it is not running, with its event
+// window on the host's window thread: plug-in threads reach the editor through it, as they do
+// under QulMain.
 bool ensureEditor() {
-  if (rp) return true;
-  return lexinit(instanceName(), nullptr, 1) == 0 && rp;
+  if (!rp && !(lexinit(instanceName(), nullptr, 1) == 0 && rp)) return false;
+  if (!lexeventhandle() && corvel::IApplication::isInitialized() &&
+      corvel::IApplication::isWindowThread())
+    lexcreateeventwindow();
+  return true;
 }
 
 DocView* currentEditorView() {

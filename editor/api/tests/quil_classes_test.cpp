@@ -7,6 +7,7 @@
 #include "commands/setquery.h"
 #include "window/popup_menu.h"
 #include "quiledit/binding.h"
+#include "quiledit/extension.h"
 #include "quiledit/quil.h"
 #include "vant_testing/home.h"
 
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 extern "C" void lexsetchanged(DocView* view, int changed);
@@ -415,6 +418,29 @@ TEST_F(QuilClasses, EveryInstanceHearsOfTheViewsTheEditorMakes) {
   ASSERT_EQ(qlqli(v, "GODOC NAME another"), 2);
   EXPECT_EQ(newer.made, 2);
   if (rp->currentDocument != v->document) made.push_back(rp->currentDocument);
+}
+
+// A host program's editor has its event window: a plug-in thread's query is answered on the
+// host's window thread, as under QulMain.
+TEST_F(QuilClasses, AHostProgramsEditorAnswersAPluginThreadsQuery) {
+  closeeventwindow(1);
+  ASSERT_EQ(lexeventhandle(), nullptr);
+  auto* instance = new IQuilInstance("Editor");
+  EXPECT_NE(lexeventhandle(), nullptr);
+  DocView* v = make({"a"});
+  EditHandle h{rp, v, v->document, v->document->workspace, 0, 0, 0};
+  char buffer[QUIL_QUERY_ANSWER] = "";
+  std::atomic<int> done{0};
+  char* answer = nullptr;
+  std::thread plugin([&] {
+    answer = EditQueryParameter(&h, nullptr, "DOCNUM", buffer);
+    done = 1;
+  });
+  EXPECT_TRUE(corvel::testkit::waitFor([&] { return done.load() == 1; }, 5000));
+  plugin.join();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(std::string(answer), std::to_string(v->document->docNum));
+  delete instance;
 }
 
 TEST_F(QuilClasses, TheEventWindowStaysWhileAnInstanceLives) {
