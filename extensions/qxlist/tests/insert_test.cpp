@@ -107,7 +107,14 @@ TEST_F(Lines10, TheInsertionRunsAgainOnlyWhenTheOptionOrTheFileAsksForIt) {
   errorList()->runCommand(1043);
   open(0);
   EXPECT_EQ(shownLines().size(), 2u);
-  run("EMSG D");
+  // The user deletes the message lines (EMSG D would also report its own place mark as a
+  // deleted line, which by itself makes the list insert again).
+  for (int n = static_cast<int>(elements().size()); n >= 1; --n) {
+    if (elements()[n - 1].rfind("> ", 0) != 0) continue;
+    run("FIND ELEMENT " + std::to_string(n));
+    run("DELETE");
+  }
+  ASSERT_TRUE(shownLines().empty());
   open(1);
   EXPECT_TRUE(shownLines().empty()) << "1043: the file's lines were inserted once";
 
