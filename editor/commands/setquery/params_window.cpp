@@ -407,7 +407,13 @@ bool qBlockShow(QueryCall& q) {
 
 int setTimeout(SetCall& c) {
   long v;
-  if (int rc = numberSet(c, 0, 32767, v)) return rc;
+  // -1: a time-out that never comes.
+  if (c.upperWord == "-1") {
+    if (surplus(c)) return badvalue(c, c.value, "");
+    v = -1;
+  } else if (int rc = numberSet(c, 0, 32767, v)) {
+    return rc;
+  }
   rp->timeout = static_cast<int32_t>(v);
   rp->timeoutCount = 0;
   return 0;

@@ -745,6 +745,8 @@ TEST_F(EditorWide, SoundDiagnosticsRecallAndDialogs) {
                      {"FILEDIALOG.DIRECTORY d:/src", 0, "FILEDIALOG.DRIVE", "D:\\"},
                      {nullptr, 0, "FILEDIALOG.DIRECTORY", "/src"},
                      {"TIMEOUT 30", 0, "TIMEOUT", "30"},
+                     {"TIMEOUT -1", 0, "TIMEOUT", "-1"},
+                     {"TIMEOUT -2", -2, "TIMEOUT", "-1"},
                      {"WINDOWSHOW load", 0, "WINDOWSHOW", "LOAD"},
                      {"WINDOWSHOW NEVER", -2, "WINDOWSHOW", "LOAD"},
                      {"EDITMODE SY", -2, "EDITMODE", nullptr},
