@@ -9,6 +9,8 @@
 #include "commands/interpreter.h"
 #include "files/hooks.h"
 #include "window/event_window.h"
+#include "window/standins.h"
+#include "window/view_window.h"
 #include "quiledit/model.h"
 #include "model/internal.h"
 
@@ -21,6 +23,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <type_traits>
 #include <cstdio>
 #include <cstring>
@@ -144,8 +148,28 @@ void sendSolution() {
     guarded("setSolutionSupport failed.", [&] { f(s.solutionText.c_str()); });
 }
 
+// The project state of each editor frame that shows a ring window's menu bar.
+std::map<void*, std::unique_ptr<startup::ProjectFrame>>& editorFrames() {
+  static std::map<void*, std::unique_ptr<startup::ProjectFrame>> frames;
+  return frames;
+}
+
+// The editor's own frames: a view in a ring window whose frame has a menu bar.
+startup::ProjectFrame* editorFrameOf(DocView* view) {
+  if (!view->window || ringnumberof(view) == 0) return nullptr;
+  EditFrame* frame = view->window->editFrame();
+  if (!frame || !frame->menuBar) return nullptr;
+  auto& slot = editorFrames()[frame];
+  if (!slot) {
+    slot = std::make_unique<startup::ProjectFrame>();
+    slot->windowHandle = reinterpret_cast<void*>(static_cast<uintptr_t>(frame->handle()));
+  }
+  return slot.get();
+}
+
 startup::ProjectFrame* frameOf(DocView* view) {
-  if (!view || !b().frameOf) return nullptr;
+  if (!view) return nullptr;
+  if (!b().frameOf) return editorFrameOf(view);
   return b().frameOf(view);
 }
 
@@ -450,6 +474,14 @@ const bool g_hooked = [] {
   commandhooks.setProject = qulsetproject;
   filehooks.projectFindFile = qulprjfindfile;
   eventwindowhooks().projectAction = qulprjlaunchaction;
+  // A frame that goes takes its project and help menus with it.
+  eventwindowhooks().frameGoing = [](void* frame) {
+    auto it = editorFrames().find(frame);
+    if (it == editorFrames().end()) return;
+    if (it->second->projectMenu) qulprjdestroymenu(it->second->projectMenu);
+    if (it->second->helpMenu) qulprjdestroyhelpmenu(it->second->helpMenu);
+    editorFrames().erase(it);
+  };
   return true;
 }();
 }  // namespace

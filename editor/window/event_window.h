@@ -51,6 +51,8 @@ struct EventWindowHooks {
   // The editor ends: the dialogs that outlive their calls (the find and change dialog) keep
   // what they keep in the settings store.
   void (*editorEnds)();
+  // An editor frame goes: the project menus built for it go with it (the start-up's).
+  void (*frameGoing)(void* frame);
 };
 void seteventwindowhooks(const EventWindowHooks& hooks);
 EventWindowHooks& eventwindowhooks();

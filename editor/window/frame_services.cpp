@@ -1,6 +1,7 @@
 // The editor-wide minimise and restore of the ring frames, the refresh steps that drive them and
 // the tool bars, the help libraries and the toolset's menu items.
 #include "window/frame_services.h"
+#include "window/event_window.h"
 
 #include "files/views.h"
 #include "model/hooks.h"
@@ -103,6 +104,7 @@ int editorminimised() { return g_minimized ? 1 : 0; }
 
 void framegoing(EditFrame* frame) {
   if (frame == g_minimized) restoreAll(frame);
+  if (eventwindowhooks().frameGoing) eventwindowhooks().frameGoing(frame);
 }
 
 void setminimisewindow(int which, corvel::IWindow* window) {
