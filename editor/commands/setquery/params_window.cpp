@@ -246,6 +246,11 @@ int setWindowPos(SetCall& c) {
   long n[4];
   for (long& x : n) {
     std::string w = firstWord(rest, &rest);
+    // -1: x and y -1 keep the place; width and height -1 minimise the frame.
+    if (w == "-1") {
+      x = -1;
+      continue;
+    }
     if (!number(w, 0, 32767, x)) {
       c.valueWord = w;
       return badparmText(c, 82);
