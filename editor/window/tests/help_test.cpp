@@ -62,6 +62,11 @@ TEST_F(Help, EveryPanelTheEditorAsksForHasATitle) {
     EXPECT_EQ(help->currentPanel(), panel) << panel;
     EXPECT_FALSE(help->currentTitle().empty()) << panel;
   }
+  // The panels the build makes from the tables: the commands and the default keys.
+  ASSERT_EQ(showhelppanel(16136), 1);
+  EXPECT_NE(help->currentText().find("  SAVE\n"), std::string::npos);
+  ASSERT_EQ(showhelppanel(16151), 1);
+  EXPECT_NE(help->currentText().find("F2              OPENCLOSE"), std::string::npos);
   EXPECT_EQ(menuitemhelppanel(4007), 0);
   EXPECT_EQ(menuitemhelppanel(4181), 16091);
 }
