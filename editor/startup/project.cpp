@@ -474,6 +474,10 @@ const bool g_hooked = [] {
   commandhooks.setProject = qulsetproject;
   filehooks.projectFindFile = qulprjfindfile;
   eventwindowhooks().projectAction = qulprjlaunchaction;
+  eventwindowhooks().projectHelpMenu = [](DocView* v) {
+    startup::ProjectFrame* frame = fVant ? nullptr : frameOf(v);
+    return frame ? qulprjhelpmenu(frame) : 0;
+  };
   // A frame that goes takes its project and help menus with it.
   eventwindowhooks().frameGoing = [](void* frame) {
     auto it = editorFrames().find(frame);

@@ -53,6 +53,9 @@ struct EventWindowHooks {
   void (*editorEnds)();
   // An editor frame goes: the project menus built for it go with it (the start-up's).
   void (*frameGoing)(void* frame);
+  // The HELP pull-down (4270) of a ring window's menu bar opens for the view: the project
+  // library's part of it (the start-up's qulprjhelpmenu for the view's frame).
+  int (*projectHelpMenu)(DocView* view);
 };
 void seteventwindowhooks(const EventWindowHooks& hooks);
 EventWindowHooks& eventwindowhooks();

@@ -3,6 +3,7 @@
 #include "window/tests/ring_fixture.h"
 
 #include "startup/startup.h"
+#include "window/menu_build.h"
 #include "window/view_window.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,9 @@ TEST_F(ProjectFrames, TheProjectsMenuIsBuiltOnTheRingsFrameAndGoesWithIt) {
   EXPECT_EQ(qlqli(v, "SET PROJECT p"), 0);
   EXPECT_EQ(calls(), (std::vector<std::string>{"PrjCreateQUILMenu 4600 [*.cbl] 1 p Editor [*.cbl]",
                                                "PrjShowMenu ~Project 4270"}));
+  // The HELP pull-down opens: the project library is asked for its part of it.
+  menuopening(w->editFrame(), w->editFrame()->menuBar, 4270);
+  EXPECT_EQ(calls(), std::vector<std::string>{"HelpCreateMenu 4900"});
   // The frame goes: its project menu with it.
   delete w;
   while (EditFrame* f = EditFrame::first()) delete f;
