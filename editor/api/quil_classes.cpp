@@ -9,12 +9,17 @@
 #include "model/internal.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
+#include "window/help_window.h"
 #include "window/standins.h"
+#include "window/palette.h"
+#include "window/view_window_commands.h"
 #include "window/view_window.h"
 
+#include <corvel/application.h>
 #include <corvel/event.h>
 
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -25,10 +30,15 @@ char g_instance[33] = "Editor";
 
 const char* instanceName() { return quil_instance && *quil_instance ? quil_instance : "Editor"; }
 
-// The editor for the current instance name, started when it is not running.
+// The editor for the current instance name, started when it is not running, with its event
+// window on the host's window thread: plug-in threads reach the editor through it, as they do
+// under QulMain.
 bool ensureEditor() {
-  if (rp) return true;
-  return lexinit(instanceName(), nullptr, 1) == 0 && rp;
+  if (!rp && !(lexinit(instanceName(), nullptr, 1) == 0 && rp)) return false;
+  if (!lexeventhandle() && corvel::IApplication::isInitialized() &&
+      corvel::IApplication::isWindowThread())
+    lexcreateeventwindow();
+  return true;
 }
 
 DocView* currentEditorView() {
@@ -431,6 +441,31 @@ IQuilWindow& IQuilWindow::showBorder(int on) {
     viewWindow_->moveSizeTo(corvel::IRectangle(inset, inset, std::max(inset, s.width - inset),
                                                std::max(inset, s.height - inset)));
   return *this;
+}
+
+IQuilWindow& IQuilWindow::setPalette(const std::vector<corvel::IColor>& palette) {
+  sethostpalette(palette);
+  if (palette.empty()) setpalettedirty();  // the editor's own at the next refresh
+  return *this;
+}
+
+int IQuilWindow::showQuilHelp(const IQuilHelpRequest& request) {
+  if (!viewWindow_) return 0;
+  corvel::IWindow* text = viewWindow_->text();
+  if (request.kind != IQuilHelpRequest::menuItem) {
+    // The view window's own help first.
+    if (request.control && viewhelp(viewWindow_, request.control)) return 1;
+    if ((request.kind == IQuilHelpRequest::general || request.kind == IQuilHelpRequest::keys) &&
+        text && request.windowId == text->id()) {
+      showhelppanel(16000);
+      return 1;
+    }
+    return 0;
+  }
+  const int panel = menuitemhelppanel(request.item);
+  if (!panel) return 0;
+  showhelppanel(panel);
+  return 1;
 }
 
 // ---- IQuil -------------------------------------------------------------------------------------

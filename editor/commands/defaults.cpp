@@ -2,6 +2,7 @@
 // synonyms, key actions and accelerators) and the editor-wide lines lexinit runs before
 // "PROFINIT.QLU".
 #include "commands/defaults.h"
+#include "commands/setquery/toolbar_list.h"
 #include "commands/interpreter.h"
 #include "model/internal.h"
 
@@ -83,6 +84,7 @@ const char* const* lexdefaultkeys(size_t* count) {
 
 extern "C" void lexdocdefaults(DocView* view, int newFlag) {
   lexdocreset(view, newFlag);
+  toolbars::reset(view);
   for (const char* line : kDefaultSettings) lexcall(view, "SET", line);
   lexkeydefaults(view);
 }

@@ -1,6 +1,7 @@
 // The command language's side of the model's hook table.
 #include "commands/rings.h"
 #include "commands/hooks.h"
+#include "commands/setquery/toolbar_list.h"
 #include "commands/block.h"
 #include "commands/handlers.h"
 #include "commands/compare.h"
@@ -91,6 +92,7 @@ void lexfillcommandhooks(ModelHooks& h) {
   h.blockFollow = blockfollow;
   h.copyViewMenus = [](DocView* view, const DocView* source) {
     if (view->document && view->document->menuList) view->document->menuList->copyView(view, source);
+    toolbars::copy(view, source);
   };
 }
 

@@ -12,6 +12,7 @@
 #include "model/hooks.h"
 #include "quiledit/records.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -54,6 +55,9 @@ struct CommandHooks {
   // and key name left out; false when the view has no menu bar or the bar no such item
   // (qulmenuitemtext). None: false.
   bool (*menuItemText)(DocView* view, int id, std::string& text);
+  // The state of the frame that shows the view: 1 minimized, 2 maximized, 0 neither or no
+  // frame. None: no view has a frame.
+  int (*frameState)(DocView* view);
   // A picture of a resource library (getbitmap). None: no picture.
   corvel::IImage* (*bitmap)(const char* module, uint32_t id);
   // The comparison chart beside a compared pair of views (see compare.h). None: no chart.
@@ -67,6 +71,18 @@ struct CommandHooks {
   // The view that the find settings tell of a settings store they cannot read (message 555).
   // None: no message.
   DocView* (*findSettingsView)();
+
+  // The status windows of SUBMIT jobs (a frame owned by the view's editor frame). Called on
+  // the window thread. `open` makes the window for `job`, whose texts `texts` gives (under the
+  // job list's lock) and whose stop flag `stop` the Stop button sets when `stopEnabled`;
+  // `startSecond` is the second of the day the job began. None: the job shows no window.
+  void* (*openJobWindow)(DocView* view, void* job, void (*texts)(void* job, std::string* component,
+                                                                   std::string* status),
+                         std::atomic<int32_t>* stop, int stopEnabled, long startSecond);
+  void (*closeJobWindow)(void* window);
+  // Disables (0) or enables (1) the editor frame of the view while a synchronous job runs.
+  // None: the frame stays as it is.
+  void (*enableViewFrame)(DocView* view, int on);
 
   // ---- the start-up (editor/startup) --------------------------------------------------------
   // SET PROJECT through the project library (qulsetproject). None: the name is only kept.

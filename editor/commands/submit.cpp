@@ -1,12 +1,13 @@
 // SUBMIT: an extension command on a thread of its own, holding the document lock its mode asks
 // for, and the calls through which the job's extension talks back (status, component, stop).
 //
-// A job's status window belongs to the editor's dialogs, which do not exist yet: its record
-// keeps what the window would show (component, status, start time, whether its stop button is
-// enabled) and the stop flag, and shows nothing. With the event window, a synchronous job's
+// A job's record keeps what its status window shows (component, status, start time, whether its
+// stop button is enabled) and the stop flag; the window itself is the dialogs' (through the
+// command hooks), made and ended on the window thread. With the event window, a synchronous job's
 // thread is started through it (event 4110) and every finished job is handed back to it for
 // deletion (event 4109); without it both happen at once.
 #include "commands/handlers.h"
+#include "commands/hooks.h"
 #include "commands/interpreter.h"
 #include "commands/submit.h"
 #include "model/hooks.h"
@@ -42,6 +43,7 @@ struct JobStatusWindow {
   std::atomic<int32_t> stop{0};
   bool stopEnabled = false;  // the stop button: only for a command submitted with STOP
   long startSecond = 0;      // second of the day the window was made
+  void* shown = nullptr;     // the window on the screen, none without the dialogs
 };
 
 long secondOfDay() {
@@ -199,6 +201,43 @@ void screenCatchesUp(void*) {
   lexhookcall(v, "SSHOW", "");
 }
 
+// What a job's status window shows, read under the list's lock.
+void jobTexts(void* job, std::string* component, std::string* status) {
+  std::lock_guard<std::mutex> guard(g_listLock);
+  auto* j = static_cast<SubmitJob*>(job);
+  if (component) *component = j->window.component;
+  if (status) *status = j->window.status;
+}
+
+void openWindowHere(void* context) {
+  auto* job = static_cast<SubmitJob*>(context);
+  DocView* v = job->view && lexviewalive(job->view) ? job->view : nullptr;
+  job->window.shown = commandhooks.openJobWindow(v, job, jobTexts, &job->window.stop,
+                                                 job->window.stopEnabled ? 1 : 0,
+                                                 job->window.startSecond);
+}
+
+void closeWindowHere(void* context) {
+  if (commandhooks.closeJobWindow) commandhooks.closeJobWindow(context);
+}
+
+void enableFrameHere(void* context) {
+  auto* job = static_cast<SubmitJob*>(context);
+  if (commandhooks.enableViewFrame && job->view && lexviewalive(job->view))
+    commandhooks.enableViewFrame(job->view, 1);
+}
+
+// The job's status window goes on the window thread.
+void closeJobWindowOf(SubmitJob* job) {
+  void* w;
+  {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    w = job->window.shown;
+    job->window.shown = nullptr;
+  }
+  if (w) onWindow(closeWindowHere, w);
+}
+
 // Deletes a finished job that is still in the list; a stale event names none.
 void deleteJob(SubmitJob* job, uint64_t serial) {
   {
@@ -208,6 +247,7 @@ void deleteJob(SubmitJob* job, uint64_t serial) {
     if (job->waiter) job->waiter->ended = true;
   }
   g_ended.notify_all();
+  closeJobWindowOf(job);
   delete job;
 }
 
@@ -227,6 +267,8 @@ void jobThread(SubmitJob* job) {
     std::lock_guard<std::mutex> guard(g_listLock);
     abandoned = job->abandoned;
   }
+  // A synchronous job's frame is enabled again when its view still exists.
+  if (!abandoned && job->synchronous && commandhooks.enableViewFrame) onWindow(enableFrameHere, job);
   if (!abandoned && !job->synchronous) {
     // Without the editor window there is no screen to catch up.
     if (hwndQuilObject) onWindow(screenCatchesUp, nullptr);
@@ -248,6 +290,7 @@ void jobThread(SubmitJob* job) {
   }
   g_ended.notify_all();
   if (abandoned) {
+    closeJobWindowOf(job);
     delete job;
   } else if (!postJob(kEventCloseJob, job, serial)) {
     // From here on the job is the window thread's, unless there is none.
@@ -331,6 +374,8 @@ extern "C" int SubmitJobRun(int lockMode, int synchronous, int stop, const char*
   SyncWait wait;
   if (job->synchronous) job->waiter = &wait;
   uint64_t serial;
+  // The status window, before the job can end.
+  if (commandhooks.openJobWindow) onWindow(openWindowHere, job);
   {
     std::lock_guard<std::mutex> guard(g_listLock);
     job->serial = serial = ++g_serial;
@@ -338,6 +383,12 @@ extern "C" int SubmitJobRun(int lockMode, int synchronous, int stop, const char*
     g_jobs = job;
   }
   if (!job->synchronous) return runjob(job, serial) ? 0 : -8;
+  if (commandhooks.enableViewFrame && view && lexviewalive(view)) {
+    struct Off {
+      static void run(void* v) { commandhooks.enableViewFrame(static_cast<DocView*>(v), 0); }
+    };
+    onWindow(Off::run, view);
+  }
   // The submitter waits as for a modal dialog. On the window thread the window's events go on
   // meanwhile: they start the job, carry its commands and queries over, and end it.
   if (!postJob(kEventStartJob, job, serial)) runjob(job, serial);
@@ -375,10 +426,13 @@ extern "C" int closealljobs() {
   if (lexjobcount() == 0) return 1;
   if (QulShowMsg(nullptr, 478, 0, nullptr, QUL_MB_YESNO, nullptr) != QUL_ID_YES) return 0;
   std::vector<SubmitJob*> finished;
+  std::vector<void*> windows;
   {
     std::lock_guard<std::mutex> guard(g_listLock);
     while (SubmitJob* j = g_jobs) {
       g_jobs = j->next;
+      if (j->window.shown) windows.push_back(j->window.shown);
+      j->window.shown = nullptr;
       // A job whose thread still runs is told to stop and frees itself when it ends; its
       // submitter waits no longer. One that never started has no thread to free it.
       if (j->finished || !j->started) {
@@ -395,6 +449,7 @@ extern "C" int closealljobs() {
     }
   }
   g_ended.notify_all();
+  for (void* w : windows) onWindow(closeWindowHere, w);
   for (SubmitJob* j : finished) delete j;
   return 1;
 }

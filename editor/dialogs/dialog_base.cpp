@@ -3,7 +3,9 @@
 #include "dialogs/dialog_base.h"
 
 #include "quiledit/model.h"
+#include "window/help_window.h"
 #include "window/system.h"
+#include <corvel/help.h>
 
 #include <corvel/application.h>
 #include <corvel/dialogs.h>
@@ -48,7 +50,34 @@ corvel::IPoint dialogkeptondesktop(corvel::IPoint p, corvel::ISize size, corvel:
   return p;
 }
 
-bool editorhashelpwindow() { return false; }
+bool editorhashelpwindow() { return helpWindow() != nullptr; }
+
+int dialoghelppanel(unsigned long dialogId) {
+  static constexpr struct {
+    unsigned long dialog;
+    int panel;
+  } kPanels[] = {
+      {1970, 16700}, {1920, 16127}, {1300, 16087}, {2650, 16089}, {250, 16051},  {9061, 16038},
+      {220, 16038},  {9500, 16106}, {2200, 16043}, {270, 16043},  {271, 16052},  {2100, 16043},
+      {2000, 16045}, {3300, 16098}, {2400, 16701}, {2600, 16091}, {1710, 16011}, {1718, 16702},
+      {8020, 16020}, {1700, 16145},
+  };
+  for (const auto& p : kPanels)
+    if (p.dialog == dialogId) return p.panel;
+  return 0;
+}
+
+bool EditorDialog::Help::help(corvel::IControlEvent&) {
+  corvel::IHelpWindow* window = helpWindow();
+  if (!window) return false;
+  helplibrariesdue();
+  int panel = dialoghelppanel(dialog_->id());
+  if (panel)
+    window->show(panel);
+  else
+    window->showGeneral();
+  return true;
+}
 
 ButtonRow::ButtonRow(corvel::IWindow* parent, uint64_t set, unsigned long okTextId)
     : corvel::ISetCanvas(kButtonRowId, parent, parent) {
@@ -80,12 +109,15 @@ EditorDialog::EditorDialog(unsigned long dialogId, const std::string& title,
     : corvel::IFrameWindow(title, dialogId, owner, corvel::IRectangle(),
                            corvel::IFrameWindow::dialogStyle),
       commands_(this),
+      help_(this),
       client_(kDialogClientId, this, this) {
   commands_.handleEventsFor(this);
+  help_.handleEventsFor(this);
   previous_ = corvel::IWindow::setExceptionFunction(&exceptions_);
 }
 
 EditorDialog::~EditorDialog() {
+  help_.stopHandlingEventsFor(this);
   commands_.stopHandlingEventsFor(this);
   corvel::IWindow::setExceptionFunction(previous_);
 }

@@ -7,6 +7,7 @@
 #include "dialogs/dialog_common.h"
 #include "dialogs/dialog_owner.h"
 #include "dialogs/history_list.h"
+#include "files/typed.h"
 #include "quiledit/model.h"
 #include "window/dispatch.h"
 #include "window/event_window.h"
@@ -54,9 +55,21 @@ int lineRead(void*, const char* initial, int length, char* answer) {
   return 1;
 }
 
+// COMPARE: asks for the other file or document; on OK compares with it as if typed. 1 when
+// the dialog ended with OK.
+int compare(DocView* view, void*) {
+  if (!view) return 0;
+  CompareRequest request;
+  CompareDialog d(dialogowner(view).window, view, request);
+  if (d.showModally() != 1) return 0;
+  if (lexviewalive(view)) qulissuecmd(view, "COMPARE", compareparameters(request).c_str());
+  return 1;
+}
+
 struct Registration {
   Registration() {
     setdialogfunction(4161, showCommand);
+    setdialogfunction(4162, compare);
     // The window layer may bring a line reader of its own; this one serves until then.
     if (!commandhooks.lineRead) commandhooks.lineRead = lineRead;
   }

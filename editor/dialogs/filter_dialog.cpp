@@ -20,7 +20,13 @@ int showFilter(DocView* view, void*) {
   return static_cast<int>(d.showModally());
 }
 struct Registration {
-  Registration() { setdialogfunction(4091, showFilter); }
+  Registration() {
+    setdialogfunction(4091, showFilter);
+    setdialogfunction(4106, [](DocView* v, void*) {
+      filterOnSelection(v);
+      return 0;
+    });
+  }
 } registration;
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The find and change dialog, its options dialog and the find-selection action.
 #include "dialogs/find_dialog.h"
+#include "window/event_window.h"
 
 #include "commands/hooks.h"
 
@@ -44,7 +45,14 @@ int showFindChange(DocView*, void*) { return showFindChangeDialog(); }
 struct Registration {
   Registration() {
     setdialogfunction(4026, showFindChange);
+    setdialogfunction(4029, [](DocView* v, void*) {
+      findSelection(v);
+      return 0;
+    });
     commandhooks.findSettingsView = dialogcurrentview;
+    eventwindowhooks().editorEnds = [] {
+      if (theDialog) theDialog->saveSettings();
+    };
   }
 } registration;
 
@@ -341,6 +349,8 @@ bool FindChangeDialog::command(corvel::ICommandEvent& event) {
 }
 
 bool FindChangeDialog::cancel() {
+  // The history and the settings are kept as the dialog goes out of sight.
+  saveSettings();
   hide();
   focusCurrentView();
   return true;

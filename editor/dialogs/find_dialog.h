@@ -36,6 +36,8 @@ class FindChangeDialog : public EditorDialog, public FindDialogLink {
   bool ok(corvel::ICommandEvent&) override;  // Find
   bool cancel() override;
   bool command(corvel::ICommandEvent& event) override;
+  // Keeps the history and the settings in the settings store (message 556 when it fails).
+  void saveSettings();
 
   void setView(DocView* view);
   DocView* view() const { return view_; }
@@ -61,7 +63,6 @@ class FindChangeDialog : public EditorDialog, public FindDialogLink {
   void changeAll();
   void takeControls();
   void remember();
-  void saveSettings();
   void enableChange();
   void options();
   // What follows a command typed for the view: the live parse and the refresh.

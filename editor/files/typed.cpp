@@ -1,6 +1,7 @@
 // Commands issued as if typed, the changed mark of a document, and the window queries.
 #include "commands/host_views.h"
 #include "files/typed.h"
+#include "commands/hooks.h"
 #include "files/views.h"
 
 #include "commands/interpreter.h"
@@ -84,8 +85,11 @@ extern "C" void qulwindowmetrics(char* buffer, DocView* view) {
 
 extern "C" int qulwindowstate(DocView* view, char* buffer) {
   if (buffer) *buffer = 0;
-  // Frames come with the editor window: until then no view has one, and a view without a
-  // frame is neither minimized nor maximized.
-  (void)view;
-  return 0;
+  if (!view || !buffer || !commandhooks.frameState) return 0;
+  const int state = commandhooks.frameState(view);
+  if (state != 1 && state != 2) return 0;
+  // Texts 445 (minimized) and 446 (maximized) of the message file.
+  const char* text = lexgetm(state == 1 ? 445 : 446);
+  std::snprintf(buffer, 256, "%s", text ? text : "");
+  return static_cast<int>(std::strlen(buffer));
 }

@@ -3,6 +3,7 @@
 #include "commands/interpreter.h"
 #include "commands/tables.h"
 #include "print/print.h"
+#include "print/print_dialog.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -87,10 +88,20 @@ extern "C" int qlprint(DocView* view, char* parameters) {
       }
     };
     if (strcasecmp(w, "PROMPT") == 0) {
-      // The print dialog is not built here: PRINT answers as when it cannot be shown.
-      const char* ins[] = {"the print dialog is not available"};
-      QulShowMsg(view, 554, 1, ins, QUL_MB_OK, nullptr);
-      return 1;
+      if (rp) ++rp->dialogUpCount;
+      int answer = 0;
+      try {
+        answer = showprintdialog(view, settings);
+      } catch (const std::exception& e) {
+        if (rp) --rp->dialogUpCount;
+        const char* ins[] = {e.what()};
+        QulShowMsg(view, 554, 1, ins, QUL_MB_OK, nullptr);
+        return 1;
+      }
+      if (rp) --rp->dialogUpCount;
+      if (answer != 1) return 1;
+      // The dialog's printer replaces one named before PROMPT.
+      printerGiven = driverGiven = false;
     } else if (strcasecmp(w, "PRINTER") == 0 || strcasecmp(w, "DRIVER") == 0) {
       const bool printer = strcasecmp(w, "PRINTER") == 0;
       std::string name;

@@ -3,8 +3,9 @@
 // tokenized (each character in the font style and colours of its font class), with line numbers
 // and a left margin; no headers, footers or page numbers.
 //
-// The job's status window belongs to the editor's dialogs, which do not exist yet: its record
-// keeps what the window shows (the component text, the Stop button) and the stop flag.
+// The job's status window is the dialogs' job status window (through the command hooks); the
+// record keeps what it shows (the component text, the Stop button) and the stop flag.
+#include "commands/hooks.h"
 #include "commands/interpreter.h"
 #include "commands/setquery/setquery.h"
 #include "model/internal.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -41,7 +43,21 @@ struct PrintStatusWindow {
   std::string component;
   bool stopEnabled = true;
   std::atomic<int32_t> stop{0};
+  void* shown = nullptr;  // the window on the screen
 };
+
+// What a print job's window shows: its component; it reports no status of its own.
+void printJobTexts(void* window, std::string* component, std::string* status) {
+  if (component) *component = static_cast<PrintStatusWindow*>(window)->component;
+  if (status) status->clear();
+}
+
+long secondOfDay() {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t.tm_hour * 3600L + t.tm_min * 60L + t.tm_sec;
+}
 
 // The editor's text output device on the printer's graphic context.
 class PrintTextDevice : public TextDevice {
@@ -115,6 +131,7 @@ class PrintJob : public QulDisposable {
   }
   ~PrintJob() override {
     if (contextOpen_) printer_->abortDocument();
+    if (statusWindow.shown && commandhooks.closeJobWindow) commandhooks.closeJobWindow(statusWindow.shown);
     std::lock_guard<std::mutex> guard(g_jobsLock);
     g_jobs.erase(std::find(g_jobs.begin(), g_jobs.end(), this));
     g_jobsEnded.notify_all();
@@ -172,6 +189,9 @@ void PrintJob::start() {
   char text[1024];  // what a message lookup may fill
   const char* ins[] = {settings_.documentName.c_str()};
   statusWindow.component = qulgetm(501, text, 1, ins);
+  if (commandhooks.openJobWindow)
+    statusWindow.shown = commandhooks.openJobWindow(view_, &statusWindow, printJobTexts,
+                                                    &statusWindow.stop, 1, secondOfDay());
   std::thread([this] { run(); }).detach();
 }
 

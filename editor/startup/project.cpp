@@ -9,16 +9,22 @@
 #include "commands/interpreter.h"
 #include "files/hooks.h"
 #include "window/event_window.h"
+#include "window/standins.h"
+#include "window/view_window.h"
 #include "quiledit/model.h"
 #include "model/internal.h"
 
 #include "platform/system/library.h"
+
+#include <corvel/dialogs.h>
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <type_traits>
 #include <cstdio>
 #include <cstring>
@@ -142,8 +148,28 @@ void sendSolution() {
     guarded("setSolutionSupport failed.", [&] { f(s.solutionText.c_str()); });
 }
 
+// The project state of each editor frame that shows a ring window's menu bar.
+std::map<void*, std::unique_ptr<startup::ProjectFrame>>& editorFrames() {
+  static std::map<void*, std::unique_ptr<startup::ProjectFrame>> frames;
+  return frames;
+}
+
+// The editor's own frames: a view in a ring window whose frame has a menu bar.
+startup::ProjectFrame* editorFrameOf(DocView* view) {
+  if (!view->window || ringnumberof(view) == 0) return nullptr;
+  EditFrame* frame = view->window->editFrame();
+  if (!frame || !frame->menuBar) return nullptr;
+  auto& slot = editorFrames()[frame];
+  if (!slot) {
+    slot = std::make_unique<startup::ProjectFrame>();
+    slot->windowHandle = reinterpret_cast<void*>(static_cast<uintptr_t>(frame->handle()));
+  }
+  return slot.get();
+}
+
 startup::ProjectFrame* frameOf(DocView* view) {
-  if (!view || !b().frameOf) return nullptr;
+  if (!view) return nullptr;
+  if (!b().frameOf) return editorFrameOf(view);
   return b().frameOf(view);
 }
 
@@ -409,12 +435,29 @@ extern "C" void qulsetsolution(const char* text) {
   s.solutionSent = false;
 }
 
+namespace {
+// Without the project library the window's product information (not the start-up logo) is a
+// plain box, so that Help > Product information always answers.
+void productBox(int request) {
+  if (request != 0) return;
+  corvel::IMessageBox box(nullptr);
+  box.setTitle(rp && rp->instanceName ? rp->instanceName : "Editor");
+  box.show(std::string("Editor\nProduct number ") + kProductNumber,
+           corvel::IMessageBox::okButton | corvel::IMessageBox::informationIcon);
+}
+}  // namespace
+
 extern "C" int qulprjproductinfo(int request, void* owner) {
   Binding& s = b();
-  if (fVant || s.helpBindingFailed) return 1;
+  if (fVant) return 1;
+  if (s.helpBindingFailed) {
+    productBox(request);
+    return 1;
+  }
   std::string why;
   if (!bind({"ProductInformation", "setSolutionSupport"}, true, why)) {
     s.helpBindingFailed = true;
+    productBox(request);
     return 1;
   }
   sendSolution();
@@ -431,6 +474,18 @@ const bool g_hooked = [] {
   commandhooks.setProject = qulsetproject;
   filehooks.projectFindFile = qulprjfindfile;
   eventwindowhooks().projectAction = qulprjlaunchaction;
+  eventwindowhooks().projectHelpMenu = [](DocView* v) {
+    startup::ProjectFrame* frame = fVant ? nullptr : frameOf(v);
+    return frame ? qulprjhelpmenu(frame) : 0;
+  };
+  // A frame that goes takes its project and help menus with it.
+  eventwindowhooks().frameGoing = [](void* frame) {
+    auto it = editorFrames().find(frame);
+    if (it == editorFrames().end()) return;
+    if (it->second->projectMenu) qulprjdestroymenu(it->second->projectMenu);
+    if (it->second->helpMenu) qulprjdestroyhelpmenu(it->second->helpMenu);
+    editorFrames().erase(it);
+  };
   return true;
 }();
 }  // namespace

@@ -12,6 +12,7 @@
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 #include "model/internal.h"
+#include "window/dispatch.h"
 #include "window/event_window.h"
 
 #include "platform/system/message_port.h"
@@ -207,6 +208,14 @@ extern "C" int showlogo(int request, DocView* view) {
     return loxecmd2("VANT", "F", view, view ? view->currentElement : nullptr);
   return qulprjproductinfo(request, view ? static_cast<void*>(view->window) : hwndQuilParent);
 }
+
+// The window's product information (ABOUT, DIALOG LOGO) outside the toolset's instance.
+namespace {
+const bool g_aboutRegistered = [] {
+  setdialogfunction(4280, [](DocView* v, void*) { return showlogo(0, v); });
+  return true;
+}();
+}  // namespace
 
 extern "C" int qulstartup(int argc, char** argv) {
 #ifdef QUL_EVENT_WINDOW

@@ -5,6 +5,7 @@
 #include "commands/hooks.h"
 #include "window/dispatch.h"
 #include "window/frame_services.h"
+#include "window/help_window.h"
 #include "window/standins.h"
 #include "window/system.h"
 
@@ -25,6 +26,8 @@
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include <corvel/application.h>
+#include <corvel/help.h>
 #include <platform/system/processes.h>
 
 #include <climits>
@@ -270,13 +273,27 @@ void saveAs(DocView* v) {
     std::snprintf(rp->fileDialogPath, sizeof rp->fileDialogPath, "%s", saved.c_str());
 }
 
-// COMPARE asks for the other file with the compare dialog, which this editor does not have
-// yet: the count of open dialogs still brackets the attempt.
+// COMPARE asks for the other file with the compare dialog (the dialogs put it in place under
+// its own number, which the dispatcher itself does not serve); the count of open dialogs
+// brackets it, and a failure of the window layer is message 554 with nothing compared.
 void compare(DocView* v) {
   if (!v || !rp) return;
-  ++rp->dialogUpCount;
-  lexnotavailable(v, "QK_COMPARE");
-  --rp->dialogUpCount;
+  DialogFunction f = dialogfunction(4162);
+  if (!f) {
+    lexnotavailable(v, "QK_COMPARE");
+    return;
+  }
+  struct Up {
+    Up() { ++rp->dialogUpCount; }
+    ~Up() { --rp->dialogUpCount; }
+  } up;
+  void* owner = v->frameObject ? v->frameObject : hwndQuilObject;
+  try {
+    f(v, owner);
+  } catch (const corvel::IException& e) {
+    const char* ins[] = {e.what()};
+    lexmsgn(lexviewalive(v) ? v : nullptr, 554, 1, ins);
+  }
 }
 
 // The profile files that ran for the view's document, opened for editing.
@@ -508,7 +525,20 @@ bool runs(DocView* v, int number) {
       return true;
 
     // ---- help: the help window is the frame's; without one the pages show nowhere ----
-    case 4271: case 4272: case 4273: case 4274: case 4275: case 4276: case 4279: return true;
+    case 4271: case 4272: case 4273: case 4274: case 4275: case 4276:
+      if (corvel::IHelpWindow* h = helpWindow()) {
+        helplibrariesdue();
+        switch (number) {
+          case 4271: h->showIndex(); break;
+          case 4273: h->showUsingHelp(); break;
+          case 4276: h->showKeys(); break;
+          case 4274: h->showContents(), h->show(h->generalPanel()); break;
+          case 4272: h->show(16000); break;
+          default: h->show(32530); break;
+        }
+      }
+      return true;
+    case 4279: showtaskhelp(); return true;
     case 4277: helpBook("QLZRNREF", "QLZRNREF", "QULCREF"); return true;
     case 4278: helpBook("QLZRNHDI", "QLZRNHDI", "QUILHDI"); return true;
 

@@ -15,6 +15,7 @@
 #include "screen/screen.h"
 #include "window/event_window.h"
 #include "window/frame_services.h"
+#include "window/help_window.h"
 #include "window/standins.h"
 #include "window/system.h"
 
@@ -267,6 +268,7 @@ class EventWindow : public corvel::IHandler {
     deletePendingDisposals();
     if (waitPointerShown.exchange(0)) corvel::IApplication::setWaitPointer(false);
     heartbeatPending = 0;
+    if (eventwindowhooks().editorEnds) eventwindowhooks().editorEnds();
     helpend();
   }
   corvel::IWindow::Handle handle() const { return handle_; }
@@ -548,6 +550,7 @@ void clockTick() {
     return;
   }
   if (w && w->idleTimer().interval() != 60000) w->idleTimer().setInterval(60000);
+  helplibrariesdue();
   rp->timeoutCount = 0;
   if (lexautosavetick() && !editorminimised()) lexsshow(nullptr);
 }

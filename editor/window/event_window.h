@@ -48,6 +48,14 @@ struct EventWindowHooks {
   // Runs the project menu item 4600..5199 of the view (the start-up's qulprjlaunchaction):
   // nonzero when it ran one.
   int (*projectAction)(DocView* view, int command);
+  // The editor ends: the dialogs that outlive their calls (the find and change dialog) keep
+  // what they keep in the settings store.
+  void (*editorEnds)();
+  // An editor frame goes: the project menus built for it go with it (the start-up's).
+  void (*frameGoing)(void* frame);
+  // The HELP pull-down (4270) of a ring window's menu bar opens for the view: the project
+  // library's part of it (the start-up's qulprjhelpmenu for the view's frame).
+  int (*projectHelpMenu)(DocView* view);
 };
 void seteventwindowhooks(const EventWindowHooks& hooks);
 EventWindowHooks& eventwindowhooks();

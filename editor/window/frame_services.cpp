@@ -1,6 +1,7 @@
 // The editor-wide minimise and restore of the ring frames, the refresh steps that drive them and
 // the tool bars, the help libraries and the toolset's menu items.
 #include "window/frame_services.h"
+#include "window/event_window.h"
 
 #include "files/views.h"
 #include "model/hooks.h"
@@ -17,6 +18,8 @@
 #include <corvel/menu.h>
 
 #include <climits>
+#include <platform/system/helplib.h>
+
 #include <sstream>
 #include <string>
 
@@ -101,6 +104,7 @@ int editorminimised() { return g_minimized ? 1 : 0; }
 
 void framegoing(EditFrame* frame) {
   if (frame == g_minimized) restoreAll(frame);
+  if (eventwindowhooks().frameGoing) eventwindowhooks().frameGoing(frame);
 }
 
 void setminimisewindow(int which, corvel::IWindow* window) {
@@ -129,11 +133,12 @@ extern "C" void quldeleteVANTmenu(corvel::IMenu* menu) {
 }
 
 int helplibsfound(const char* list) {
+  // Along HELP, or the toolset's help directory when HELP is unset, as the help window reads
+  // them.
   std::istringstream names(list ? list : "");
   std::string name;
-  char found[260];
   while (names >> name)
-    if (findonpath("HELP", name.c_str(), found, sizeof found, 1, 1) != 0) return 0;
+    if (!platform::system::findHelpLibrary(name)) return 0;
   return 1;
 }
 

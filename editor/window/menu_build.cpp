@@ -1,5 +1,6 @@
 // Native menus kept in step with the document's menu list (see menu_build.h).
 #include "window/menu_build.h"
+#include "window/event_window.h"
 
 #include <strings.h>
 
@@ -681,6 +682,7 @@ void menuopening(EditFrame* f, corvel::IMenu* menu, unsigned long submenuId) {
   for (auto& b : bindings()) bound = bound || (b->menu == menu && b->view == v);
   if (!bound && submenuId != 0) MenuBinding::find(menu, 0, 0, v);
   MenuBinding::find(menu, submenuId, 0, v);
+  if (submenuId == 4270 && eventwindowhooks().projectHelpMenu) eventwindowhooks().projectHelpMenu(v);
   if (submenuId == MENU_FILE) fillRecent(menu);
 }
 

@@ -11,9 +11,12 @@
 
 namespace {
 bool g_dirty = false;
+bool g_created = false;  // the device's palette is the editor's own, not a host program's
 
 void buildPalette() {
   g_dirty = false;
+  // A palette a host program handed in is kept.
+  if (EditTextDevice::palette() && !g_created) return;
   auto entries = std::make_unique<std::vector<corvel::IColor>>();
   for (const PaletteColour& c : paletteColours) {
     const corvel::IColor colour(c.red, c.green, c.blue);
@@ -22,6 +25,7 @@ void buildPalette() {
     if (!known) entries->push_back(colour);
   }
   EditTextDevice::setPalette(std::move(entries));
+  g_created = true;
 }
 
 void repaintText(ViewWindow* w) {
@@ -34,7 +38,21 @@ void repaintText(ViewWindow* w) {
 
 extern "C" void setpalettedirty() { g_dirty = true; }
 
-extern "C" void deletepalette() { EditTextDevice::setPalette(nullptr); }
+extern "C" void deletepalette() {
+  if (!g_created) return;
+  EditTextDevice::setPalette(nullptr);
+  g_created = false;
+}
+
+void sethostpalette(const std::vector<corvel::IColor>& palette) {
+  g_created = false;
+  EditTextDevice::setPalette(palette.empty() ? nullptr
+                                             : std::make_unique<std::vector<corvel::IColor>>(palette));
+  for (ViewWindow* w = ViewWindow::first(); w; w = w->next()) {
+    repaintText(w);
+    if (w->next() == ViewWindow::first()) break;
+  }
+}
 
 extern "C" void realizepalettes() {
   if (!g_dirty) return;

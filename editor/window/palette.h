@@ -24,9 +24,12 @@ void setpalettedirty();
 // At the screen refresh: when a colour changed, the palette is built anew and every view window,
 // the current one first, repaints its text.
 void realizepalettes();
-// Lets the palette go (the next build makes a new one).
+// Lets the editor's own palette go (the next build makes a new one); a host program's stays.
 void deletepalette();
 }
+// A host program's palette (IQuilWindow::setPalette): the text device paints with it and the
+// editor builds none of its own while it is there; an empty one gives the editor's back.
+void sethostpalette(const std::vector<corvel::IColor>& palette);
 
 // The palette the text device holds: the editor colours in slot order, each colour once (a
 // colour equal to an earlier one takes no entry); none before the first build or after

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the window parts this layer calls before they exist in it: the ring windows,
-// the help set-up of the event window and the host programs' editor instances. Each answers
+// Stand-ins for the window parts this layer calls before they exist in it: the ring windows
+// and the host programs' editor instances. Each answers
 // what is true while those parts are missing (no ring window, no host instance) and does no
 // work of its own; the parts replace them when they come.
 struct ViewWindow;
@@ -17,8 +17,5 @@ int countviewwindows();
 int countquilinstances();
 // A host program's instance begins (+1) or ends (-1).
 void adjustquilinstances(int delta);
-// The help window set-up of the event window, and its end.
-void helpsetup();
-void helpend();
 // 1 while the editor as a whole is minimised.
 int editorminimised();

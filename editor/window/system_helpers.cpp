@@ -5,12 +5,14 @@
 
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
+#include "window/view_window.h"
 
 #include "platform/system/paths.h"
 #include "platform/system/shared_block.h"
 
 #if __has_include(<corvel/application.h>)
 #include <corvel/application.h>
+#include <corvel/frame.h>
 #include <corvel/graphics.h>
 #include <corvel/resources.h>
 #define QUL_HAVE_WINDOWS 1
@@ -279,6 +281,12 @@ bool quilresmenu(unsigned long id, std::vector<MenuTemplateEntry>& entries) {
 namespace {
 const bool g_hooked = [] {
   commandhooks.bitmap = getbitmap;
+  commandhooks.frameState = [](DocView* v) -> int {
+    corvel::IWindow* w = v && v->window ? v->window->frame() : nullptr;
+    auto* frame = dynamic_cast<corvel::IFrameWindow*>(w);
+    if (!frame) return 0;
+    return frame->isMinimized() ? 1 : frame->isMaximized() ? 2 : 0;
+  };
   filehooks.resourceText = quilrestext;
   return true;
 }();

@@ -10,9 +10,11 @@
 #include "model/internal.h"
 #include "window/actions.h"
 #include "window/event_window.h"
+#include "window/help_window.h"
 #include "window/view_window.h"
 
 #include <corvel/event.h>
+#include <corvel/help.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,13 +81,23 @@ void dropviewcommands(ViewCommandHandlers* handlers) { delete handlers; }
 bool viewframealive(const ViewCommandHandlers* handlers) { return handlers && handlers->frameAlive(); }
 
 bool viewhelp(ViewWindow* w, corvel::IWindow* control) {
-  if (!w->frameTaken || !control || control != w->text()) return false;
+  if (!w->frameTaken || !control) return false;
+  if (w->commandLine && (control == w->commandLine || control->parent() == w->commandLine))
+    return showhelppanel(16087) != 0;
   DocView* v = w->view && lexviewalive(w->view) ? w->view : nullptr;
-  if (!v) return false;
-  const char* action = lexactiontext(v->document, keynumber("F1", 0), 0);
-  const std::string line = action ? action : "";  // the action may change while it runs
-  if (line.find_first_not_of(' ') == std::string::npos) return false;
-  qlqlr2(line.c_str(), v, v->currentElement);
+  if (control == w->text() && v) {
+    const char* action = lexactiontext(v->document, keynumber("F1", 0), 0);
+    const std::string line = action ? action : "";  // the action may change while it runs
+    if (line.find_first_not_of(' ') != std::string::npos) {
+      qlqlr2(line.c_str(), v, v->currentElement);
+      return true;
+    }
+  }
+  // Help that nothing above answers is the help window's general help.
+  corvel::IHelpWindow* help = helpWindow();
+  if (!help) return false;
+  helplibrariesdue();
+  help->showGeneral();
   return true;
 }
 

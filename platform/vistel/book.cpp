@@ -1,5 +1,6 @@
 #include "book.h"
 
+#include "platform/system/helplib.h"
 #include "platform/system/paths.h"
 
 #include <cstdlib>
@@ -31,32 +32,10 @@ std::string key(std::string_view s) {
 }  // namespace
 
 std::vector<Topic> parseBook(std::string_view content) {
+  // The help window's libraries and the books are one format: a topic is a panel.
   std::vector<Topic> topics;
-  std::vector<std::vector<std::string_view>> lines;
-  std::size_t pos = 0;
-  while (pos < content.size()) {
-    std::size_t end = content.find('\n', pos);
-    std::string_view line = content.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    pos = end == std::string_view::npos ? content.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.substr(0, 2) == ".*") continue;
-    if (line.substr(0, 7) == ".topic " || line == ".topic") {
-      topics.push_back(Topic{std::string(trim(line.substr(6))), {}});
-      lines.emplace_back();
-      continue;
-    }
-    if (!topics.empty()) lines.back().push_back(line);
-  }
-  for (std::size_t i = 0; i < topics.size(); ++i) {
-    auto& l = lines[i];
-    std::size_t b = 0, e = l.size();
-    while (b < e && trim(l[b]).empty()) ++b;
-    while (e > b && trim(l[e - 1]).empty()) --e;
-    for (std::size_t k = b; k < e; ++k) {
-      topics[i].text.append(l[k]);
-      topics[i].text += '\n';
-    }
-  }
+  for (const auto& panel : platform::system::parseHelpLibrary(content))
+    topics.push_back(Topic{panel.title, platform::system::helpPlainText(panel.body)});
   return topics;
 }
 

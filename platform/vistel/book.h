@@ -1,7 +1,8 @@
 #pragma once
-// Help books of the toolset: plain text files. A line ".topic TITLE" begins a topic, whose text
-// runs to the next such line; lines beginning with ".*" are comments. Text before the first
-// topic is not shown.
+// Help books of the toolset: plain text files in the help libraries' format
+// (platform/system/helplib.h). A line ".topic TITLE" (or ".panel NUMBER TITLE") begins a topic,
+// whose text runs to the next such line, links shown by their texts; lines beginning with ".*"
+// are comments. Text before the first topic is not shown.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 #include "commands/setquery.h"
 #include "window/popup_menu.h"
 #include "quiledit/binding.h"
+#include "quiledit/extension.h"
 #include "quiledit/quil.h"
 #include "vant_testing/home.h"
 
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 extern "C" void lexsetchanged(DocView* view, int changed);
@@ -233,6 +236,41 @@ TEST_F(QuilClasses, AViewShownInTheHostsWindow) {
   made.clear();
 }
 
+// The help the host's help window did not know, and the host's palette.
+TEST_F(QuilClasses, TheWindowAnswersHelpItDoesNotKnowAndTakesTheHostsPalette) {
+  DocView* v = make({"a"});
+  current(v);
+  IQuilView source(static_cast<IQuilWindow*>(nullptr));
+  corvel::IFrameWindow frame("host");
+  frame.moveSizeToClient(corvel::IRectangle(0, 0, 400, 300));
+  {
+    IQuil quil(102, &frame, &frame, source, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+               nullptr, nullptr, nullptr, corvel::IRectangle(0, 0, 300, 200));
+    ASSERT_GE(quil.lasterror(), 0);
+    struct Case {
+      IQuilHelpRequest request;
+      int answer;
+    } cases[] = {
+        {{IQuilHelpRequest::menuItem, 0, nullptr, 4007}, 0},  // no item of that number
+        {{IQuilHelpRequest::menuItem, 0, nullptr, 4026}, 1},
+        {{IQuilHelpRequest::menuItem, 0, nullptr, 4600}, 0},  // the project's, not the editor's
+        {{IQuilHelpRequest::keys, quil.clientWindow()->id(), nullptr, 0}, 1},
+        {{IQuilHelpRequest::general, quil.clientWindow()->id(), nullptr, 0}, 1},
+        {{IQuilHelpRequest::window, quil.clientWindow()->id(), nullptr, 0}, 0},
+        {{IQuilHelpRequest::general, frame.id() + 7, nullptr, 0}, 0},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(quil.showQuilHelp(c.request), c.answer) << c.request.kind << " " << c.request.item;
+    const std::vector<corvel::IColor> palette(16, corvel::IColor(10, 20, 30));
+    EXPECT_EQ(&quil.setPalette(palette), static_cast<IQuilWindow*>(&quil));
+    quil.doit("SSHOW");
+    EXPECT_EQ(quil.lasterror(), 0);
+    EXPECT_EQ(&quil.setPalette({}), static_cast<IQuilWindow*>(&quil));
+  }
+  source.resetView();
+  made.clear();
+}
+
 TEST_F(QuilClasses, TheHostsPopUpMenuIsTheOneTheViewShows) {
   DocView* v = make({"a"});
   current(v);
@@ -380,6 +418,29 @@ TEST_F(QuilClasses, EveryInstanceHearsOfTheViewsTheEditorMakes) {
   ASSERT_EQ(qlqli(v, "GODOC NAME another"), 2);
   EXPECT_EQ(newer.made, 2);
   if (rp->currentDocument != v->document) made.push_back(rp->currentDocument);
+}
+
+// A host program's editor has its event window: a plug-in thread's query is answered on the
+// host's window thread, as under QulMain.
+TEST_F(QuilClasses, AHostProgramsEditorAnswersAPluginThreadsQuery) {
+  closeeventwindow(1);
+  ASSERT_EQ(lexeventhandle(), nullptr);
+  auto* instance = new IQuilInstance("Editor");
+  EXPECT_NE(lexeventhandle(), nullptr);
+  DocView* v = make({"a"});
+  EditHandle h{rp, v, v->document, v->document->workspace, 0, 0, 0};
+  char buffer[QUIL_QUERY_ANSWER] = "";
+  std::atomic<int> done{0};
+  char* answer = nullptr;
+  std::thread plugin([&] {
+    answer = EditQueryParameter(&h, nullptr, "DOCNUM", buffer);
+    done = 1;
+  });
+  EXPECT_TRUE(corvel::testkit::waitFor([&] { return done.load() == 1; }, 5000));
+  plugin.join();
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(std::string(answer), std::to_string(v->document->docNum));
+  delete instance;
 }
 
 TEST_F(QuilClasses, TheEventWindowStaysWhileAnInstanceLives) {

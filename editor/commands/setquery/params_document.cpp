@@ -570,8 +570,15 @@ bool qView(QueryCall& q) {
   if (number(q.qualifier, 0, UINT32_MAX, n))
     for (DocView* w = q.view->document->views; w; w = w->next)
       if (w->viewNum == static_cast<uint32_t>(n)) found = w;
-  q.value =
-      found ? fmt("%.60s", found->viewName ? found->viewName : "") : unknownNumber(q.qualifier);
+  if (!found) {
+    q.value = unknownNumber(q.qualifier);
+    return true;
+  }
+  q.value = fmt("%.60s", found->viewName ? found->viewName : "");
+  // The frame's state (message texts 445 and 446), as qulwindowstate gives it.
+  const int state = commandhooks.frameState ? commandhooks.frameState(const_cast<DocView*>(found)) : 0;
+  if (state == 1 || state == 2)
+    if (const char* text = lexgetm(state == 1 ? 445 : 446)) q.value += std::string(" ") + text;
   return true;
 }
 

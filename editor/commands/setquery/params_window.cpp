@@ -246,6 +246,11 @@ int setWindowPos(SetCall& c) {
   long n[4];
   for (long& x : n) {
     std::string w = firstWord(rest, &rest);
+    // -1: x and y -1 keep the place; width and height -1 minimise the frame.
+    if (w == "-1") {
+      x = -1;
+      continue;
+    }
     if (!number(w, 0, 32767, x)) {
       c.valueWord = w;
       return badparmText(c, 82);
@@ -405,7 +410,13 @@ bool qBlockShow(QueryCall& q) {
 
 int setTimeout(SetCall& c) {
   long v;
-  if (int rc = numberSet(c, 0, 32767, v)) return rc;
+  // -1: a time-out that never comes.
+  if (c.upperWord == "-1") {
+    if (surplus(c)) return badvalue(c, c.value, "");
+    v = -1;
+  } else if (int rc = numberSet(c, 0, 32767, v)) {
+    return rc;
+  }
   rp->timeout = static_cast<int32_t>(v);
   rp->timeoutCount = 0;
   return 0;

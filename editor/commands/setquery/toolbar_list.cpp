@@ -151,4 +151,21 @@ std::string names(const DocView* view) {
 }
 
 void drop(const DocView* view) { lists().erase(view); }
+
+void copy(DocView* view, const DocView* source) {
+  if (!view || view == source) return;
+  auto it = lists().find(source);
+  if (it == lists().end()) {
+    lists().erase(view);
+  } else {
+    ToolBarList copied = it->second;  // the bitmaps stay in the shared cache
+    lists()[view] = std::move(copied);
+  }
+  view->viewFlags1 |= VIEW1_TOOLBAR;
+}
+
+void reset(DocView* view) {
+  if (!view || !lists().erase(view)) return;
+  view->viewFlags1 |= VIEW1_TOOLBAR;
+}
 }  // namespace toolbars

@@ -35,4 +35,8 @@ std::string query(const DocView* view, const std::string& name);
 // QUERY TOOLBARLIST: the names in order, each followed by a blank.
 std::string names(const DocView* view);
 void drop(const DocView* view);
+// A view made from another takes its definitions; a view whose settings are reset has none.
+// Either way its tool bar is shown anew at the next refresh.
+void copy(DocView* view, const DocView* source);
+void reset(DocView* view);
 }  // namespace toolbars

@@ -122,21 +122,28 @@ TEST_F(FindDialogWindows, AnEditorThatEndsMinimisedForgetsTheDialogWasShown) {
   EXPECT_FALSE(d->isVisible());
 }
 
-// The dispatcher hands its dialogs the event window's handle; the dialogs own themselves to the
-// window that handle names.
-TEST_F(FindDialogWindows, DispatchedDialogsAreOwnedByTheEventWindow) {
+// The dispatcher's dialogs belong to the view's frame; a view without a window's to the event
+// window, whose handle the dispatcher hands them.
+TEST_F(FindDialogWindows, DispatchedDialogsAreOwnedByTheFrameElseTheEventWindow) {
   DocView* v = make({"a", "b"});
-  ASSERT_NE(ring(v), nullptr);
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  DocView* hidden = make({"c"});
   ASSERT_EQ(lexcreateeventwindow(), 0);
   for (int number : {4091, 4062, 4063, 4161}) {
-    SCOPED_TRACE(number);
-    unsigned long owner = 0;
-    answers->actOnDialog([&](corvel::IFrameWindow& f) {
-      owner = f.owner() ? static_cast<unsigned long>(f.owner()->handle()) : 0;
-    });
-    answers->answerDialog(2);
-    showDialogById(v, number);
-    EXPECT_EQ(owner, reinterpret_cast<uintptr_t>(lexeventhandle()));
+    for (DocView* view : {v, hidden}) {
+      SCOPED_TRACE(number);
+      unsigned long owner = 0;
+      answers->actOnDialog([&](corvel::IFrameWindow& f) {
+        owner = f.owner() ? static_cast<unsigned long>(f.owner()->handle()) : 0;
+      });
+      answers->answerDialog(2);
+      showDialogById(view, number);
+      if (view == v)
+        EXPECT_EQ(owner, static_cast<unsigned long>(w->frame()->handle()));
+      else
+        EXPECT_EQ(owner, reinterpret_cast<uintptr_t>(lexeventhandle()));
+    }
   }
   closeeventwindow(1);
 }

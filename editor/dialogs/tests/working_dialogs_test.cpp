@@ -10,6 +10,7 @@
 #include "dialogs/entry_dialogs.h"
 #include "dialogs/filter_dialog.h"
 #include "dialogs/find_dialog.h"
+#include "window/event_window.h"
 #include "dialogs/line_dialogs.h"
 #include "platform/system/profile_store.h"
 #include "window/system.h"
@@ -154,6 +155,34 @@ TEST_F(WorkingDialogs, FindIssuesTheSettingsFindAndKeepsTheHistoryInTheStore) {
   EXPECT_EQ(findChangeDialog()->history().entries().size(), 2u);
   EXPECT_EQ(set(v, "FIND.HISTORYSIZE 1"), 0);
   EXPECT_EQ(findChangeDialog()->history().entries().size(), 1u);
+  delete findChangeDialog();
+}
+
+// Cancel keeps the history and settings in the store, and so does the editor's end, so that the
+// next start shows them.
+TEST_F(WorkingDialogs, TheFindHistoryIsKeptWhenTheDialogIsCancelledAndWhenTheEditorEnds) {
+  DocView* v = make({"foo bar"});
+  shownView = v;
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  FindChangeDialog* d = findChangeDialog();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kFindField, "bar"));
+  d->find();
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  EXPECT_TRUE(d->cancel());
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(store().getText("Editor_Find_Strings_V2R1", "1"), "bar");
+  ASSERT_TRUE(enterField(*d, FindChangeDialog::kFindField, "foo"));
+  d->find();
+  // The end of the editor.
+  ASSERT_NE(eventwindowhooks().editorEnds, nullptr);
+  eventwindowhooks().editorEnds();
+  EXPECT_EQ(store().getText("Editor_Find_Strings_V2R1", "1"), "foo");
+  EXPECT_EQ(store().getText("Editor_Find_Strings_V2R1", "2"), "bar");
+  // A new start: a new dialog reads them.
+  delete findChangeDialog();
+  ASSERT_EQ(showFindChangeDialog(), 1);
+  EXPECT_EQ(findChangeDialog()->history().entries().size(), 2u);
   delete findChangeDialog();
 }
 

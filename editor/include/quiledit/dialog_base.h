@@ -89,11 +89,27 @@ class EditorDialog : public corvel::IFrameWindow {
     bool handleException(const std::exception& exc, corvel::IEvent& event) override;
   };
 
+  // The Help button and F1 in the dialog: the dialog's own help panel.
+  class Help : public corvel::IHelpHandler {
+   public:
+    explicit Help(EditorDialog* d) : dialog_(d) {}
+
+   protected:
+    bool help(corvel::IControlEvent& e) override;
+
+   private:
+    EditorDialog* dialog_;
+  };
+
   Commands commands_;
+  Help help_;
   corvel::IMultiCellCanvas client_;
   Exceptions exceptions_;
   corvel::IWindow::ExceptionFn* previous_ = nullptr;
 };
 
-// Whether the editor has a help window (set up with the event window); none yet.
+// Whether the editor has a help window (set up with the event window).
 bool editorhashelpwindow();
+// The help panel of the editor's dialog `dialogId`; 0 for a dialog without one of its own (its
+// help is the general help).
+int dialoghelppanel(unsigned long dialogId);

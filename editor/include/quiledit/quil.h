@@ -8,6 +8,7 @@
 #include "quiledit/records.h"
 
 #include <corvel/canvas.h>
+#include <corvel/color.h>
 #include <corvel/controls.h>
 #include <corvel/frame.h>
 #include <corvel/menu.h>
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IQuilWindow;
 
@@ -121,6 +123,16 @@ class IQuilView : public corvel::IStandardNotifier {
 
 struct ViewWindow;
 
+// A help request that the host's help window did not know (its "subitem not found"): general or
+// keys help for a window, help for another window, or help for a menu item.
+struct IQuilHelpRequest {
+  enum Kind { general, keys, window, menuItem };
+  Kind kind = general;
+  unsigned long windowId = 0;  // the window asked about (general, keys, window)
+  corvel::IWindow* control = nullptr;
+  unsigned long item = 0;      // the menu item (menuItem)
+};
+
 class IQuilWindow : public corvel::ICanvas {
  public:
   IQuilWindow(unsigned long id, corvel::IWindow* parent, corvel::IWindow* owner,
@@ -147,6 +159,13 @@ class IQuilWindow : public corvel::ICanvas {
   IQuilWindow& setTitleBar(corvel::ITitle* title);
   // Sizes the view window to the canvas, one pixel in on every side with a border.
   IQuilWindow& showBorder(int on);
+  // Hands the host's palette to the editor's text device: the views paint with it, and the
+  // editor builds no palette of its own while it is there. An empty palette gives it back.
+  IQuilWindow& setPalette(const std::vector<corvel::IColor>& palette);
+  // Answers a help request the host's help window did not know: 1 when the editor showed help
+  // for it (the view window's own help, panel 16000 for general or keys help on the text
+  // window, a menu item's panel), 0 when it is not the editor's.
+  int showQuilHelp(const IQuilHelpRequest& request);
 
   ViewWindow* viewWindow() const { return viewWindow_; }
   corvel::IPopUpMenu* popUpMenu() const { return popUp_; }

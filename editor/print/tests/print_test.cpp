@@ -5,17 +5,22 @@
 #include "commands/setquery/settings_store.h"
 #include "platform/system/profile_store.h"
 #include "print/print.h"
+#include "dialogs/job_status.h"
 #include "quiledit/binding.h"
 #include "vant_testing/home.h"
 
 #include <corvel/application.h>
+#include <corvel/controls.h>
+#include <corvel/frame.h>
 #include <corvel/graphics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,14 +233,67 @@ TEST_F(Print, NoViewAndNoPrinterAreReportedInABox) {
   boxes = boxTexts();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_PRED2(contains, boxes[0], msg(540));
+}
 
-  // The print dialog cannot be shown: as a cancelled one.
-  answers->clear();
-  usePrinters();
+TEST_F(Print, PromptShowsThePrintDialogWhoseOkPrintsAndCancelDoesNot) {
+  DocView* v = make({"first line of the text", "second", "third"});
+  // Cancel: nothing printed, nothing kept, the open-dialog count back.
+  const int32_t up = rp->dialogUpCount;
+  answers->answerDialog(corvel::ISystemCommand::close);
   EXPECT_EQ(print(v, "PROMPT"), 1);
-  boxes = boxTexts();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_PRED2(contains, boxes[0], msg(554, {"the print dialog is not available"}));
+  EXPECT_EQ(rp->dialogUpCount, up);
+  ASSERT_TRUE(waitForJobs());
+  EXPECT_EQ(pageCount(pdf("p1")), -1);
+  EXPECT_EQ(pageCount(pdf("p2")), -1);
+  ASSERT_FALSE(answers->shown().empty());
+  EXPECT_EQ(answers->shown().back().id, 8020u);
+
+  // OK with the second printer chosen, two copies and line numbers: the dialog's printer
+  // replaces the one named before PROMPT.
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    auto* printers = dynamic_cast<corvel::IComboBox*>(d.windowWithId(8024));
+    ASSERT_NE(printers, nullptr);
+    ASSERT_EQ(printers->count(), 2);
+    printers->select(1);
+    corvel::testkit::enterField(d, 8025, "2");
+    dynamic_cast<corvel::ICheckBox*>(d.windowWithId(8021))->select(true);
+  });
+  answers->answerDialog(1);
+  EXPECT_EQ(print(v, "PRINTER P1 PROMPT"), 0);
+  ASSERT_TRUE(waitForJobs());
+  EXPECT_EQ(pageCount(pdf("p1")), -1);
+  EXPECT_EQ(pageCount(pdf("p2")), 1);
+  std::string text = pdfText(pdf("p2"));
+  EXPECT_PRED2(contains, text, "1. first line of the text");
+  EXPECT_EQ(stored("Print_Task"), "Laser 2" + kSoh + "D2");
+  EXPECT_EQ(savedPrintSettings().settings.copies, 2);
+  EXPECT_EQ(savedPrintSettings().settings.lineNumbers, 1);
+}
+
+TEST_F(Print, TheDialogsCopiesOfZeroKeepsTheRestAndItsFontIsKeptForThePrinter) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(print(v, "VISIBLE NOPRINT"), 0);
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    corvel::testkit::enterField(d, 8025, "0");
+    dynamic_cast<corvel::ICheckBox*>(d.windowWithId(8023))->select(false);
+  });
+  answers->answerDialog(1);
+  EXPECT_EQ(print(v, "PROMPT NOPRINT"), 0);
+  EXPECT_EQ(savedPrintSettings().settings.visibleOnly, 1);  // copies 0: the boxes are not read
+  EXPECT_EQ(savedPrintSettings().settings.copies, 0);
+
+  // The font button: the font dialog's choice is kept for the selected printer.
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    dynamic_cast<corvel::IComboBox*>(d.windowWithId(8024))->select(1);
+    dynamic_cast<corvel::IPushButton*>(d.windowWithId(16))->click();
+  });
+  answers->answerFontDialog("Monospace", 11);
+  answers->answerDialog(corvel::ISystemCommand::close);
+  EXPECT_EQ(print(v, "PROMPT"), 1);
+  PrintFont f = findprinterfont(savedPrintSettings(), "Laser 2");
+  EXPECT_EQ(f.pointSize, 11);
+  EXPECT_FALSE(f.face.empty());
+  EXPECT_PRED2(contains, stored("Print_Fonts"), "Laser 2" + kSoh);
 }
 
 // The line height and character width of the default font on a 300 dpi printer, in pixels.
@@ -402,6 +460,36 @@ TEST_F(Print, StoppingAfterPage1AbandonsTheDocument) {
   EXPECT_TRUE(g_stopEnabled);
   EXPECT_FALSE(std::ifstream(pdf("p1")).good());  // no page reached the printer
   EXPECT_TRUE(boxTexts().empty());                // and no message
+}
+
+std::atomic<int> g_waiting{0};
+
+// The status window on the screen: its Stop button, pressed on the window thread while the job
+// waits at its second page, abandons the document; the window goes with the job.
+TEST_F(Print, TheStatusWindowsStopButtonAbandonsTheDocument) {
+  usePrinters(corvel::ISize(595, pointsForLines(60)));
+  DocView* v = makeLines(numbered(200), "window.txt");
+  g_waiting = 0;
+  setprintpagewatch([](uint32_t page) {
+    if (page != 2) return;
+    g_waiting = 1;
+    // Until the Stop button is pressed (at most ten seconds).
+    for (int i = 0; i < 5000 && printjobwindows().size() == 1 && !printjobwindows()[0].stopped; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g_waiting = 2;
+  });
+  EXPECT_EQ(print(v, ""), 0);
+  ASSERT_EQ(JobStatusWindow::all().size(), 1u);
+  JobStatusWindow* w = JobStatusWindow::all()[0];
+  w->refresh();
+  EXPECT_EQ(w->component(), msg(501, {"window.txt"}));
+  EXPECT_TRUE(w->stopEnabled());
+  ASSERT_TRUE(editortest::pumpUntil([] { return g_waiting.load() == 1; }, 20000));
+  w->pressStop();
+  ASSERT_TRUE(waitForJobs());
+  EXPECT_EQ(g_waiting.load(), 2);
+  EXPECT_FALSE(std::ifstream(pdf("p1")).good());
+  EXPECT_TRUE(JobStatusWindow::all().empty());
 }
 
 TEST_F(Print, ADocumentWithoutElementsPrintsNothingAndABrokenPrinterIsReported) {

@@ -357,8 +357,9 @@ TEST_F(EventWindowTest, TheIdleTimeOutEndsTheEditorOnlyWhenItIsZero) {
   qulstandalone = 1;
   ASSERT_EQ(rp->currentDocument, nullptr) << "the test needs an editor without documents";
   DocView* v = make({"a"});
-  // SET TIMEOUT takes 0 to 32767; the block's -1 stands for a time-out that never comes.
-  rp->timeout = -1;
+  // SET TIMEOUT -1: a time-out that never comes.
+  ASSERT_EQ(qlqli(v, "SET TIMEOUT -1"), 0);
+  EXPECT_EQ(rp->timeout, -1);
   made.clear();
   ASSERT_EQ(qlqli(v, "QQUIT"), 0);
   ASSERT_EQ(rp->currentDocument, nullptr);

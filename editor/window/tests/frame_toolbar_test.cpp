@@ -342,8 +342,13 @@ TEST_F(FrameTest, HelpLibrariesAreLookedForAlongHelp) {
   EXPECT_EQ(helplibsfound("ZRNWLH21.HLP"), 1);
   EXPECT_EQ(helplibsfound(""), 1);
   EXPECT_EQ(helplibsfound("ZRNWLH21.HLP ZRNEEQMW.HLP"), 0);
-  unsetenv("HELP");
+  // HELP naming a directory without the library: not found, though the toolset has one.
+  setenv("HELP", (dir / "none").c_str(), 1);
   EXPECT_EQ(helplibsfound("ZRNWLH21.HLP"), 0);
+  // Unset, HELP stands for the toolset's own help directory, which ships the library.
+  unsetenv("HELP");
+  EXPECT_EQ(helplibsfound("ZRNWLH21.HLP"), 1);
+  EXPECT_EQ(helplibsfound("NOSUCH.HLP"), 0);
   if (savedHelp) setenv("HELP", saved.c_str(), 1);
 }
 

@@ -92,6 +92,15 @@ TEST_F(WindowCommandsTest, WindowPosKeepsTheSizeOrThePlaceAndMinimises) {
   EXPECT_EQ(std::string(pos), "50 60 400 250");
   EXPECT_EQ(qulsetwindowpos(v, 9999, 9999, -1, -1), 0);
   EXPECT_TRUE(pumpUntil([&] { return frame->isMinimized(); }, 2000));
+  // The same through SET, which takes -1 for the place and for the size.
+  frame->restore();
+  EXPECT_TRUE(pumpUntil([&] { return !frame->isMinimized(); }, 2000));
+  EXPECT_EQ(qlqli(v, "SET WINDOWPOS -1 -1 320 240"), 0);
+  qulwindowpos(v, pos);
+  EXPECT_EQ(std::string(pos), "50 60 320 240");
+  EXPECT_EQ(qlqli(v, "SET WINDOWPOS 10 20 -1 -1"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return frame->isMinimized(); }, 2000));
+  EXPECT_LT(qlqli(v, "SET WINDOWPOS 10 20 -2 200"), 0);
 }
 
 TEST_F(WindowCommandsTest, WindowStatesAsQueryAnswersThem) {

@@ -1,5 +1,6 @@
 // SET and QUERY through the command table, as typed lines, profiles and extensions reach them.
 #include "commands/setquery.h"
+#include "commands/setquery/toolbar_list.h"
 
 #include <algorithm>
 #include <cstring>
@@ -470,6 +471,28 @@ TEST_F(SetQueryTest, MenusAndToolBarsAreKept) {
   EXPECT_EQ(set(v, "ACTIONBAR.~Missing"), -2);
 }
 
+// A view made from another takes its tool bar definitions; a view whose settings are reset has
+// none, and either way the next refresh shows its tool bar anew.
+TEST_F(SetQueryTest, AViewMadeFromAnotherTakesItsToolBarAndAResetEmptiesIt) {
+  DocView* v = make({"a"});
+  ASSERT_EQ(set(v, "TOOLBAR.Mine HELP \"a button\" MSG hi"), 0);
+  ASSERT_GE(initview(v->document, v, nullptr, 0, nullptr, 0), 0);
+  DocView* copy = nullptr;
+  for (DocView* w = v->document->views; w; w = w->next)
+    if (w != v) copy = w;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(value(copy, "TOOLBARLIST"), "Mine ");
+  EXPECT_EQ(value(copy, "TOOLBAR.Mine"), value(v, "TOOLBAR.Mine"));
+  EXPECT_TRUE(copy->viewFlags1 & VIEW1_TOOLBAR);
+  // Each view's list is its own.
+  ASSERT_EQ(set(copy, "TOOLBAR.Mine"), 0);
+  EXPECT_EQ(value(v, "TOOLBARLIST"), "Mine ");
+  v->viewFlags1 = 0;
+  lexdocdefaults(v, 0);
+  EXPECT_EQ(value(v, "TOOLBARLIST"), "");
+  EXPECT_TRUE(v->viewFlags1 & VIEW1_TOOLBAR);
+}
+
 // ---- prefix area, editing, elements ----------------------------------------------------------
 
 TEST_F(SetQueryTest, PrefixFormat) {
@@ -736,6 +759,8 @@ TEST_F(EditorWide, SoundDiagnosticsRecallAndDialogs) {
                      {"FILEDIALOG.DIRECTORY d:/src", 0, "FILEDIALOG.DRIVE", "D:\\"},
                      {nullptr, 0, "FILEDIALOG.DIRECTORY", "/src"},
                      {"TIMEOUT 30", 0, "TIMEOUT", "30"},
+                     {"TIMEOUT -1", 0, "TIMEOUT", "-1"},
+                     {"TIMEOUT -2", -2, "TIMEOUT", "-1"},
                      {"WINDOWSHOW load", 0, "WINDOWSHOW", "LOAD"},
                      {"WINDOWSHOW NEVER", -2, "WINDOWSHOW", "LOAD"},
                      {"EDITMODE SY", -2, "EDITMODE", nullptr},

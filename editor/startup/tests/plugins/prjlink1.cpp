@@ -51,6 +51,9 @@ void PrjFreeMemory(char* list) { std::free(list); }
 void ProductInformation(const char* a, const char*, const char*, std::uint16_t request, void*) {
   note(std::string("ProductInformation ") + a + " " + std::to_string(request));
 }
-void* HelpCreateMenu(void*, std::uint16_t, int, int) { return nullptr; }
+void* HelpCreateMenu(void*, std::uint16_t base, int, int) {
+  note("HelpCreateMenu " + std::to_string(base));
+  return nullptr;
+}
 void HelpShowMenu(void*, std::uint16_t, std::uint16_t) {}
 }
