@@ -112,9 +112,10 @@ std::size_t readAll(int fd, char* buffer, std::size_t length) {
 }
 }  // namespace
 
-bool cacheLevelsUsable(const char* server, const char* name1) {
-  const char* names[] = {name1};
-  for (const auto& [dir, name] : levels(server, names, 1, true)) {
+bool cacheLevelsUsable(const char* server, const char* name1, const char* name2,
+                       const char* name3) {
+  const char* names[] = {name1, name2, name3};
+  for (const auto& [dir, name] : levels(server, names, 3, true)) {
     auto o = owner(dir);
     if (o && *o != name) return false;
   }
@@ -136,10 +137,10 @@ std::int32_t readCache(const std::string& path, std::string& data) {
 }
 
 std::int32_t writeCache(const char* server, const char* name1, const std::string& path,
-                        const std::string& data) {
-  if (!cacheLevelsUsable(server, name1)) return 46;
-  CreateCacheDir(server, name1, nullptr, nullptr, nullptr);
-  if (!cacheLevelsUsable(server, name1)) return 46;
+                        const std::string& data, const char* name2, const char* name3) {
+  if (!cacheLevelsUsable(server, name1, name2, name3)) return 46;
+  CreateCacheDir(server, name1, name2, name3, nullptr);
+  if (!cacheLevelsUsable(server, name1, name2, name3)) return 46;
   std::string file(32, '\0');
   std::int32_t total = static_cast<std::int32_t>(data.size() + 32);
   std::memcpy(file.data(), &total, 4);

@@ -351,6 +351,18 @@ bool createFile(std::string_view server, std::string_view lib, std::string_view 
   return platform::system::replaceFile(below(fileDir(server, lib, file), kFileMarker), o.str());
 }
 
+bool describeFile(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view text) {
+  if (!fileExists(server, lib, file)) return false;
+  return platform::system::replaceFile(below(fileDir(server, lib, file), ".DESC"), text);
+}
+
+std::optional<std::string> fileDescriptionText(std::string_view server, std::string_view lib,
+                                               std::string_view file) {
+  if (!fileExists(server, lib, file)) return std::nullopt;
+  return readWholeFile(below(fileDir(server, lib, file), ".DESC"));
+}
+
 std::optional<FileDescription> fileDescription(std::string_view server, std::string_view lib,
                                                std::string_view file) {
   if (!fileExists(server, lib, file)) return std::nullopt;
@@ -435,8 +447,17 @@ ObjectDetails objectDetails(std::string_view server, std::string_view lib, std::
                             std::string_view type) {
   ObjectDetails d;
   std::string suffix = typeSuffix(type);
-  if (!libraryExists(server, lib) || !validName(name) || !validName(suffix) || suffix == "FILE" ||
-      suffix == "LIB")
+  if (suffix == "FILE") {
+    // A file's size is the "size" line of its description.
+    auto text = fileDescriptionText(server, lib, name);
+    std::istringstream in(text.value_or(""));
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("size ", 0) == 0 && line.size() < 24 && isDigits(line.substr(5)) && line.size() > 5)
+        d.size = std::atoll(line.c_str() + 5);
+    return d;
+  }
+  if (!libraryExists(server, lib) || !validName(name) || !validName(suffix) || suffix == "LIB")
     return d;
   auto keys = readKeys(below(libDir(server, lib), std::string(name) + "." + suffix));
   std::string size = keyValue(keys, "size");

@@ -128,5 +128,12 @@ void clearCallLog(std::string_view server);
 bool setFault(std::string_view server, std::string_view target, std::int32_t code);
 bool clearFaults(std::string_view server);
 std::optional<std::int32_t> fault(std::string_view server, std::string_view target);
+// Status rules of the record-access programs: every request `request` to `program` (QPKWFILE,
+// QPKWDSPF) answers the status word, with the message CPF9899 in the block; a line
+// "PGM:REQUEST status N" of the faults file.
+bool setStatusFault(std::string_view server, std::string_view program, unsigned request,
+                    unsigned status);
+std::optional<unsigned> statusFault(std::string_view server, std::string_view program,
+                                    unsigned request);
 
 }  // namespace platform::host

@@ -92,6 +92,13 @@ struct FileDescription {
 };
 
 bool fileExists(std::string_view server, std::string_view lib, std::string_view file);
+// The full description of a file's formats and fields as the record-access programs report
+// them, in the text form of README.md ("hostctl describe"); stored beside the file's marker.
+// False when the file does not exist.
+bool describeFile(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view text);
+std::optional<std::string> fileDescriptionText(std::string_view server, std::string_view lib,
+                                               std::string_view file);
 bool createFile(std::string_view server, std::string_view lib, std::string_view file,
                 const FileDescription& description);
 std::optional<FileDescription> fileDescription(std::string_view server, std::string_view lib,
