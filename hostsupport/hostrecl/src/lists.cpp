@@ -391,10 +391,14 @@ std::int32_t DBFieldListI(const char* format, const char* file, const char* libr
   std::memcpy(raw + 4, head, sizeof head);
   std::int32_t rc = n < total || copied < total * step + first ? 22 : 0;
   if (rc == 0 && useCache) {
-    std::int32_t kept = static_cast<std::int32_t>(copied + 32);
-    std::memcpy(raw, &kept, 4);
-    hostapi::writeCache(ReclServerName, lib.c_str(), path,
-                        std::string(reinterpret_cast<char*>(raw), copied + 32), fil.c_str(), fmt.c_str());
+    // The file is the raw block itself, its size field the bytes it keeps.
+    if (hostapi::cacheLevelsUsable(ReclServerName, lib.c_str(), fil.c_str(), fmt.c_str())) {
+      std::int32_t kept = static_cast<std::int32_t>(copied + 32);
+      std::memcpy(raw, &kept, 4);
+      CreateCacheDir(ReclServerName, lib.c_str(), fil.c_str(), fmt.c_str(), nullptr);
+      if (hostapi::cacheLevelsUsable(ReclServerName, lib.c_str(), fil.c_str(), fmt.c_str()))
+        WriteCacheFile(path.c_str(), raw, kept, 0);
+    }
   }
   return rc;
 }

@@ -399,3 +399,75 @@ TEST_F(Recl, ExtendedFieldRecords) {
   EXPECT_EQ(out[300], 0x55);  // nothing past the record
   PkwClose(block);
 }
+
+TEST_F(Recl, BlocksTooSmallAndWhatTheyHold) {
+  // A raw block too small for the list: 22, and the attributes stop at the entries it holds.
+  auto small = listBlock(32 + 140 + 160 + 60 + 2 * 256), text = listBlock(1000);
+  std::int32_t flags = 0x10;
+  std::uint16_t ccsid = 0;
+  EXPECT_EQ(DBFldList("R1", "CUSTFILE", "MYLIB", text.data(), small.data(), "", "", "", &flags, &ccsid), 22);
+  EXPECT_LT(i32At(small.data(), 12), 3);
+  std::int16_t type = -7;
+  DBFieldAtt("QTY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &type, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, small.data(), nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(type, -7);
+  // A cached list larger than the caller's raw block is not read: the host is asked.
+  auto raw = listBlock(65000);
+  EXPECT_EQ(DBFldList("R1", "CUSTFILE", "MYLIB", text.data(), raw.data(), "", "", "", &flags, &ccsid), 0);
+  host::clearCallLog("SYS1");
+  EXPECT_EQ(DBFldList("R1", "CUSTFILE", "MYLIB", text.data(), raw.data(), "", "", "", &flags, &ccsid), 0);
+  EXPECT_TRUE(calls("SYS1", "*LIBL/QPKWFILE").empty());
+  EXPECT_EQ(i32At(text.data(), 12), 3);
+  auto smaller = listBlock(32 + 140 + 160 + 60 + 2 * 256);
+  EXPECT_EQ(DBFldList("R1", "CUSTFILE", "MYLIB", text.data(), smaller.data(), "", "", "", &flags, &ccsid), 22);
+  EXPECT_FALSE(calls("SYS1", "*LIBL/QPKWFILE").empty());
+}
+
+TEST_F(Recl, OpenListsGrowTheirRawBlock) {
+  std::string desc = "format BIG\n";
+  for (int i = 0; i < 300; ++i) desc += "field G" + std::to_string(1000 + i) + "\ntype 4\nlength 10\n";
+  ASSERT_TRUE(host::createFile("SYS1", "MYLIB", "WIDE", {}));
+  ASSERT_TRUE(host::describeFile("SYS1", "MYLIB", "WIDE", desc));
+  OpenListBlock block{};
+  ASSERT_EQ(PkwOpenList("SYS1", "MYLIB/WIDE RCDNAME(BIG) FLDNAME(*ALL)", 0, &block), 0);
+  EXPECT_EQ(i32At(block.textList, 12), 300);
+  EXPECT_GT(i32At(block.rawBlock, 0), 65000);
+  PkwClose(block);
+}
+
+TEST_F(Recl, ValueReadsStayInTheirBounds) {
+  std::string desc = std::string(kCustomer) + "field MANY\ntype 4\nlength 1\n";
+  for (int i = 0; i < 20; ++i) desc += "value " + std::to_string(65 + i) + " V" + std::to_string(i) + "\n";
+  ASSERT_TRUE(host::describeFile("SYS1", "MYLIB", "CUSTFILE", desc));
+  OpenListBlock block{};
+  ASSERT_EQ(PkwOpenList("SYS1", "MYLIB/CUSTFILE RCDNAME(R1) FLDNAME(X)", 0, &block), 0);
+  char reference[100] = {}, record[440];
+  std::strcpy(reference + 33, "MANY");
+  void* refs[2] = {reference, record};
+  PkwOpen("SYS1", nullptr, nullptr, refs, &block);
+  std::uint16_t value = 0;
+  std::vector<int> codes;
+  char out[64];
+  while (PkwRead(block, out, sizeof out, &value) == 0) {
+    codes.push_back(static_cast<unsigned char>(out[4]));
+    EXPECT_EQ(std::string(out + 6, 1), "'");  // character values are quoted
+  }
+  ASSERT_EQ(codes.size(), 20u);
+  EXPECT_EQ(codes[17], 65 + 17);
+  EXPECT_EQ(codes[18], 0);  // past the 18 codes the block holds
+  // An output of 8 bytes gets 8 bytes.
+  std::strcpy(reference + 33, "QTY");
+  PkwOpen("SYS1", nullptr, nullptr, refs, &block);
+  struct {
+    char out[8];
+    char guard[8];
+  } tiny;
+  std::memset(&tiny, 'g', sizeof tiny);
+  value = 0;
+  EXPECT_EQ(PkwRead(block, tiny.out, sizeof tiny.out, &value), 0);
+  EXPECT_EQ(std::string(tiny.guard, 8), "gggggggg");
+  EXPECT_EQ(std::string(tiny.out + 6, 2), "12");
+  PkwClose(block);
+}
