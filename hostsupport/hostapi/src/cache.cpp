@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, std::string>> levels(const char* server, cons
       continue;
     }
     std::string n = level(names[i], 10);
-    path += "/" + ShortenName(n.c_str());
+    path += '/';
+    path += ShortenName(n.c_str());
     out.emplace_back(path, n);
   }
   return out;
@@ -178,8 +179,14 @@ std::int32_t BuildCacheDirName(std::string& result, const char* server, const ch
   result = root.empty() ? std::string() : root + "/";
   if (server) result += ShortenName(level(server, 17).c_str());
   for (const char* n : {name1, name2, name3, name4})
-    if (n) result += "/" + ShortenName(level(n, 10).c_str());
-  if (file) result += "/" + level(file, 12);
+    if (n) {
+      result += '/';
+      result += ShortenName(level(n, 10).c_str());
+    }
+  if (file) {
+    result += '/';
+    result += level(file, 12);
+  }
   return 0;
 }
 

@@ -90,6 +90,9 @@ bool recordListFrom(std::string& result, const unsigned char* receiver, std::siz
 std::int32_t fieldValues(std::uint16_t k, std::uint16_t valueItem, std::uint16_t dataType,
                          unsigned char* output, const unsigned char* raw);
 
+// Drops DBFieldAtt's index of names (a raw block was filled or freed).
+void forgetNameIndex();
+
 // Blocks of this thread that PkwClose may free.
 std::set<void*>& liveBlocks();
 

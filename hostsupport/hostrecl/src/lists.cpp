@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 namespace hostrecl {
 namespace {
@@ -280,6 +281,7 @@ std::int32_t DBFieldListI(const char* format, const char* file, const char* libr
                           const char* optionCharacter, const char* option2, std::int32_t flags,
                           std::uint16_t* ccsid) {
   auto* raw = static_cast<unsigned char*>(rawBlock);
+  forgetNameIndex();
   std::int32_t rawSize = blockSize(raw);
   if (!raw || rawSize < static_cast<std::int32_t>(32 + kHeader)) return 9;
   bool keys = flags & 0x8000;
@@ -522,6 +524,25 @@ void ch(char* out, const unsigned char* e, std::size_t at) {
 }
 }  // namespace
 
+namespace hostrecl {
+namespace {
+// The first entry of each full 60-character name area of the raw block last searched, so that
+// a walk over every field of a list (PkwRead's extended records) stays linear. Dropped whenever
+// a field list is built or a raw block freed.
+struct NameIndex {
+  const void* raw = nullptr;
+  std::int32_t returned = -1, entries = -1;
+  std::unordered_map<std::string, std::size_t> first;
+};
+NameIndex& nameIndex() {
+  thread_local NameIndex index;
+  return index;
+}
+}  // namespace
+
+void forgetNameIndex() { nameIndex() = NameIndex{}; }
+}  // namespace hostrecl
+
 extern "C" std::int32_t DBFieldAtt(const char* name, std::int16_t* alternativeLength,
                                    char* alternative, char* description, char* heading1,
                                    char* heading2, char* heading3, std::int16_t* dataType,
@@ -540,7 +561,21 @@ extern "C" std::int32_t DBFieldAtt(const char* name, std::int16_t* alternativeLe
   std::int32_t returned;
   std::memcpy(&returned, raw + 4, 4);
   Bytes r{const_cast<unsigned char*>(raw) + 32, static_cast<std::size_t>(std::max(returned, 0))};
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t from = 0;
+  if (want == 60) {
+    NameIndex& index = nameIndex();
+    std::int32_t entries;
+    std::memcpy(&entries, raw + 12, 4);
+    if (index.raw != rawBlock || index.returned != returned || index.entries != entries) {
+      index = NameIndex{rawBlock, returned, entries, {}};
+      for (std::size_t i = 0; i < n; ++i)
+        index.first.emplace(std::string(reinterpret_cast<const char*>(r.p + first + i * kFieldEntry + 38), 60), i);
+    }
+    auto hit = index.first.find(std::string(name, 60));
+    if (hit == index.first.end()) return 0;
+    from = hit->second;
+  }
+  for (std::size_t i = from; i < n; ++i) {
     const unsigned char* e = r.p + first + i * kFieldEntry;
     if (std::memcmp(e + 38, name, want) != 0) continue;
     Bytes f{const_cast<unsigned char*>(e), kFieldEntry};

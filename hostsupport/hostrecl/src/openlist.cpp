@@ -22,7 +22,10 @@ void* allocate(std::size_t size) {
   return p;
 }
 void release(void* p) {
-  if (p && liveBlocks().erase(p)) std::free(p);
+  if (p && liveBlocks().erase(p)) {
+    forgetNameIndex();
+    std::free(p);
+  }
 }
 
 std::int32_t get32(const void* p, std::size_t at) {

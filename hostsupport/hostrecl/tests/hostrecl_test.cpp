@@ -318,6 +318,14 @@ TEST_F(Recl, OpenListsOfFiles) {
   EXPECT_EQ(PkwRead(block, out, sizeof out, &index), 260);
   EXPECT_EQ(index, 0);
   PkwClose(block);
+  // Record formats: the caller's pattern stays as it was.
+  std::string formats = "*LIBL/CUSTFILE RCDNAME(*ALL)";
+  EXPECT_EQ(PkwOpenList(nullptr, formats.c_str(), 0, &block), 0);
+  EXPECT_EQ(formats, "*LIBL/CUSTFILE RCDNAME(*ALL)");
+  index = 0;
+  EXPECT_EQ(PkwRead(block, out, sizeof out, &index), 0);
+  EXPECT_STREQ(out, "R1         ");
+  PkwClose(block);
   ASSERT_TRUE(host::createLibrary("SYS1", "EMPTY"));
   EXPECT_EQ(PkwOpenList(nullptr, "EMPTY/*", 0, &block), 228);
   EXPECT_EQ(block.textList, nullptr);
