@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,9 +47,13 @@ std::size_t readAll(const char* pattern, std::int32_t flags, char* out, std::uin
     std::fprintf(stderr, "PkwOpenList %s: %d\n", pattern, rc);
     std::exit(1);
   }
+  // The index is 16 bits wide: a list of more entries is read as many times as it has
+  // entries, the index running round.
+  std::int32_t entries;
+  std::memcpy(&entries, static_cast<char*>(block.textList) + 12, 4);
   std::uint16_t index = 0;
   std::size_t n = 0;
-  while (PkwRead(block, out, size, &index) == 0) ++n;
+  while (n < static_cast<std::size_t>(entries) && PkwRead(block, out, size, &index) == 0) ++n;
   PkwClose(block);
   return n;
 }
@@ -63,6 +68,7 @@ void fieldFile(const std::string& name, int fields) {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   const char* t = std::getenv("TMPDIR");
   std::string root = std::string(t && *t ? t : "/tmp") + "/vant-bench-hostrecl";
   fs::remove_all(root);
@@ -82,7 +88,8 @@ int main() {
   char out[300];
   readAll("TEN/*", 0, out, 64);  // the product library is added once, outside the timing
   std::size_t n10 = 0, n100 = 0, cached = 0;
-  double host10 = seconds([&] { n10 = readAll("TEN/*", 0, out, 64); });
+  // Both host lists refresh and fill the cache, so they do the same work.
+  double host10 = seconds([&] { n10 = readAll("TEN/*", 0x90, out, 64); });
   double host100 = seconds([&] { n100 = readAll("BIG/*", 0x90, out, 64); });
   double cache = seconds([&] { cached = readAll("BIG/*", 0x10, out, 64); });
   std::string names = root + "/names.txt";
