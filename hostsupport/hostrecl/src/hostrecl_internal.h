@@ -29,6 +29,10 @@ struct ProductCall {
   std::uint32_t sizeHint = 0;                     // in host byte order
   std::uint32_t retryLength = 0, retrySizeHint = 0;
   bool list = true;  // sounds type 4 before the call
+  std::uint16_t receiverType = 2;  // 3 for data sent and for the project-list receiver
+  bool withQkvd = false;           // QKVD as the second product library too
+  bool mapStatus = true;           // false: a nonzero status comes back unmapped
+  std::string project, group, partType;  // blank-padded (32, 32, 10), or empty: not set
 };
 struct ProductAnswer {
   std::int32_t result = 0;

@@ -237,7 +237,7 @@ std::int32_t DBRecordListI(const char* file, const char* library, std::string& r
   std::string f = pad(file, 10), l = pad(library, 10);
   ProductCall call{"QPKWFILE", 1, f, l, {}, pad(option1, 10, "*LCL"), pad(optionCharacter, 1, "0"),
                    pad(option2, 10, "*INT"), 5120, hostOrder(5120), static_cast<std::uint32_t>(kLargest),
-                   hostOrder(static_cast<std::uint32_t>(kLargest)), true};
+                   hostOrder(static_cast<std::uint32_t>(kLargest)), true, 2, false, true, {}, {}, {}};
   ReclServerName = GetServer();
   std::string lib = trim(l), fil = trim(f);
   bool useCache = (flags & 0x10) && hostapi::cacheLevelsUsable(ReclServerName, lib.c_str(), fil.c_str());
@@ -321,7 +321,7 @@ std::int32_t DBFieldListI(const char* format, const char* file, const char* libr
   ProductCall call{"QPKWFILE", static_cast<std::uint16_t>(keys ? 25 : 4), f, l, m,
                    pad(option1, 10, "*LCL"), pad(optionCharacter, 1, "0"), pad(option2, 10, "*INT"),
                    length, hostOrder(200000), static_cast<std::uint32_t>(kLargest),
-                   hostOrder(2000000), true};
+                   hostOrder(2000000), true, 2, false, true, {}, {}, {}};
   ProductAnswer a = callProduct(call);
   if (a.ccsidFailed && cacheRC == 45) return 45;
   if (a.result) return a.messageId == "CPF3270" ? 0 : a.result;
@@ -417,7 +417,7 @@ std::int32_t WQTCLIST(const char* file, const char* library, std::string& result
   QUSDLTUS("QPKWDSPF  QTEMP     ", &e);
   ProductCall call{"QPKWDSPF", 1, f, l, {}, {}, {}, {},
                    std::min<std::uint32_t>(bytes / 10, kLargest), size,
-                   std::max<std::uint32_t>(1, std::min<std::uint32_t>(bytes, kLargest)), size, true};
+                   std::max<std::uint32_t>(1, std::min<std::uint32_t>(bytes, kLargest)), size, true, 2, false, true, {}, {}, {}};
   ProductAnswer a = callProduct(call);
   if (a.result) return a.result;
   Bytes r{a.receiver(), a.length};

@@ -141,19 +141,27 @@ ProductAnswer callProduct(const ProductCall& call) {
                                       length, hint, call.option1.c_str(),
                                       call.optionCharacter.c_str(), call.option2.c_str(),
                                       call.member.empty() ? nullptr : call.member.c_str(), 0,
-                                      nullptr, nullptr, nullptr)) {
+                                      call.project.empty() ? nullptr : call.project.c_str(),
+                                      call.group.empty() ? nullptr : call.group.c_str(),
+                                      call.partType.empty() ? nullptr : call.partType.c_str())) {
       a.result = rc;
       return a;
     }
     descriptor = {static_cast<std::uint16_t>(kBlock + length), 2, 0, kBlock, 3,
-                  static_cast<std::uint16_t>(kBlock), static_cast<std::uint16_t>(length), 2};
-    descriptor.resize(32, 0);
+                  static_cast<std::uint16_t>(kBlock), static_cast<std::uint16_t>(length),
+                  call.receiverType};
+    lclParm_size = call.withQkvd ? 154 : 64;
+    descriptor.resize(static_cast<std::size_t>(lclParm_size) / 2, 0);
     lclParm = descriptor.data();
-    lclParm_size = 64;
     if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) {
       a.result = rc;
       return a;
     }
+    if (call.withQkvd)
+      if (std::int32_t rc = AddProdLibraryList("QKVD", 2, nullptr, nullptr)) {
+        a.result = rc;
+        return a;
+      }
     if (call.list) HapiBeep(4, 0);
     std::uint16_t head[3] = {139, 0, 0};
     std::memset(ServerMsg, 0, sizeof ServerMsg);
@@ -206,7 +214,7 @@ ProductAnswer callProduct(const ProductCall& call) {
     }
     break;
   }
-  if (a.status == 0 || (a.status == 10 && call.program == "QPKWFILE")) return a;
+  if (a.status == 0 || (a.status == 10 && call.program == "QPKWFILE") || !call.mapStatus) return a;
   char id[8] = {}, data[101] = {};
   std::memcpy(id, a.block() + 246, 7);
   std::memcpy(data, a.block() + 253, 100);

@@ -105,7 +105,25 @@ std::int32_t PkwClose(OpenListBlock block);
 std::int32_t PkwCloseTighter();
 std::int32_t DBFieldVal(std::uint16_t* entry, OpenListBlock* block, std::uint16_t* dataType,
                         void* output, const void* rawBlock);
+
+// Projects ("*PRJ", request 21, or 24 with authority "*USE"), groups of a project ("*GRP", 22)
+// or parts of a group ("*PART", 23) into a list block; 41 for another kind, 19 when the answer
+// lacks its "V" mark. The error code (bytes provided, bytes available, id at 8, data at 16)
+// receives the host's message of a failed list, never past its bytes provided.
+std::int32_t QPKWPRJL(const char* project, const char* group, const char* reserved,
+                      const char* format, const char* kind, const char* filter,
+                      const char* partType, const char* authority, void* errorCode,
+                      void* listBlock);
+// A name (up to its zero byte) from the server's character set to the workstation's, in place;
+// flags 0x10 keep the server's CCSID in the cache ("CCSID.SRV"), 0x80 refresh it.
+std::int32_t PkwSpecialCharsXlate(char* text, std::int32_t flags);
+std::int32_t AsciiEbcdicAscii(char* text, std::uint16_t ccsid);
 }
+
+// The names of the entries whose type is the filter (all of them with `all`); PARL0100 entries
+// are 10 + 10 characters, the others 32 + 32.
+std::int32_t FilterListType(const void* entries, std::int32_t count, const char* filter,
+                            std::int32_t all, std::string& result, const char* format);
 
 std::int32_t DBFieldListI(const char* format, const char* file, const char* library,
                           std::string& result, void* rawBlock, const char* option1,

@@ -6,6 +6,7 @@
 //   hostctl object SERVER LIB NAME TYPE [-attr A] [-text T] [-size N] [-status C]
 //   hostctl profile SERVER USER [-curlib LIB] [-text T]
 //   hostctl describe SERVER LIB FILE DESC   (DESC: a local file of the text form, README.md)
+//   hostctl project SERVER PRJ [GRP [PART]] [-type T]
 //   hostctl library SERVER LIB [-text T]
 //   hostctl file SERVER LIB FILE [-rcdlen N] [-text T] [-attr SRC|PF|LF|DSPF]
 //   hostctl member SERVER LIB/FILE(MBR) LOCALFILE [-type T] [-text T] [-seq]
@@ -99,8 +100,8 @@ std::vector<std::string> splitWords(const std::string& s) {
 }
 
 int usage() {
-  std::cerr << "usage: hostctl server|sysval|object|profile|describe|library|file|member|program|"
-               "list|calls|fault ...\n";
+  std::cerr << "usage: hostctl server|sysval|object|profile|describe|project|library|file|member|"
+               "program|list|calls|fault ...\n";
   return 2;
 }
 }  // namespace
@@ -184,6 +185,12 @@ int main(int argc, char** argv) {
       c->profileLibraries.emplace_back(user, upper(opt("-curlib")));
     }
     return saveServer(*c) ? 0 : fail("the server cannot be written");
+  }
+  if (cmd == "project") {
+    if (a.words.size() < 2 || a.words.size() > 4) return usage();
+    ProjectEntry e{a.words[1], a.words.size() > 2 ? a.words[2] : "", a.words.size() > 3 ? a.words[3] : "",
+                   opt("-type")};
+    return saveProjectEntry(upper(a.words[0]), e) ? 0 : fail("the project entry cannot be kept");
   }
   if (cmd == "describe") {
     if (!need(4)) return usage();

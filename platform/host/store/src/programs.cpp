@@ -401,15 +401,18 @@ std::optional<std::int32_t> fault(std::string_view server, std::string_view targ
 }
 
 bool setStatusFault(std::string_view server, std::string_view program, unsigned request,
-                    unsigned status) {
-  if (!loadServer(server) || !validName(upper(program)) || status > 65535) return false;
+                    unsigned status, std::string_view messageId) {
+  if (!loadServer(server) || !validName(upper(program)) || status > 65535 || messageId.size() != 7 ||
+      !validName(upper(messageId)))
+    return false;
   std::string text = readWholeFile(faultPath(server)).value_or("");
-  text += upper(program) + ":" + std::to_string(request) + " status " + std::to_string(status) + "\n";
+  text += upper(program) + ":" + std::to_string(request) + " status " + std::to_string(status) +
+          " " + upper(messageId) + "\n";
   return platform::system::replaceFile(faultPath(server), text);
 }
 
 std::optional<unsigned> statusFault(std::string_view server, std::string_view program,
-                                    unsigned request) {
+                                    unsigned request, std::string* messageId) {
   if (!validServerName(server)) return std::nullopt;
   auto text = readWholeFile(faultPath(server));
   if (!text) return std::nullopt;
@@ -419,8 +422,12 @@ std::optional<unsigned> statusFault(std::string_view server, std::string_view pr
     std::istringstream words(line);
     std::string t, word;
     long status = -1;
-    if (words >> t >> word >> status && t == want && word == "status" && status >= 0 && status <= 65535)
+    if (words >> t >> word >> status && t == want && word == "status" && status >= 0 && status <= 65535) {
+      std::string id;
+      words >> id;
+      if (messageId) *messageId = id.size() == 7 ? id : "CPF9899";
       return static_cast<unsigned>(status);
+    }
   }
   return std::nullopt;
 }

@@ -299,8 +299,9 @@ Outcome fileProgram(Job& job, std::vector<Parameter>& ps) {
   int ccsid = job.ccsid();
   std::uint8_t* block = ps[0].data;
   Request r = readRequest(ps[0], ps[1], ccsid);
-  if (auto st = statusFault(job.server().name, "QPKWFILE", r.code)) {
-    status(block, *st, *st ? "CPF9899" : "", "QPKWFILE", ccsid);
+  std::string faultId;
+  if (auto st = statusFault(job.server().name, "QPKWFILE", r.code, &faultId)) {
+    status(block, *st, *st ? faultId : "", "QPKWFILE", ccsid);
     return Outcome::normal();
   }
   if (r.code != 1 && r.code != 4 && r.code != 25) {
@@ -391,8 +392,9 @@ Outcome displayFileProgram(Job& job, std::vector<Parameter>& ps) {
   int ccsid = job.ccsid();
   std::uint8_t* block = ps[0].data;
   Request r = readRequest(ps[0], ps[1], ccsid);
-  if (auto st = statusFault(job.server().name, "QPKWDSPF", r.code)) {
-    status(block, *st, *st ? "CPF9899" : "", "QPKWDSPF", ccsid);
+  std::string faultId;
+  if (auto st = statusFault(job.server().name, "QPKWDSPF", r.code, &faultId)) {
+    status(block, *st, *st ? faultId : "", "QPKWDSPF", ccsid);
     return Outcome::normal();
   }
   std::string where, attribute;
@@ -426,8 +428,72 @@ Outcome displayFileProgram(Job& job, std::vector<Parameter>& ps) {
   }
   return Outcome::normal();
 }
+// QPKWPAPI: projects (21; 24 those the user may use, which here are all: the store keeps no
+// authorities), groups of a project (22), parts of a group (23; part type "*DFT" any type).
+Outcome projectProgram(Job& job, std::vector<Parameter>& ps) {
+  if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
+  int ccsid = job.ccsid();
+  std::uint8_t* block = ps[0].data;
+  Request r = readRequest(ps[0], ps[1], ccsid);
+  std::string faultId;
+  if (auto st = statusFault(job.server().name, "QPKWPAPI", r.code, &faultId)) {
+    status(block, *st, *st ? faultId : "", "QPKWPAPI", ccsid);
+    return Outcome::normal();  // the receiver keeps no header: no "V"
+  }
+  std::string format = text(ps[0], ccsid, 116, 10), project = text(ps[0], ccsid, 136, 32),
+              group = text(ps[0], ccsid, 169, 32), type = text(ps[0], ccsid, 235, 10);
+  bool parts = format == "PARL0100";
+  std::size_t size = parts ? 20 : 64, half = size / 2;
+  auto all = projectEntries(job.server().name);
+  auto has = [&](const std::string& prj, const std::string& grp) {
+    return std::any_of(all.begin(), all.end(), [&](const ProjectEntry& e) {
+      return e.project == prj && (grp.empty() || e.group == grp);
+    });
+  };
+  if ((r.code == 22 || r.code == 23) && !has(project, "")) {
+    status(block, 1, "KVD1001", project, ccsid);
+    return Outcome::normal();
+  }
+  if (r.code == 23 && !has(project, group)) {
+    status(block, 1, "KVD1002", group, ccsid);
+    return Outcome::normal();
+  }
+  std::string entries;
+  std::size_t count = 0;
+  for (const auto& e : all) {
+    std::string name, kind = e.type;
+    if ((r.code == 21 || r.code == 24) && e.group.empty() && e.part.empty()) name = e.project;
+    else if (r.code == 22 && e.project == project && !e.group.empty() && e.part.empty()) name = e.group;
+    else if (r.code == 23 && e.project == project && e.group == group && !e.part.empty() &&
+             (type == "*DFT" || type == e.type))
+      name = e.part;
+    else continue;
+    std::string entry(size, ' ');
+    entry.replace(0, std::min(half, name.size()), name.substr(0, half));
+    entry.replace(half, std::min(half, kind.size()), kind.substr(0, half));
+    entries += toHostText(entry, ccsid);
+    ++count;
+  }
+  if (r.code < 21 || r.code > 24) {
+    status(block, 9, "CPF9899", "QPKWPAPI " + std::to_string(r.code), ccsid);
+    return Outcome::normal();
+  }
+  std::string head(kHeader, '\0');
+  putText(head, 8, 60, "", ccsid);
+  putText(head, 68, 4, "V" + format.substr(5, 3), ccsid);
+  std::size_t fit = r.length >= kHeader ? std::min(count, (r.length - kHeader) / size) : 0;
+  put32(head, 124, kHeader);
+  put32(head, 128, static_cast<std::uint32_t>(fit * size));
+  put32(head, 132, static_cast<std::uint32_t>(fit));
+  put32(head, 136, static_cast<std::uint32_t>(size));
+  std::string all2 = head + entries.substr(0, fit * size);
+  std::memcpy(ps[1].data, all2.data(), std::min(all2.size(), r.length));
+  status(block, fit < count ? 6 : 0, {}, {}, ccsid);
+  return Outcome::normal();
+}
 }  // namespace
 
+Outcome recordProjectProgram(Job& job, std::vector<Parameter>& ps) { return projectProgram(job, ps); }
 Outcome recordFileProgram(Job& job, std::vector<Parameter>& ps) { return fileProgram(job, ps); }
 Outcome recordDisplayProgram(Job& job, std::vector<Parameter>& ps) {
   return displayFileProgram(job, ps);

@@ -302,6 +302,41 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
   return platform::system::replaceFile(below(serverDirectory(server), "parts"), text);
 }
 
+std::vector<ProjectEntry> projectEntries(std::string_view server) {
+  std::vector<ProjectEntry> out;
+  if (!loadServer(server)) return out;
+  auto text = readWholeFile(below(serverDirectory(server), "projects"));
+  if (!text) return out;
+  std::istringstream in(*text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i)
+      if (i == line.size() || line[i] == '\t') {
+        f.push_back(line.substr(start, i - start));
+        start = i + 1;
+      }
+    if (f.size() == 4 && !f[0].empty()) out.push_back({f[0], f[1], f[2], f[3]});
+  }
+  return out;
+}
+
+bool saveProjectEntry(std::string_view server, const ProjectEntry& e) {
+  if (!loadServer(server) || e.project.empty() || !partField(e.project, 32) ||
+      !partField(e.group, 32) || !partField(e.part, 10) || !partField(e.type, 32) ||
+      (!e.part.empty() && (e.group.empty() || e.type.size() > 10)))
+    return false;
+  auto all = projectEntries(server);
+  std::erase_if(all, [&](const ProjectEntry& p) {
+    return p.project == e.project && p.group == e.group && p.part == e.part;
+  });
+  all.push_back(e);
+  std::string text;
+  for (const auto& p : all) text += p.project + "\t" + p.group + "\t" + p.part + "\t" + p.type + "\n";
+  return platform::system::replaceFile(below(serverDirectory(server), "projects"), text);
+}
+
 bool libraryExists(std::string_view server, std::string_view lib) {
   return validServerName(server) && validName(lib) &&
          fs::exists(below(libDir(server, lib), kLibraryMarker));

@@ -18,6 +18,7 @@ namespace emulated {
 Outcome objectListProgram(Job& job, std::vector<Parameter>& ps);
 Outcome recordFileProgram(Job& job, std::vector<Parameter>& ps);
 Outcome recordDisplayProgram(Job& job, std::vector<Parameter>& ps);
+Outcome recordProjectProgram(Job& job, std::vector<Parameter>& ps);
 
 Outcome apiError(const Parameter* error, int ccsid, const std::string& id, const std::string& data) {
   if (!error || error->size < 4) return Outcome::escape(id, data);
@@ -515,7 +516,7 @@ const SystemProgram kPrograms[] = {
     {"QSYS", "QUSCRTUS", createUserSpace},      {"QSYS", "QUSDLTUS", deleteUserSpace},
     {"QSYS", "QUSPTRUS", pointerToUserSpace},   {"QSYS", "QUSRTVUS", retrieveUserSpace},
     {"QVANT", "QPKWOBJL", objectListProgram},   {"QVANT", "QPKWFILE", recordFileProgram},
-    {"QVANT", "QPKWDSPF", recordDisplayProgram},
+    {"QVANT", "QPKWDSPF", recordDisplayProgram}, {"QVANT", "QPKWPAPI", recordProjectProgram},
 };
 }  // namespace
 

@@ -138,6 +138,16 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part);
 std::optional<LibraryPart> findLibraryPart(std::string_view server, std::string_view name);
 std::vector<LibraryPart> libraryParts(std::string_view server);
 
+// ---- Projects ---------------------------------------------------------------------------------
+// The application development manager's projects, their groups and the parts of a group: a
+// project has an empty group and part, a group an empty part. Names up to 32 characters (parts
+// 10), a type up to 32 (parts 10); no tab or line end.
+struct ProjectEntry {
+  std::string project, group, part, type;
+};
+bool saveProjectEntry(std::string_view server, const ProjectEntry& entry);
+std::vector<ProjectEntry> projectEntries(std::string_view server);
+
 // ---- Members ----------------------------------------------------------------------------------
 // One record of a source member: sequence number and date as 6 digits each, data in EBCDIC.
 struct SourceRecord {

@@ -1,0 +1,123 @@
+// Project lists through QPKWPAPI and names from the server's character set.
+#include "hostrecl/hostrecl.h"
+
+#include "hostrecl_internal.h"
+
+#include "host_fixture.h"
+
+using namespace hosttest;
+
+namespace {
+class Projects : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    for (const host::ProjectEntry& e : std::vector<host::ProjectEntry>{{"PAYROLL", "", "", "APP"},
+                                                                       {"STOCK", "", "", "APP"},
+                                                                       {"PAYROLL", "DEV", "", "GRP"},
+                                                                       {"PAYROLL", "DEV", "PAY01", "RPG"},
+                                                                       {"PAYROLL", "DEV", "PAY02", ""},
+                                                                       {"PAYROLL", "DEV", "PAY03", "CBL"}})
+      ASSERT_TRUE(host::saveProjectEntry("SYS1", e));
+  }
+  std::vector<unsigned char> block = [] {
+    std::vector<unsigned char> b(2000, 0);
+    std::int32_t size = 2000;
+    std::memcpy(b.data(), &size, 4);
+    return b;
+  }();
+  std::vector<unsigned char> lastBlock() { return bytesOf(calls("SYS1", "*LIBL/QPKWPAPI").back().input); }
+};
+}  // namespace
+
+TEST_F(Projects, RequestsAndLists) {
+  EXPECT_EQ(QPKWPRJL(nullptr, nullptr, nullptr, "", "", "", "", "*USE", nullptr, block.data()), 0);
+  // The first list adds both product libraries.
+  auto libl = calls("SYS1", "*LIBL/QLICHGLL");
+  ASSERT_EQ(libl.size(), 2u);
+  EXPECT_EQ(slice(bytesOf(libl[0].input), 11, 11), ebcdic("QVANT      "));
+  EXPECT_EQ(slice(bytesOf(libl[1].input), 22, 11), ebcdic("QKVD       "));
+  auto b = lastBlock();
+  EXPECT_EQ(slice(b, 0, 2), raw({0, 24}));
+  EXPECT_EQ(slice(b, 40, 10), raw({0xD8, 0xC2, 0xC5, 0xD4, 0xD7, 0xD9, 0xD6, 0xD1, 0xE2, 0x40}));
+  EXPECT_EQ(slice(b, 30, 10), raw({0xD8, 0xE4, 0xE2, 0xD9, 0xE2, 0xE8, 0xE2, 0x40, 0x40, 0x40}));
+  EXPECT_EQ(calls("SYS1", "*LIBL/QPKWPAPI").back().descriptor, "28672,2;0*356*3;356*28316*3");
+  EXPECT_EQ(i32At(block.data(), 12), 2);
+  EXPECT_EQ(i32At(block.data(), 16), 64);
+  EXPECT_EQ(slice(block, 32, 64), "PAYROLL" + std::string(25, ' ') + "APP" + std::string(29, ' '));
+  EXPECT_EQ(QPKWPRJL(nullptr, nullptr, nullptr, "", "", "", "", "", nullptr, block.data()), 0);
+  EXPECT_EQ(slice(lastBlock(), 0, 2), raw({0, 21}));
+  EXPECT_EQ(calls("SYS1", "*LIBL/QLICHGLL").size(), 2u);
+
+  EXPECT_EQ(QPKWPRJL("PAYROLL", nullptr, nullptr, "", "*GRP", "", "", "", nullptr, block.data()), 0);
+  b = lastBlock();
+  EXPECT_EQ(slice(b, 0, 2), raw({0, 22}));
+  EXPECT_EQ(slice(b, 40, 10), ebcdic("QBEMGROUPS"));
+  EXPECT_EQ(slice(b, 136, 32), ebcdic("PAYROLL" + std::string(25, ' ')));
+  EXPECT_EQ(slice(block, 32, 3), "DEV");
+
+  EXPECT_EQ(QPKWPRJL("PAYROLL", "DEV", nullptr, "PARL0100", "*PART", "", "", "", nullptr, block.data()), 0);
+  b = lastBlock();
+  EXPECT_EQ(slice(b, 0, 2), raw({0, 23}));
+  EXPECT_EQ(slice(b, 40, 10), ebcdic("QBEMPARTS "));
+  EXPECT_EQ(slice(b, 235, 10), raw({0x5C, 0xC4, 0xC6, 0xE3, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40}));
+  EXPECT_EQ(i32At(block.data(), 12), 3);
+  EXPECT_EQ(i32At(block.data(), 16), 10);
+  EXPECT_EQ(slice(block, 32, 30), "PAY01     PAY02     PAY03     ");
+  EXPECT_EQ(QPKWPRJL("PAYROLL", "DEV", nullptr, "PARL0100", "*PART", "*BLANK", "", "", nullptr, block.data()), 0);
+  EXPECT_EQ(i32At(block.data(), 12), 1);
+  EXPECT_EQ(slice(block, 32, 10), "PAY02     ");
+  EXPECT_EQ(QPKWPRJL("PAYROLL", "DEV", nullptr, "PARL0100", "*PART", "CBL", "", "", nullptr, block.data()), 0);
+  EXPECT_EQ(slice(block, 32, 10), "PAY03     ");
+  EXPECT_EQ(QPKWPRJL(nullptr, nullptr, nullptr, "", "*XYZ", "", "", "", nullptr, block.data()), 41);
+  EXPECT_EQ(QPKWPRJL("NOSUCH", nullptr, nullptr, "", "*GRP", "", "", "", nullptr, block.data()), 17);
+}
+
+TEST_F(Projects, FailedListsAndTheirErrorCode) {
+  // An answer without the mark: 19, after the sound of type 11.
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWPAPI", 21, 0));
+  EXPECT_EQ(QPKWPRJL(nullptr, nullptr, nullptr, "", "", "", "", "", nullptr, block.data()), 19);
+  ASSERT_TRUE(host::clearFaults("SYS1"));
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWPAPI", 21, 1, "CPF9810"));
+  struct {
+    std::int32_t provided, available;
+    char rest[120];
+  } e;
+  for (std::int32_t provided : {8, 16, 30}) {
+    std::memset(&e, 'g', sizeof e);
+    e.provided = provided;
+    EXPECT_EQ(QPKWPRJL(nullptr, nullptr, nullptr, "", "", "", "", "", &e, block.data()), 15) << provided;
+    EXPECT_GT(e.available, 16) << provided;
+    auto* bytes = reinterpret_cast<unsigned char*>(&e);
+    for (std::size_t i = static_cast<std::size_t>(provided); i < sizeof e; ++i)
+      ASSERT_EQ(bytes[i], 'g') << provided << " at " << i;
+    if (provided >= 16) {
+      EXPECT_EQ(std::string(e.rest, 7), "CPF9810");
+      EXPECT_EQ(e.rest[7], '\0');
+    } else {
+      EXPECT_EQ(std::string(e.rest, 7), "ggggggg");
+    }
+  }
+  EXPECT_EQ(std::string(e.rest + 8, 8), "QPKWPAPI");
+}
+
+TEST_F(Projects, NamesFromTheServersCharacterSet) {
+  char name[8] = {'\xC1', '\xC2', '\xC3', 0};
+  EXPECT_EQ(PkwSpecialCharsXlate(name, 0), 0);
+  EXPECT_STREQ(name, "ABC");
+  std::string file = cacheRoot + "/SYS12C2/CCSID.SRV";
+  char again[8] = {'\xC1', 0};
+  EXPECT_EQ(PkwSpecialCharsXlate(again, 0x10), 0);
+  std::ifstream in(file);
+  std::string kept((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(kept, "37");
+  // The cached CCSID answers without the host.
+  configure("SYS1", [](host::ServerConfig& c) { c.reachable = false; });
+  char third[8] = {'\xC4', 0};
+  EXPECT_EQ(PkwSpecialCharsXlate(third, 0x10), 0);
+  EXPECT_STREQ(third, "D");
+  EXPECT_EQ(PkwSpecialCharsXlate(third, 0x90), 4);
+  // A cached value that is not a CCSID with tables is not used.
+  std::ofstream(file) << "99999";
+  EXPECT_EQ(PkwSpecialCharsXlate(third, 0x10), 45);
+}
