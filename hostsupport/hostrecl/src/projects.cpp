@@ -193,3 +193,31 @@ extern "C" std::int32_t PkwSpecialCharsXlate(char* text, std::int32_t flags) {
   }
   return rc;
 }
+
+extern "C" std::int32_t GetRecordLength(std::int32_t* length, const char* file, const char* library,
+                                        const char* member) {
+  if (length) *length = 0;
+  ReclServerName = GetServer();
+  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID)) return reclCommRCToRC(code);
+  std::vector<unsigned char> data(kBlock + 10, 0);
+  std::string f = pad(file, 10), l = pad(library, 10), m = pad(member, 10);
+  if (std::int32_t rc = SetRmtParms(data.data(), 20, f.c_str(), l.c_str(), 10, 0, nullptr, nullptr,
+                                    nullptr, m.c_str(), 0, nullptr, nullptr, nullptr))
+    return rc;
+  // No library-list step and no sound: the program is found as the job's list stands.
+  std::vector<std::uint16_t> descriptor{static_cast<std::uint16_t>(kBlock + 10), 2, 0, kBlock, 3,
+                                        static_cast<std::uint16_t>(kBlock), 10, 3};
+  descriptor.resize(32, 0);
+  std::uint16_t head[3] = {139, 0, 0};
+  std::memset(ServerMsg, 0, sizeof ServerMsg);
+  std::memcpy(ServerMsg, head, sizeof head);
+  std::int32_t code = HCXC_Run_Server_Pgm("*LIBL/QPKWSAPI", ReclServerName, descriptor.data(),
+                                          data.data(), ServerMsg);
+  if (code) return reclCommRCToRC(code);
+  Bytes b{data.data(), kBlock};
+  b.swap16(100);
+  if (std::int32_t rc = SetDSPFRC(b.u16(100))) return rc;
+  b.swap32(104);
+  if (length) *length = static_cast<std::int32_t>(b.u32(104));
+  return 0;
+}

@@ -121,3 +121,27 @@ TEST_F(Projects, NamesFromTheServersCharacterSet) {
   std::ofstream(file) << "99999";
   EXPECT_EQ(PkwSpecialCharsXlate(third, 0x10), 45);
 }
+
+TEST_F(Projects, RecordLengthOfAFile) {
+  ASSERT_TRUE(host::createLibrary("SYS1", "MYLIB"));
+  host::FileDescription src, data;
+  data.attribute = "PF";
+  data.recordLength = 50;
+  ASSERT_TRUE(host::createFile("SYS1", "MYLIB", "QRPGSRC", src));
+  ASSERT_TRUE(host::createFile("SYS1", "MYLIB", "DATA", data));
+  // QVANT must be in the job's list already: this call adds nothing.
+  ASSERT_EQ(AddProdLibraryList("QVANT", 1, nullptr, nullptr), 0);
+  host::clearCallLog("SYS1");
+  std::int32_t length = -1;
+  EXPECT_EQ(GetRecordLength(&length, "QRPGSRC", "MYLIB", "M1"), 0);
+  EXPECT_EQ(length, 80);
+  auto log = host::callLog("SYS1");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].name, "*LIBL/QPKWSAPI");
+  EXPECT_EQ(log[0].descriptor, "366,2;0*356*3;356*10*3");
+  EXPECT_EQ(slice(bytesOf(log[0].input), 0, 2), raw({0, 20}));
+  EXPECT_EQ(GetRecordLength(&length, "DATA", "MYLIB", "DATA"), 0);
+  EXPECT_EQ(length, 50);
+  EXPECT_EQ(GetRecordLength(&length, "NONE", "MYLIB", "X"), 23);
+  EXPECT_EQ(length, 0);
+}

@@ -118,6 +118,9 @@ std::int32_t QPKWPRJL(const char* project, const char* group, const char* reserv
 // flags 0x10 keep the server's CCSID in the cache ("CCSID.SRV"), 0x80 refresh it.
 std::int32_t PkwSpecialCharsXlate(char* text, std::int32_t flags);
 std::int32_t AsciiEbcdicAscii(char* text, std::uint16_t ccsid);
+// The record's data length of a host file (request 20 of QPKWSAPI); 0 on failure.
+std::int32_t GetRecordLength(std::int32_t* length, const char* file, const char* library,
+                             const char* member);
 }
 
 // The names of the entries whose type is the filter (all of them with `all`); PARL0100 entries

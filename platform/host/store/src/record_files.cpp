@@ -491,8 +491,41 @@ Outcome projectProgram(Job& job, std::vector<Parameter>& ps) {
   status(block, fit < count ? 6 : 0, {}, {}, ccsid);
   return Outcome::normal();
 }
+// QPKWSAPI: the transfers of workstation files (not answered yet) and request 20, the record's
+// data length of a file at 104 (a source file's record length less its 12 bytes of sequence
+// number and date).
+Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
+  if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
+  int ccsid = job.ccsid();
+  std::uint8_t* block = ps[0].data;
+  Request r = readRequest(ps[0], ps[1], ccsid);
+  std::string faultId;
+  if (auto st = statusFault(job.server().name, "QPKWSAPI", r.code, &faultId)) {
+    status(block, *st, *st ? faultId : "", "QPKWSAPI", ccsid);
+    return Outcome::normal();
+  }
+  if (r.code != 20) {
+    status(block, 9, "CPF9899", "QPKWSAPI " + std::to_string(r.code), ccsid);
+    return Outcome::normal();
+  }
+  std::string where;
+  File file;
+  bool copyNeeded = false;
+  std::string id = locate(job, r, where, file, copyNeeded);
+  if (!id.empty()) {
+    status(block, id == "CPF9810" ? 3 : 1, id, r.file, ccsid);
+    return Outcome::normal();
+  }
+  std::string from = where == "QTEMP" ? job.qtemp[r.file + " *FILE"].fromLibrary : where;
+  auto d = fileDescription(job.server().name, from, r.file);
+  std::uint32_t length = d ? static_cast<std::uint32_t>(d->attribute == "SRC" ? d->recordLength - 12 : d->recordLength) : 0;
+  putBe32(block + 104, length);
+  status(block, 0, {}, {}, ccsid);
+  return Outcome::normal();
+}
 }  // namespace
 
+Outcome recordTransferProgram(Job& job, std::vector<Parameter>& ps) { return transferProgram(job, ps); }
 Outcome recordProjectProgram(Job& job, std::vector<Parameter>& ps) { return projectProgram(job, ps); }
 Outcome recordFileProgram(Job& job, std::vector<Parameter>& ps) { return fileProgram(job, ps); }
 Outcome recordDisplayProgram(Job& job, std::vector<Parameter>& ps) {

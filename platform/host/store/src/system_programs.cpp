@@ -19,6 +19,7 @@ Outcome objectListProgram(Job& job, std::vector<Parameter>& ps);
 Outcome recordFileProgram(Job& job, std::vector<Parameter>& ps);
 Outcome recordDisplayProgram(Job& job, std::vector<Parameter>& ps);
 Outcome recordProjectProgram(Job& job, std::vector<Parameter>& ps);
+Outcome recordTransferProgram(Job& job, std::vector<Parameter>& ps);
 
 Outcome apiError(const Parameter* error, int ccsid, const std::string& id, const std::string& data) {
   if (!error || error->size < 4) return Outcome::escape(id, data);
@@ -517,6 +518,7 @@ const SystemProgram kPrograms[] = {
     {"QSYS", "QUSPTRUS", pointerToUserSpace},   {"QSYS", "QUSRTVUS", retrieveUserSpace},
     {"QVANT", "QPKWOBJL", objectListProgram},   {"QVANT", "QPKWFILE", recordFileProgram},
     {"QVANT", "QPKWDSPF", recordDisplayProgram}, {"QVANT", "QPKWPAPI", recordProjectProgram},
+    {"QVANT", "QPKWSAPI", recordTransferProgram},
 };
 }  // namespace
 
