@@ -145,3 +145,57 @@ TEST_F(Projects, RecordLengthOfAFile) {
   EXPECT_EQ(GetRecordLength(&length, "NONE", "MYLIB", "X"), 23);
   EXPECT_EQ(length, 0);
 }
+
+namespace {
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+}  // namespace
+
+TEST_F(Projects, BinarySaveAndRestore) {
+  ASSERT_TRUE(host::createLibrary("SYS1", "APPLIB"));
+  host::FileDescription d;
+  d.attribute = "PF";
+  d.recordLength = 50;
+  ASSERT_TRUE(host::createFile("SYS1", "APPLIB", "DATA", d));
+  std::string source = vant::testing::homeDir() + "/every.bin", target = vant::testing::homeDir() + "/back.bin";
+  {
+    std::string bytes(40000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 256);
+    std::ofstream(source, std::ios::binary) << bytes;
+  }
+  std::string path = source;
+  EXPECT_EQ(QPKWSaveBinFile("APPLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 0);
+  std::vector<std::string> requests;
+  std::vector<std::uint32_t> lengths;
+  for (auto& e : calls("SYS1", "*LIBL/QPKWSAPI")) {
+    auto b = bytesOf(e.input);
+    requests.push_back(std::to_string((b[0] << 8) | b[1]));
+    lengths.push_back(be32At(b, 4));
+    if (requests.back() == "9") {
+      EXPECT_EQ(be32At(b, 104), 50u);
+      EXPECT_EQ(slice(b, 8, 4), raw({0, 0, 0x9C, 0x40}));
+    }
+  }
+  EXPECT_EQ(requests, (std::vector<std::string>{"20", "8", "9"}));
+  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{10, 28300, 11701}));
+  host::clearCallLog("SYS1");
+  path = target;
+  EXPECT_EQ(QPKWRestoreBinFile("APPLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 0);
+  auto pieces = calls("SYS1", "*LIBL/QPKWSAPI");
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(bytesOf(pieces[0].input)[1], 12);
+  EXPECT_EQ(bytesOf(pieces[1].input)[1], 13);
+  EXPECT_EQ(readFile(target), readFile(source));
+
+  // A failed restore leaves the file as it was and no backup beside it.
+  std::ofstream(target, std::ios::binary) << "one\r\ntwo\r\n";
+  std::ofstream(vant::testing::homeDir() + "/BACKUPKX.bin") << "mine";
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWSAPI", 13, 4));
+  EXPECT_EQ(QPKWRestoreBinFile("APPLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 25);
+  EXPECT_EQ(readFile(target), "one\r\ntwo\r\n");
+  EXPECT_EQ(readFile(vant::testing::homeDir() + "/BACKUPKX.bin"), "mine");
+  for (const auto& e : std::filesystem::directory_iterator(vant::testing::homeDir()))
+    EXPECT_EQ(e.path().filename().string().rfind("BACKUPKX-", 0), std::string::npos) << e.path();
+}

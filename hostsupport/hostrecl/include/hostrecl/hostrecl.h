@@ -118,6 +118,21 @@ std::int32_t QPKWPRJL(const char* project, const char* group, const char* reserv
 // flags 0x10 keep the server's CCSID in the cache ("CCSID.SRV"), 0x80 refresh it.
 std::int32_t PkwSpecialCharsXlate(char* text, std::int32_t flags);
 std::int32_t AsciiEbcdicAscii(char* text, std::uint16_t ccsid);
+// Binary transfers of a workstation file to and from a host data member, in pieces through
+// QPKWSAPI: library, file, member, the workstation path, a description (not sent), attributes,
+// creation disposition and access (0: defaults), an option word (not read) and the flags (0x10
+// the cached copy COPY.SRV: a restore may use it, a save always reaches the host and then
+// refreshes it; 0x80 refresh). A restore backs the file up beside it under a new name and puts
+// it back when the transfer fails.
+std::int32_t QPKWSaveBinFile(const char* library, const char* file, const char* member, char* path,
+                             const char* text, std::uint32_t attributes, std::uint32_t disposition,
+                             std::uint32_t access, const char* option, std::int32_t flags);
+std::int32_t QPKWRestoreBinFile(const char* library, const char* file, const char* member,
+                                char* path, const char* text, std::uint32_t attributes,
+                                std::uint32_t disposition, std::uint32_t access,
+                                const char* option, std::int32_t flags);
+// 0 when `bytes` fit on the file system of the path's directory, else 1.
+std::int32_t NotEnoughDiskSpace(const char* path, std::int32_t bytes);
 // The record's data length of a host file (request 20 of QPKWSAPI); 0 on failure.
 std::int32_t GetRecordLength(std::int32_t* length, const char* file, const char* library,
                              const char* member);

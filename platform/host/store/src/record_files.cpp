@@ -491,9 +491,10 @@ Outcome projectProgram(Job& job, std::vector<Parameter>& ps) {
   status(block, fit < count ? 6 : 0, {}, {}, ccsid);
   return Outcome::normal();
 }
-// QPKWSAPI: the transfers of workstation files (not answered yet) and request 20, the record's
-// data length of a file at 104 (a source file's record length less its 12 bytes of sequence
-// number and date).
+// QPKWSAPI: binary saves (8 first piece, 9 the next) into a data member, binary restores (12,
+// 13) from it, and request 20, the record's data length of a file at 104 (a source file's
+// record length less its 12 bytes of sequence number and date). Text transfers are not
+// answered yet.
 Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
   if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
   int ccsid = job.ccsid();
@@ -504,7 +505,8 @@ Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
     status(block, *st, *st ? faultId : "", "QPKWSAPI", ccsid);
     return Outcome::normal();
   }
-  if (r.code != 20) {
+  bool binary = r.code == 8 || r.code == 9 || r.code == 12 || r.code == 13;
+  if (r.code != 20 && !binary) {
     status(block, 9, "CPF9899", "QPKWSAPI " + std::to_string(r.code), ccsid);
     return Outcome::normal();
   }
@@ -517,6 +519,31 @@ Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
     return Outcome::normal();
   }
   std::string from = where == "QTEMP" ? job.qtemp[r.file + " *FILE"].fromLibrary : where;
+  const std::string& server = job.server().name;
+  if (r.code == 8 || r.code == 9) {
+    // The first S bytes are kept (S, the size hint); request 8 with no data creates the member.
+    std::size_t keep = be32(block + 8);
+    bool ok = writeDataMember(server, from, r.file, r.format,
+                              std::string_view(reinterpret_cast<char*>(ps[1].data), r.length),
+                              r.code == 9, keep);
+    if (!ok) return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
+    status(block, 0, {}, {}, ccsid);
+    return Outcome::normal();
+  }
+  if (r.code == 12 || r.code == 13) {
+    // Pieces of at most the receiver, the position of the job's restore kept between them.
+    auto bytes = readDataMember(server, from, r.file, r.format);
+    if (!bytes) return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
+    TempObject& at = job.qtemp["QPKWSAPI *RESTORE"];
+    std::size_t pos = r.code == 12 || at.content.empty() ? 0 : std::stoul(at.content);
+    pos = std::min(pos, bytes->size());
+    std::size_t n = std::min(bytes->size() - pos, r.length);
+    std::memcpy(ps[1].data, bytes->data() + pos, n);
+    putBe32(block + 96, static_cast<std::uint32_t>(n));
+    at.content = std::to_string(pos + n);
+    status(block, pos + n < bytes->size() ? 6 : 0, {}, {}, ccsid);
+    return Outcome::normal();
+  }
   auto d = fileDescription(job.server().name, from, r.file);
   std::uint32_t length = d ? static_cast<std::uint32_t>(d->attribute == "SRC" ? d->recordLength - 12 : d->recordLength) : 0;
   putBe32(block + 104, length);

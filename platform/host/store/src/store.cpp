@@ -592,6 +592,29 @@ std::optional<std::vector<SourceRecord>> readMember(std::string_view server, std
   return decodeRecords(*bytes, d->recordLength);
 }
 
+bool writeDataMember(std::string_view server, std::string_view lib, std::string_view file,
+                     std::string_view member, std::string_view bytes, bool append,
+                     std::size_t keep) {
+  if (!fileExists(server, lib, file) || !validName(member)) return false;
+  std::string path = memberPath(server, lib, file, member, ".DATA");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (ok && keep) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) > keep)
+      ok = ::ftruncate(fd, static_cast<off_t>(keep)) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::string> readDataMember(std::string_view server, std::string_view lib,
+                                          std::string_view file, std::string_view member) {
+  if (!fileExists(server, lib, file) || !validName(member)) return std::nullopt;
+  return readWholeFile(memberPath(server, lib, file, member, ".DATA"));
+}
+
 bool writeMember(std::string_view server, std::string_view lib, std::string_view file,
                  std::string_view member, const std::vector<SourceRecord>& records) {
   auto d = fileDescription(server, lib, file);

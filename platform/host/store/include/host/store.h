@@ -182,6 +182,14 @@ bool setMemberInfo(std::string_view server, std::string_view lib, std::string_vi
                    std::string_view member, const MemberInfo& info);
 bool deleteMember(std::string_view server, std::string_view lib, std::string_view file,
                   std::string_view member);
+// A data member's bytes as a binary save left them (ours: exactly the bytes kept, so that a
+// restore gives the file back). `append` adds to what the member holds; `keep` (when not 0)
+// cuts the member to that many bytes.
+bool writeDataMember(std::string_view server, std::string_view lib, std::string_view file,
+                     std::string_view member, std::string_view bytes, bool append,
+                     std::size_t keep = 0);
+std::optional<std::string> readDataMember(std::string_view server, std::string_view lib,
+                                          std::string_view file, std::string_view member);
 
 // ---- Member locks -----------------------------------------------------------------------------
 // A 16-byte time stamp: 14 digits of the UTC date and time and a 2-digit counter, unique within
