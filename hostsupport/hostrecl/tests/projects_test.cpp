@@ -5,6 +5,8 @@
 
 #include "host_fixture.h"
 
+#include <sys/stat.h>
+
 using namespace hosttest;
 
 namespace {
@@ -198,4 +200,32 @@ TEST_F(Projects, BinarySaveAndRestore) {
   EXPECT_EQ(readFile(vant::testing::homeDir() + "/BACKUPKX.bin"), "mine");
   for (const auto& e : std::filesystem::directory_iterator(vant::testing::homeDir()))
     EXPECT_EQ(e.path().filename().string().rfind("BACKUPKX-", 0), std::string::npos) << e.path();
+}
+
+TEST(ReclFiles, OpenReadWriteCopy) {
+  std::string dir = vant::testing::homeDir() + "/files";
+  std::filesystem::create_directories(dir);
+  std::string a = dir + "/a.txt", b = dir + "/b.txt";
+  std::intptr_t h = -1;
+  EXPECT_EQ(AnyOpen(&h, a.c_str(), 0, 3, 0x80000000u, 0, nullptr), 1002);  // no such file
+  ASSERT_EQ(AnyOpen(&h, a.c_str(), 0, 2, 0xC0000000u, 0, nullptr), 0);
+  std::int32_t done = 0;
+  EXPECT_EQ(AnyWrite(&h, "hello", 5, &done), 0);
+  EXPECT_EQ(done, 5);
+  AnyClose(&h);
+  ASSERT_EQ(AnyOpen(&h, a.c_str(), 0, 3, 0x80000000u, 0, nullptr), 0);
+  char buf[16] = {};
+  EXPECT_EQ(AnyRead(&h, buf, 16, &done), 0);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(done)), "hello");
+  AnyClose(&h);
+  EXPECT_EQ(AnyOpen(&h, a.c_str(), 0, 1, 0x40000000u, 0, nullptr), 1110);  // exists already
+  EXPECT_EQ(AnyCopy(a.c_str(), b.c_str(), 0), 0);
+  std::ifstream in(b);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "hello");
+  EXPECT_EQ(AnyCopy(a.c_str(), b.c_str(), 1), 1110);
+  EXPECT_EQ(AnyCopy((dir + "/none").c_str(), b.c_str(), 0), 0);
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(AnyOpen(&h, (dir + "/fifo").c_str(), 0, 3, 0x80000000u, 0, nullptr), 1005);
+  EXPECT_EQ(NotEnoughDiskSpace(a.c_str(), 10), 0);
+  EXPECT_EQ(NotEnoughDiskSpace((dir + "/nodir/x").c_str(), 10), 1);
 }

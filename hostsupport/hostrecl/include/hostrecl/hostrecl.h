@@ -131,6 +131,18 @@ std::int32_t QPKWRestoreBinFile(const char* library, const char* file, const cha
                                 char* path, const char* text, std::uint32_t attributes,
                                 std::uint32_t disposition, std::uint32_t access,
                                 const char* option, std::int32_t flags);
+// Files by a handle: disposition 1 create new, 2 create always, 3 open existing, 4 open always,
+// 5 truncate existing; access 0x80000000 read, 0x40000000 write; attributes and share mode are
+// not needed here. 0 or SetDosRC of the error; only regular files are opened.
+std::int32_t AnyOpen(std::intptr_t* handle, const char* path, std::uint32_t attributes,
+                     std::uint32_t disposition, std::uint32_t access, std::uint32_t share,
+                     std::uint32_t* unused);
+std::int32_t AnyRead(std::intptr_t* handle, void* buffer, std::int32_t length, std::int32_t* done);
+std::int32_t AnyWrite(std::intptr_t* handle, const void* buffer, std::int32_t length,
+                      std::int32_t* done);
+std::int32_t AnyClose(std::intptr_t* handle);
+// A source that cannot be opened is skipped (0); the target is replaced unless failIfExists.
+std::int32_t AnyCopy(const char* source, const char* target, std::int32_t failIfExists);
 // 0 when `bytes` fit on the file system of the path's directory, else 1.
 std::int32_t NotEnoughDiskSpace(const char* path, std::int32_t bytes);
 // The record's data length of a host file (request 20 of QPKWSAPI); 0 on failure.
