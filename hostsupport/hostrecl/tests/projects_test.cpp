@@ -109,7 +109,10 @@ TEST_F(Projects, NamesFromTheServersCharacterSet) {
   EXPECT_STREQ(name, "ABC");
   std::string file = cacheRoot + "/SYS12C2/CCSID.SRV";
   char again[8] = {'\xC1', 0};
+  host::clearCallLog("SYS1");
   EXPECT_EQ(PkwSpecialCharsXlate(again, 0x10), 0);
+  EXPECT_EQ(PkwSpecialCharsXlate(again, 0x10), 0);
+  EXPECT_EQ(host::callCount("SYS1", "CCSID"), 1u);  // the second answers from CCSID.SRV
   std::ifstream in(file);
   std::string kept((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(kept, "37");
@@ -137,7 +140,7 @@ TEST_F(Projects, RecordLengthOfAFile) {
   std::int32_t length = -1;
   EXPECT_EQ(GetRecordLength(&length, "QRPGSRC", "MYLIB", "M1"), 0);
   EXPECT_EQ(length, 80);
-  auto log = host::callLog("SYS1");
+  auto log = programCalls("SYS1");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].name, "*LIBL/QPKWSAPI");
   EXPECT_EQ(log[0].descriptor, "366,2;0*356*3;356*10*3");

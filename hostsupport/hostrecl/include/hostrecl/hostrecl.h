@@ -131,6 +131,19 @@ std::int32_t QPKWRestoreBinFile(const char* library, const char* file, const cha
                                 char* path, const char* text, std::uint32_t attributes,
                                 std::uint32_t disposition, std::uint32_t access,
                                 const char* option, std::int32_t flags);
+// Text transfers: the workstation page and the server CCSID converted, CR LF line ends and
+// the host's record ends translated; `option` is the block's second option word on a save and,
+// as "*EXT", the plain line-end set on a restore. Flag 0x80000000 makes a save accept a cut
+// line (3003, reported at the end) and, like 0x08000000, a restore a conversion loss (6107).
+// A restore into a file of the extension TXC ends its lines with CR CR LF.
+std::int32_t QPKWSaveAsciiFile(const char* library, const char* file, const char* member,
+                               char* path, const char* text, std::uint32_t attributes,
+                               std::uint32_t disposition, std::uint32_t access, const char* option,
+                               std::int32_t flags);
+std::int32_t QPKWRestoreAsciiFile(const char* library, const char* file, const char* member,
+                                  char* path, const char* text, std::uint32_t attributes,
+                                  std::uint32_t disposition, std::uint32_t access,
+                                  const char* option, std::int32_t flags);
 // Files by a handle: disposition 1 create new, 2 create always, 3 open existing, 4 open always,
 // 5 truncate existing; access 0x80000000 read, 0x40000000 write; attributes and share mode are
 // not needed here. 0 or SetDosRC of the error; only regular files are opened.

@@ -10,6 +10,7 @@
 #include "host/store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -491,10 +492,51 @@ Outcome projectProgram(Job& job, std::vector<Parameter>& ps) {
   status(block, fit < count ? 6 : 0, {}, {}, ccsid);
   return Outcome::normal();
 }
-// QPKWSAPI: binary saves (8 first piece, 9 the next) into a data member, binary restores (12,
-// 13) from it, and request 20, the record's data length of a file at 104 (a source file's
-// record length less its 12 bytes of sequence number and date). Text transfers are not
-// answered yet.
+// Text save pieces (6 first, 7 the next): records end at FF FF and at the end of the piece (a
+// lone FF there ends its record too). Each is cut to `width`; `cut` tells whether one was longer.
+std::vector<std::string> textRecords(std::string_view data, std::size_t width, bool& cut) {
+  std::vector<std::string> out;
+  cut = false;
+  auto add = [&](std::string_view r) {
+    if (r.size() > width) cut = true;
+    out.emplace_back(r.substr(0, width));
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 1 < data.size();) {
+    if (data[i] == '\xFF' && data[i + 1] == '\xFF') {
+      add(data.substr(start, i - start));
+      i += 2;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < data.size()) {
+    std::string_view tail = data.substr(start);
+    if (tail.back() == '\xFF') tail.remove_suffix(1);
+    add(tail);
+  }
+  return out;
+}
+
+// A member as restore text: each record with its trailing blanks trimmed (an empty one keeps
+// one blank) and the host record end FF after it.
+std::string restoreText(const std::vector<std::string>& records) {
+  std::string out;
+  for (const auto& r : records) {
+    std::size_t n = r.size();
+    while (n > 0 && r[n - 1] == '\x40') --n;
+    out.append(r, 0, n);
+    if (n == 0) out += '\x40';
+    out += '\xFF';
+  }
+  return out;
+}
+
+// QPKWSAPI: text saves (6 first piece, 7 the next) into a member and text restores (10, 11)
+// from it; binary saves (8, 9) into a data member and binary restores (12, 13) from it; and
+// request 20, the record's data length of a file at 104 (a source file's record length less
+// its 12 bytes of sequence number and date).
 Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
   if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
   int ccsid = job.ccsid();
@@ -506,7 +548,8 @@ Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
     return Outcome::normal();
   }
   bool binary = r.code == 8 || r.code == 9 || r.code == 12 || r.code == 13;
-  if (r.code != 20 && !binary) {
+  bool text = r.code == 6 || r.code == 7 || r.code == 10 || r.code == 11;
+  if (r.code != 20 && !binary && !text) {
     status(block, 9, "CPF9899", "QPKWSAPI " + std::to_string(r.code), ccsid);
     return Outcome::normal();
   }
@@ -528,6 +571,81 @@ Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
                               r.code == 9, keep);
     if (!ok) return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
     status(block, 0, {}, {}, ccsid);
+    return Outcome::normal();
+  }
+  if (r.code == 6 || r.code == 7) {
+    auto d = fileDescription(server, from, r.file);
+    if (!d || d->recordLength <= (d->attribute == "SRC" ? 12 : 0))
+      return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
+    bool source = d->attribute == "SRC";
+    std::size_t width = static_cast<std::size_t>(d->recordLength) - (source ? 12 : 0);
+    bool cut = false;
+    auto records = textRecords(std::string_view(reinterpret_cast<char*>(ps[1].data), r.length), width, cut);
+    bool ok;
+    if (source) {
+      // Sequence numbers go on from the last piece of this save.
+      TempObject& next = job.qtemp["QPKWSAPI *SAVE"];
+      unsigned long sequence = r.code == 6 || next.content.empty() ? 0 : std::stoul(next.content);
+      std::string date = todayDate();
+      std::vector<SourceRecord> rs;
+      rs.reserve(records.size());
+      for (auto& data : records) {
+        sequence = std::min(sequence + 100, 999999ul);
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06lu", sequence);
+        rs.push_back({digits, date, std::move(data)});
+      }
+      next.content = std::to_string(sequence);
+      ok = r.code == 6 ? writeMember(server, from, r.file, r.format, rs)
+                       : appendMember(server, from, r.file, r.format, rs);
+    } else {
+      std::string bytes;
+      for (auto& data : records) {
+        data.resize(width, '\x40');
+        bytes += data;
+      }
+      ok = writeDataMember(server, from, r.file, r.format, bytes, r.code == 7);
+    }
+    if (!ok) return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
+    status(block, cut ? 3003 : 0, {}, {}, ccsid);
+    return Outcome::normal();
+  }
+  if (r.code == 10 || r.code == 11) {
+    // The member's text is made once, at the first piece; each piece holds whole records.
+    TempObject& kept = job.qtemp["QPKWSAPI *TEXT"];
+    TempObject& at = job.qtemp["QPKWSAPI *RESTORE"];
+    std::size_t pos = at.content.empty() ? 0 : std::stoul(at.content);
+    if (r.code == 10) {
+      auto d = fileDescription(server, from, r.file);
+      std::vector<std::string> records;
+      if (d && d->attribute == "SRC") {
+        auto rs = readMember(server, from, r.file, r.format);
+        if (!rs) return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
+        for (auto& one : *rs) records.push_back(std::move(one.data));
+      } else {
+        auto bytes = readDataMember(server, from, r.file, r.format);
+        if (!d || !bytes || d->recordLength <= 0)
+          return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
+        for (std::size_t at = 0; at < bytes->size(); at += static_cast<std::size_t>(d->recordLength))
+          records.push_back(bytes->substr(at, static_cast<std::size_t>(d->recordLength)));
+      }
+      kept.content = restoreText(records);
+      pos = 0;
+    }
+    const std::string& all = kept.content;
+    pos = std::min(pos, all.size());
+    std::size_t n = std::min(all.size() - pos, r.length);
+    if (pos + n < all.size()) {
+      std::size_t end = n == 0 ? std::string::npos : all.rfind('\xFF', pos + n - 1);
+      if (end != std::string::npos && end >= pos) n = end + 1 - pos;
+    }
+    std::memcpy(ps[1].data, all.data() + pos, n);
+    putBe32(block + 96, static_cast<std::uint32_t>(n));
+    pos += n;
+    at.content = std::to_string(pos);
+    bool more = pos < all.size();
+    if (!more) kept.content.clear();
+    status(block, more ? 6 : 0, {}, {}, ccsid);
     return Outcome::normal();
   }
   if (r.code == 12 || r.code == 13) {

@@ -627,6 +627,22 @@ bool writeMember(std::string_view server, std::string_view lib, std::string_view
   return setMemberInfo(server, lib, file, member, info);
 }
 
+bool appendMember(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view member, const std::vector<SourceRecord>& records) {
+  auto d = fileDescription(server, lib, file);
+  if (!d || !validName(member)) return false;
+  std::string path = memberPath(server, lib, file, member, ".MBR");
+  std::string bytes = encodeRecords(records, d->recordLength);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (!ok) return false;
+  MemberInfo info = memberInfo(server, lib, file, member).value_or(MemberInfo{});
+  info.changed = newStamp();
+  return setMemberInfo(server, lib, file, member, info);
+}
+
 std::optional<MemberInfo> memberInfo(std::string_view server, std::string_view lib,
                                      std::string_view file, std::string_view member) {
   if (!memberExists(server, lib, file, member)) return std::nullopt;

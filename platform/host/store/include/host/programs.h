@@ -106,7 +106,7 @@ CallResult runCommand(std::string_view server, std::string_view command);
 
 // ---- Test hooks -------------------------------------------------------------------------------
 struct CallLogEntry {
-  std::string kind;        // "PGM" or "CMD"
+  std::string kind;        // "PGM", "CMD" or "CCSID" (a CCSID query)
   std::string name;        // the program or command
   std::string descriptor;  // "total,count;offset*length*type;..." for programs
   std::string input;       // the input bytes in hex

@@ -176,6 +176,10 @@ std::optional<std::vector<SourceRecord>> readMember(std::string_view server, std
 // Replaces (or creates) the member's records; its change stamp becomes a new stamp.
 bool writeMember(std::string_view server, std::string_view lib, std::string_view file,
                  std::string_view member, const std::vector<SourceRecord>& records);
+// Adds the records at the member's end (creating it), without rewriting what it holds; its
+// change stamp becomes a new stamp.
+bool appendMember(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view member, const std::vector<SourceRecord>& records);
 std::optional<MemberInfo> memberInfo(std::string_view server, std::string_view lib,
                                      std::string_view file, std::string_view member);
 bool setMemberInfo(std::string_view server, std::string_view lib, std::string_view file,
