@@ -43,7 +43,9 @@ std::uint16_t reclCommRCToRC(std::int32_t code) {
 std::uint16_t reclMessageToRC(const char* id, const char* data) {
   char key[8] = {};
   if (id) std::memcpy(key, id, strnlen(id, 7));
+  // The data as 100 characters: a short text must not end the object-type tests early.
   std::string d = data ? std::string(data, strnlen(data, 100)) : std::string();
+  d.resize(100, ' ');
   auto is = [&](const char* ids) {
     for (const char* p = ids; *p; p += (p[7] ? 8 : 7))
       if (std::memcmp(p, key, 7) == 0) return true;

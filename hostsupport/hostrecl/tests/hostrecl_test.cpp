@@ -111,6 +111,8 @@ TEST(ReclBlock, CodeMappingsAndTheirSounds) {
                                                {"CPF2207", "CUSTFILE  FILE", 11, 0},
                                                {"CPF2207", "MYLIB     LIB", 16, 0},
                                                {"CPF2207", "PROG      PGM", 12, 10},
+                                               {"CPF2207", "MYLIB", 12, 10},  // data too short
+                                               {"CPF2207", "", 12, 10},
                                                {"CPF3C21", "", 19, 11},
                                                {"XYZ1234", "", 12, 10},
                                                {"       ", "", 0, 0},
