@@ -343,7 +343,8 @@ extern "C" std::int32_t QPKWRestoreBinFile(const char* library, const char* file
     Piece p = transfer(code, f, l, m, nullptr, static_cast<std::uint32_t>(kLargest), 0, 0, true);
     result = p.result;
     if (!(result == 0 || result == 22 || result == 3043 || result == 3102)) break;
-    if (p.returned > kLargest) {
+    // More to follow needs data in this piece, or the host would be asked forever.
+    if (p.returned > kLargest || (result == 22 && p.returned == 0)) {
       result = 9;
       break;
     }
@@ -502,7 +503,7 @@ extern "C" std::int32_t QPKWRestoreAsciiFile(const char* library, const char* fi
     Piece p = transfer(code, f, l, m, nullptr, kReceiver, 0, 0, true, kSpare, 28672);
     result = p.result;
     if (!(result == 0 || result == 22 || result == 3043 || result == 3102)) break;
-    if (p.returned > kReceiver) {
+    if (p.returned > kReceiver || (result == 22 && p.returned == 0)) {
       result = 9;
       break;
     }

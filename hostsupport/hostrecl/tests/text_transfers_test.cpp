@@ -265,3 +265,25 @@ TEST_F(TextTransfers, TheCachedCopy) {
   EXPECT_EQ(readFile(dir + "/d.txt"), std::string(40, 'S') + "\x1a");
   EXPECT_EQ(requests().size(), 1u);
 }
+
+TEST_F(TextTransfers, AHostThatSaysMoreButSendsNothingEndsTheRestore) {
+  // Status 6 (more follows) with no data, piece after piece: the restore must not go on forever.
+  fillMember({"A"});
+  host::FileDescription d;
+  d.attribute = "PF";
+  d.recordLength = 10;
+  ASSERT_TRUE(host::createFile("SYS1", "MYLIB", "DATA", d));
+  ASSERT_TRUE(host::writeDataMember("SYS1", "MYLIB", "DATA", "DATA", "0123456789", false));
+  writeFile(dir + "/t.txt", "kept\r\n");
+  writeFile(dir + "/b.bin", "kept");
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWSAPI", 11, 6));
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWSAPI", 13, 6));
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWSAPI", 10, 6));
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWSAPI", 12, 6));
+  EXPECT_EQ(restore("t.txt"), 9);
+  EXPECT_EQ(readFile(dir + "/t.txt"), "kept\r\n");
+  std::string path = dir + "/b.bin";
+  EXPECT_EQ(QPKWRestoreBinFile("MYLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 9);
+  EXPECT_EQ(readFile(path), "kept");
+  EXPECT_FALSE(backupLeft());
+}
