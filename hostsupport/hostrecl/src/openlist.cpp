@@ -239,9 +239,12 @@ extern "C" std::int32_t PkwRead(OpenListBlock block, char* output, std::uint16_t
   if (!index) return 260;
   bool values = block.rawBlock && get32(block.rawBlock, 20) == 6969;
   const unsigned char* list = values ? block.valueCodes : static_cast<unsigned char*>(block.textList);
-  if (!list) return 260;
-  std::int32_t entries = get32(list, 12);
-  if (entries <= 0) return 260;
+  std::int32_t entries = list ? get32(list, 12) : 0;
+  if (entries <= 0) {
+    // Values that are not there end too: the next read lists again.
+    if (block.rawBlock) set32(block.rawBlock, 20, 0);
+    return 260;
+  }
   if (*index >= entries) {
     *index = 0;
     if (block.rawBlock) set32(block.rawBlock, 20, 0);

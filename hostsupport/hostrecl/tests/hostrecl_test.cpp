@@ -378,6 +378,12 @@ TEST_F(Recl, OpenFieldValues) {
   std::memset(record, 0x77, sizeof record);
   PkwOpen("SYS1", nullptr, nullptr, refs, &block);
   EXPECT_EQ(std::string(record, 30), std::string(30, '\0'));
+  // A field without values: the first read ends the values and the next lists fields again.
+  value = 0;
+  EXPECT_EQ(PkwRead(block, out, sizeof out, &value), 260);
+  index = 0;
+  ASSERT_EQ(PkwRead(block, out, sizeof out, &index), 0);
+  EXPECT_EQ(std::string(out, 6), "CUSTNO");
   PkwClose(block);
 }
 
