@@ -232,3 +232,19 @@ TEST(ReclFiles, OpenReadWriteCopy) {
   EXPECT_EQ(NotEnoughDiskSpace(a.c_str(), 10), 0);
   EXPECT_EQ(NotEnoughDiskSpace((dir + "/nodir/x").c_str(), 10), 1);
 }
+
+TEST_F(Projects, AnEmptyBinaryFileComesBackEmpty) {
+  ASSERT_TRUE(host::createLibrary("SYS1", "APPLIB"));
+  host::FileDescription d;
+  d.attribute = "PF";
+  d.recordLength = 50;
+  ASSERT_TRUE(host::createFile("SYS1", "APPLIB", "DATA", d));
+  std::string source = vant::testing::homeDir() + "/empty.bin", target = vant::testing::homeDir() + "/empty.back";
+  std::ofstream(source, std::ios::binary).close();
+  std::string path = source;
+  EXPECT_EQ(QPKWSaveBinFile("APPLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 0);
+  path = target;
+  EXPECT_EQ(QPKWRestoreBinFile("APPLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(readFile(target), "");
+}

@@ -569,6 +569,8 @@ Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
     bool ok = writeDataMember(server, from, r.file, r.format,
                               std::string_view(reinterpret_cast<char*>(ps[1].data), r.length),
                               r.code == 9, keep);
+    // S = 0 is an empty file: nothing is kept (the store's 0 would keep everything).
+    if (ok && keep == 0) ok = writeDataMember(server, from, r.file, r.format, {}, false);
     if (!ok) return status(block, 1, "CPF9815", r.format, ccsid), Outcome::normal();
     status(block, 0, {}, {}, ccsid);
     return Outcome::normal();
