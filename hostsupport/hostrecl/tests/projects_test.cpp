@@ -248,3 +248,31 @@ TEST_F(Projects, AnEmptyBinaryFileComesBackEmpty) {
   EXPECT_TRUE(std::filesystem::exists(target));
   EXPECT_EQ(readFile(target), "");
 }
+
+TEST_F(Projects, ABinarySaveWithoutRecordLengthCreatesTheMemberFirst) {
+  ASSERT_TRUE(host::createLibrary("SYS1", "APPLIB"));
+  host::FileDescription d;
+  d.attribute = "PF";
+  d.recordLength = 50;
+  ASSERT_TRUE(host::createFile("SYS1", "APPLIB", "DATA", d));
+  // Request 20 answers a record length of 0, before and after the creation request.
+  ASSERT_TRUE(host::setStatusFault("SYS1", "QPKWSAPI", 20, 0));
+  std::string source = vant::testing::homeDir() + "/k.bin", target = vant::testing::homeDir() + "/k.back";
+  std::string bytes(1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(255 - i % 256);
+  std::ofstream(source, std::ios::binary) << bytes;
+  host::clearCallLog("SYS1");
+  std::string path = source;
+  EXPECT_EQ(QPKWSaveBinFile("APPLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 0);
+  std::vector<std::string> seen;
+  for (auto& e : calls("SYS1", "*LIBL/QPKWSAPI")) {
+    auto b = bytesOf(e.input);
+    seen.push_back(std::to_string((b[0] << 8) | b[1]) + ":" + std::to_string(be32At(b, 4)) + ":" +
+                   std::to_string(be32At(b, 104)));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"20:10:0", "8:0:132", "20:10:0", "8:864:144", "9:137:144"}));
+  ASSERT_TRUE(host::clearFaults("SYS1"));
+  path = target;
+  EXPECT_EQ(QPKWRestoreBinFile("APPLIB", "DATA", "DATA", path.data(), "", 0, 0, 0, "", 0), 0);
+  EXPECT_EQ(readFile(target), bytes);
+}
