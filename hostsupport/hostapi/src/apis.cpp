@@ -117,8 +117,10 @@ void userInformationGroups(unsigned char* r, std::int32_t length) {
   std::int64_t groups = g.value(588);
   if (groups < 0 || groups * 10 > length) return;
   if (!g.text(g.value(584), static_cast<std::int32_t>(10 * groups))) return;
+  // The path structure's offset comes from the host: only one inside the receiver is used.
   std::int32_t path = g.value(600);
-  if (g.value(604) >= 20) g.text(path + 4, 7) && g.i32(path + 12) && g.i32(path + 16);
+  if (g.value(604) >= 20 && path >= 0 && path <= length - 20)
+    g.text(path + 4, 7) && g.i32(path + 12) && g.i32(path + 16);
 }
 
 void systemValueGroups(unsigned char* r, std::int32_t length) {

@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, std::string>> levels(const char* server, cons
       continue;
     }
     std::string n = level(names[i], 10);
-    path += "/" + ShortenName(n.c_str());
+    path += '/';
+    path += ShortenName(n.c_str());
     out.emplace_back(path, n);
   }
   return out;
@@ -112,9 +113,10 @@ std::size_t readAll(int fd, char* buffer, std::size_t length) {
 }
 }  // namespace
 
-bool cacheLevelsUsable(const char* server, const char* name1) {
-  const char* names[] = {name1};
-  for (const auto& [dir, name] : levels(server, names, 1, true)) {
+bool cacheLevelsUsable(const char* server, const char* name1, const char* name2,
+                       const char* name3) {
+  const char* names[] = {name1, name2, name3};
+  for (const auto& [dir, name] : levels(server, names, 3, true)) {
     auto o = owner(dir);
     if (o && *o != name) return false;
   }
@@ -136,10 +138,10 @@ std::int32_t readCache(const std::string& path, std::string& data) {
 }
 
 std::int32_t writeCache(const char* server, const char* name1, const std::string& path,
-                        const std::string& data) {
-  if (!cacheLevelsUsable(server, name1)) return 46;
-  CreateCacheDir(server, name1, nullptr, nullptr, nullptr);
-  if (!cacheLevelsUsable(server, name1)) return 46;
+                        const std::string& data, const char* name2, const char* name3) {
+  if (!cacheLevelsUsable(server, name1, name2, name3)) return 46;
+  CreateCacheDir(server, name1, name2, name3, nullptr);
+  if (!cacheLevelsUsable(server, name1, name2, name3)) return 46;
   std::string file(32, '\0');
   std::int32_t total = static_cast<std::int32_t>(data.size() + 32);
   std::memcpy(file.data(), &total, 4);
@@ -177,8 +179,14 @@ std::int32_t BuildCacheDirName(std::string& result, const char* server, const ch
   result = root.empty() ? std::string() : root + "/";
   if (server) result += ShortenName(level(server, 17).c_str());
   for (const char* n : {name1, name2, name3, name4})
-    if (n) result += "/" + ShortenName(level(n, 10).c_str());
-  if (file) result += "/" + level(file, 12);
+    if (n) {
+      result += '/';
+      result += ShortenName(level(n, 10).c_str());
+    }
+  if (file) {
+    result += '/';
+    result += level(file, 12);
+  }
   return 0;
 }
 

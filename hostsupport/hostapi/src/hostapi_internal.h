@@ -61,7 +61,8 @@ std::int32_t callHostApi(const std::string& api, const std::vector<ApiParameter>
 
 // The cache levels of a server (and a first name) are this name's own: no other name that
 // shortens to the same directory made them.
-bool cacheLevelsUsable(const char* server, const char* name1);
+bool cacheLevelsUsable(const char* server, const char* name1, const char* name2 = nullptr,
+                       const char* name3 = nullptr);
 // Reads a cache file by the reading rules: 0 with the data after the header, 44 for a file of
 // 10,000,000 bytes or more, 45 when there is no usable file (missing, or its header's size is
 // not the file's).
@@ -69,7 +70,8 @@ std::int32_t readCache(const std::string& path, std::string& data);
 // Creates the levels and writes the header and the data at once; 46 when the levels belong to
 // another name or the file cannot be written.
 std::int32_t writeCache(const char* server, const char* name1, const std::string& path,
-                        const std::string& data);
+                        const std::string& data, const char* name2 = nullptr,
+                        const char* name3 = nullptr);
 
 // Copies the seven values of a QWCRSVAL receiver in workstation form, every entry read inside
 // `size`, each value cut to its output's width (QDATE 6, QDATFMT 3, the others 1).

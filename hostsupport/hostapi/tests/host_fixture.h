@@ -56,6 +56,14 @@ inline std::int32_t i32At(const void* p, std::size_t at) {
   return v;
 }
 
+// The log's program and command calls, without its CCSID queries.
+inline std::vector<host::CallLogEntry> programCalls(const std::string& server) {
+  std::vector<host::CallLogEntry> out;
+  for (auto& e : host::callLog(server))
+    if (e.kind != "CCSID") out.push_back(e);
+  return out;
+}
+
 // The log's entries for one program ("*LIBL/QLICHGLL") or command word ("ADDLIBLE").
 inline std::vector<host::CallLogEntry> calls(const std::string& server, const std::string& what) {
   std::vector<host::CallLogEntry> out;

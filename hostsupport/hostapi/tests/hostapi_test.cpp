@@ -268,10 +268,12 @@ TEST_F(Discipline, SuccessSendsFieldsAndCopiesBack) {
   EXPECT_EQ(std::memcmp(receiver, "\x00\x00\x00\x2A", 4), 0);
   EXPECT_TRUE(processed);
   EXPECT_EQ(error.available, 0);
+  // The call asks the server's CCSID first, then runs the program once.
   auto log = platform::host::callLog("SYS1");
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].name, "*LIBL/TESTAPI");
-  EXPECT_EQ(log[0].descriptor, "136,4;0*8*2;8*4*3;12*8*3;20*116*3");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].kind, "CCSID");
+  EXPECT_EQ(log[1].name, "*LIBL/TESTAPI");
+  EXPECT_EQ(log[1].descriptor, "136,4;0*8*2;8*4*3;12*8*3;20*116*3");
   // Without an error code the count is one less: the host gets three parameters.
   EXPECT_EQ(call(false), 0);
   EXPECT_EQ(seen, 3u);

@@ -269,7 +269,7 @@ TEST_F(Lists, LongListInPieces) {
   ASSERT_TRUE(host::clearFaults("SYS1"));
   host::clearCallLog("SYS1");
   EXPECT_EQ(list("*ALL      QSYS", "*LIB", all, 0), 0);
-  auto log = host::callLog("SYS1");
+  auto log = programCalls("SYS1");
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0].name, "*LIBL/QLICHGLL");
   EXPECT_EQ(log[1].name, "*LIBL/QPKWOBJL");

@@ -218,3 +218,33 @@ TEST_F(Wrappers, ErrorCodeStaysWithinBytesProvided) {
   EXPECT_EQ(small.e.reserved, 0);
   EXPECT_EQ(std::string(small.e.exceptionData, 4), "yyyy");
 }
+
+TEST_F(Wrappers, UserInformationOffsetsFromTheHostAreChecked) {
+  // A user-information program found before QSYS answers offsets at the end of the i32 range:
+  // the receiver's post-processing must stay inside it and not overflow on them.
+  ASSERT_TRUE(host::createLibrary("SYS1", "FAKE"));
+  ASSERT_TRUE(host::createObject("SYS1", "FAKE", {"QSYRUSRI", "*PGM", "FAKEUSRI", ""}));
+  for (std::uint32_t path : {0x7FFFFFFFu, 0x7FFFFFF0u, 0x80000000u}) {
+    host::registerProgram("FAKEUSRI", [path](host::Job&, std::vector<host::Parameter>& ps) {
+      std::uint8_t* r = ps[0].data;
+      std::size_t n = ps[0].size;
+      auto put = [&](std::size_t at, std::uint32_t v) {
+        if (at + 4 > n) return;
+        for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+      };
+      put(0, static_cast<std::uint32_t>(n));
+      put(4, static_cast<std::uint32_t>(n));
+      put(584, 620);
+      put(588, 1);
+      put(600, path);
+      put(604, 40);
+      return host::Outcome::normal();
+    });
+    server("SYS1", {"FAKE", "QSYS"}, "", {"QGPL"});
+    SetServer("SYS1");
+    error_code e = error();
+    std::vector<unsigned char> r(1024, 0);
+    EXPECT_EQ(QSYRUSRI(r.data(), 1024, "USRI0300", "*CURRENT", &e), 0) << path;
+    EXPECT_EQ(static_cast<std::uint32_t>(i32At(r.data(), 600)), path);
+  }
+}

@@ -115,7 +115,13 @@ extern "C" std::int32_t HCXC_Get_Server_CCSID(const char* server, std::uint16_t*
   auto config = name.empty() ? std::nullopt : platform::host::loadServer(name);
   if (!config) return platform::host::kRcUnknownServer;
   if (!config->reachable) return platform::host::kRcUnreachable;
-  if (auto f = platform::host::fault(name, "CCSID")) return *f;
+  // A query that reaches the server is logged, so that tests count host contacts.
+  if (auto f = platform::host::fault(name, "CCSID")) {
+    platform::host::logCall(name, {"CCSID", "CCSID", {}, {}, *f, "REFUSED"});
+    return *f;
+  }
+  platform::host::logCall(name, {"CCSID", "CCSID", {}, {}, platform::host::kRcOk,
+                                 std::to_string(config->ccsid)});
   *ccsid = static_cast<std::uint16_t>(config->ccsid);
   return platform::host::kRcOk;
 }

@@ -5,6 +5,7 @@
 #include "host/convert.h"
 #include "host/programs.h"
 #include "host/store.h"
+#include "platform/system/codepage.h"
 #include "platform/system/processes.h"
 #include "vant_testing/home.h"
 
@@ -270,6 +271,45 @@ TEST_F(HostReqHost, ServerCcsidAndConversions) {
   std::string value = "x";
   HCXR_getEnv(value, "VANT_NO_SUCH_SETTING");
   EXPECT_EQ(value, "");
+}
+
+TEST_F(HostReqHost, TextConversionsMakeTheRecordEndALineEnd) {
+  // FF becomes 127 on pages 900 and above and 218 below; the byte that gave it takes FF's
+  // image, and both directions stay permutations. The BPString forms keep the tables.
+  for (int page : {1252, 850}) {
+    platform::system::setWorkstationCodePage(page);
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+    std::string text = all, plain = all;
+    ASSERT_EQ(HCXR_Convert_String_From_Ccsid(text.data(), 256, 37), 0);
+    ASSERT_EQ(HCXR_Convert_BPString_From_Ccsid(plain.data(), 256, 37), 0);
+    unsigned char end = page >= 900 ? 127 : 218;
+    EXPECT_EQ(static_cast<unsigned char>(text[0xFF]), end) << page;
+    EXPECT_EQ(static_cast<unsigned char>(plain[0xFF]), platform::host::conversionTables(37)->fromHost[0xFF]);
+    for (int b = 0; b < 256; ++b) {
+      auto i = static_cast<std::size_t>(b);
+      if (static_cast<unsigned char>(plain[i]) == end) {
+        EXPECT_EQ(text[i], plain[0xFF]) << page;
+      } else if (b != 0xFF) {
+        EXPECT_EQ(text[i], plain[i]) << page << " " << b;
+      }
+    }
+    ASSERT_EQ(HCXR_Convert_String_To_Ccsid(text.data(), 256, 37), 0);
+    EXPECT_EQ(text, all) << page;
+    std::string c(1, static_cast<char>(end));
+    ASSERT_EQ(HCXR_Convert_String_To_Ccsid(c.data(), 1, 37), 0);
+    EXPECT_EQ(c, "\xFF");
+  }
+  platform::system::setWorkstationCodePage(0);
+  // The server's CCSID queries are logged when they reach it.
+  platform::host::clearCallLog("SYS1");
+  std::uint16_t ccsid = 0;
+  EXPECT_EQ(HCXC_Get_Server_CCSID("SYS1", &ccsid), 0);
+  EXPECT_EQ(platform::host::callCount("SYS1", "CCSID"), 1u);
+  ASSERT_TRUE(platform::host::setFault("SYS1", "CCSID", 10));
+  EXPECT_EQ(HCXC_Get_Server_CCSID("SYS1", &ccsid), 10);
+  EXPECT_EQ(platform::host::callCount("SYS1", "CCSID"), 2u);
+  EXPECT_EQ(platform::host::callLog("SYS1").back().code, 10);
 }
 
 TEST_F(HostReqHost, RunServerProgramDescriptorsAndReturnBlock) {

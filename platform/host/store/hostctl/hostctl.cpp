@@ -5,8 +5,10 @@
 //   hostctl sysval SERVER NAME VALUE
 //   hostctl object SERVER LIB NAME TYPE [-attr A] [-text T] [-size N] [-status C]
 //   hostctl profile SERVER USER [-curlib LIB] [-text T]
+//   hostctl describe SERVER LIB FILE DESC   (DESC: a local file of the text form, README.md)
+//   hostctl project SERVER PRJ [GRP [PART]] [-type T]
 //   hostctl library SERVER LIB [-text T]
-//   hostctl file SERVER LIB FILE [-rcdlen N] [-text T]
+//   hostctl file SERVER LIB FILE [-rcdlen N] [-text T] [-attr SRC|PF|LF|DSPF]
 //   hostctl member SERVER LIB/FILE(MBR) LOCALFILE [-type T] [-text T] [-seq]
 //   hostctl program SERVER LIB PGM HANDLER
 //   hostctl list [SERVER [LIB [FILE]]]
@@ -100,7 +102,8 @@ std::vector<std::string> splitWords(const std::string& s) {
 }
 
 const char kUsage[] =
-    "usage: hostctl server|sysval|object|profile|library|file|member|part|parts|program|list|"
+    "usage: hostctl server|sysval|object|profile|describe|project|library|file|member|part|parts|"
+    "program|list|"
     "calls|fault ...\n"
     "Sets up and lists the emulated host:\n"
     "  server NAME [-ccsid N] [-user U] [-curlib L] [-syslibl \"L1 L2\"] [-usrlibl \"L1 L2\"]\n"
@@ -108,6 +111,8 @@ const char kUsage[] =
     "  sysval SERVER NAME VALUE\n"
     "  object SERVER LIB NAME TYPE [-attr A] [-text T] [-size N] [-status C]\n"
     "  profile SERVER USER [-curlib LIB] [-text T]\n"
+    "  describe SERVER LIB FILE DESCFILE\n"
+    "  project SERVER PRJ [GRP [PART]] [-type T]\n"
     "  library SERVER LIB [-text T]\n"
     "  file SERVER LIB FILE [-rcdlen N] [-text T]\n"
     "  member SERVER LIB/FILE(MBR) TEXTFILE [-seq] [-type T] [-text T]\n"
@@ -207,6 +212,20 @@ int main(int argc, char** argv) {
     }
     return saveServer(*c) ? 0 : fail("the server cannot be written");
   }
+  if (cmd == "project") {
+    if (a.words.size() < 2 || a.words.size() > 4) return usage();
+    ProjectEntry e{a.words[1], a.words.size() > 2 ? a.words[2] : "", a.words.size() > 3 ? a.words[3] : "",
+                   opt("-type")};
+    return saveProjectEntry(upper(a.words[0]), e) ? 0 : fail("the project entry cannot be kept");
+  }
+  if (cmd == "describe") {
+    if (!need(4)) return usage();
+    auto text = readWholeFile(a.words[3]);
+    if (!text) return fail("cannot read " + a.words[3]);
+    return describeFile(upper(a.words[0]), upper(a.words[1]), upper(a.words[2]), *text)
+               ? 0
+               : fail("no file " + a.words[1] + "/" + a.words[2] + " on " + a.words[0]);
+  }
   if (cmd == "library") {
     if (!need(2)) return usage();
     if (!loadServer(upper(a.words[0]))) return fail("no server " + a.words[0]);
@@ -222,6 +241,7 @@ int main(int argc, char** argv) {
       return fail("the record length must be 13 to 32766");
     d.recordLength = static_cast<int>(v);
     d.text = opt("-text");
+    if (!opt("-attr").empty()) d.attribute = upper(opt("-attr"));
     return createFile(upper(a.words[0]), upper(a.words[1]), upper(a.words[2]), d)
                ? 0
                : fail("the file cannot be made (server, library and name must exist and be valid)");

@@ -386,11 +386,49 @@ std::optional<std::int32_t> fault(std::string_view server, std::string_view targ
   auto text = readWholeFile(faultPath(server));
   if (!text) return std::nullopt;
   std::istringstream in(*text);
-  std::string t;
-  long long code;
+  std::string line;
   std::string want = upper(target);
-  while (in >> t >> code)
-    if (t == want && code >= INT32_MIN && code <= INT32_MAX) return static_cast<std::int32_t>(code);
+  // Line by line: a status rule ("PGM:CODE status N") is not a code rule.
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string t, c, more;
+    if (!(words >> t >> c) || (words >> more) || t != want) continue;
+    char* end = nullptr;
+    long long code = std::strtoll(c.c_str(), &end, 10);
+    if (*end == '\0' && code >= INT32_MIN && code <= INT32_MAX) return static_cast<std::int32_t>(code);
+  }
+  return std::nullopt;
+}
+
+bool setStatusFault(std::string_view server, std::string_view program, unsigned request,
+                    unsigned status, std::string_view messageId) {
+  if (!loadServer(server) || !validName(upper(program)) || status > 65535 || messageId.size() != 7 ||
+      !validName(upper(messageId)))
+    return false;
+  std::string text = readWholeFile(faultPath(server)).value_or("");
+  text += upper(program) + ":" + std::to_string(request) + " status " + std::to_string(status) +
+          " " + upper(messageId) + "\n";
+  return platform::system::replaceFile(faultPath(server), text);
+}
+
+std::optional<unsigned> statusFault(std::string_view server, std::string_view program,
+                                    unsigned request, std::string* messageId) {
+  if (!validServerName(server)) return std::nullopt;
+  auto text = readWholeFile(faultPath(server));
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
+  std::string line, want = upper(program) + ":" + std::to_string(request);
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string t, word;
+    long status = -1;
+    if (words >> t >> word >> status && t == want && word == "status" && status >= 0 && status <= 65535) {
+      std::string id;
+      words >> id;
+      if (messageId) *messageId = id.size() == 7 ? id : "CPF9899";
+      return static_cast<unsigned>(status);
+    }
+  }
   return std::nullopt;
 }
 

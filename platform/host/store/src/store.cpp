@@ -302,6 +302,41 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
   return platform::system::replaceFile(below(serverDirectory(server), "parts"), text);
 }
 
+std::vector<ProjectEntry> projectEntries(std::string_view server) {
+  std::vector<ProjectEntry> out;
+  if (!loadServer(server)) return out;
+  auto text = readWholeFile(below(serverDirectory(server), "projects"));
+  if (!text) return out;
+  std::istringstream in(*text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i)
+      if (i == line.size() || line[i] == '\t') {
+        f.push_back(line.substr(start, i - start));
+        start = i + 1;
+      }
+    if (f.size() == 4 && !f[0].empty()) out.push_back({f[0], f[1], f[2], f[3]});
+  }
+  return out;
+}
+
+bool saveProjectEntry(std::string_view server, const ProjectEntry& e) {
+  if (!loadServer(server) || e.project.empty() || !partField(e.project, 32) ||
+      !partField(e.group, 32) || !partField(e.part, 10) || !partField(e.type, 32) ||
+      (!e.part.empty() && (e.group.empty() || e.type.size() > 10)))
+    return false;
+  auto all = projectEntries(server);
+  std::erase_if(all, [&](const ProjectEntry& p) {
+    return p.project == e.project && p.group == e.group && p.part == e.part;
+  });
+  all.push_back(e);
+  std::string text;
+  for (const auto& p : all) text += p.project + "\t" + p.group + "\t" + p.part + "\t" + p.type + "\n";
+  return platform::system::replaceFile(below(serverDirectory(server), "projects"), text);
+}
+
 bool libraryExists(std::string_view server, std::string_view lib) {
   return validServerName(server) && validName(lib) &&
          fs::exists(below(libDir(server, lib), kLibraryMarker));
@@ -349,6 +384,18 @@ bool createFile(std::string_view server, std::string_view lib, std::string_view 
     for (const auto& k : f.keys) o << "key=" << oneLine(k) << "\n";
   }
   return platform::system::replaceFile(below(fileDir(server, lib, file), kFileMarker), o.str());
+}
+
+bool describeFile(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view text) {
+  if (!fileExists(server, lib, file)) return false;
+  return platform::system::replaceFile(below(fileDir(server, lib, file), ".DESC"), text);
+}
+
+std::optional<std::string> fileDescriptionText(std::string_view server, std::string_view lib,
+                                               std::string_view file) {
+  if (!fileExists(server, lib, file)) return std::nullopt;
+  return readWholeFile(below(fileDir(server, lib, file), ".DESC"));
 }
 
 std::optional<FileDescription> fileDescription(std::string_view server, std::string_view lib,
@@ -435,8 +482,17 @@ ObjectDetails objectDetails(std::string_view server, std::string_view lib, std::
                             std::string_view type) {
   ObjectDetails d;
   std::string suffix = typeSuffix(type);
-  if (!libraryExists(server, lib) || !validName(name) || !validName(suffix) || suffix == "FILE" ||
-      suffix == "LIB")
+  if (suffix == "FILE") {
+    // A file's size is the "size" line of its description.
+    auto text = fileDescriptionText(server, lib, name);
+    std::istringstream in(text.value_or(""));
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("size ", 0) == 0 && line.size() < 24 && isDigits(line.substr(5)) && line.size() > 5)
+        d.size = std::atoll(line.c_str() + 5);
+    return d;
+  }
+  if (!libraryExists(server, lib) || !validName(name) || !validName(suffix) || suffix == "LIB")
     return d;
   auto keys = readKeys(below(libDir(server, lib), std::string(name) + "." + suffix));
   std::string size = keyValue(keys, "size");
@@ -536,6 +592,29 @@ std::optional<std::vector<SourceRecord>> readMember(std::string_view server, std
   return decodeRecords(*bytes, d->recordLength);
 }
 
+bool writeDataMember(std::string_view server, std::string_view lib, std::string_view file,
+                     std::string_view member, std::string_view bytes, bool append,
+                     std::size_t keep) {
+  if (!fileExists(server, lib, file) || !validName(member)) return false;
+  std::string path = memberPath(server, lib, file, member, ".DATA");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (ok && keep) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) > keep)
+      ok = ::ftruncate(fd, static_cast<off_t>(keep)) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::string> readDataMember(std::string_view server, std::string_view lib,
+                                          std::string_view file, std::string_view member) {
+  if (!fileExists(server, lib, file) || !validName(member)) return std::nullopt;
+  return readWholeFile(memberPath(server, lib, file, member, ".DATA"));
+}
+
 bool writeMember(std::string_view server, std::string_view lib, std::string_view file,
                  std::string_view member, const std::vector<SourceRecord>& records) {
   auto d = fileDescription(server, lib, file);
@@ -543,6 +622,22 @@ bool writeMember(std::string_view server, std::string_view lib, std::string_view
   if (!platform::system::replaceFile(memberPath(server, lib, file, member, ".MBR"),
                                      encodeRecords(records, d->recordLength)))
     return false;
+  MemberInfo info = memberInfo(server, lib, file, member).value_or(MemberInfo{});
+  info.changed = newStamp();
+  return setMemberInfo(server, lib, file, member, info);
+}
+
+bool appendMember(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view member, const std::vector<SourceRecord>& records) {
+  auto d = fileDescription(server, lib, file);
+  if (!d || !validName(member)) return false;
+  std::string path = memberPath(server, lib, file, member, ".MBR");
+  std::string bytes = encodeRecords(records, d->recordLength);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (!ok) return false;
   MemberInfo info = memberInfo(server, lib, file, member).value_or(MemberInfo{});
   info.changed = newStamp();
   return setMemberInfo(server, lib, file, member, info);

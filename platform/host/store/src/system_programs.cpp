@@ -13,8 +13,13 @@
 
 namespace emulated {
 
-// The toolset's object list program (object_list.cpp).
+// The toolset's object list program (object_list.cpp) and record-access programs
+// (record_files.cpp).
 Outcome objectListProgram(Job& job, std::vector<Parameter>& ps);
+Outcome recordFileProgram(Job& job, std::vector<Parameter>& ps);
+Outcome recordDisplayProgram(Job& job, std::vector<Parameter>& ps);
+Outcome recordProjectProgram(Job& job, std::vector<Parameter>& ps);
+Outcome recordTransferProgram(Job& job, std::vector<Parameter>& ps);
 
 Outcome apiError(const Parameter* error, int ccsid, const std::string& id, const std::string& data) {
   if (!error || error->size < 4) return Outcome::escape(id, data);
@@ -511,7 +516,9 @@ const SystemProgram kPrograms[] = {
     {"QSYS", "QWCCVTDT", convertDateTime},      {"QSYS", "QLICHGLL", changeLibraryList},
     {"QSYS", "QUSCRTUS", createUserSpace},      {"QSYS", "QUSDLTUS", deleteUserSpace},
     {"QSYS", "QUSPTRUS", pointerToUserSpace},   {"QSYS", "QUSRTVUS", retrieveUserSpace},
-    {"QVANT", "QPKWOBJL", objectListProgram},
+    {"QVANT", "QPKWOBJL", objectListProgram},   {"QVANT", "QPKWFILE", recordFileProgram},
+    {"QVANT", "QPKWDSPF", recordDisplayProgram}, {"QVANT", "QPKWPAPI", recordProjectProgram},
+    {"QVANT", "QPKWSAPI", recordTransferProgram},
 };
 }  // namespace
 

@@ -31,7 +31,7 @@ extern "C" {
 std::int32_t HCXC_Run_Server_Pgm(const char* program, const char* server, void* descriptor,
                                  void* data, void* returnBlock);
 
-// The server's CCSID; 0 on success.
+// The server's CCSID; 0 on success. A query that reaches the server is logged as kind "CCSID".
 std::int32_t HCXC_Get_Server_CCSID(const char* server, std::uint16_t* ccsid);
 
 // Runs one host CL command on the server (ADDLIBLE, CRTDUPOBJ, CALL).

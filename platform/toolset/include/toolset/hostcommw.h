@@ -4,7 +4,10 @@
 //
 // The conversions use the tables of the CCSID (platform/host/convert.h); they answer 0, or 18
 // when the CCSID has no tables or a fault "CONVERT" is injected on the server this thread last
-// named in a hostcomm call.
+// named in a hostcomm call. The String forms, which the text transfers use, differ in one
+// pair: the host's record end FF becomes 127 on workstation pages 900 and above and 218 below
+// (a line end there), and the byte that had that image takes FF's; the BPString forms keep
+// the tables as they are.
 #include "toolset/hostcomm.h"
 
 #include <cstdint>

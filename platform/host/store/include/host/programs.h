@@ -106,7 +106,7 @@ CallResult runCommand(std::string_view server, std::string_view command);
 
 // ---- Test hooks -------------------------------------------------------------------------------
 struct CallLogEntry {
-  std::string kind;        // "PGM" or "CMD"
+  std::string kind;        // "PGM", "CMD" or "CCSID" (a CCSID query)
   std::string name;        // the program or command
   std::string descriptor;  // "total,count;offset*length*type;..." for programs
   std::string input;       // the input bytes in hex
@@ -128,5 +128,14 @@ void clearCallLog(std::string_view server);
 bool setFault(std::string_view server, std::string_view target, std::int32_t code);
 bool clearFaults(std::string_view server);
 std::optional<std::int32_t> fault(std::string_view server, std::string_view target);
+// Status rules of the record-access programs: every request `request` to `program` (QPKWFILE,
+// QPKWDSPF) answers the status word, with the message CPF9899 in the block; a line
+// "PGM:REQUEST status N" of the faults file.
+// The message id (default CPF9899) goes to the block with the status; for QPKWPAPI a rule
+// also leaves the receiver without its "V" header.
+bool setStatusFault(std::string_view server, std::string_view program, unsigned request,
+                    unsigned status, std::string_view messageId = "CPF9899");
+std::optional<unsigned> statusFault(std::string_view server, std::string_view program,
+                                    unsigned request, std::string* messageId = nullptr);
 
 }  // namespace platform::host

@@ -92,6 +92,13 @@ struct FileDescription {
 };
 
 bool fileExists(std::string_view server, std::string_view lib, std::string_view file);
+// The full description of a file's formats and fields as the record-access programs report
+// them, in the text form of README.md ("hostctl describe"); stored beside the file's marker.
+// False when the file does not exist.
+bool describeFile(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view text);
+std::optional<std::string> fileDescriptionText(std::string_view server, std::string_view lib,
+                                               std::string_view file);
 bool createFile(std::string_view server, std::string_view lib, std::string_view file,
                 const FileDescription& description);
 std::optional<FileDescription> fileDescription(std::string_view server, std::string_view lib,
@@ -131,6 +138,16 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part);
 std::optional<LibraryPart> findLibraryPart(std::string_view server, std::string_view name);
 std::vector<LibraryPart> libraryParts(std::string_view server);
 
+// ---- Projects ---------------------------------------------------------------------------------
+// The application development manager's projects, their groups and the parts of a group: a
+// project has an empty group and part, a group an empty part. Names up to 32 characters (parts
+// 10), a type up to 32 (parts 10); no tab or line end.
+struct ProjectEntry {
+  std::string project, group, part, type;
+};
+bool saveProjectEntry(std::string_view server, const ProjectEntry& entry);
+std::vector<ProjectEntry> projectEntries(std::string_view server);
+
 // ---- Members ----------------------------------------------------------------------------------
 // One record of a source member: sequence number and date as 6 digits each, data in EBCDIC.
 struct SourceRecord {
@@ -159,12 +176,24 @@ std::optional<std::vector<SourceRecord>> readMember(std::string_view server, std
 // Replaces (or creates) the member's records; its change stamp becomes a new stamp.
 bool writeMember(std::string_view server, std::string_view lib, std::string_view file,
                  std::string_view member, const std::vector<SourceRecord>& records);
+// Adds the records at the member's end (creating it), without rewriting what it holds; its
+// change stamp becomes a new stamp.
+bool appendMember(std::string_view server, std::string_view lib, std::string_view file,
+                  std::string_view member, const std::vector<SourceRecord>& records);
 std::optional<MemberInfo> memberInfo(std::string_view server, std::string_view lib,
                                      std::string_view file, std::string_view member);
 bool setMemberInfo(std::string_view server, std::string_view lib, std::string_view file,
                    std::string_view member, const MemberInfo& info);
 bool deleteMember(std::string_view server, std::string_view lib, std::string_view file,
                   std::string_view member);
+// A data member's bytes as a binary save left them (ours: exactly the bytes kept, so that a
+// restore gives the file back). `append` adds to what the member holds; `keep` (when not 0)
+// cuts the member to that many bytes.
+bool writeDataMember(std::string_view server, std::string_view lib, std::string_view file,
+                     std::string_view member, std::string_view bytes, bool append,
+                     std::size_t keep = 0);
+std::optional<std::string> readDataMember(std::string_view server, std::string_view lib,
+                                          std::string_view file, std::string_view member);
 
 // ---- Member locks -----------------------------------------------------------------------------
 // A 16-byte time stamp: 14 digits of the UTC date and time and a 2-digit counter, unique within
