@@ -405,8 +405,25 @@ IRadioButton& IRadioButton::click() {
 
 // ---- ISpinButton
 
+namespace {
+// A spin box that tells each use of its arrows, which the value notice does not tell apart
+// from typing.
+class ArrowSpinBox : public QSpinBox {
+ public:
+  ArrowSpinBox(QWidget* parent, ISpinButton* owner) : QSpinBox(parent), owner_(owner) {}
+  void stepBy(int steps) override {
+    QSpinBox::stepBy(steps);
+    IControlEvent arrow(owner_, IEvent::spin, owner_->id(), steps > 0 ? 1 : 0);
+    dispatchUp(owner_, arrow);
+  }
+
+ private:
+  ISpinButton* owner_;
+};
+}  // namespace
+
 ISpinButton::ISpinButton(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rect, Style style) {
-  auto* s = new QSpinBox(containerOf(parent));
+  auto* s = new ArrowSpinBox(containerOf(parent), this);
   s->setRange(0, 100);
   place(s, rect);
   adopt(s, id, parent, owner, style);

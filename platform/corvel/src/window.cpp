@@ -721,6 +721,11 @@ bool ISelectHandler::dispatchHandlerEvent(IEvent& e) {
   if (e.eventId() == IEvent::enter) return enter(static_cast<IControlEvent&>(e));
   return false;
 }
+bool ISpinHandler::dispatchHandlerEvent(IEvent& e) {
+  if (e.eventId() != IEvent::spin) return false;
+  auto& c = static_cast<IControlEvent&>(e);
+  return e.parameter2() ? arrowUp(c) : arrowDown(c);
+}
 bool IEditHandler::dispatchHandlerEvent(IEvent& e) {
   return e.eventId() == IEvent::change && edit(static_cast<IControlEvent&>(e));
 }
