@@ -134,7 +134,7 @@ unsigned long EnvironmentDialog::show() {
 
 bool EnvironmentDialog::checkValues() {
   bool valid = true;
-  const IColor red = IColor::predefined(2);
+  const IColor red(255, 0, 0);  // the mark of a value out of range
   if (tab_.value() < 1 || tab_.value() > 64) {
     tab_.setBackgroundColor(red);
     valid = false;

@@ -217,6 +217,12 @@ TEST_F(Vantdbg, NamesThatAreNoHostNamesAreRefusedBeforeAnythingStarts) {
   EXPECT_EQ(run({"-LIB", "*CURLIB", "-MBR", "START", "-PROMPT", "Y"}), 0);
 }
 
+// Headless, the dialog ends at once as its Cancel would; the launcher ends with 0.
+TEST_F(Vantdbg, TheEnvironmentDialogEndsWithZero) {
+  EXPECT_EQ(run({"-ENV"}), 0);
+  EXPECT_FALSE(fs::exists(log));
+}
+
 TEST_F(Vantdbg, HelpOpensTheBookAndEndsWithTheViewersStatus) {
   EXPECT_EQ(run({"-?"}), 3);
   EXPECT_EQ(read(dir + "/vistel.log"), "zrndbgu.inf|starting|");
