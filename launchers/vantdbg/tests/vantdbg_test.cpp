@@ -87,6 +87,8 @@ class Vantdbg : public ::testing::Test {
   ps::Process start(const std::vector<std::string>& args) {
     ps::ProcessOptions o;
     o.standardOutput = dir + "/out.txt";
+    // Leaks inside the window system's own libraries are not the launcher's.
+    o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0"};
     o.unsetEnvironment = {"VQDRNDEBUGHOST", "VQDRNDEBUGPATH", "VQDRNTAB", "VQDRNDBGPORT", "VQDRNUPRD"};
     return ps::Process::start(dir + "/vantdbg", args, o);
   }
