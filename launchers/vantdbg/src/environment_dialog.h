@@ -5,6 +5,7 @@
 #include "corvel/controls.h"
 #include "corvel/event.h"
 #include "corvel/frame.h"
+#include "corvel/spin_handler.h"
 
 namespace vantdbg {
 

@@ -1,5 +1,6 @@
 // Controls over Qt widgets. User actions become notices up the owner chain; programmatic changes
 // are made with the widget's signals blocked so that they raise none.
+#include "corvel/spin_handler.h"
 #include "graphics_impl.h"
 
 #include <QAbstractItemView>
@@ -413,7 +414,8 @@ class ArrowSpinBox : public QSpinBox {
   ArrowSpinBox(QWidget* parent, ISpinButton* owner) : QSpinBox(parent), owner_(owner) {}
   void stepBy(int steps) override {
     QSpinBox::stepBy(steps);
-    IControlEvent arrow(owner_, IEvent::spin, owner_->id(), steps > 0 ? 1 : 0);
+    IControlEvent arrow(owner_, steps > 0 ? ISpinHandler::arrowUpEvent : ISpinHandler::arrowDownEvent,
+                        owner_->id());
     dispatchUp(owner_, arrow);
   }
 

@@ -1,4 +1,5 @@
-// Resource libraries as string table files beside the libraries.
+// Resource libraries as string table files beside the libraries; where no string table has the
+// name, a module's message file of that name (the id, the severity letter and the text) serves.
 #include "corvel/resources.h"
 
 #include "platform/system/paths.h"

@@ -1,5 +1,6 @@
 // IWindow on QWidget: ids, handles, handlers, event translation and user events.
 #include "internal.h"
+#include "corvel/spin_handler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -722,9 +723,9 @@ bool ISelectHandler::dispatchHandlerEvent(IEvent& e) {
   return false;
 }
 bool ISpinHandler::dispatchHandlerEvent(IEvent& e) {
-  if (e.eventId() != IEvent::spin) return false;
-  auto& c = static_cast<IControlEvent&>(e);
-  return e.parameter2() ? arrowUp(c) : arrowDown(c);
+  if (e.eventId() == arrowUpEvent) return arrowUp(static_cast<IControlEvent&>(e));
+  if (e.eventId() == arrowDownEvent) return arrowDown(static_cast<IControlEvent&>(e));
+  return false;
 }
 bool IEditHandler::dispatchHandlerEvent(IEvent& e) {
   return e.eventId() == IEvent::change && edit(static_cast<IControlEvent&>(e));

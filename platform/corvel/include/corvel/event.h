@@ -45,7 +45,6 @@ class IEvent {
     command = 1, systemCommand, paint, size, key, mouseClick, mouseMove, focus, select, enter,
     change, menuShowing, menuEnded, help, scroll, frameActivate, frameClose, frameState,
     menuHighlight,  // an item of a menu became the one under the pointer or keys
-    spin,           // a spin button's arrow was used: parameter 2 is 1 up, 0 down
     userBase = 1024
   };
 
@@ -193,8 +192,7 @@ using IFocusEvent = IEvent;
 // Select, enter, change and help notices of a control: parameter 1 is the control's id.
 class IControlEvent : public IEvent {
  public:
-  IControlEvent(IWindow* w, unsigned long id, unsigned long controlId, IEventParameter p2 = 0)
-      : IEvent(w, id, controlId, p2) {}
+  IControlEvent(IWindow* w, unsigned long id, unsigned long controlId) : IEvent(w, id, controlId) {}
   unsigned long controlId() const { return parameter1(); }
 };
 
@@ -345,16 +343,6 @@ class IHelpHandler : public IHandler {
 
  protected:
   virtual bool help(IControlEvent&) = 0;
-};
-
-// The arrows of a spin button (by mouse or arrow key), each use once.
-class ISpinHandler : public IHandler {
- public:
-  bool dispatchHandlerEvent(IEvent& e) override;
-
- protected:
-  virtual bool arrowUp(IControlEvent&) { return false; }
-  virtual bool arrowDown(IControlEvent&) { return false; }
 };
 
 class IScrollHandler : public IHandler {

@@ -2,9 +2,7 @@
 // program switches between. The application has one user resource library at a time; windows
 // load their texts from it. A resource library "ZRNRIBNR" is the string table file
 // "ZRNRIBNR.STR" in the library directories (found without regard to case): one string a line,
-// the decimal id, one blank and the text; '#' lines and blank lines are ignored. Where no string
-// table has the name, a message file "ZRNRIBNR.MSG" (the id, the severity letter and the text,
-// blank-separated) serves as one.
+// the decimal id, one blank and the text; '#' lines and blank lines are ignored.
 //
 //   std::string before = corvel::IResourceLibrary::userResourceLibrary();
 //   if (!corvel::IResourceLibrary::setUserResourceLibrary("ZRNRIBNR")) ...;   // not found
