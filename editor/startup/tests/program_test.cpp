@@ -172,7 +172,7 @@ TEST(Program, AHeadlessNewFileOrDirectoryEndsAtOnce) {
 TEST(Program, EveryProgramAnswersHelpVersionAndAnUnknownOption) {
   const std::string dir = freshDir("options");
   for (const char* program : {"edithost", "findcmd", "hostctl", "hostrun", "hostsim", "vistel",
-                              "srvlaunch", "editlaunch", "vantdbg", "cmdserver"}) {
+                              "srvlaunch", "editlaunch", "vantdbg", "cmdserver", "travdbg"}) {
     SCOPED_TRACE(program);
     const std::string path = std::string(VANT_BIN_DIR) + "/" + program;
     const struct {

@@ -6,6 +6,7 @@
 #include "host/store.h"
 #include "host/testing.h"
 #include "platform/system/named_event.h"
+#include "platform/system/paths.h"
 #include "platform/system/processes.h"
 #include "platform/system/shared_block.h"
 #include "toolset/vantprofile.h"
@@ -243,4 +244,39 @@ TEST(VantdbgBook, HoldsTheTopicsOfItsHelpCommands) {
     o.standardOutput = "/dev/null";
     EXPECT_EQ(ps::runProgram(std::string(VANT_BIN_DIR) + "/vistel", args, 20s, o).code, 0);
   }
+}
+
+// vantdbg, the real travdbg, the debugger engine and the embedded simulated host, with the logon
+// cache seeded: the engine initialises against hostsim (which travdbg starts, no debug host
+// being configured) and terminates, which ends the launcher; hostsim goes with travdbg.
+TEST(VantdbgEndToEnd, TheEngineConnectsToTheEmbeddedHostAndTheEndReachesTheLauncher) {
+  const std::string home = vant::testing::homeDir();
+  std::ofstream(home + "/password") << "pw1\n";
+  ps::ProcessOptions keeperOptions;
+  keeperOptions.standardInput = home + "/password";
+  keeperOptions.standardOutput = home + "/keeper.out";
+  auto keeper = ps::Process::start(std::string(VANT_BIN_DIR) + "/dbgsignoff",
+                                   {"STRSHRDMEMPROC", "-seed", "127.0.0.1", "user1"}, keeperOptions);
+  ASSERT_TRUE(keeper.started());
+  ASSERT_TRUE(waitUntil([&] { return read(home + "/keeper.out").find("ready") != std::string::npos; }));
+  ps::ProcessOptions o;
+  o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0"};
+  o.unsetEnvironment = {"VQDRNDEBUGHOST", "VQDRNDBGPORT"};
+  o.standardError = home + "/e2e.err";
+  auto launcher = ps::Process::start(std::string(VANT_BIN_DIR) + "/vantdbg", {"-PROMPT", "N"}, o);
+  ASSERT_TRUE(launcher.started());
+  auto end = launcher.wait(30s);
+  if (end.timedOut()) launcher.kill();
+  EXPECT_TRUE(end.exited()) << read(home + "/e2e.err");
+  EXPECT_EQ(end.code, 0) << read(home + "/e2e.err");
+  // travdbg stops hostsim and removes its output file when it has ended.
+  EXPECT_TRUE(waitUntil([&] {
+    for (const auto& e : fs::directory_iterator(ps::temporaryDirectory()))
+      if (e.path().filename().string().rfind("travdbg-hostsim-", 0) == 0) return false;
+    return true;
+  }));
+  // travdbg says on its standard error, which it shares with the launcher, what failed.
+  EXPECT_EQ(read(home + "/e2e.err").find("travdbg:"), std::string::npos) << read(home + "/e2e.err");
+  keeper.kill(15);
+  keeper.wait(10s);
 }
