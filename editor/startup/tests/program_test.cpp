@@ -171,7 +171,8 @@ TEST(Program, AHeadlessNewFileOrDirectoryEndsAtOnce) {
 // with its usage on standard error and 2.
 TEST(Program, EveryProgramAnswersHelpVersionAndAnUnknownOption) {
   const std::string dir = freshDir("options");
-  for (const char* program : {"edithost", "findcmd", "hostctl", "hostrun", "hostsim", "vistel"}) {
+  for (const char* program : {"edithost", "findcmd", "hostctl", "hostrun", "hostsim", "vistel",
+                              "srvlaunch", "editlaunch", "vantdbg", "cmdserver", "travdbg"}) {
     SCOPED_TRACE(program);
     const std::string path = std::string(VANT_BIN_DIR) + "/" + program;
     const struct {

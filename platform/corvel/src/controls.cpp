@@ -1,5 +1,6 @@
 // Controls over Qt widgets. User actions become notices up the owner chain; programmatic changes
 // are made with the widget's signals blocked so that they raise none.
+#include "corvel/spin_handler.h"
 #include "graphics_impl.h"
 
 #include <QAbstractItemView>
@@ -405,8 +406,26 @@ IRadioButton& IRadioButton::click() {
 
 // ---- ISpinButton
 
+namespace {
+// A spin box that tells each use of its arrows, which the value notice does not tell apart
+// from typing.
+class ArrowSpinBox : public QSpinBox {
+ public:
+  ArrowSpinBox(QWidget* parent, ISpinButton* owner) : QSpinBox(parent), owner_(owner) {}
+  void stepBy(int steps) override {
+    QSpinBox::stepBy(steps);
+    IControlEvent arrow(owner_, steps > 0 ? ISpinHandler::arrowUpEvent : ISpinHandler::arrowDownEvent,
+                        owner_->id());
+    dispatchUp(owner_, arrow);
+  }
+
+ private:
+  ISpinButton* owner_;
+};
+}  // namespace
+
 ISpinButton::ISpinButton(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rect, Style style) {
-  auto* s = new QSpinBox(containerOf(parent));
+  auto* s = new ArrowSpinBox(containerOf(parent), this);
   s->setRange(0, 100);
   place(s, rect);
   adopt(s, id, parent, owner, style);

@@ -1,4 +1,5 @@
-// Resource libraries as string table files beside the libraries.
+// Resource libraries as string table files beside the libraries; where no string table has the
+// name, a module's message file of that name (the id, the severity letter and the text) serves.
 #include "corvel/resources.h"
 
 #include "platform/system/paths.h"
@@ -23,23 +24,33 @@ const Table* tableOf(const std::string& name) {
   auto it = tables.find(name);
   if (it != tables.end()) return it->second.get();
   std::unique_ptr<Table> table;
-  for (const std::string& dir : platform::system::libraryDirectories()) {
-    auto path = platform::system::findFileNoCase(dir, name + ".STR");
-    if (!path) continue;
-    std::ifstream in(*path);
-    if (!in) continue;
-    table = std::make_unique<Table>();
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty() || line[0] == '#') continue;
-      std::size_t i = 0;
-      unsigned long id = 0;
-      while (i < line.size() && line[i] >= '0' && line[i] <= '9' && id < 100000000) id = id * 10 + (line[i++] - '0');
-      if (i == 0 || i >= line.size() || line[i] != ' ') continue;
-      (*table)[id] = line.substr(i + 1);
+  // A string table "NAME.STR"; else a module's message file "NAME.MSG" (the number, the
+  // severity letter and the text), whose texts serve as the library's strings.
+  for (const char* kind : {".STR", ".MSG"}) {
+    const bool messages = kind[1] == 'M';
+    for (const std::string& dir : platform::system::libraryDirectories()) {
+      auto path = platform::system::findFileNoCase(dir, name + kind);
+      if (!path) continue;
+      std::ifstream in(*path);
+      if (!in) continue;
+      table = std::make_unique<Table>();
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::size_t i = 0;
+        unsigned long id = 0;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9' && id < 100000000) id = id * 10 + (line[i++] - '0');
+        if (i == 0 || i >= line.size() || line[i] != ' ') continue;
+        if (messages) {
+          if (i + 2 >= line.size() || line[i + 2] != ' ') continue;
+          i += 2;
+        }
+        (*table)[id] = line.substr(i + 1);
+      }
+      break;
     }
-    break;
+    if (table) break;
   }
   const Table* result = table.get();
   tables.emplace(name, std::move(table));

@@ -1,5 +1,6 @@
 // IWindow on QWidget: ids, handles, handlers, event translation and user events.
 #include "internal.h"
+#include "corvel/spin_handler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -738,6 +739,11 @@ bool IFocusHandler::dispatchHandlerEvent(IEvent& e) {
 bool ISelectHandler::dispatchHandlerEvent(IEvent& e) {
   if (e.eventId() == IEvent::select) return selected(static_cast<IControlEvent&>(e));
   if (e.eventId() == IEvent::enter) return enter(static_cast<IControlEvent&>(e));
+  return false;
+}
+bool ISpinHandler::dispatchHandlerEvent(IEvent& e) {
+  if (e.eventId() == arrowUpEvent) return arrowUp(static_cast<IControlEvent&>(e));
+  if (e.eventId() == arrowDownEvent) return arrowDown(static_cast<IControlEvent&>(e));
   return false;
 }
 bool IEditHandler::dispatchHandlerEvent(IEvent& e) {

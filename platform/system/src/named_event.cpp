@@ -275,4 +275,42 @@ WaitResult NamedEvent::waitUntil(const std::chrono::steady_clock::time_point* de
       return WaitResult::Failed;
   }
 }
+
+namespace {
+// Takes the event when it is set (an auto-reset one is reset at once).
+bool take(EventBlock* b) {
+  if (b->manualReset.load() != 0) return b->state.load() == 1;
+  std::uint32_t one = 1;
+  return b->state.compare_exchange_strong(one, 0);
+}
+}  // namespace
+
+WaitResult NamedEvent::waitEither(NamedEvent& first, NamedEvent& second, int* which) {
+  if (!first.block_ || !second.block_) return WaitResult::Failed;
+  EventBlock* blocks[2] = {static_cast<EventBlock*>(first.block_),
+                           static_cast<EventBlock*>(second.block_)};
+  for (;;) {
+    for (int i = 0; i < 2; ++i)
+      if (take(blocks[i])) {
+        if (which) *which = i;
+        return WaitResult::Signalled;
+      }
+    // Both words at once; the events' pages are shared, so the waits are not private.
+    futex_waitv waiters[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      waiters[i].val = 0;
+      waiters[i].uaddr = reinterpret_cast<std::uintptr_t>(&blocks[i]->state);
+      waiters[i].flags = FUTEX_32;
+    }
+    long rc = ::syscall(SYS_futex_waitv, waiters, 2u, 0u, nullptr, CLOCK_MONOTONIC);
+    if (rc >= 0 || errno == EAGAIN || errno == EINTR) continue;
+    if (errno != ENOSYS) return WaitResult::Failed;
+    // A kernel without the vector wait: the first event a short while, then the other.
+    timespec slice{0, 5'000'000};
+    if (futex(&blocks[0]->state, FUTEX_WAIT, 0, &slice) != 0 && errno != EAGAIN &&
+        errno != EINTR && errno != ETIMEDOUT)
+      return WaitResult::Failed;
+  }
+}
+
 }  // namespace platform::system

@@ -159,6 +159,32 @@ TEST(NamedEvent, ChildSetsTheEventTheParentWaitsOn) {
   EXPECT_EQ(helperExit({"wait", "DBGSEM01", "20"}), 1);
 }
 
+// The launcher's wait: whichever of two events another process sets ends it, and says which.
+TEST(NamedEvent, WaitOnEitherOfTwoEventsTellsWhichWasSet) {
+  auto first = ps::NamedEvent::create("either1"), second = ps::NamedEvent::create("either2");
+  ASSERT_TRUE(first.valid() && second.valid());
+  auto child = helper({"set", "either2", "100"});
+  bool rescued = false;
+  std::thread guard([&] {
+    child.wait(10s);
+    if (!second.isSet()) {
+      rescued = true;
+      second.set();
+    }
+  });
+  int which = -1;
+  EXPECT_EQ(ps::NamedEvent::waitEither(first, second, &which), ps::WaitResult::Signalled);
+  guard.join();
+  EXPECT_FALSE(rescued);
+  EXPECT_EQ(which, 1);
+  // Both set: the first is told; a closed event fails the wait.
+  first.set();
+  EXPECT_EQ(ps::NamedEvent::waitEither(first, second, &which), ps::WaitResult::Signalled);
+  EXPECT_EQ(which, 0);
+  ps::NamedEvent none;
+  EXPECT_EQ(ps::NamedEvent::waitEither(none, second, &which), ps::WaitResult::Failed);
+}
+
 TEST(NamedEvent, BoundedWaitOnAnUnsetEventTimesOut) {
   auto ev = ps::NamedEvent::create("DBGSEM02");
   ASSERT_TRUE(ev.valid());

@@ -36,6 +36,9 @@ class NamedEvent {
   // Waits until the event is set (an auto-reset event is then reset by this wait).
   WaitResult wait();
   WaitResult wait(std::chrono::milliseconds bound);
+  // Waits, without a bound, until either event is set; *which tells which (0: `first`, 1:
+  // `second`; `first` when both are). An auto-reset event is reset by this wait.
+  static WaitResult waitEither(NamedEvent& first, NamedEvent& second, int* which);
 
   void close();
 
