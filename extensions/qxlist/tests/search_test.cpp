@@ -6,7 +6,9 @@
 #include "search.h"
 
 #include "corvel/text.h"
+#include "host/convert.h"
 #include "host/programs.h"
+#include "host/store.h"
 #include "host/testing.h"
 #include "search/findstring.h"
 #include "vant_testing/home.h"
@@ -253,6 +255,29 @@ TEST_F(SearchTest, HostRunSendsTheCommandAndAFailureLeavesAnEmptyList) {
   EXPECT_EQ(host::callCount("SYS1", "CMD"), 0u);
   qxlist::finishSearch(w(), s, u);
   EXPECT_EQ(boxIds(), std::vector<std::string>{"ZRN1160E"});
+}
+
+TEST_F(SearchTest, AnOldEventsMemberGoesBeforeTheCommandRuns) {
+  ASSERT_TRUE(host::testing::freshServer("SYS1"));
+  auto config = host::loadServer("SYS1");
+  ASSERT_TRUE(config);
+  config->initialLibraryList.current = "QGPL";
+  ASSERT_TRUE(host::saveServer(*config));
+  host::resetJobs();
+  ASSERT_TRUE(host::createFile("SYS1", "QGPL", "ZRNEVENT", host::FileDescription{}));
+  auto records = host::textToRecords("TIMESTAMP 0 20260101\nPROCESSOR 0 0 1\n", 92, 37, false, "260101");
+  ASSERT_TRUE(records);
+  ASSERT_TRUE(host::writeMember("SYS1", "QGPL", "ZRNEVENT", "ZRNEVENT", *records));
+  ASSERT_TRUE(host::setFault("SYS1", "EXECUTE", 1));
+  SearchState s;
+  s.searchServer = "SYS1";
+  s.searchString = "x";
+  s.hostFile = "QRPGSRC";
+  SearchFlags f;
+  SearchOutcome o = qxlist::runSearch(s, f);
+  EXPECT_FALSE(host::memberExists("SYS1", "QGPL", "ZRNEVENT", "ZRNEVENT"));
+  EXPECT_EQ(o.kind, SearchOutcome::hostEmpty);
+  EXPECT_EQ(f.stopNotPossible.load(), 0);
 }
 
 TEST_F(SearchTest, ABadHostNameSendsNothing) {
