@@ -92,6 +92,7 @@ int main() {
   std::printf("%-58s %9.1f ms   findcmd %9.1f ms   ratio %.2f   (%ld hits)\n",
               "local search of 27,000 files, loading included", ours, theirs,
               theirs > 0 ? ours / theirs : 0.0, hits);
+  std::fflush(stdout);
   delete w;
   return 0;
 }
