@@ -320,7 +320,7 @@ void SearchDialog::ok() {
     d.texts[2] = " ";
     SearchProgress progress(d);
     if (upper(used.searchServer) != "LOCAL") progress.updateStopbutton(0);
-    if (!flags.searchDone) progress.showModally();
+    progress.showModally();  // closes at its first tick after the run
   }
   run.join();  // the run sets searchDone on every path
   ran = true;

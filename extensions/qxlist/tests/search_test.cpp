@@ -300,16 +300,36 @@ TEST_F(SearchTest, SearchDialogRunsTheSearchAndShowsItsHits) {
   w().search.searchDirectory = src;
   boxes->answerDialogAsUser(1, {{1024, "needle"}, {1034, "*.c"}, {1059, work + "/found.evt"}});
   // The progress window closes itself at the tick after the run.
-  boxes->actOnDialog([](corvel::IFrameWindow& frame) {
+  bool stopEnabled = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    stopEnabled = frame.windowWithId(1)->isEnabled();
     corvel::testkit::waitFor([&] { return !frame.isVisible(); }, 5000);
   });
   w().runCommand(1003);
+  EXPECT_TRUE(stopEnabled) << "a local search can be stopped";
   EXPECT_FALSE(w().hasOpenDialog());
   EXPECT_EQ(w().search.searchString, "needle");
   EXPECT_EQ(w().search.searchHistory, "needle");
   EXPECT_EQ(w().viewText(), "needle");
   EXPECT_EQ(tree(&w()).size(), 5u);  // two files, three hit lines
   EXPECT_EQ(boxIds(), std::vector<std::string>{"ZRN1209I"});
+}
+
+TEST_F(SearchTest, StopIsGreyedForAHostSearchFromTheDialog) {
+  ASSERT_TRUE(host::testing::freshServer("SYS1"));
+  w().search.searchServer = "SYS1";
+  w().search.searchString = "x";
+  w().search.hostFile = "QRPGSRC";
+  boxes->answerDialog(1);
+  bool stopEnabled = true;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    stopEnabled = frame.windowWithId(1)->isEnabled();
+    corvel::testkit::waitFor([&] { return !frame.isVisible(); }, 5000);
+  });
+  w().runCommand(1003);
+  EXPECT_FALSE(stopEnabled);
+  EXPECT_EQ(host::callCount("SYS1", "CMD"), 1u);
+  EXPECT_EQ(w().viewText(), "x");
 }
 
 TEST_F(SearchTest, SearchDialogFillsFromTheStateAndChecksItsFields) {
