@@ -1,5 +1,6 @@
 // The LIST command: the entry the editor calls, and its subcommands.
 #include "list.h"
+#include "search.h"
 
 #include "corvel/application.h"
 #include "quiledit/extension.h"
@@ -62,6 +63,8 @@ int dispatch(const std::string& parms) {
     w.runCommand(1004);
   } else if (w1 == "GETFINDSTRING") {
     listwindow& w = ensure(1);
+    const std::string options = fromSecondWord(parms);
+    if (!options.empty()) parseSearchOptions(w, options);
     w.showWindow(false);
     w.runCommand(1003);
   } else if (w1 == "ERLOPENC" || w1 == "ERLSAVEC" || w1 == "ERLSAVEAC" || w1 == "ERLCLOSC") {
@@ -85,11 +88,16 @@ int dispatch(const std::string& parms) {
     if (!name.empty()) loadEventsFile(w, name);
   } else if (w1 == "SHOWFIND") {
     listwindow& w = ensure(1);
-    if (fromSecondWord(parms).empty()) {
+    const std::string options = fromSecondWord(parms);
+    if (options.empty()) {
       w.showWindow(true);
       if (!w.container().hasEntries) w.runCommand(1003);
+    } else {
+      const int rc = parseSearchOptions(w, options);
+      if (rc == 0) return 0;
+      w.showWindow(true);
+      if (rc == 2) w.runCommand(1003);
     }
-    // The search options come with the list's search runs.
   } else if (w1 == "QNEXTERR") {
     return 1;
   } else if (w1 == "NEXTERR") {

@@ -6,6 +6,7 @@
 #include "corvel/frame.h"
 #include "corvel/menu.h"
 #include "corvel/toolbar.h"
+#include "search.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 namespace qxlist {
 
 class listwindow;
+class ListDialog;
 class ListContainer;
 struct FileNode;
 
@@ -186,7 +188,7 @@ class listwindow : public corvel::IFrameWindow {
   int searchFlag() const { return search_; }
   bool isChecked(unsigned long id) const;
   void setChecked(unsigned long id, bool on);
-  bool hasOpenDialog() const { return false; }  // the dialogs are not built yet
+  bool hasOpenDialog() const { return eventsDialog || findDialog || searchDialog; }
   void setStatus(const std::string& text);
   std::string status() const;
   void setViewText(const std::string& text);
@@ -210,6 +212,10 @@ class listwindow : public corvel::IFrameWindow {
   std::string findText;
   bool firstShow = true;
   bool closing = false;  // set while the window goes: its list is not cleared in the sources
+  SearchState search;   // the search window's fields between openings of its dialog
+  ListDialog* eventsDialog = nullptr;  // the open dialogs, at most one of each
+  ListDialog* findDialog = nullptr;
+  ListDialog* searchDialog = nullptr;
 
  private:
   void readSettings();

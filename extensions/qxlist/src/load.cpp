@@ -1,6 +1,7 @@
 // Loading and deleting the events files of a list window, finding text in its tree, the
 // severity filter and the ways the window shows a text.
 #include "list.h"
+#include "dialogs.h"
 
 #include "corvel/application.h"
 #include "search/eventsfile.h"
@@ -49,6 +50,7 @@ int loadEventsFile(listwindow& w, const std::string& name) {
   }
   if (names.size() > 101) names.resize(101);
   w.openedFiles = joinNames(names);
+  eventsFileLoaded(w, name);
   if (!w.searchFlag()) w.setViewText(name);
   return c.messageCount > 0 ? 1 : 0;
 }

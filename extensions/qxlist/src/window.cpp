@@ -1,6 +1,7 @@
 // The list window: the error list and the multi-file search window, its menu, tool bar, info
 // area and commands, and its settings in "ZRNCVANT.INI".
 #include "list.h"
+#include "dialogs.h"
 
 #include "corvel/application.h"
 #include "corvel/dialogs.h"
@@ -353,8 +354,14 @@ bool listwindow::runCommand(unsigned long id) {
   corvel::IContainerControl& tree = c.control();
   const Object cur = c.cursored();
   switch (id) {
-    case 1003: case 1004: case 1071: case 1012: case 1075:
-      // The search, events-files and find dialogs come with the list's dialogs.
+    case 1003:
+      if (search_) openSearchDialog(*this);
+      return true;
+    case 1004: case 1071:
+      openEventsFilesDialog(*this);
+      return true;
+    case 1012: case 1075:
+      openFindDialog(*this);
       return true;
     case 1005: case 1072:
       clearList(c);
