@@ -89,7 +89,9 @@ class Vantdbg : public ::testing::Test {
     ps::ProcessOptions o;
     o.standardOutput = dir + "/out.txt";
     // Leaks inside the window system's own libraries are not the launcher's.
-    o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0"};
+    // The launcher runs headless even where the tests have a display: its dialog must end at once.
+    o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0",
+                     "QT_QPA_PLATFORM=offscreen"};
     o.unsetEnvironment = {"VQDRNDEBUGHOST", "VQDRNDEBUGPATH", "VQDRNTAB", "VQDRNDBGPORT", "VQDRNUPRD"};
     return ps::Process::start(dir + "/vantdbg", args, o);
   }
