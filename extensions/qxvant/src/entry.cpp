@@ -168,6 +168,9 @@ int dispatch(EditHandle* h, const std::string& parms, bool first) {
     case 'F': AdeLogo(first ? 0 : 1, owner(h), "V3R1M0"); return 0;
     case 'J': UtilStartProcess("zrncsvrd", ""); return 0;
     case 'Y': return misc(h, "ASAVDLG");
+    case 'Z': return shellMenus(h, parms);
+    case 'D': return shell(h, parms);
+    case '1': return sendPrompted(h);
     case 'C': return closeDocument(h);
     case 'E': return command(h, "LIST", "SHOWFIND" + parms.substr(1));
     case 'H': return putBack(h);

@@ -2,10 +2,13 @@
 // recorders of those names on PATH.
 #include "vant_fixture.h"
 
+#include "host/programs.h"
+#include "host/store.h"
 #include "vant_testing/home.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,28 @@ TEST_F(Starts, AFailedStartAnswersOneAndADocumentWithoutARecordNothing) {
   ::setenv("PATH", (vant::testing::homeDir() + "/none").c_str(), 1);
   EXPECT_EQ(vant("0"), 1);
   EXPECT_EQ(vant("8"), 1);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(VantTest, ThePopUpMenuListsLocalAndTheServersOnce) {
+  platform::host::ServerConfig sys2;
+  sys2.name = "SYS2";
+  ASSERT_TRUE(platform::host::saveServer(sys2));
+  ASSERT_EQ(run("SET POPUPMENU.OLD CMD H OLD"), 0);
+  EXPECT_EQ(vant("Z POPUP"), 0);
+  auto items = [this] {
+    std::istringstream in(query(current(), "POPUPMENULIST"));
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> expected = {"LOCAL", "SEPARATOR", "SYS1", "SYS2"};
+  EXPECT_EQ(items(), expected) << "OLD is no server: it goes";
+  EXPECT_EQ(query(current(), "POPUPMENU.SYS1"), "CMD H SYS1");
+  EXPECT_EQ(query(current(), "POPUPMENU.LOCAL"), "CMD H LOCAL");
+  EXPECT_EQ(vant("Z POPUP"), 0);
+  EXPECT_EQ(items(), expected);
   EXPECT_TRUE(shown.empty());
 }
 
