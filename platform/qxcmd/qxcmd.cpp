@@ -37,13 +37,13 @@ int run(EditHandle* h, const std::string& text) {
     return 0;
   }
   if (server == "LOCAL") {
-    insert(h, "Commands run only on a host server.", "DATA LOG", 'L');
+    insert(h, text + ": commands run only on a host server.", "DATA LOG", 'L');
     return 1;
   }
   char id[16] = "";
   unsigned long code = 0, unused2 = 0, unused3 = 0;
   int rc = AdeExecute(server.c_str(), text.c_str(), id, 0, &code, &unused2, &unused3);
-  insert(h, rc == 0 ? (id[0] ? std::string(id) : "Command ended.") : "Command failed: " + std::to_string(rc),
+  insert(h, text + ": " + (rc == 0 ? (id[0] ? std::string(id) : "ended") : "failed with " + std::to_string(rc)),
          "DATA LOG", 'L');
   return rc == 0 ? 0 : 1;
 }

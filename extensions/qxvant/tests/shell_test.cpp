@@ -83,8 +83,35 @@ TEST_F(Shell, DWithAServerAndACommandRunsItThere) {
   vant("D SYS1 DSPLIB");  // the host's answer, whatever it is, becomes a log line
   auto lines = shellLines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[1].text, "Commands run only on a host server.");
+  EXPECT_EQ(lines[1].text.rfind("DSPLIB: ", 0), 0u) << lines[1].text;
+  EXPECT_EQ(lines[1].text.find("only on a host"), std::string::npos);
   EXPECT_EQ(vant("D NOSUCH DSPLIB"), 3) << "GODOC found the shell; the unknown server skips the command";
+}
+
+TEST_F(Shell, OneSendsTheLinesCommandWithPrompting) {
+  ASSERT_EQ(vant("D"), 0);
+  ASSERT_EQ(run("SET PROFILE SHL"), 0);
+  ASSERT_EQ(run("CMD H LOCAL"), 0);
+  struct Case {
+    std::string content, fonts, sent, kept;
+  } cases[] = {{"LOCAL> DSPLIB", "LLLLLLLCCCCCC", "?DSPLIB", "LOCAL> DSPLIB"},
+               {"LOCAL> ?DSPLIB", "LLLLLLLCCCCCCC", "?DSPLIB", "LOCAL> ?DSPLIB"},
+               {"LOCAL> DSPLIB", "LLLLLLL!!!!!!", "?DSPLIB", "LOCAL> "},
+               {"LOCAL> ", "LLLLLLL", "?", "LOCAL> "}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(run("INSERT " + c.content), 0);
+    ASSERT_EQ(run("SET FONTS " + c.fonts), 0);
+    EXPECT_EQ(vant("1"), 0);
+    auto lines = shellLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text, c.kept) << c.content << c.fonts;
+    EXPECT_EQ(lines.back().text, c.sent + ": commands run only on a host server.") << c.content << c.fonts;
+  }
+  // Only in the shell.
+  ASSERT_EQ(run("SET PROFILE OTHER"), 0);
+  const auto before = shellLines().size();
+  EXPECT_EQ(vant("1"), 0);
+  EXPECT_EQ(shellLines().size(), before);
 }
 
 }  // namespace
