@@ -157,10 +157,20 @@ int dispatch(EditHandle* h, const std::string& parms, bool first) {
   switch (letter) {
     case '*': return storePath(parms);
     case '9': return misc(h, "RESEQOPT");
+    case '0': return startDebugger(h, false);
+    case '4': return startDebugger(h, true);
+    case '2':
+    case '3':
+    case '5':
+    case '7':
+    case '8': return startGenerator(h, letter);
     case '?': return diagnostics(h);
     case 'F': AdeLogo(first ? 0 : 1, owner(h), "V3R1M0"); return 0;
     case 'J': UtilStartProcess("zrncsvrd", ""); return 0;
     case 'Y': return misc(h, "ASAVDLG");
+    case 'Z': return shellMenus(h, parms);
+    case 'D': return shell(h, parms);
+    case '1': return sendPrompted(h);
     case 'C': return closeDocument(h);
     case 'E': return command(h, "LIST", "SHOWFIND" + parms.substr(1));
     case 'H': return putBack(h);

@@ -123,6 +123,11 @@ int saveDocument(EditHandle* h, const std::string& parms); // S
 int putBack(EditHandle* h);                                 // H
 int renameDocument(EditHandle* h, const std::string& parms); // R
 int closeDocument(EditHandle* h);                           // C
+int startDebugger(EditHandle* h, bool prompt);              // 0, 4
+int startGenerator(EditHandle* h, char letter);             // 2, 3, 5, 7, 8
+int shellMenus(EditHandle* h, const std::string& parms);   // Z
+int shell(EditHandle* h, const std::string& parms);        // D
+int sendPrompted(EditHandle* h);                            // 1
 
 // ---- the AUTONAME section ----------------------------------------------------------------
 void recoverAutosave(EditHandle* h, const std::string& key, bool hostMember);

@@ -1,0 +1,117 @@
+// The command shell document: D opens and feeds it, 1 sends a line's command with prompting;
+// the CMD extension here is the toolset's least one (platform/qxcmd).
+#include "vant_fixture.h"
+
+#include "toolset/util32.h"
+#include "vant_testing/home.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using vanttest::VantTest;
+
+namespace {
+
+class Shell : public VantTest {
+ protected:
+  // The shell document's lines with their classes and fonts.
+  struct Line {
+    std::string text, fonts;
+    bool operator==(const Line&) const = default;
+  };
+  std::vector<Line> shellLines() {
+    Document* d = current();
+    EditHandle* h = EditGetContext(d);
+    std::vector<Line> out;
+    for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
+      uint16_t length = 0;
+      const char* text = nullptr;
+      EditQueryText(h, e, &length, &text);
+      char fonts[2501] = "";
+      uint16_t fl = 0;
+      EditQueryStyle(h, e, &fl, fonts);
+      out.push_back({std::string(text ? text : "", length), std::string(fonts, fl)});
+    }
+    return out;
+  }
+  std::string tmpDir() {
+    char dir[PATH_MAX] = "";
+    EXPECT_EQ(UtilGetTmpDir(dir, sizeof dir), 0);
+    return dir;
+  }
+};
+
+TEST_F(Shell, DWithoutWordsMakesTheShellDocumentOnce) {
+  EXPECT_EQ(vant("D"), 0);
+  Document* shell = current();
+  ASSERT_NE(shell->views, start);
+  EXPECT_EQ(query(shell, "NAME").find("Command shell"), std::string(query(shell, "NAME")).rfind('/') + 1);
+  EXPECT_EQ(query(shell, "RECORDING"), "OFF");
+  qlqli(start, "GODOC FIND start");
+  EXPECT_EQ(vant("D"), 0);
+  EXPECT_EQ(current(), shell) << "found again";
+}
+
+TEST_F(Shell, OutputLinesAreLogLinesAndTheCommandJoinsItsPromptLine) {
+  ASSERT_EQ(vant("D"), 0);
+  ASSERT_EQ(run("CMD H SYS1"), 0);
+  ASSERT_EQ(run("CMD E "), 0);  // the prompt line
+  const std::string out = tmpDir() + "/out.txt";
+  std::ofstream(out) << "Library LIB\r\n\r\nEnd\n";
+  const std::string kept = vant::testing::homeDir() + "/kept.txt";
+  std::ofstream(kept) << "Kept\n";
+  EXPECT_EQ(vant("D SYS1 DSPLIB " + out), 0);
+  EXPECT_FALSE(fs::exists(out));
+  // The new document's own empty line first.
+  std::vector<Line> expected = {{"", ""}, {"SYS1> DSPLIB", "LLLLLLCCCCCC"}, {"Library LIB", "LLLLLLLLLLL"},
+                                {"", ""}, {"End", "LLL"}, {"SYS1> ", "LLLLLL"}};
+  EXPECT_EQ(shellLines().size(), expected.size());
+  auto lines = shellLines();
+  for (std::size_t i = 0; i < lines.size() && i < expected.size(); ++i) {
+    EXPECT_EQ(lines[i].text, expected[i].text) << i;
+    EXPECT_EQ(lines[i].fonts.substr(0, expected[i].fonts.size()), expected[i].fonts) << i;
+  }
+  // A file outside the temporary directory is shown and left.
+  EXPECT_EQ(vant("D SYS1 \"\" " + kept), 0);
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_EQ(shellLines()[6].text, "Kept");
+}
+
+TEST_F(Shell, DWithAServerAndACommandRunsItThere) {
+  vant("D SYS1 DSPLIB");  // the host's answer, whatever it is, becomes a log line
+  auto lines = shellLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].text.rfind("DSPLIB: ", 0), 0u) << lines[1].text;
+  EXPECT_EQ(lines[1].text.find("only on a host"), std::string::npos);
+  EXPECT_EQ(vant("D NOSUCH DSPLIB"), 3) << "GODOC found the shell; the unknown server skips the command";
+}
+
+TEST_F(Shell, OneSendsTheLinesCommandWithPrompting) {
+  ASSERT_EQ(vant("D"), 0);
+  ASSERT_EQ(run("SET PROFILE SHL"), 0);
+  ASSERT_EQ(run("CMD H LOCAL"), 0);
+  struct Case {
+    std::string content, fonts, sent, kept;
+  } cases[] = {{"LOCAL> DSPLIB", "LLLLLLLCCCCCC", "?DSPLIB", "LOCAL> DSPLIB"},
+               {"LOCAL> ?DSPLIB", "LLLLLLLCCCCCCC", "?DSPLIB", "LOCAL> ?DSPLIB"},
+               {"LOCAL> DSPLIB", "LLLLLLL!!!!!!", "?DSPLIB", "LOCAL> "},
+               {"LOCAL> ", "LLLLLLL", "?", "LOCAL> "}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(run("INSERT " + c.content), 0);
+    ASSERT_EQ(run("SET FONTS " + c.fonts), 0);
+    EXPECT_EQ(vant("1"), 0);
+    auto lines = shellLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text, c.kept) << c.content << c.fonts;
+    EXPECT_EQ(lines.back().text, c.sent + ": commands run only on a host server.") << c.content << c.fonts;
+  }
+  // Only in the shell.
+  ASSERT_EQ(run("SET PROFILE OTHER"), 0);
+  const auto before = shellLines().size();
+  EXPECT_EQ(vant("1"), 0);
+  EXPECT_EQ(shellLines().size(), before);
+}
+
+}  // namespace
