@@ -1,5 +1,6 @@
 // The navigator in the toolset's editor program: "edithost m.c -C MACRO nav.rex" sets the
-// classes and fonts of two functions, opens the navigator and ends by itself.
+// classes and fonts of two functions, opens the navigator, asks its window for the listing and
+// ends by itself.
 #include "platform/system/processes.h"
 #include "vant_testing/home.h"
 
@@ -34,8 +35,26 @@ TEST(NavxProgram, OpensTheNavigatorOfACSourceAndEndsByItself) {
   std::ifstream in(work + "/result.txt");
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  EXPECT_EQ(lines, (std::vector<std::string>{"open 0", "popupinit NAVX POPUP", "tonavig 0", "refresh 0",
-                                             "unknown 0", "element 1"}));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+            (std::vector<std::string>{"open 0", "popupinit NAVX POPUP", "tonavig 0", "refresh 0", "unknown 0",
+                                      "element 1", "listing 0"}));
+
+  // The window's listing (its File menu, through the test plug-in) is the current document:
+  // both procedures, foo under main's calls, main under foo's callers.
+  EXPECT_EQ(std::filesystem::path(lines[7]).filename(), "NAVIG.OUT") << lines[7];
+  std::ifstream file(lines[7]);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string got = text.str();
+  const std::size_t calls = got.find("Procedures and the calls they make:\n");
+  const std::size_t callers = got.find("Procedures and the procedures that call them:\n");
+  ASSERT_NE(calls, std::string::npos) << got;
+  ASSERT_NE(callers, std::string::npos) << got;
+  ASSERT_LT(calls, callers) << got;
+  EXPECT_NE(got.substr(0, calls).find("Procedures: 2\n"), std::string::npos) << got;
+  EXPECT_NE(got.substr(calls, callers - calls).find("\n\tmain\n\t\tfoo\n\tfoo\n"), std::string::npos) << got;
+  EXPECT_NE(got.substr(callers).find("\n\tmain\n\tfoo\n\t\tmain\n"), std::string::npos) << got;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "partapi/attribute.h"
 
 #include "partapi/part_interface.h"
+#include "partapi/runtime_part.h"
 #include "words.h"
 
 #include <string>
@@ -133,7 +134,7 @@ int VendaraPartAttribute::validate(const char* text) {
   std::int32_t l = 0;
   std::uint32_t u = 0;
   std::string s;
-  const void* value = nullptr;
+  void* value = nullptr;
   switch (type_) {
     case OIM_LONG:
       l = leadingSigned(t);
@@ -150,10 +151,12 @@ int VendaraPartAttribute::validate(const char* text) {
     default:
       return 0;
   }
-  DControl* live = interface_ ? interface_->get_P_DControl() : nullptr;
+  // The live part's own check, which asks the part library (VALIDATE); the design-time check
+  // alone would never reach the library.
+  auto* live = interface_ ? dynamic_cast<DVendaraPart*>(interface_->get_P_DControl()) : nullptr;
   if (!live) return 0;
-  unsigned long valid = 0;
-  return live->isObjectAttributeValueValid(name_.c_str(), type_, value, valid);
+  const OIM_ATTR_TYPE type = type_;
+  return live->validateObjectAttributeValue(name_.c_str(), type, value);
 }
 
 std::string VendaraPartAttribute::asStringValue() const {

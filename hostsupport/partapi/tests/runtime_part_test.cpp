@@ -188,6 +188,31 @@ TEST_F(RuntimePart, Attributes) {
   EXPECT_EQ(text, "kept");
 }
 
+// An attribute's own text operations reach the live part: setting sends SET, validating sends
+// VALIDATE and answers what the library says.
+TEST_F(RuntimePart, AttributeTextsGoToTheLivePart) {
+  VendaraPartInterface knob("Knob", PARTAPI_TEST_DATA "/knob.pkw", "knoblib", 0);
+  DControl* d = make(knob, nullptr);
+  clearLog();
+  VendaraPartAttribute* angle = knob.attribute("ANGLE");
+  ASSERT_NE(angle, nullptr);
+  fn<void(int)>("knobSetAnswer")(39);
+  EXPECT_EQ(angle->validate("90"), 39);
+  EXPECT_EQ(log(), "VALIDATE(Knob,ANGLE,,90,0)\n");
+  EXPECT_EQ(angle->longValue(), 45);  // validating stores nothing
+  clearLog();
+  EXPECT_EQ(angle->validate("400"), 39);  // outside its range: refused before the library
+  EXPECT_EQ(log(), "");
+  fn<void(int)>("knobSetAnswer")(0);
+  EXPECT_EQ(angle->setFromString("120"), 0);
+  EXPECT_EQ(angle->longValue(), 120);
+  EXPECT_EQ(log(), "SET(Knob,ANGLE,,120,0)\n");
+  knob.destroyDControl(d);
+  clearLog();
+  EXPECT_EQ(angle->validate("90"), 0);  // no run-time part
+  EXPECT_EQ(log(), "");
+}
+
 TEST_F(RuntimePart, EventsAndModes) {
   for (int mode : {0, 1}) {
     VendaraPartInterface knob("Knob", PARTAPI_TEST_DATA "/knob.pkw", "knoblib", mode);

@@ -23,6 +23,12 @@ call lineout out, 'refresh' rc
 call lineout out, 'unknown' rc
 'EXTRACT ELEMENT'
 call lineout out, 'element' element
+/* The listing of the window (its File menu) becomes the current document. */
+'NAVX OPEN'
+'TESTUI COMMAND 3101'
+call lineout out, 'listing' rc
+'EXTRACT NAME'
+call lineout out, name
 call lineout out
 'QQUIT'
 'EXIT'
