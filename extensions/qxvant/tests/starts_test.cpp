@@ -4,6 +4,7 @@
 
 #include "host/programs.h"
 #include "host/store.h"
+#include "platform/system/paths.h"
 #include "vant_testing/home.h"
 
 #include <sys/stat.h>
@@ -52,7 +53,8 @@ class Starts : public VantTest {
 };
 
 TEST_F(Starts, TheDebuggerGetsTheMemberOrPromptsForALocalFile) {
-  ASSERT_FALSE(fs::exists(std::string(VANT_BIN_DIR) + "/vantdbg")) << "not built here";
+  // The start looks beside the running program first, then along PATH, where the recorder is.
+  ASSERT_FALSE(fs::exists(platform::system::programDirectory() + "/vantdbg")) << "a real one would be found first";
   makeMember("PAY01", {"     C                   RETURN"});
   ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
   EXPECT_EQ(vant("0"), 0);
