@@ -4,6 +4,7 @@
 // and active on the host, its hit frequency and hit count. Every breakpoint stands in one list
 // of the process, from which a watch is found by its host number.
 #include <cstdint>
+#include <string>
 
 #include "model/containers.h"
 #include "model/position.h"
@@ -30,6 +31,8 @@ public:
     const ModView* view() const { return xview; }
     const SourcePosition& position() const { return xposition; }
     const BreakPointFrequency& frequency() const { return xfrequency; }
+    const std::string& watchExpression() const { return xwatchExpression; }
+    void setWatchExpression(const std::string& e) { xwatchExpression = e; }
 
     // The watch the host numbers so; NoSuchItemEcp ("watch", the number) when none.
     static Breakpoint* findWatch(long watchNumber);
@@ -48,4 +51,5 @@ private:
     bool xwatch;
     long xwatchNumber;
     bool xenabled = true;
+    std::string xwatchExpression;
 };
