@@ -271,3 +271,68 @@ TEST_F(Stops, DisconnectingAtAStopResumesTheProgramAndClosesBothLines) {
 }
 
 }  // namespace
+
+#include "objects/breakpoint.h"
+
+namespace {
+
+template <class F>
+std::string missing(F&& f) {
+    try {
+        f();
+    } catch (const NoSuchItemEcp& e) {
+        return e.what();
+    }
+    return "nothing raised";
+}
+
+TEST_F(Stops, BreakpointRecordsAreNumberedFoundAndPrinted) {
+    firstStop();
+    View* text = view("*TEXT");
+    View* listing = view("*LISTING");
+    const SourcePosition at7(text, 7, 1);
+    ASSERT_TRUE(Breakpoint::breakList().empty());
+    EXPECT_NE(missing([&] { Breakpoint::find(1); }).find("1"), std::string::npos);
+    EXPECT_NE(missing([&] { Breakpoint::find(*text, at7); }).find("on line7"), std::string::npos);
+    EXPECT_NE(missing([&] { Breakpoint::findActive(*text, at7); }).find("on line7"), std::string::npos);
+    EXPECT_NE(missing([&] { Breakpoint::findWatch(2); }).find("2"), std::string::npos);
+    EXPECT_FALSE(Breakpoint::anyWatches());
+
+    // Numbers rise by one and are never reused.
+    const BreakPointFrequency every;
+    auto* a = new Breakpoint(text, SourcePosition(text, 2, 1), "", every, true, false);
+    auto* b = new Breakpoint(text, SourcePosition(text, 4, 1), "", every, true, false);
+    auto* c = new Breakpoint(text, SourcePosition(text, 8, 1), "", every, true, false);
+    const long first = a->identifier();
+    EXPECT_EQ(b->identifier(), first + 1);
+    EXPECT_EQ(Breakpoint::find(first + 2), c);
+    Breakpoint::remove(first);
+    Breakpoint::remove(b);
+    Breakpoint::remove(first + 2);
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+
+    // Listing line 15 and text line 6 are statement 3: found from either view, the older first.
+    auto* onListing = new Breakpoint(listing, SourcePosition(listing, 15, 1), "", every, true, false);
+    EXPECT_EQ(onListing->identifier(), first + 3);
+    auto* onText = new Breakpoint(text, SourcePosition(text, 6, 1), "I > 10", every, false, false);
+    EXPECT_EQ(Breakpoint::find(*text, SourcePosition(text, 6, 1)), onListing);
+    EXPECT_EQ(Breakpoint::find(*listing, SourcePosition(listing, 15, 1)), onListing);
+    onListing->xactive = false;
+    EXPECT_EQ(Breakpoint::findActive(*text, SourcePosition(text, 6, 1)), onText);
+    EXPECT_EQ(Breakpoint::find(*text, SourcePosition(text, 6, 1)), onListing);
+    const std::string printed =
+        std::to_string(onText->identifier()) + ": MYLIB/PAYROLL PAYMOD:6 WHEN I > 10 *TEXT view";
+    EXPECT_EQ(onText->name(), printed);
+    EXPECT_EQ(onText->trigger(), std::string("I > 10"));
+    EXPECT_EQ(onListing->trigger(), nullptr);
+    Breakpoint::remove(onListing);
+    Breakpoint::remove(onText);
+
+    auto* watch = new Breakpoint(module, text, SourcePosition(text, 6, 1), every, true, 5);
+    EXPECT_TRUE(Breakpoint::anyWatches());
+    EXPECT_EQ(Breakpoint::findWatch(5), watch);
+    Breakpoint::remove(watch);
+    EXPECT_FALSE(Breakpoint::anyWatches());
+}
+
+}  // namespace
