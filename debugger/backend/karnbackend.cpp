@@ -935,6 +935,12 @@ ShortMatBPgm_T* KarnBackend::retrievePgmInfo(const SimpleName& program, const Si
 namespace {
 // The compiler identifier a view sends with its requests (zeros for a view of no module).
 // The host's id of a registered view; 0 for one the host does not know.
+// The host id of a registered view: NotInDebugEcp for another, before anything is sent.
+std::int32_t registeredId(const ModView* view) {
+    if (!view) throw NotInDebugEcp("view", "", __FILE__, __LINE__);
+    return static_cast<std::int32_t>(static_cast<const View*>(view)->id());
+}
+
 std::int32_t hostViewId(const ModView* view) {
     return view && view->inDebug() ? static_cast<std::int32_t>(static_cast<const View*>(view)->id()) : 0;
 }
@@ -1024,9 +1030,6 @@ std::uint32_t KarnBackend::SupportedServerFunctions() const {
 }
 
 
-void KarnBackend::removeBreakpoint(const ModView*, const SourcePosition&) {
-    throw UnimplementedEcp("KarnBackend::removeBreakpoint method", __FILE__, __LINE__);
-}
 
 void KarnBackend::removeWatch(const ModView*, long) {
     throw UnimplementedEcp("KarnBackend::removeWatch method", __FILE__, __LINE__);
@@ -1284,7 +1287,7 @@ std::optional<std::string> KarnBackend::unmonMessageText() const {
 }
 
 void KarnBackend::stepCommand(const ModView* view, unsigned long count, StepType type) {
-    std::int32_t id = hostViewId(view);
+    std::int32_t id = registeredId(view);
     sker* s = xcurrentLine->transport;
     request("stepCommand", kindStep, [&] {
         s->go()->send_proccall(s, xcurrentLine->handle[procStep], 0, nullptr, netint_create_by_val(id),
@@ -1333,15 +1336,12 @@ void KarnBackend::continu(MoxThread* thread, bool wait) {
     const std::int32_t stackFlag = 0, hostKey = 0;
     resume(stackFlag, hostKey);
     if (!wait) return;
-    using clock = std::chrono::steady_clock;
     while (xstopState == 0) {
         int ms = g_bounds.stopMs;
-        auto start = clock::now();
         if (socketMgr.interact(1, ms < 0 ? 24 * 3600 * 1000 : ms) < 0) {
             stateChangedTo(connectionDropped);
             throw ConnectionEcp(319, name(), __FILE__, __LINE__);
         }
-        (void)start;
         if (stopNotReported()) {
             // A stop the host machine does not report: the program goes on.
             clearStopNotReported();
@@ -1563,4 +1563,35 @@ int KarnBackend::boundProgramEnded(void* backend, sker*) {
     b->pgmEnded(b->currentJob()->moxThread());
     b->xreceivedKind = kindBoundProgramEnded;
     return 0;
+}
+
+// ---- breakpoint requests ----------------------------------------------------------------------
+
+void KarnBackend::addBreakpoint(const ModView* view, const SourcePosition& position) {
+    std::int32_t id = registeredId(view);
+    sker* s = xcurrentLine->transport;
+    request("addBreakpoint", kindAddBreakpoint, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procAddBreakpoint], 0, nullptr, netint_create_by_val(id),
+                               netint_create_by_val(static_cast<std::int32_t>(position.line(0))),
+                               netint_create_by_val(static_cast<std::int32_t>(position.column(0))), nullptr);
+    });
+}
+
+void KarnBackend::removeBreakpoint(const ModView* view, const SourcePosition& position) {
+    std::int32_t id = registeredId(view);
+    sker* s = xcurrentLine->transport;
+    request("removeBreakpoint", kindRemoveBreakpoint, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRemoveBreakpoint], 0, nullptr, netint_create_by_val(id),
+                               netint_create_by_val(static_cast<std::int32_t>(position.line(0))),
+                               netint_create_by_val(static_cast<std::int32_t>(position.column(0))), nullptr);
+    });
+}
+
+void KarnBackend::removeAllBreakpoints(const ModView* view) {
+    std::int32_t id = registeredId(view);
+    sker* s = xcurrentLine->transport;
+    request("removeAllBreakpoints", kindRemoveAllBreakpoints, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRemoveAllBreakpoints], 0, nullptr,
+                               netint_create_by_val(id), nullptr);
+    });
 }

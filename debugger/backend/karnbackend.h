@@ -129,7 +129,9 @@ public:
     void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
                                 long notify) override;
     bool IsMoxPgmType(const SimpleName&, const SimpleName&) override { return true; }
+    void addBreakpoint(const ModView* view, const SourcePosition& position) override;
     void removeBreakpoint(const ModView* view, const SourcePosition& position) override;
+    void removeAllBreakpoints(const ModView* view) override;
     void removeWatch(const ModView* view, long watchNumber) override;
     void stepCommand(const ModView* view, unsigned long count, StepType type) override;
     void waitOnStop(MoxThread* thread) override;

@@ -137,8 +137,12 @@ public:
     virtual void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
                                         long notify) = 0;
     virtual bool IsMoxPgmType(const SimpleName& library, const SimpleName& program) = 0;
+    // Sets a line breakpoint at the first line and column of the position (no condition).
+    virtual void addBreakpoint(const ModView* view, const SourcePosition& position) = 0;
     // Takes a breakpoint (a watch) off the host.
     virtual void removeBreakpoint(const ModView* view, const SourcePosition& position) = 0;
+    // Clears every breakpoint of the view on the host.
+    virtual void removeAllBreakpoints(const ModView* view) = 0;
     virtual void removeWatch(const ModView* view, long watchNumber) = 0;
     // Starts a step of the program on the host ("QteStep"); the stop comes as an event.
     virtual void stepCommand(const ModView* view, unsigned long count, StepType type) = 0;

@@ -217,6 +217,8 @@ public:
     }
     void removeWatch(const ModView*, long n) override { removed.push_back("watch " + std::to_string(n)); }
     void stepCommand(const ModView*, unsigned long, StepType) override {}
+    void addBreakpoint(const ModView*, const SourcePosition&) override {}
+    void removeAllBreakpoints(const ModView*) override {}
     void waitOnStop(MoxThread*) override {}
     std::optional<std::string> unmonMessageID() const override { return std::nullopt; }
     std::optional<std::string> unmonMessageText() const override { return std::nullopt; }

@@ -336,3 +336,32 @@ TEST_F(Stops, BreakpointRecordsAreNumberedFoundAndPrinted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stops, BreakpointRequestsSendTheViewAndTheFirstPairOnly) {
+    firstStop();
+    View* text = view("*TEXT");
+    const std::string t = id("*TEXT");
+    SourcePosition twoPairs(text, 6, 3);
+    twoPairs.addPair(8, 1);
+    machine->addBreakpoint(text, twoPairs);
+    machine->removeBreakpoint(text, twoPairs);
+    machine->addBreakpoint(text, SourcePosition(text, 8, 1));
+    machine->removeAllBreakpoints(text);
+    EXPECT_EQ(onLines("QteAddBreakpoint"),
+              (std::vector<Call>{{"interrupt", t, "int:6", "int:3"}, {"interrupt", t, "int:8", "int:1"}}));
+    EXPECT_EQ(onLines("QteRemoveBreakpoint"), (std::vector<Call>{{"interrupt", t, "int:6", "int:3"}}));
+    EXPECT_EQ(onLines("QteRemoveAllBreakpoints"), (std::vector<Call>{{"interrupt", t}}));
+    // No breakpoint is left on the host: the program runs to its end.
+    thread->continu();
+    EXPECT_EQ(thread->state(), Thread::ended);
+    // A view that was never registered sends nothing.
+    const size_t before = calls().size();
+    const char noCompiler[20] = {};
+    View unregistered(9, SimpleName("*TEXT"), TimeStamp("1261226120000"), CompilerID(noCompiler), module);
+    EXPECT_THROW(machine->addBreakpoint(&unregistered, SourcePosition(&unregistered, 1, 1)), NotInDebugEcp);
+    EXPECT_EQ(calls().size(), before);
+}
+
+}  // namespace
