@@ -14,6 +14,7 @@
 
 #include "hostapi/job.h"
 #include "model/os_defs.h"
+#include "objects/breakpoint.h"
 #include "objects/jobindebug.h"
 #include "objects/moxthread.h"
 #include "platform/system/codepage.h"
@@ -141,6 +142,9 @@ KarnBackend::~KarnBackend() {
         if (jobIsInDebug()) unDebugJob();
     } catch (...) {
     }
+    // A job the host could no longer be told about (the lines are gone) still goes.
+    delete jobInDebug();
+    setJobInDebug(nullptr);
     try {
         if (connected()) disconnect();
     } catch (...) {
@@ -152,6 +156,7 @@ KarnBackend::~KarnBackend() {
     std::free(xreply.jobs);
     std::free(xreply.pgmInfo);
     std::free(xreply.results);
+    std::free(xmessageData);
     Free_R7K_EXPANDED_ERROR_CODE(xerrorCode);
     wipePassword();
 }
@@ -300,6 +305,10 @@ void KarnBackend::ImportsAndExports() {
     i->go()->export_proc(i, "SuccessCallback", successCallback, this);
     i->go()->export_proc(i, "FailureCallback", failureCallback, this);
     i->go()->export_proc(i, "Message", Message, this);
+    i->go()->export_proc(i, "Execution_Stop", executionStop, this);
+    i->go()->export_proc(i, "Watch_Stop", watchStop, this);
+    i->go()->export_proc(i, "UnMonitored_Exception_Stop", unmonitoredExceptionStop, this);
+    i->go()->export_proc(i, "Bound_Program_Ended", boundProgramEnded, this);
     xcontinueHandle = i->go()->import_proc(i, "Continue");
     xshutDown = s->go()->import_proc(s, "Shut_Down");
     xstartRemoteDebug = s->go()->import_proc(s, "StartRemoteDebug");
@@ -744,6 +753,9 @@ void KarnBackend::sendRequest(const char* operation, RequestKind kind, Send&& se
     xexpectedKind = kind;
     xreplyReceived = false;
     xreplyFailed = false;
+    // The reply comes on the line the request goes out on: it is served first, ahead of a stop
+    // event the host sends at the same time on the other line.
+    if (xcurrentLine->transport) socketMgr.setPreferred(socketOf(xcurrentLine->transport));
     seed* t = SEED_TRAPPED({ send(); });
     if (t) {
         DumpSKERMsg(t, operation);
@@ -923,6 +935,12 @@ ShortMatBPgm_T* KarnBackend::retrievePgmInfo(const SimpleName& program, const Si
 namespace {
 // The compiler identifier a view sends with its requests (zeros for a view of no module).
 // The host's id of a registered view; 0 for one the host does not know.
+// The host id of a registered view: NotInDebugEcp for another, before anything is sent.
+std::int32_t registeredId(const ModView* view) {
+    if (!view) throw NotInDebugEcp("view", "", __FILE__, __LINE__);
+    return static_cast<std::int32_t>(static_cast<const View*>(view)->id());
+}
+
 std::int32_t hostViewId(const ModView* view) {
     return view && view->inDebug() ? static_cast<std::int32_t>(static_cast<const View*>(view)->id()) : 0;
 }
@@ -1011,13 +1029,7 @@ std::uint32_t KarnBackend::SupportedServerFunctions() const {
     return 0xF8000000u;
 }
 
-void KarnBackend::continu(MoxThread*, bool) {
-    throw UnimplementedEcp("KarnBackend::continu(MoxThread *thread) method", __FILE__, __LINE__);
-}
 
-void KarnBackend::removeBreakpoint(const ModView*, const SourcePosition&) {
-    throw UnimplementedEcp("KarnBackend::removeBreakpoint method", __FILE__, __LINE__);
-}
 
 void KarnBackend::removeWatch(const ModView*, long) {
     throw UnimplementedEcp("KarnBackend::removeWatch method", __FILE__, __LINE__);
@@ -1259,4 +1271,327 @@ std::vector<std::unique_ptr<SourcePosition>> KarnBackend::mapViewPosition(
         out.push_back(std::make_unique<SourcePosition>(targets[i], e.LineNumber, e.ColumnNumber));
     }
     return out;
+}
+
+// ---- running, stepping and the stop events ----------------------------------------------------
+
+std::optional<std::string> KarnBackend::unmonMessageID() const {
+    if (!xmessageData) return std::nullopt;
+    return std::string(xmessageData->MessageId, strnlen(xmessageData->MessageId, sizeof xmessageData->MessageId));
+}
+
+std::optional<std::string> KarnBackend::unmonMessageText() const {
+    if (!xmessageData) return std::nullopt;
+    return std::string(xmessageData->MessageText,
+                       strnlen(xmessageData->MessageText, sizeof xmessageData->MessageText));
+}
+
+void KarnBackend::stepCommand(const ModView* view, unsigned long count, StepType type) {
+    std::int32_t id = registeredId(view);
+    sker* s = xcurrentLine->transport;
+    request("stepCommand", kindStep, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procStep], 0, nullptr, netint_create_by_val(id),
+                               netint_create_by_val(static_cast<std::int32_t>(count)), nullptr);
+        Write_TE_NAME_T(s, type == into ? "*INTO     " : "*OVER     ");
+    });
+}
+
+void KarnBackend::resume(std::int32_t stackFlag, std::int32_t hostKey) {
+    sker* s = xinterruptLine.transport;
+    Line* before = xcurrentLine;
+    xcurrentLine = &xinterruptLine;
+    try {
+        sendRequest("continu", kindContinue, [&] {
+            s->go()->send_proccall(s, xcontinueHandle, 0, nullptr, netint_create_by_val(stackFlag),
+                                   netint_create_by_val(hostKey), nullptr);
+        });
+        wait_for_Response();
+    } catch (const InterruptEcp&) {
+        // A stop handled meanwhile keeps the interrupt line current: the program stands.
+        if (xstopState != 1) xcurrentLine = &xserviceLine;
+        throw;
+    } catch (const ProgramEndedEcp&) {
+        xcurrentLine = &xserviceLine;
+        throw;
+    } catch (...) {
+        xcurrentLine = before;
+        throw;
+    }
+    if (xreplyFailed) {
+        xcurrentLine = before;
+        // Continue's failure reply carries no error code: an earlier failure's block would
+        // describe another request.
+        interruptedError(xerrorCode, "The program could not be resumed");
+        raiseIfFailed();
+    }
+    xstopState = 0;
+    xcurrentLine = &xserviceLine;
+}
+
+void KarnBackend::continu(MoxThread* thread, bool wait) {
+    checkConnected();
+    if (jobIsInDebug()) continueStarted(currentJob()->moxThread());
+    (void)thread;
+    // The call stack is not kept yet: no frame key to send.
+    const std::int32_t stackFlag = 0, hostKey = 0;
+    resume(stackFlag, hostKey);
+    if (!wait) return;
+    while (xstopState == 0) {
+        int ms = g_bounds.stopMs;
+        if (socketMgr.interact(1, ms < 0 ? 24 * 3600 * 1000 : ms) < 0) {
+            stateChangedTo(connectionDropped);
+            throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        }
+        if (stopNotReported()) {
+            // A stop the host machine does not report: the program goes on.
+            clearStopNotReported();
+            resume(stackFlag, hostKey);
+        }
+    }
+}
+
+void KarnBackend::waitOnStop(MoxThread*) {
+    checkConnected();
+    if (jobIsInDebug()) continueStarted(currentJob()->moxThread());
+    xstopState = 0;
+    while (xstopState == 0) {
+        int ms = g_bounds.stopMs;
+        if (socketMgr.interact(1, ms < 0 ? 24 * 3600 * 1000 : ms) < 0) {
+            stateChangedTo(connectionDropped);
+            throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        }
+    }
+}
+
+void KarnBackend::readStackEntries(sker* line, StackEntries& entries) {
+    std::int32_t count = 0;
+    line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&count), nullptr);
+    // Rows are read one by one: a count the host never sends costs no memory up front.
+    if (count < 0 || count > 100000) throw InternalErrorException("0 <= stack entry count <= 100000", __FILE__, __LINE__);
+    entries.reserve(static_cast<std::size_t>(std::min(count, 1024)));
+    for (std::int32_t i = 0; i < count; ++i) {
+        entries.emplace_back();
+        ReadStackEntry_T(line, &entries.back());
+        if (entries.back().Numbers[0] <= 0) throw InternalErrorException("stack entry level > 0", __FILE__, __LINE__);
+    }
+}
+
+void KarnBackend::freeStackEntries(StackEntries& entries) {
+    for (StackEntry_T& e : entries) {
+        std::free(e.ProcedureName);
+        e.ProcedureName = nullptr;
+    }
+    entries.clear();
+}
+
+void KarnBackend::processStackEntries(const StackEntries&) {
+    // The thread keeps no call stack yet: the rows are read and dropped.
+}
+
+namespace {
+// The rows of a stop, freed however the handling ends.
+struct HeldEntries {
+    KarnBackend::StackEntries rows;
+};
+
+// Reads one stop event's datums under a trap: a record the readers refuse is an error of the
+// back end, not of the transport.
+template <class Read>
+void readEvent(const char* event, Read&& read) {
+    seed* t = SEED_TRAPPED({ read(); });
+    if (t) {
+        KarnBackend::DumpSKERMsg(t, event);
+        throw InternalErrorException("stop record", __FILE__, __LINE__);
+    }
+}
+
+unsigned char reasonOf(const char* flags) {
+    if (flags[2] == '1') return KarnMachine::stopStepCompleted;
+    if (flags[1] == '1') return KarnMachine::stopBreakpoint;
+    if (flags[3] == '1') return KarnMachine::stopBreakConditionFailure;
+    return 0xFF;
+}
+
+std::string field(const char* text, std::size_t n) { return std::string(text, strnlen(text, n)); }
+}  // namespace
+
+void KarnBackend::handleProgramStop(const char* names, unsigned char reason, const std::int32_t* lines,
+                                    int count, std::int32_t statement, std::int32_t textLine,
+                                    std::int32_t listingLine, const StackEntries& entries, long watchNumber) {
+    xcurrentLine = &xinterruptLine;
+    xstopState = 1;
+    SimpleName program(field(names, 10)), library(field(names + 10, 10)), type(field(names + 20, 10)),
+        moduleName(field(names + 30, 10));
+    MoxThread* thread = currentJob()->moxThread();
+    Program* p = stoppedAt(thread, library, program, type, moduleName);
+    Module* module = p->findModule(moduleName);
+    if (statement != 0) {
+        // The host names the lines of the statement: no need to ask it for them again.
+        View* statements = const_cast<View*>(static_cast<const View*>(module->statementView()));
+        SourcePosition key(statements, statement, 1);
+        for (auto [type, line] : {std::pair<const char*, std::int32_t>{"*TEXT", textLine}, {"*LISTING", listingLine}}) {
+            if (line == 0) continue;
+            View* v = nullptr;
+            try {
+                v = module->locateView(SimpleName(type));
+            } catch (const NoSuchItemEcp&) {
+                continue;
+            }
+            module->addViewMap(statements, v, key, SourcePosition(v, line, 1));
+        }
+    }
+    long statementsLastFirst[STOP_LINE_ENTRIES] = {};
+    for (int i = 0; i < count; ++i) statementsLastFirst[i] = lines[count - 1 - i];
+    handleStop(thread, p, moduleName, reason, statementsLastFirst, count, watchNumber);
+    if (!stopNotReported()) processStackEntries(entries);
+}
+
+int KarnBackend::executionStop(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    PROGRAM_STOP_HANDLER_T* record = nullptr;
+    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
+    std::int32_t statement = 0, textLine = 0, listingLine = 0;
+    HeldEntries entries;
+    struct Free {
+        HeldEntries& e;
+        ~Free() { freeStackEntries(e.rows); }
+    } freeRows{entries};
+    readEvent("Execution_Stop", [&] {
+        Read_PROGRAM_STOP_HANDLER_T(line, &record);
+        hold.reset(record);
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
+                               netint_create_by_addr(&listingLine), nullptr);
+        readStackEntries(line, entries.rows);
+    });
+    const std::int32_t kept = b->xexpectedKind;
+    b->handleProgramStop(record->ProgramName, reasonOf(record->StopReason), record->LineNumbers,
+                         record->NumberOfEntries, statement, textLine, listingLine, entries.rows, 0);
+    b->xexpectedKind = kept;
+    b->xreceivedKind = kindExecutionStop;
+    return 0;
+}
+
+int KarnBackend::watchStop(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    PROGRAM_STOP_HANDLER_FOR_WATCH_T* record = nullptr;
+    std::unique_ptr<PROGRAM_STOP_HANDLER_FOR_WATCH_T, void (*)(void*)> hold(nullptr, std::free);
+    std::int32_t statement = 0, textLine = 0, listingLine = 0;
+    HeldEntries entries;
+    struct Free {
+        HeldEntries& e;
+        ~Free() { freeStackEntries(e.rows); }
+    } freeRows{entries};
+    readEvent("Watch_Stop", [&] {
+        Read_PROGRAM_STOP_HANDLER_FOR_WATCH_T(line, &record);
+        hold.reset(record);
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
+                               netint_create_by_addr(&listingLine), nullptr);
+        readStackEntries(line, entries.rows);
+    });
+    // Requests the handling makes are nested in the wait of the request they interrupted: it
+    // still awaits its own reply afterwards.
+    const std::int32_t kept = b->xexpectedKind;
+    const int preferred = socketMgr.preferred();
+    unsigned char reason = record->WatchKind == 0 ? stopWatch : record->WatchKind == 1 ? stopWatchExpressionFailure : 0xFF;
+    const char* names = record->ProgramName;
+    switch (record->Action) {
+        case 1:
+            b->handleProgramStop(names, reason, record->LineNumbers, record->NumberOfEntries, statement, textLine,
+                                 listingLine, entries.rows, record->WatchNumber);
+            break;
+        case 2:
+        case 3: {
+            std::string at = record->NumberOfEntries == 1 ? std::to_string(record->LineNumbers[0]) : " ";
+            Breakpoint* watch = Breakpoint::findWatch(record->WatchNumber);
+            std::string program = field(names, 10), module = field(names + 30, 10);
+            if (record->Action == 2)
+                messages().show(124, watch->watchExpression().c_str(), at.c_str(), program.c_str(), module.c_str());
+            else
+                messages().show(125, watch->watchExpression().c_str(), at.c_str(), program.c_str());
+            b->setStopNotReported(true);
+            break;
+        }
+        default:
+            break;
+    }
+    b->xexpectedKind = kept;
+    socketMgr.setPreferred(preferred);
+    b->xreceivedKind = kindWatchStop;
+    return 0;
+}
+
+int KarnBackend::unmonitoredExceptionStop(void* backend, sker* line) {
+    KarnBackend* b = self(backend);
+    PROGRAM_STOP_HANDLER_T* record = nullptr;
+    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
+    HeldEntries entries;
+    struct Free {
+        HeldEntries& e;
+        ~Free() { freeStackEntries(e.rows); }
+    } freeRows{entries};
+    readEvent("UnMonitored_Exception_Stop", [&] {
+        Read_PROGRAM_STOP_HANDLER_T(line, &record);
+        hold.reset(record);
+        Read_PROGRAM_MESSAGE_DATA_T(line, &b->xmessageData);
+        readStackEntries(line, entries.rows);
+    });
+    if (b->xendingDebug) {
+        // Debugging is being ended: nothing waits for this stop.
+        b->continu(b->currentJob()->moxThread(), false);
+        return 0;
+    }
+    const std::int32_t kept = b->xexpectedKind;
+    b->xcurrentLine = &b->xinterruptLine;
+    b->xstopState = 1;
+    const char* names = record->ProgramName;
+    SimpleName moduleName(field(names + 30, 10));
+    MoxThread* thread = b->currentJob()->moxThread();
+    Program* p = b->stoppedAt(thread, SimpleName(field(names + 10, 10)), SimpleName(field(names, 10)),
+                              SimpleName(field(names + 20, 10)), moduleName);
+    long statements[STOP_LINE_ENTRIES] = {};
+    for (int i = 0; i < record->NumberOfEntries; ++i) statements[i] = record->LineNumbers[record->NumberOfEntries - 1 - i];
+    b->handleStop(thread, p, moduleName, stopUnmonitoredException, statements, record->NumberOfEntries, 0);
+    b->processStackEntries(entries.rows);
+    b->xexpectedKind = kept;
+    b->xreceivedKind = kindUnmonitoredExceptionStop;
+    return 0;
+}
+
+int KarnBackend::boundProgramEnded(void* backend, sker*) {
+    KarnBackend* b = self(backend);
+    b->xstopState = 2;
+    b->pgmEnded(b->currentJob()->moxThread());
+    b->xreceivedKind = kindBoundProgramEnded;
+    return 0;
+}
+
+// ---- breakpoint requests ----------------------------------------------------------------------
+
+void KarnBackend::addBreakpoint(const ModView* view, const SourcePosition& position) {
+    std::int32_t id = registeredId(view);
+    sker* s = xcurrentLine->transport;
+    request("addBreakpoint", kindAddBreakpoint, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procAddBreakpoint], 0, nullptr, netint_create_by_val(id),
+                               netint_create_by_val(static_cast<std::int32_t>(position.line(0))),
+                               netint_create_by_val(static_cast<std::int32_t>(position.column(0))), nullptr);
+    });
+}
+
+void KarnBackend::removeBreakpoint(const ModView* view, const SourcePosition& position) {
+    std::int32_t id = registeredId(view);
+    sker* s = xcurrentLine->transport;
+    request("removeBreakpoint", kindRemoveBreakpoint, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRemoveBreakpoint], 0, nullptr, netint_create_by_val(id),
+                               netint_create_by_val(static_cast<std::int32_t>(position.line(0))),
+                               netint_create_by_val(static_cast<std::int32_t>(position.column(0))), nullptr);
+    });
+}
+
+void KarnBackend::removeAllBreakpoints(const ModView* view) {
+    std::int32_t id = registeredId(view);
+    sker* s = xcurrentLine->transport;
+    request("removeAllBreakpoints", kindRemoveAllBreakpoints, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procRemoveAllBreakpoints], 0, nullptr,
+                               netint_create_by_val(id), nullptr);
+    });
 }

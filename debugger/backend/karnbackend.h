@@ -11,7 +11,9 @@
 // lines at disconnect. A bound that passes reports connectionDropped and raises ConnectionEcp.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "hostapi/karnmachine.h"
 #include "model/dbg_exception.h"
@@ -42,10 +44,15 @@ public:
         kindSubmitDebugCommand = 20,
         kindRetrievePgmInfo = 22,
         kindSetWatch = 64,
+        kindAddBreakpoint = 60,
+        kindStackHeadings = 63,
         kindRetrieveViewLineInfo = 23,
         kindRetrieveViewFile = 24,
         kindBndPgmTermNotify = 25,
         kindRetrieveStmtView = 26,
+        kindStep = 27,
+        kindRemoveAllBreakpoints = 28,
+        kindRemoveBreakpoint = 29,
         kindConnectComplete = 30,
         kindMessage = 31,
         kindUnmonitoredExceptionStop = 32,
@@ -75,11 +82,15 @@ public:
         int lineMs = 30000;     // the router's next call; the host's connection to a line
         int passMs = 1000;      // one pass of ping's and disconnect's loops
         int closePasses = 10;   // disconnect's passes before it gives the lines up
+        int stopMs = -1;        // a wait for the program's next stop; -1: none (it runs)
     };
     static const WaitBounds& waitBounds();
     static void setWaitBounds(const WaitBounds& bounds);
 
     static constexpr const char* clientVersion = "3.3.7";
+
+    // The call stack rows that come with a stop (or a CallStack reply).
+    using StackEntries = std::vector<StackEntry_T>;
 
     explicit KarnBackend(const char* hostName);
     // Ends debugging and disconnects; lets no exception out.
@@ -118,8 +129,15 @@ public:
     void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
                                 long notify) override;
     bool IsMoxPgmType(const SimpleName&, const SimpleName&) override { return true; }
+    void addBreakpoint(const ModView* view, const SourcePosition& position) override;
     void removeBreakpoint(const ModView* view, const SourcePosition& position) override;
+    void removeAllBreakpoints(const ModView* view) override;
     void removeWatch(const ModView* view, long watchNumber) override;
+    void stepCommand(const ModView* view, unsigned long count, StepType type) override;
+    void waitOnStop(MoxThread* thread) override;
+    std::optional<std::string> unmonMessageID() const override;
+    std::optional<std::string> unmonMessageText() const override;
+    int stopState() const { return xstopState; }
     std::unique_ptr<ViewInDebug> registerDebugView(const View& view) override;
     std::unique_ptr<ViewLineInfo> retrieveViewLineInfo(const View& view, long firstLine,
                                                        long lineCount) override;
@@ -152,6 +170,10 @@ public:
     static int open_hdlr(void* backend, sker* line);
     static int close_hdlr(void* backend, sker* line);
     static int router_close(void* backend, sker* line);
+    static int executionStop(void* backend, sker* line);
+    static int watchStop(void* backend, sker* line);
+    static int unmonitoredExceptionStop(void* backend, sker* line);
+    static int boundProgramEnded(void* backend, sker* line);
     static void serviceServer(__file* input, void* backend);
     static void serviceInterrupt(__file* input, void* backend);
 
@@ -186,6 +208,17 @@ private:
     static bool serveWithin(sker* line, int ms, bool nowait);
     std::string readText(sker* line);
 
+    static void readStackEntries(sker* line, StackEntries& entries);
+    static void freeStackEntries(StackEntries& entries);
+    void processStackEntries(const StackEntries& entries);
+    // Sends Continue with the thread's values and takes the reply; the service line is current
+    // afterwards.
+    void resume(std::int32_t stackFlag, std::int32_t hostKey);
+    // Handles a stop of the running program (Execution_Stop and Watch_Stop of kind 1).
+    void handleProgramStop(const char* names, unsigned char reason, const std::int32_t* lines, int count,
+                           std::int32_t statement, std::int32_t textLine, std::int32_t listingLine,
+                           const StackEntries& entries, long watchNumber);
+
     std::unique_ptr<SharedMemory> xlogonCache;
     bool xrouterClosed = false;
     __file xserviceInput{-1}, xinterruptInput{-1};
@@ -218,4 +251,5 @@ private:
     sker* xrouter = nullptr;
     std::uint32_t xrouterAddress = 0;
     WatchReply xwatchReply;  // network order: the only peer the lines accept
+    PROGRAM_MESSAGE_DATA_T* xmessageData = nullptr;  // the last unmonitored exception's message
 };

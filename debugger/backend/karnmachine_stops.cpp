@@ -164,3 +164,29 @@ void KarnMachine::handleStop(MoxThread* thread, Program* program, const SimpleNa
             throw InternalErrorException("Unknown stop reason hit", __FILE__, __LINE__);
     }
 }
+
+Program* KarnMachine::stoppedAt(MoxThread* thread, const SimpleName& library, const SimpleName& programName,
+                                const SimpleName& type, const SimpleName& moduleName) {
+    JobInDebug* job = currentJob();
+    if (!thread || thread != job->moxThread())
+        throw InternalErrorException("stopped thread!=xjobInDebug->currentThread()", __FILE__, __LINE__);
+    Program* program = nullptr;
+    try {
+        program = job->findProgram(library, programName, type);
+    } catch (const NoSuchItemEcp&) {
+    } catch (const NoItemsEcp&) {
+    }
+    if (!program) {
+        // A program the engine has not seen yet: it is put into debug (and made current).
+        unsigned char existed = 0;
+        if (type == SimpleName("*PGM"))
+            job->debugProgram(library, library, programName, existed);
+        else
+            job->debugServiceProgram(library, library, programName, existed);
+        program = job->findProgram(library, programName, type);
+    } else {
+        job->setCurrentProgram(program);
+    }
+    program->findModule(moduleName)->registerAllViews();
+    return program;
+}

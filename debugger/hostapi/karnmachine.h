@@ -8,6 +8,7 @@
 // the back end.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ public:
                     unsigned char reason, const long* statements, int statementCount,
                     long watchNumber);
     void pgmEnded(MoxThread* thread);
+    // The stopped program, found in the job or put into debug, made current, its module's views
+    // registered.
+    Program* stoppedAt(MoxThread* thread, const SimpleName& library, const SimpleName& program,
+                       const SimpleName& type, const SimpleName& moduleName);
 
     // ---- the request API -------------------------------------------------------------------
     // Resumes the thread's program ("Continue"); with wait false the member returns once the
@@ -132,9 +137,20 @@ public:
     virtual void boundProgramTermNotify(const SimpleName& library, const SimpleName& program,
                                         long notify) = 0;
     virtual bool IsMoxPgmType(const SimpleName& library, const SimpleName& program) = 0;
+    // Sets a line breakpoint at the first line and column of the position (no condition).
+    virtual void addBreakpoint(const ModView* view, const SourcePosition& position) = 0;
     // Takes a breakpoint (a watch) off the host.
     virtual void removeBreakpoint(const ModView* view, const SourcePosition& position) = 0;
+    // Clears every breakpoint of the view on the host.
+    virtual void removeAllBreakpoints(const ModView* view) = 0;
     virtual void removeWatch(const ModView* view, long watchNumber) = 0;
+    // Starts a step of the program on the host ("QteStep"); the stop comes as an event.
+    virtual void stepCommand(const ModView* view, unsigned long count, StepType type) = 0;
+    // Waits for the next stop (or the end) of the running program.
+    virtual void waitOnStop(MoxThread* thread) = 0;
+    // The message of the last unmonitored exception; none before one.
+    virtual std::optional<std::string> unmonMessageID() const = 0;
+    virtual std::optional<std::string> unmonMessageText() const = 0;
 
     // ---- view requests: the view's host id, NotInDebugEcp for a view not registered --------
     // Registers the view of its module's program with the host.

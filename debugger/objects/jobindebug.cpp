@@ -318,5 +318,5 @@ JobInDebug* KarnMachine::currentJob() const {
 }
 
 void KarnMachine::continueStarted(MoxThread* thread) {
-    if (thread) thread->running();
+    if (thread) thread->continueStarted();
 }

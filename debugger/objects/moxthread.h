@@ -1,31 +1,85 @@
 #pragma once
-// The one thread of the job in debug, as far as the host machine tells it of stops: each
-// notification records the thread's new state (a Thread event number) and what it stopped at.
-// Positions handed in are the thread's from then on.
+// The one thread of the job in debug. Its run operations check the state, have the host machine
+// send the request and wait for the next stop; the host machine reports each stop back through
+// a notification, which records the stop frame, notifies the observers (the state reads 6
+// meanwhile) and then takes the stop's state. Positions handed in are the thread's from then on.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "model/position.h"
 #include "model/thread.h"
+#include "model/watchable.h"
 
 class JobInDebug;
 class Module;
 class Breakpoint;
 class ModView;
+class View;
+class KarnMachine;
+class MoxThread;
 
-class MoxThread {
+// Where the thread stopped: a position of the module's statement view, shown in its current view.
+class MoxFrame : public Frame {
+public:
+    MoxFrame(MoxThread* thread, Module* module, std::unique_ptr<SourcePosition> stop, std::string text = "");
+    const char* className() const override { return "MoxThread::MoxFrame"; }
+    const char* name() const override;
+    const Position* position() const override;
+    ModView* view() const override;
+    bool isViewable() const override { return true; }
+    bool makeViewable() override { return true; }
+    const char* columnData(int) const override { return nullptr; }
+    Module* module() const { return xmodule; }
+    const SourcePosition& stopPosition() const { return *xstop; }
+
+private:
+    MoxThread* xthread;
+    Module* xmodule;
+    std::unique_ptr<SourcePosition> xstop;
+    mutable SourcePosition xviewPosition;
+    mutable std::string xname;
+    std::string xtext;
+};
+
+class MoxThread : public Watchable {
 public:
     MoxThread(JobInDebug* job, long identifier) : xjob(job), xidentifier(identifier) {}
-    virtual ~MoxThread() = default;
+    ~MoxThread() override;
     MoxThread(const MoxThread&) = delete;
     MoxThread& operator=(const MoxThread&) = delete;
+
+    const char* className() const override { return "MoxThread"; }
 
     JobInDebug* job() const { return xjob; }
     long identifier() const { return xidentifier; }
     unsigned char state() const { return xstate; }
+    // Neither running, recording a stop nor ended.
+    bool isStopped() const;
     // 1 while stepping, 0 after a run.
     virtual int executionMode() const { return xexecutionMode; }
     void setExecutionMode(int mode) { xexecutionMode = mode; }
 
+    // ---- run operations: AlreadyIsEcp ("job", the job's name, a state text) in a wrong state
+    void continu();
+    void run();
+    void stepInto(const ModView* view, int count);
+    void stepOver(const ModView* view, int count);
+    // A one-statement step into the current view of the current program's module, in any state
+    // and without waiting.
+    void stepIntoDelayedWait();
+    void waitForStop();
+
+    // ---- queries of a stopped thread ---------------------------------------------------------
+    MoxFrame* stoppedAt() const;
+    long stoppedAtWatchNumber() const;
+    Frame* currentFrame() const { return xcurrentFrame; }
+    void debugFrame(Frame* frame);
+    // Only at an exception stop.
+    std::optional<std::string> unmonMessageID() const;
+    std::optional<std::string> unmonMessageText() const;
+
+    // ---- told by the host machine ------------------------------------------------------------
     virtual void unmonitoredExceptionHit(Module* module, SourcePosition* position);
     virtual void stepCompleted(Module* module, SourcePosition* position);
     virtual void breakpointHit(Breakpoint* breakpoint);
@@ -34,19 +88,25 @@ public:
     virtual void watchExpressionFailure(Breakpoint* watch, const ModView* view,
                                         const SourcePosition& position);
     virtual void boundpgmEnded();
-    // The program runs again: the stop is over.
-    virtual void running();
+    // The machine is about to resume the program: the stop is over.
+    virtual void continueStarted();
 
     Breakpoint* stoppedBreak() const { return xbreak; }
-    const SourcePosition* stoppedPosition() const { return xposition.get(); }
 
 private:
-    void stop(unsigned char state, Breakpoint* brk, std::unique_ptr<SourcePosition> position);
+    KarnMachine* machine() const;
+    const char* jobName() const;
+    void wrongState(const char* text) const;
+    void statementStop(unsigned char event, Module* module, SourcePosition* position);
+    void viewStop(unsigned char event, Breakpoint* brk, const ModView* view, const SourcePosition& position,
+                  long stopNumber);
 
     JobInDebug* xjob;
     long xidentifier;
     unsigned char xstate = Thread::running;
-    int xexecutionMode = 0;
+    int xexecutionMode = 1;
     Breakpoint* xbreak = nullptr;
-    std::unique_ptr<SourcePosition> xposition;
+    std::unique_ptr<MoxFrame> xstopFrame;
+    Frame* xcurrentFrame = nullptr;
+    long xstopNumber = 0;
 };

@@ -98,6 +98,9 @@ int SocketManager::wait(int& count, int timeoutMs, bool* timedOut) {
     ++count;
     result = std::max(result, p.fd);
   }
+  if (preferred_ >= 0 && count > 1)
+    for (const pollfd& p : fds)
+      if (p.fd == preferred_ && (p.revents & (POLLIN | POLLHUP | POLLERR))) return preferred_;
   return result;
 }
 

@@ -40,6 +40,11 @@ class SocketManager {
   void deleteInputFp(__file* input);
   static int getFileno(const __file* input) { return input->fileno; }
 
+  // A socket served first when it is ready together with others (the line whose reply is
+  // awaited); -1 for none, the highest ready socket then.
+  void setPreferred(int socket) { preferred_ = socket; }
+  int preferred() const { return preferred_; }
+
   int highestSocket() const { return highest_; }
   const std::vector<int>& readSet() const { return set_; }
 
@@ -56,6 +61,7 @@ class SocketManager {
   Node* handlers_ = nullptr;  // newest registration first
   std::vector<int> set_;      // in registration order
   int highest_ = -1;
+  int preferred_ = -1;
 };
 
 extern SocketManager socketMgr;

@@ -216,6 +216,12 @@ public:
         removed.push_back("break " + std::to_string(p.line(0)));
     }
     void removeWatch(const ModView*, long n) override { removed.push_back("watch " + std::to_string(n)); }
+    void stepCommand(const ModView*, unsigned long, StepType) override {}
+    void addBreakpoint(const ModView*, const SourcePosition&) override {}
+    void removeAllBreakpoints(const ModView*) override {}
+    void waitOnStop(MoxThread*) override {}
+    std::optional<std::string> unmonMessageID() const override { return std::nullopt; }
+    std::optional<std::string> unmonMessageText() const override { return std::nullopt; }
     ShortMatBPgm_T* retrievePgmInfo(const SimpleName&, const SimpleName&, const SimpleName&) override {
         return nullptr;
     }
@@ -242,23 +248,27 @@ class StandInThread : public MoxThread {
 public:
     StandInThread() : MoxThread(nullptr, 1) {}
     int executionMode() const override { return stepping; }
+    // Only what it is told: the stop frames need a prepared program.
     void breakpointHit(Breakpoint* b) override {
         told.push_back("hit");
-        MoxThread::breakpointHit(b);
+        last = b;
     }
-    void stepCompleted(Module* m, SourcePosition* p) override {
+    void stepCompleted(Module*, SourcePosition* p) override {
         told.push_back("step");
-        MoxThread::stepCompleted(m, p);
+        delete p;
+        last = nullptr;
     }
-    void watchHit(Breakpoint* b, const ModView* v, const SourcePosition& p) override {
+    void watchHit(Breakpoint* b, const ModView*, const SourcePosition&) override {
         told.push_back("watch");
-        MoxThread::watchHit(b, v, p);
+        last = b;
     }
     void breakConditionFailure(Breakpoint* b) override {
         told.push_back("condition");
-        MoxThread::breakConditionFailure(b);
+        last = b;
     }
+    Breakpoint* stoppedBreak() const { return last; }
     std::vector<std::string> told;
+    Breakpoint* last = nullptr;
     int stepping = 0;
 };
 

@@ -117,6 +117,8 @@ struct SessionState {
   std::map<std::string, std::string> attributes;
   int current = 0;
   bool ended = false;
+  int pendingStep = 0;  // a step asked for at a stop: the next "Continue" carries it out
+  bool endReported = true;  // "BndPgmTermNotify" 0 withdraws the report of the program's end
 
   const Program* runningProgram() const {
     auto it = programs.find(running);
@@ -238,6 +240,8 @@ Action endOfProgram() {
   return a;
 }
 
+void ranOut(Session& s, Reply& r);
+
 // One request of a debug server line: what the handler reads and the reply it builds.
 struct Request {
   Session& s;
@@ -355,11 +359,13 @@ void onBndPgmTermNotify(Request& q) {
   std::string lib = ep.paramStr(), pgm = upper(trimRight(ep.paramStr()));
   std::lock_guard<std::mutex> hold(s.m);
   if (notify == 0) {
+    s.endReported = false;
     q.ok();
   } else {
     s.running = pgm;
     s.current = 0;
     s.ended = false;
+    s.endReported = true;
     const Program* rp = s.runningProgram();
     // The start time stamp: the first 12 characters of the program's time stamp.
     r.calls.push_back(success(ep, kind));
@@ -500,6 +506,14 @@ void onQteRetrieveViewLineInformation(Request& q) {
   q.ok(d);
 }
 
+// The program runs out: its end is reported unless the engine withdrew the request.
+void ranOut(Session& s, Reply& r) {
+  if (s.endReported)
+    r.events.push_back(endOfProgram());
+  else
+    s.ended = true;
+}
+
 void onQteStep(Request& q) {
   auto& [s, ep, name, store, kind, r, p, m] = q;
   ep.paramInt();
@@ -509,10 +523,15 @@ void onQteStep(Request& q) {
   q.ok();
   const Program* rp = s.runningProgram();
   const Module* rm = rp ? rp->mainModule() : nullptr;
+  if (&ep == s.interrupt.get() && s.current > 0) {
+    // The program stands at a stop: the step runs with the next "Continue".
+    s.pendingStep = std::max(1, count);
+    return;
+  }
   if (rm && !s.ended) {
     long long next = static_cast<long long>(s.current) + std::max(1, count);
     if (next > static_cast<long long>(rm->statements.size()))
-      r.events.push_back(endOfProgram());
+      ranOut(s, r);
     else
       r.events.push_back(stopAt("0010000000", static_cast<int>(next)));
   }
@@ -526,11 +545,23 @@ void onContinue(Request& q) {
   q.ok();
   const Program* rp = s.runningProgram();
   const Module* rm = rp ? rp->mainModule() : nullptr;
+  if (rm && !s.ended && s.pendingStep) {
+    long long next = static_cast<long long>(s.current) + s.pendingStep;
+    s.pendingStep = 0;
+    if (next > static_cast<long long>(rm->statements.size()))
+      ranOut(s, r);
+    else
+      r.events.push_back(stopAt("0010000000", static_cast<int>(next)));
+    return;
+  }
   if (rm && !s.ended) {
     int hit = 0;
     for (int st = s.current + 1; st <= static_cast<int>(rm->statements.size()) && !hit; ++st)
       if (s.breaks.count({rp->name, rm->name, st})) hit = st;
-    r.events.push_back(hit ? stopAt("0100000000", hit) : endOfProgram());
+    if (hit)
+      r.events.push_back(stopAt("0100000000", hit));
+    else
+      ranOut(s, r);
   }
 }
 

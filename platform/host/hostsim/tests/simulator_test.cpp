@@ -591,6 +591,11 @@ TEST(Simulator, LineNumbersAndCountsAtTheEdgeOfTheirRangeAreAnswered) {
   i.expectBinding();
   EXPECT_EQ(i.expectCall(), "SuccessCallback");
   EXPECT_EQ(i.integer(), 27);
+  // A step asked for at a stop runs with the next Continue.
+  i.call("Continue", {Datum::integer(0), Datum::integer(0)});
+  i.expectBinding();
+  EXPECT_EQ(i.expectCall(), "SuccessCallback");
+  EXPECT_EQ(i.integer(), 1);
   EXPECT_EQ(i.expectCall(), "Bound_Program_Ended");
 }
 

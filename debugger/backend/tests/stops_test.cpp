@@ -1,0 +1,367 @@
+// Stops of the debugged program against the simulated host: the stop events served inside the
+// engine's waits, running and stepping the thread, and the stops the host machine does not
+// report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "backend_fixture.h"
+#include "model/dbg_exception.h"
+#include "objects/jobindebug.h"
+#include "objects/module.h"
+#include "objects/moxthread.h"
+#include "objects/program.h"
+#include "views/view.h"
+#include "views/viewindebug.h"
+
+namespace {
+
+using bktest::Call;
+
+// Six statements of main on text lines 2..12 and listing lines 11..21.
+const char* const kPayroll = R"(module PAYMOD main compiler 00070001
+proc main 1 1 6
+source l1
+source l2
+source l3
+source l4
+source l5
+source l6
+source l7
+source l8
+source l9
+source l10
+source l11
+source l12
+source l13
+listing L1
+listing L2
+listing L3
+listing L4
+listing L5
+listing L6
+listing L7
+listing L8
+listing L9
+listing L10
+listing L11
+listing L12
+listing L13
+listing L14
+listing L15
+listing L16
+listing L17
+listing L18
+listing L19
+listing L20
+listing L21
+listing L22
+stmt 2 11
+stmt 4 13
+stmt 6 15
+stmt 8 17
+stmt 10 19
+stmt 12 21
+)";
+
+// Each event the thread notifies, with the state the thread reads meanwhile.
+struct ThreadEvents : Watchable {
+    MoxThread* thread = nullptr;
+    std::vector<std::pair<long, int>> seen;
+    void observedChanged(Watchable*, long event) override {
+        if (event >= 0) seen.emplace_back(event, thread->state());
+    }
+};
+
+class Stops : public bktest::Host {
+protected:
+    void SetUp() override {
+        std::string lib = vant::testing::homeDir() + "/host/MYLIB";
+        std::filesystem::create_directories(lib);
+        std::ofstream(lib + "/PAYROLL.dbgpgm") << kPayroll;
+        Host::SetUp();
+        KarnBackend::WaitBounds b = KarnBackend::waitBounds();
+        b.stopMs = 5000;
+        KarnBackend::setWaitBounds(b);
+        machine = connected();
+        jobs = machine->listProcesses();
+        machine->debugProcess((*jobs)[0].get());
+        job = machine->currentJob();
+        unsigned char existed = 0;
+        job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
+        program = job->findProgram(SimpleName("PAYROLL"));
+        module = program->findModule(SimpleName("PAYMOD"));
+        thread = job->moxThread();
+        observer.thread = thread;
+        thread->addObserver(&observer);
+    }
+    void TearDown() override {
+        if (job) thread->removeObserver(&observer);
+        machine->removeObserver(&events);
+        machine.reset();
+        Host::TearDown();
+    }
+    View* view(const char* type) { return module->locateView(SimpleName(type)); }
+    // The calls of the procedure with the line each came on first.
+    std::vector<Call> onLines(const std::string& name) {
+        std::vector<Call> out;
+        for (const Call& c : calls())
+            if (c.size() >= 2 && c[1] == name) {
+                Call x{c[0]};
+                x.insert(x.end(), c.begin() + 3, c.end());
+                out.push_back(x);
+            }
+        return out;
+    }
+    // Stops at statement 1 with the first step.
+    void firstStop() {
+        thread->stepIntoDelayedWait();
+        thread->waitForStop();
+    }
+    std::string id(const char* type) { return "int:" + std::to_string(view(type)->id()); }
+
+    std::unique_ptr<KarnBackend> machine;
+    std::unique_ptr<ProcessList> jobs;
+    JobInDebug* job = nullptr;
+    Program* program = nullptr;
+    Module* module = nullptr;
+    MoxThread* thread = nullptr;
+    ThreadEvents observer;
+};
+
+TEST_F(Stops, TheFirstStepStopsAndTheStoppedLineServesTheNextRequests) {
+    const std::string text = id("*TEXT");
+    thread->stepIntoDelayedWait();
+    EXPECT_EQ(onLines("QteStep"), (std::vector<Call>{{"service", text, "int:1", "str:*INTO     "}}));
+    EXPECT_EQ(thread->state(), Thread::running);
+    thread->waitForStop();
+    EXPECT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+    EXPECT_EQ(observer.seen, (std::vector<std::pair<long, int>>{{Thread::running, Thread::running},
+                                                                {Thread::stoppedAtStepCompletion, Thread::refreshed}}));
+    EXPECT_TRUE(machine->interruptLineCurrent());
+    EXPECT_EQ(machine->stopState(), 1);
+    // The stopped module's other views were registered while the program stood.
+    auto registrations = onLines("QteRegisterDebugView");
+    ASSERT_EQ(registrations.size(), 3u);
+    EXPECT_EQ(registrations[2].front(), "interrupt");
+    EXPECT_EQ(registrations[2].back(), "str:*LISTING  ");
+    // Statement 1 stands on text line 2: the event named the lines, nothing was mapped.
+    EXPECT_TRUE(onLines("QteMapViewPosition").empty());
+    EXPECT_EQ(view("*TEXT")->currentPosition()->line(0), 2);
+    EXPECT_EQ(view("*LISTING")->currentPosition()->line(0), 11);
+    MoxFrame* frame = thread->stoppedAt();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->stopPosition().line(0), 1);
+    EXPECT_EQ(thread->currentFrame(), frame);
+    // Registering the listing view made it the module's current view.
+    EXPECT_STREQ(frame->name(), "MYLIB/PAYROLL PAYMOD:11 *LISTING view");
+    thread->stepOver(view("*TEXT"), 2);
+    EXPECT_EQ(onLines("QteStep").back(), (Call{"interrupt", text, "int:2", "str:*OVER     "}));
+    EXPECT_EQ(onLines("Continue"), (std::vector<Call>{{"interrupt", "int:0", "int:0"}}));
+    EXPECT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+    EXPECT_EQ(thread->stoppedAt()->stopPosition().line(0), 3);
+    EXPECT_EQ(view("*TEXT")->currentPosition()->line(0), 6);
+}
+
+TEST_F(Stops, RunOperationsInTheWrongStateRaiseAndSendNothing) {
+    const size_t before = calls().size();
+    auto raises = [&](auto&& f, const char* text) {
+        try {
+            f();
+            ADD_FAILURE() << "no exception for " << text;
+        } catch (const AlreadyIsEcp& e) {
+            EXPECT_STREQ(e.what(), text);
+        }
+    };
+    const char* running = "The job QPADEV0001 is already running or has ended.";
+    raises([&] { thread->stepInto(view("*TEXT"), 1); }, running);
+    raises([&] { thread->stepOver(view("*TEXT"), 1); }, running);
+    raises([&] { thread->continu(); }, running);
+    raises([&] { thread->stoppedAt(); }, running);
+    raises([&] { thread->unmonMessageText(); }, running);
+    EXPECT_EQ(calls().size(), before);
+    firstStop();
+    raises([&] { thread->waitForStop(); }, "The job QPADEV0001 is already Already is stopped.");
+    raises([&] { thread->unmonMessageText(); }, running);
+}
+
+TEST_F(Stops, StopReasonsAndTheProgramsEnd) {
+    firstStop();
+    struct Case {
+        const char* flags;
+        long state;
+    };
+    // Without a breakpoint of the engine a breakpoint stop is not reported: the step stop ends it.
+    sim.command("on Continue times 2 event execution 0100000000 3");
+    sim.command("on Continue times 1 event execution 0110000000 4");
+    thread->continu();
+    EXPECT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+    EXPECT_EQ(onLines("Continue"), (std::vector<Call>(3, Call{"interrupt", "int:0", "int:0"})));
+    EXPECT_EQ(thread->stoppedAt()->stopPosition().line(0), 4);
+    sim.command("on Continue times 1 event execution 0000000000 5");
+    try {
+        thread->continu();
+        ADD_FAILURE() << "an unknown stop reason was taken";
+    } catch (const InternalErrorException& e) {
+        EXPECT_NE(std::string(e.what()).find("Unknown stop reason hit"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(machine->interruptLineCurrent());
+}
+
+TEST_F(Stops, TheProgramsEndIsAStateAndAnExceptionIsAStopWithItsMessage) {
+    firstStop();
+    sim.command("on Continue times 1 event exception HSM1234 Division by zero");
+    thread->continu();
+    EXPECT_EQ(thread->state(), Thread::stoppedAtException);
+    EXPECT_EQ(thread->unmonMessageID(), std::optional<std::string>("HSM1234"));
+    EXPECT_EQ(thread->unmonMessageText(), std::optional<std::string>("Division by zero"));
+    thread->continu();
+    EXPECT_EQ(thread->state(), Thread::ended);
+    EXPECT_EQ(machine->stopState(), 2);
+    EXPECT_EQ(observer.seen.back(), (std::pair<long, int>{Thread::ended, Thread::refreshed}));
+    EXPECT_FALSE(machine->interruptLineCurrent());
+}
+
+TEST_F(Stops, TheEndDuringARequestEndsItsWaitAfterTheThreadHasEnded) {
+    firstStop();
+    // The host ends the program while the request waits for its reply.
+    sim.command("on QteRetrieveDebugAttribute times 1 silent");
+    std::thread host([&] {
+        for (int i = 0; i < 500 && callsOf("QteRetrieveDebugAttribute").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sim.command("event ended");
+    });
+    EXPECT_THROW(machine->retrieveDebugAttribute(SimpleName("UPDPROD")), ProgramEndedEcp);
+    host.join();
+    EXPECT_EQ(thread->state(), Thread::ended);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Stops, EndingAtAStopResumesTheProgramFirst) {
+    firstStop();
+    machine->unDebugJob();
+    job = nullptr;
+    std::vector<std::string> order;
+    for (const Call& c : calls())
+        if (c.size() >= 2 && (c[1] == "BndPgmTermNotify" || c[1] == "EndSourceDebug" || c[1] == "Continue" ||
+                              c[1] == "EndRemoteDebug"))
+            order.push_back(c[0] + " " + c[1]);
+    // The first BndPgmTermNotify is the preparation's.
+    ASSERT_GE(order.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 4, order.end()),
+              (std::vector<std::string>{"interrupt BndPgmTermNotify", "interrupt EndSourceDebug", "interrupt Continue",
+                                        "service EndRemoteDebug"}));
+    EXPECT_EQ(onLines("BndPgmTermNotify").back(), (Call{"interrupt", "int:0", "str:", "str:"}));
+}
+
+TEST_F(Stops, DisconnectingAtAStopResumesTheProgramAndClosesBothLines) {
+    firstStop();
+    machine->disconnect();
+    auto n = names();
+    auto cont = std::find(n.begin(), n.end(), "interrupt Continue");
+    ASSERT_NE(cont, n.end());
+    EXPECT_NE(std::find(cont, n.end(), "service Shut_Down"), n.end());
+    EXPECT_FALSE(machine->connected());
+}
+
+}  // namespace
+
+#include "objects/breakpoint.h"
+
+namespace {
+
+template <class F>
+std::string missing(F&& f) {
+    try {
+        f();
+    } catch (const NoSuchItemEcp& e) {
+        return e.what();
+    }
+    return "nothing raised";
+}
+
+TEST_F(Stops, BreakpointRecordsAreNumberedFoundAndPrinted) {
+    firstStop();
+    View* text = view("*TEXT");
+    View* listing = view("*LISTING");
+    const SourcePosition at7(text, 7, 1);
+    ASSERT_TRUE(Breakpoint::breakList().empty());
+    EXPECT_NE(missing([&] { Breakpoint::find(1); }).find("1"), std::string::npos);
+    EXPECT_NE(missing([&] { Breakpoint::find(*text, at7); }).find("on line7"), std::string::npos);
+    EXPECT_NE(missing([&] { Breakpoint::findActive(*text, at7); }).find("on line7"), std::string::npos);
+    EXPECT_NE(missing([&] { Breakpoint::findWatch(2); }).find("2"), std::string::npos);
+    EXPECT_FALSE(Breakpoint::anyWatches());
+
+    // Numbers rise by one and are never reused.
+    const BreakPointFrequency every;
+    auto* a = new Breakpoint(text, SourcePosition(text, 2, 1), "", every, true, false);
+    auto* b = new Breakpoint(text, SourcePosition(text, 4, 1), "", every, true, false);
+    auto* c = new Breakpoint(text, SourcePosition(text, 8, 1), "", every, true, false);
+    const long first = a->identifier();
+    EXPECT_EQ(b->identifier(), first + 1);
+    EXPECT_EQ(Breakpoint::find(first + 2), c);
+    Breakpoint::remove(first);
+    Breakpoint::remove(b);
+    Breakpoint::remove(first + 2);
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+
+    // Listing line 15 and text line 6 are statement 3: found from either view, the older first.
+    auto* onListing = new Breakpoint(listing, SourcePosition(listing, 15, 1), "", every, true, false);
+    EXPECT_EQ(onListing->identifier(), first + 3);
+    auto* onText = new Breakpoint(text, SourcePosition(text, 6, 1), "I > 10", every, false, false);
+    EXPECT_EQ(Breakpoint::find(*text, SourcePosition(text, 6, 1)), onListing);
+    EXPECT_EQ(Breakpoint::find(*listing, SourcePosition(listing, 15, 1)), onListing);
+    onListing->xactive = false;
+    EXPECT_EQ(Breakpoint::findActive(*text, SourcePosition(text, 6, 1)), onText);
+    EXPECT_EQ(Breakpoint::find(*text, SourcePosition(text, 6, 1)), onListing);
+    const std::string printed =
+        std::to_string(onText->identifier()) + ": MYLIB/PAYROLL PAYMOD:6 WHEN I > 10 *TEXT view";
+    EXPECT_EQ(onText->name(), printed);
+    EXPECT_EQ(onText->trigger(), std::string("I > 10"));
+    EXPECT_EQ(onListing->trigger(), nullptr);
+    Breakpoint::remove(onListing);
+    Breakpoint::remove(onText);
+
+    auto* watch = new Breakpoint(module, text, SourcePosition(text, 6, 1), every, true, 5);
+    EXPECT_TRUE(Breakpoint::anyWatches());
+    EXPECT_EQ(Breakpoint::findWatch(5), watch);
+    Breakpoint::remove(watch);
+    EXPECT_FALSE(Breakpoint::anyWatches());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Stops, BreakpointRequestsSendTheViewAndTheFirstPairOnly) {
+    firstStop();
+    View* text = view("*TEXT");
+    const std::string t = id("*TEXT");
+    SourcePosition twoPairs(text, 6, 3);
+    twoPairs.addPair(8, 1);
+    machine->addBreakpoint(text, twoPairs);
+    machine->removeBreakpoint(text, twoPairs);
+    machine->addBreakpoint(text, SourcePosition(text, 8, 1));
+    machine->removeAllBreakpoints(text);
+    EXPECT_EQ(onLines("QteAddBreakpoint"),
+              (std::vector<Call>{{"interrupt", t, "int:6", "int:3"}, {"interrupt", t, "int:8", "int:1"}}));
+    EXPECT_EQ(onLines("QteRemoveBreakpoint"), (std::vector<Call>{{"interrupt", t, "int:6", "int:3"}}));
+    EXPECT_EQ(onLines("QteRemoveAllBreakpoints"), (std::vector<Call>{{"interrupt", t}}));
+    // No breakpoint is left on the host: the program runs to its end.
+    thread->continu();
+    EXPECT_EQ(thread->state(), Thread::ended);
+    // A view that was never registered sends nothing.
+    const size_t before = calls().size();
+    const char noCompiler[20] = {};
+    View unregistered(9, SimpleName("*TEXT"), TimeStamp("1261226120000"), CompilerID(noCompiler), module);
+    EXPECT_THROW(machine->addBreakpoint(&unregistered, SourcePosition(&unregistered, 1, 1)), NotInDebugEcp);
+    EXPECT_EQ(calls().size(), before);
+}
+
+}  // namespace
