@@ -39,7 +39,7 @@ constexpr long kWidth = 140;
 
 std::string hostLine(long n) {
     char prefix[13];
-    std::snprintf(prefix, sizeof prefix, "%06ld000000", (n * 100) % 1000000);
+    std::snprintf(prefix, sizeof prefix, "%06lu000000", static_cast<unsigned long>(n * 100) % 1000000);
     std::string l = std::string(prefix) + (n == kLines ? "the last line" : "line " + std::to_string(n));
     l.resize(kWidth, ' ');
     return l;
