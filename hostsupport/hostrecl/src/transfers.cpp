@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <strings.h>
 
 namespace hostrecl {
@@ -226,6 +227,36 @@ void finishRestore(std::int32_t result, const char* path, std::string& saved, co
   if (!saved.empty()) ::unlink(saved.c_str());
 }
 
+// The start every restore shares: the cached copy used where it may be, else the host reached,
+// the target backed up and opened (`fd`, `saved`). A value: the restore's answer, nothing open.
+std::optional<std::int32_t> startRestore(const char* library, const char* file, const char* member,
+                                         char* path, std::int32_t flags, std::string& l,
+                                         std::string& f, std::string& m, CopyPath& copy,
+                                         std::string& saved, int& fd) {
+  if (!path) return 14;
+  l = pad(library, 10);
+  f = pad(file, 10);
+  m = pad(member, 10);
+  ReclServerName = GetServer();
+  copy = copyPath(l, f, m, flags);
+  std::int32_t copyRC = 0, fromCopy = 0;
+  if (restoreFromCopy(copy, flags, path, copyRC, fromCopy)) return fromCopy;
+  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID))
+    return copyRC == 45 ? 45 : reclCommRCToRC(code);
+  // The product library first: a target is never emptied for a restore that cannot start.
+  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) return rc;
+  std::int32_t rc = 0;
+  saved = backup(path, rc);
+  if (rc) return rc;  // an existing target that cannot be backed up is not touched
+  fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    rc = dosError();
+    if (!saved.empty()) ::unlink(saved.c_str());
+    return rc;
+  }
+  return std::nullopt;
+}
+
 // The workstation file opened for a save: regular files only. -1 and `rc` on failure.
 int openForSave(const char* path, std::uint32_t& size, std::int32_t& rc) {
   rc = 0;
@@ -319,25 +350,11 @@ extern "C" std::int32_t QPKWRestoreBinFile(const char* library, const char* file
                                            const char* member, char* path, const char*,
                                            std::uint32_t, std::uint32_t, std::uint32_t,
                                            const char*, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  ReclServerName = GetServer();
-  CopyPath copy = copyPath(l, f, m, flags);
-  std::int32_t copyRC = 0, fromCopy = 0;
-  if (restoreFromCopy(copy, flags, path, copyRC, fromCopy)) return fromCopy;
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID))
-    return copyRC == 45 ? 45 : reclCommRCToRC(code);
-  // The product library first: a target is never emptied for a restore that cannot start.
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) return rc;
-  std::int32_t rc = 0;
-  std::string saved = backup(path, rc);
-  if (rc) return rc;  // an existing target that cannot be backed up is not touched
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    rc = dosError();
-    if (!saved.empty()) ::unlink(saved.c_str());
-    return rc;
-  }
+  std::string l, f, m, saved;
+  CopyPath copy;
+  int fd = -1;
+  if (auto answer = startRestore(library, file, member, path, flags, l, f, m, copy, saved, fd))
+    return *answer;
   std::int32_t result = 0;
   for (std::uint16_t code = 12;; code = 13) {
     Piece p = transfer(code, f, l, m, nullptr, static_cast<std::uint32_t>(kLargest), 0, 0, true);
@@ -465,26 +482,12 @@ extern "C" std::int32_t QPKWRestoreAsciiFile(const char* library, const char* fi
                                              const char* member, char* path, const char*,
                                              std::uint32_t, std::uint32_t, std::uint32_t,
                                              const char* option, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  ReclServerName = GetServer();
-  CopyPath copy = copyPath(l, f, m, flags);
-  std::int32_t copyRC = 0, fromCopy = 0;
-  if (restoreFromCopy(copy, flags, path, copyRC, fromCopy)) return fromCopy;
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID))
-    return copyRC == 45 ? 45 : reclCommRCToRC(code);
-  // The product library first: a target is never emptied for a restore that cannot start.
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) return rc;
+  std::string l, f, m, saved;
+  CopyPath copy;
+  int fd = -1;
+  if (auto answer = startRestore(library, file, member, path, flags, l, f, m, copy, saved, fd))
+    return *answer;
   const char* lineEnd = hasExtension(path, "TXC") ? "\r\r\n" : "\r\n";
-  std::int32_t rc = 0;
-  std::string saved = backup(path, rc);
-  if (rc) return rc;  // an existing target that cannot be backed up is not touched
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    rc = dosError();
-    if (!saved.empty()) ::unlink(saved.c_str());
-    return rc;
-  }
   // Line ends as the host's record end FF arrives, by the workstation page and option word.
   bool wide = HCXR_Get_Workstation_Ccsid() >= 900;
   bool plain = option && pad(option, 10) == "*EXT      ";
