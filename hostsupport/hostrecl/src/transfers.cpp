@@ -275,6 +275,30 @@ int openForSave(const char* path, std::uint32_t& size, std::int32_t& rc) {
   return fd;
 }
 
+// The start every save shares: the host reached (a save always does; the cached copy is
+// refreshed after it), the workstation file opened (`fd`, `size`) and the product library added.
+// A value: the save's answer, nothing open.
+std::optional<std::int32_t> startSave(const char* library, const char* file, const char* member,
+                                      char* path, std::int32_t flags, std::string& l,
+                                      std::string& f, std::string& m, CopyPath& copy,
+                                      std::uint32_t& size, int& fd) {
+  if (!path) return 14;
+  l = pad(library, 10);
+  f = pad(file, 10);
+  m = pad(member, 10);
+  ReclServerName = GetServer();
+  copy = copyPath(l, f, m, flags);
+  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID)) return reclCommRCToRC(code);
+  std::int32_t openRC = 0;
+  fd = openForSave(path, size, openRC);
+  if (fd < 0) return openRC;
+  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) {
+    ::close(fd);
+    return rc;
+  }
+  return std::nullopt;
+}
+
 bool hasExtension(const std::string& path, const char* ext) {
   std::size_t slash = path.find_last_of('/');
   std::size_t dot = path.find_last_of('.');
@@ -298,22 +322,14 @@ extern "C" std::int32_t NotEnoughDiskSpace(const char* path, std::int32_t bytes)
 extern "C" std::int32_t QPKWSaveBinFile(const char* library, const char* file, const char* member,
                                         char* path, const char*, std::uint32_t, std::uint32_t,
                                         std::uint32_t, const char*, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  ReclServerName = GetServer();
-  // A save always reaches the host; the cached copy is refreshed after it.
-  CopyPath copy = copyPath(l, f, m, flags);
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID)) return reclCommRCToRC(code);
+  std::string l, f, m;
+  CopyPath copy;
   std::uint32_t size = 0;
-  std::int32_t openRC = 0;
-  int fd = openForSave(path, size, openRC);
-  if (fd < 0) return openRC;
+  int fd = -1;
+  if (auto answer = startSave(library, file, member, path, flags, l, f, m, copy, size, fd))
+    return *answer;
   std::uint32_t hint = HCXR_Swap_U4_Bytes(size);
   std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(size) + 10, kLargest);
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) {
-    ::close(fd);
-    return rc;
-  }
   std::int32_t recordLength = 0;
   GetRecordLength(&recordLength, f.c_str(), l.c_str(), m.c_str());
   if (recordLength == 0) {
@@ -386,17 +402,13 @@ extern "C" std::int32_t QPKWRestoreBinFile(const char* library, const char* file
 extern "C" std::int32_t QPKWSaveAsciiFile(const char* library, const char* file, const char* member,
                                           char* path, const char*, std::uint32_t, std::uint32_t,
                                           std::uint32_t, const char* option, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  std::string option2 = option ? pad(option, 10) : std::string();
-  ReclServerName = GetServer();
-  // A save always reaches the host; the cached copy is refreshed after it.
-  CopyPath copy = copyPath(l, f, m, flags);
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID)) return reclCommRCToRC(code);
+  std::string l, f, m;
+  CopyPath copy;
   std::uint32_t size = 0;
-  std::int32_t openRC = 0;
-  int fd = openForSave(path, size, openRC);
-  if (fd < 0) return openRC;
+  int fd = -1;
+  if (auto answer = startSave(library, file, member, path, flags, l, f, m, copy, size, fd))
+    return *answer;
+  std::string option2 = option ? pad(option, 10) : std::string();
   // The piece P and the room R behind it: the whole file in one piece when it fits.
   std::int64_t spare = static_cast<std::int64_t>(size) * 3 / 5 + 3, piece = static_cast<std::int64_t>(size) + 1;
   if (static_cast<std::int64_t>(kLargest) - spare < piece || static_cast<std::int64_t>(kLargest) - spare <= 0) {
@@ -405,10 +417,6 @@ extern "C" std::int32_t QPKWSaveAsciiFile(const char* library, const char* file,
   }
   std::size_t p = static_cast<std::size_t>(piece), roomSize = static_cast<std::size_t>(spare + piece);
   std::vector<unsigned char> room(roomSize, 0);
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) {
-    ::close(fd);
-    return rc;
-  }
   std::uint32_t hint = HCXR_Swap_U4_Bytes(size);
   std::vector<unsigned char> carry;
   bool afterCR = false, cutAccepted = false;
