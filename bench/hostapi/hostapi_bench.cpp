@@ -7,6 +7,8 @@
 #include "host/programs.h"
 #include "host/store.h"
 
+#include "../common/host_bench.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +20,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-double seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::seconds;
 
 void library(const std::string& lib, int programs) {
   platform::host::createLibrary("BENCH", lib);
@@ -50,15 +48,7 @@ std::size_t list(const char* lib, std::int32_t flags) {
 }  // namespace
 
 int main() {
-  const char* t = std::getenv("TMPDIR");
-  std::string root = std::string(t && *t ? t : "/tmp") + "/vant-bench-hostapi";
-  fs::remove_all(root);
-  fs::create_directories(root + "/host");
-  ::setenv("VANT_HOST_DIR", (root + "/host").c_str(), 1);
-  ::setenv("VANTCACHEDIR", (root + "/cache").c_str(), 1);
-  platform::host::ServerConfig c;
-  c.name = "BENCH";
-  platform::host::saveServer(c);
+  std::string root = bench::freshHost("vant-bench-hostapi");
   std::printf("making 55,000 programs under %s ...\n", root.c_str());
   library("SMALL", 5000);
   library("LARGE", 50000);

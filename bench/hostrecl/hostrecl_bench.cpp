@@ -8,6 +8,8 @@
 #include "host/programs.h"
 #include "host/store.h"
 
+#include "../common/host_bench.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +22,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-double seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::seconds;
 
 std::string fileName(int i) {
   char n[16];
@@ -69,15 +67,7 @@ void fieldFile(const std::string& name, int fields) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  const char* t = std::getenv("TMPDIR");
-  std::string root = std::string(t && *t ? t : "/tmp") + "/vant-bench-hostrecl";
-  fs::remove_all(root);
-  fs::create_directories(root + "/host");
-  ::setenv("VANT_HOST_DIR", (root + "/host").c_str(), 1);
-  ::setenv("VANTCACHEDIR", (root + "/cache").c_str(), 1);
-  platform::host::ServerConfig c;
-  c.name = "BENCH";
-  platform::host::saveServer(c);
+  std::string root = bench::freshHost("vant-bench-hostrecl");
   std::printf("making 110,000 files under %s ...\n", root.c_str());
   files("TEN", 10000);
   files("BIG", 100000);

@@ -6,6 +6,8 @@
 #include "host/programs.h"
 #include "host/store.h"
 
+#include "../common/host_bench.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,15 +48,7 @@ double saveAndRestore(const std::string& root, const char* member, std::size_t b
 
 int main() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  const char* t = std::getenv("TMPDIR");
-  std::string root = std::string(t && *t ? t : "/tmp") + "/vant-bench-hostrecl-transfer";
-  fs::remove_all(root);
-  fs::create_directories(root + "/host");
-  ::setenv("VANT_HOST_DIR", (root + "/host").c_str(), 1);
-  ::setenv("VANTCACHEDIR", (root + "/cache").c_str(), 1);
-  platform::host::ServerConfig c;
-  c.name = "BENCH";
-  platform::host::saveServer(c);
+  std::string root = bench::freshHost("vant-bench-hostrecl-transfer");
   platform::host::createLibrary("BENCH", "BENCHLIB");
   platform::host::createFile("BENCH", "BENCHLIB", "QRPGSRC", {});
   SetServer("BENCH");

@@ -41,6 +41,20 @@ bool isMessageLine() { return matches("*MESSAGE*", lineClass()); }
 
 int command(const std::string& line) { return QuilCommand(line.c_str()); }
 
+EditingSettings::EditingSettings() {
+  recording_.query("RECORDING");
+  limit_.query("LIMITERROR");
+  readonly_.query("READONLY");
+  command("SET RECORDING OFF");
+  command("SET LIMITERROR IGNORE");
+  command("SET READONLY OFF");
+}
+void EditingSettings::restore() {
+  readonly_.set();
+  limit_.set();
+  recording_.set();
+}
+
 std::string messageText(int number, const std::string& insert) {
   const auto& file = platform::system::MessageFile::shared("ZRNWMS21.MSG");
   std::optional<std::string> text = insert.empty() ? file.format(number) : file.format(number, {insert});
@@ -155,13 +169,7 @@ extern "C" int emquery() {
 
 extern "C" int emdel() {
   if (!matches("*MESSAGE*", queryValue("CLASSES"))) return 0;
-  QUILValue recording, limit, readonly;
-  recording.query("RECORDING");
-  limit.query("LIMITERROR");
-  readonly.query("READONLY");
-  command("SET RECORDING OFF");
-  command("SET LIMITERROR IGNORE");
-  command("SET READONLY OFF");
+  EditingSettings editing;
   bool marked = false;
   for (;;) {
     if (!isMessageLine()) {
@@ -178,9 +186,7 @@ extern "C" int emdel() {
     command("MARK FIND EM.0");
     command("MARK CLEAR EM.0");
   }
-  readonly.set();
-  limit.set();
-  recording.set();
+  editing.restore();
   return 0;
 }
 

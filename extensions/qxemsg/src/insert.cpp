@@ -213,13 +213,7 @@ extern "C" int emprocess() {
       fresh = false;
       DeleteMsgRange(0, 0);
     }
-    QUILValue recording, limit, readonly;
-    recording.query("RECORDING");
-    limit.query("LIMITERROR");
-    readonly.query("READONLY");
-    command("SET RECORDING OFF");
-    command("SET LIMITERROR IGNORE");
-    command("SET READONLY OFF");
+    EditingSettings editing;
 
     insertMessages(queue, file);
 
@@ -247,9 +241,7 @@ extern "C" int emprocess() {
       command("TOP");
       if (!isMessageLine()) command("NEXT CLASS MESSAGE");
     }
-    readonly.set();
-    limit.set();
-    recording.set();
+    editing.restore();
     command("SSHOW");
     previous = queryWord("NAME");
   }

@@ -17,7 +17,7 @@ struct MessageQueueNode {
   MessageQueueNode* prev = nullptr;
 };
 
-namespace {
+namespace qxemsg {
 char* copyName(const char* name) {
   if (!name) return nullptr;
   size_t n = std::strlen(name) + 1;
@@ -25,6 +25,10 @@ char* copyName(const char* name) {
   std::memcpy(copy, name, n);
   return copy;
 }
+}  // namespace qxemsg
+
+namespace {
+using qxemsg::copyName;
 
 bool sameFile(const char* a, const char* b) {
   if (!a || !b) return !a && !b;

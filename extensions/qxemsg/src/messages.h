@@ -4,6 +4,11 @@
 // together in the order they arrived.
 #include <string>
 
+namespace qxemsg {
+// A copy of `name` on the heap (freed with delete[]); null for null.
+char* copyName(const char* name);
+}  // namespace qxemsg
+
 struct MessageTextNode;
 struct MessageQueueNode;
 

@@ -98,6 +98,16 @@ std::string lineText();
 std::string lineClass();
 bool isMessageLine();  // its class holds MESSAGE
 int command(const std::string& line);
+// While the extension edits the document: recording off, errors past the limit ignored and
+// read-only off; restore() sets the three back as they were.
+class EditingSettings {
+ public:
+  EditingSettings();
+  void restore();
+
+ private:
+  QUILValue recording_, limit_, readonly_;
+};
 // The text of editor message `number`, with its insert.
 std::string messageText(int number, const std::string& insert = {});
 // Shows editor message `number` on the message line.

@@ -6,15 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-char* copyName(const char* name) {
-  if (!name) return nullptr;
-  size_t n = std::strlen(name) + 1;
-  char* copy = new char[n];
-  std::memcpy(copy, name, n);
-  return copy;
-}
-}  // namespace
+using qxemsg::copyName;
 
 QUILValue::QUILValue() = default;
 QUILValue::QUILValue(int v, const char* name) : value(std::to_string(v)), parm(copyName(name)) {}

@@ -1,6 +1,7 @@
 #pragma once
 // What the parts of hostrecl share: the code mappings, the call of a product host program and
 // bounded readers of the big-endian and converted receivers.
+#include "hostapi/hostapi.h"
 #include "hostrecl/hostrecl.h"
 
 #include <cstdint>
@@ -16,6 +17,17 @@ constexpr std::size_t kLargest = 28316;
 constexpr std::size_t kBuffer = 28672;
 constexpr std::size_t kHeader = 140;
 constexpr std::size_t kFieldEntry = 256;
+
+namespace {
+// A parameter `width` characters wide as the host wants it (upper case, blank-padded), or
+// `fallback` when it is empty. Here, not exported: each unit keeps its own copy.
+inline std::string pad(const char* text, std::size_t width, const char* fallback = nullptr) {
+  std::vector<char> b(width + 1, '\0');
+  if (text) std::memcpy(b.data(), text, strnlen(text, width));
+  PCParmToQMWParm(b.data(), fallback, static_cast<std::int32_t>(width));
+  return std::string(b.data(), width);
+}
+}  // namespace
 
 std::uint16_t reclCommRCToRC(std::int32_t code);
 std::uint16_t reclMessageToRC(const char* id, const char* data);

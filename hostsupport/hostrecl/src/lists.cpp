@@ -14,12 +14,6 @@
 namespace hostrecl {
 namespace {
 
-std::string pad(const char* text, std::size_t width, const char* fallback = nullptr) {
-  std::vector<char> b(width + 1, '\0');
-  if (text) std::memcpy(b.data(), text, strnlen(text, width));
-  PCParmToQMWParm(b.data(), fallback, static_cast<std::int32_t>(width));
-  return std::string(b.data(), width);
-}
 std::string trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;

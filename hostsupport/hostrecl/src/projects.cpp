@@ -9,17 +9,6 @@
 
 #include <algorithm>
 
-namespace hostrecl {
-namespace {
-std::string pad(const char* text, std::size_t width, const char* fallback = nullptr) {
-  std::vector<char> b(width + 1, '\0');
-  if (text) std::memcpy(b.data(), text, strnlen(text, width));
-  PCParmToQMWParm(b.data(), fallback, static_cast<std::int32_t>(width));
-  return std::string(b.data(), width);
-}
-}  // namespace
-}  // namespace hostrecl
-
 using namespace hostrecl;
 
 std::int32_t FilterListType(const void* entries, std::int32_t count, const char* filter,

@@ -14,17 +14,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <strings.h>
 
 namespace hostrecl {
 namespace {
 
-std::string pad(const char* text, std::size_t width) {
-  std::vector<char> b(width + 1, '\0');
-  if (text) std::memcpy(b.data(), text, strnlen(text, width));
-  PCParmToQMWParm(b.data(), nullptr, static_cast<std::int32_t>(width));
-  return std::string(b.data(), width);
-}
 std::string trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -226,6 +221,36 @@ void finishRestore(std::int32_t result, const char* path, std::string& saved, co
   if (!saved.empty()) ::unlink(saved.c_str());
 }
 
+// The start every restore shares: the cached copy used where it may be, else the host reached,
+// the target backed up and opened (`fd`, `saved`). A value: the restore's answer, nothing open.
+std::optional<std::int32_t> startRestore(const char* library, const char* file, const char* member,
+                                         char* path, std::int32_t flags, std::string& l,
+                                         std::string& f, std::string& m, CopyPath& copy,
+                                         std::string& saved, int& fd) {
+  if (!path) return 14;
+  l = pad(library, 10);
+  f = pad(file, 10);
+  m = pad(member, 10);
+  ReclServerName = GetServer();
+  copy = copyPath(l, f, m, flags);
+  std::int32_t copyRC = 0, fromCopy = 0;
+  if (restoreFromCopy(copy, flags, path, copyRC, fromCopy)) return fromCopy;
+  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID))
+    return copyRC == 45 ? 45 : reclCommRCToRC(code);
+  // The product library first: a target is never emptied for a restore that cannot start.
+  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) return rc;
+  std::int32_t rc = 0;
+  saved = backup(path, rc);
+  if (rc) return rc;  // an existing target that cannot be backed up is not touched
+  fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    rc = dosError();
+    if (!saved.empty()) ::unlink(saved.c_str());
+    return rc;
+  }
+  return std::nullopt;
+}
+
 // The workstation file opened for a save: regular files only. -1 and `rc` on failure.
 int openForSave(const char* path, std::uint32_t& size, std::int32_t& rc) {
   rc = 0;
@@ -242,6 +267,30 @@ int openForSave(const char* path, std::uint32_t& size, std::int32_t& rc) {
   }
   size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
   return fd;
+}
+
+// The start every save shares: the host reached (a save always does; the cached copy is
+// refreshed after it), the workstation file opened (`fd`, `size`) and the product library added.
+// A value: the save's answer, nothing open.
+std::optional<std::int32_t> startSave(const char* library, const char* file, const char* member,
+                                      char* path, std::int32_t flags, std::string& l,
+                                      std::string& f, std::string& m, CopyPath& copy,
+                                      std::uint32_t& size, int& fd) {
+  if (!path) return 14;
+  l = pad(library, 10);
+  f = pad(file, 10);
+  m = pad(member, 10);
+  ReclServerName = GetServer();
+  copy = copyPath(l, f, m, flags);
+  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID)) return reclCommRCToRC(code);
+  std::int32_t openRC = 0;
+  fd = openForSave(path, size, openRC);
+  if (fd < 0) return openRC;
+  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) {
+    ::close(fd);
+    return rc;
+  }
+  return std::nullopt;
 }
 
 bool hasExtension(const std::string& path, const char* ext) {
@@ -267,22 +316,14 @@ extern "C" std::int32_t NotEnoughDiskSpace(const char* path, std::int32_t bytes)
 extern "C" std::int32_t QPKWSaveBinFile(const char* library, const char* file, const char* member,
                                         char* path, const char*, std::uint32_t, std::uint32_t,
                                         std::uint32_t, const char*, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  ReclServerName = GetServer();
-  // A save always reaches the host; the cached copy is refreshed after it.
-  CopyPath copy = copyPath(l, f, m, flags);
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID)) return reclCommRCToRC(code);
+  std::string l, f, m;
+  CopyPath copy;
   std::uint32_t size = 0;
-  std::int32_t openRC = 0;
-  int fd = openForSave(path, size, openRC);
-  if (fd < 0) return openRC;
+  int fd = -1;
+  if (auto answer = startSave(library, file, member, path, flags, l, f, m, copy, size, fd))
+    return *answer;
   std::uint32_t hint = HCXR_Swap_U4_Bytes(size);
   std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(size) + 10, kLargest);
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) {
-    ::close(fd);
-    return rc;
-  }
   std::int32_t recordLength = 0;
   GetRecordLength(&recordLength, f.c_str(), l.c_str(), m.c_str());
   if (recordLength == 0) {
@@ -319,25 +360,11 @@ extern "C" std::int32_t QPKWRestoreBinFile(const char* library, const char* file
                                            const char* member, char* path, const char*,
                                            std::uint32_t, std::uint32_t, std::uint32_t,
                                            const char*, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  ReclServerName = GetServer();
-  CopyPath copy = copyPath(l, f, m, flags);
-  std::int32_t copyRC = 0, fromCopy = 0;
-  if (restoreFromCopy(copy, flags, path, copyRC, fromCopy)) return fromCopy;
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID))
-    return copyRC == 45 ? 45 : reclCommRCToRC(code);
-  // The product library first: a target is never emptied for a restore that cannot start.
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) return rc;
-  std::int32_t rc = 0;
-  std::string saved = backup(path, rc);
-  if (rc) return rc;  // an existing target that cannot be backed up is not touched
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    rc = dosError();
-    if (!saved.empty()) ::unlink(saved.c_str());
-    return rc;
-  }
+  std::string l, f, m, saved;
+  CopyPath copy;
+  int fd = -1;
+  if (auto answer = startRestore(library, file, member, path, flags, l, f, m, copy, saved, fd))
+    return *answer;
   std::int32_t result = 0;
   for (std::uint16_t code = 12;; code = 13) {
     Piece p = transfer(code, f, l, m, nullptr, static_cast<std::uint32_t>(kLargest), 0, 0, true);
@@ -369,17 +396,13 @@ extern "C" std::int32_t QPKWRestoreBinFile(const char* library, const char* file
 extern "C" std::int32_t QPKWSaveAsciiFile(const char* library, const char* file, const char* member,
                                           char* path, const char*, std::uint32_t, std::uint32_t,
                                           std::uint32_t, const char* option, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  std::string option2 = option ? pad(option, 10) : std::string();
-  ReclServerName = GetServer();
-  // A save always reaches the host; the cached copy is refreshed after it.
-  CopyPath copy = copyPath(l, f, m, flags);
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID)) return reclCommRCToRC(code);
+  std::string l, f, m;
+  CopyPath copy;
   std::uint32_t size = 0;
-  std::int32_t openRC = 0;
-  int fd = openForSave(path, size, openRC);
-  if (fd < 0) return openRC;
+  int fd = -1;
+  if (auto answer = startSave(library, file, member, path, flags, l, f, m, copy, size, fd))
+    return *answer;
+  std::string option2 = option ? pad(option, 10) : std::string();
   // The piece P and the room R behind it: the whole file in one piece when it fits.
   std::int64_t spare = static_cast<std::int64_t>(size) * 3 / 5 + 3, piece = static_cast<std::int64_t>(size) + 1;
   if (static_cast<std::int64_t>(kLargest) - spare < piece || static_cast<std::int64_t>(kLargest) - spare <= 0) {
@@ -388,10 +411,6 @@ extern "C" std::int32_t QPKWSaveAsciiFile(const char* library, const char* file,
   }
   std::size_t p = static_cast<std::size_t>(piece), roomSize = static_cast<std::size_t>(spare + piece);
   std::vector<unsigned char> room(roomSize, 0);
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) {
-    ::close(fd);
-    return rc;
-  }
   std::uint32_t hint = HCXR_Swap_U4_Bytes(size);
   std::vector<unsigned char> carry;
   bool afterCR = false, cutAccepted = false;
@@ -465,26 +484,12 @@ extern "C" std::int32_t QPKWRestoreAsciiFile(const char* library, const char* fi
                                              const char* member, char* path, const char*,
                                              std::uint32_t, std::uint32_t, std::uint32_t,
                                              const char* option, std::int32_t flags) {
-  if (!path) return 14;
-  std::string l = pad(library, 10), f = pad(file, 10), m = pad(member, 10);
-  ReclServerName = GetServer();
-  CopyPath copy = copyPath(l, f, m, flags);
-  std::int32_t copyRC = 0, fromCopy = 0;
-  if (restoreFromCopy(copy, flags, path, copyRC, fromCopy)) return fromCopy;
-  if (std::int32_t code = HCXC_Get_Server_CCSID(ReclServerName, &HostCCSID))
-    return copyRC == 45 ? 45 : reclCommRCToRC(code);
-  // The product library first: a target is never emptied for a restore that cannot start.
-  if (std::int32_t rc = AddProdLibraryList("QVANT", 1, nullptr, nullptr)) return rc;
+  std::string l, f, m, saved;
+  CopyPath copy;
+  int fd = -1;
+  if (auto answer = startRestore(library, file, member, path, flags, l, f, m, copy, saved, fd))
+    return *answer;
   const char* lineEnd = hasExtension(path, "TXC") ? "\r\r\n" : "\r\n";
-  std::int32_t rc = 0;
-  std::string saved = backup(path, rc);
-  if (rc) return rc;  // an existing target that cannot be backed up is not touched
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    rc = dosError();
-    if (!saved.empty()) ::unlink(saved.c_str());
-    return rc;
-  }
   // Line ends as the host's record end FF arrives, by the workstation page and option word.
   bool wide = HCXR_Get_Workstation_Ccsid() >= 900;
   bool plain = option && pad(option, 10) == "*EXT      ";

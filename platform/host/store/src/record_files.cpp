@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace emulated {
@@ -239,6 +240,20 @@ void deliver(const Answer& a, Parameter& receiver, std::size_t length, const std
   std::memcpy(receiver.data, all.data(), std::min(all.size(), length));
 }
 
+// What every program does first: the request block checked and read, and the fault the server
+// is set to give for this program answered. Empty: the program goes on with the request.
+std::optional<Outcome> opening(Job& job, std::vector<Parameter>& ps, const char* program, Request& r) {
+  if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
+  int ccsid = job.ccsid();
+  r = readRequest(ps[0], ps[1], ccsid);
+  std::string faultId;
+  if (auto st = statusFault(job.server().name, program, r.code, &faultId)) {
+    status(ps[0].data, *st, *st ? faultId : "", program, ccsid);
+    return Outcome::normal();
+  }
+  return std::nullopt;
+}
+
 std::string fieldEntry(const Field& f, int ccsid, std::string& items, std::size_t& itemCount) {
   std::string e(kFieldEntry, '\0');
   put16(e, 2, static_cast<unsigned>(f.type));
@@ -295,16 +310,35 @@ std::string fieldEntry(const Field& f, int ccsid, std::string& items, std::size_
   return e;
 }
 
+// Puts the answer in the receiver with its status: whole when it fits; nothing when not even the
+// header fits; else, where `mayContinue` and the receiver is the largest, the whole list in the
+// continuation space and what fits in the receiver; else the header alone.
+void answer(Job& job, const Answer& a, std::vector<Parameter>& ps, const Request& r,
+            const std::string& qualified, int ccsid, bool mayContinue) {
+  std::uint8_t* block = ps[0].data;
+  std::size_t fixed = kHeader + a.info.size() + a.items.size();
+  if (fixed + a.entries.size() <= r.length) {
+    status(block, 0, {}, {}, ccsid);
+    deliver(a, ps[1], r.length, qualified, ccsid);
+  } else if (r.length < kHeader) {
+    if (r.length >= 2) ps[1].data[0] = ps[1].data[1] = 0;
+    status(block, 7, {}, {}, ccsid);
+  } else if (mayContinue && r.length >= kLargest) {
+    std::size_t fit = fixed > r.length ? 0 : (r.length - fixed) / a.entrySize;
+    job.qtemp["QPKWFLKX *USRSPC"] = TempObject{"QPKWFLKX", "*USRSPC", "QTEMP", a.entries};
+    deliver(a, ps[1], r.length, qualified, ccsid, a.entries.size(), fit);
+    status(block, 10, {}, {}, ccsid);
+  } else {
+    deliver(a, ps[1], r.length, qualified, ccsid, 0, 0);
+    status(block, 6, {}, {}, ccsid);
+  }
+}
+
 Outcome fileProgram(Job& job, std::vector<Parameter>& ps) {
-  if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
+  Request r{};
+  if (auto answered = opening(job, ps, "QPKWFILE", r)) return *answered;
   int ccsid = job.ccsid();
   std::uint8_t* block = ps[0].data;
-  Request r = readRequest(ps[0], ps[1], ccsid);
-  std::string faultId;
-  if (auto st = statusFault(job.server().name, "QPKWFILE", r.code, &faultId)) {
-    status(block, *st, *st ? faultId : "", "QPKWFILE", ccsid);
-    return Outcome::normal();
-  }
   if (r.code != 1 && r.code != 4 && r.code != 25) {
     status(block, 9, "CPF9899", "QPKWFILE " + std::to_string(r.code), ccsid);
     return Outcome::normal();
@@ -366,38 +400,15 @@ Outcome fileProgram(Job& job, std::vector<Parameter>& ps) {
       ++a.count;
     }
   }
-  std::size_t needed = kHeader + a.info.size() + a.items.size() + a.entries.size();
-  if (needed <= r.length) {
-    status(block, 0, {}, {}, ccsid);
-    deliver(a, ps[1], r.length, qualified, ccsid);
-  } else if (r.length < kHeader) {
-    // Not even the header fits: no entries.
-    if (r.length >= 2) ps[1].data[0] = ps[1].data[1] = 0;
-    status(block, 7, {}, {}, ccsid);
-  } else if (r.code != 1 && r.length >= kLargest) {
-    // The whole list goes to the continuation space; the receiver holds what fits.
-    std::size_t room = r.length - (kHeader + a.info.size() + a.items.size());
-    std::size_t fit = kHeader + a.info.size() + a.items.size() > r.length ? 0 : room / a.entrySize;
-    job.qtemp["QPKWFLKX *USRSPC"] = TempObject{"QPKWFLKX", "*USRSPC", "QTEMP", a.entries};
-    deliver(a, ps[1], r.length, qualified, ccsid, a.entries.size(), fit);
-    status(block, 10, {}, {}, ccsid);
-  } else {
-    deliver(a, ps[1], r.length, qualified, ccsid, 0, 0);
-    status(block, 6, {}, {}, ccsid);
-  }
+  answer(job, a, ps, r, qualified, ccsid, r.code != 1);
   return Outcome::normal();
 }
 
 Outcome displayFileProgram(Job& job, std::vector<Parameter>& ps) {
-  if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
+  Request r{};
+  if (auto answered = opening(job, ps, "QPKWDSPF", r)) return *answered;
   int ccsid = job.ccsid();
   std::uint8_t* block = ps[0].data;
-  Request r = readRequest(ps[0], ps[1], ccsid);
-  std::string faultId;
-  if (auto st = statusFault(job.server().name, "QPKWDSPF", r.code, &faultId)) {
-    status(block, *st, *st ? faultId : "", "QPKWDSPF", ccsid);
-    return Outcome::normal();
-  }
   std::string where, attribute;
   File file;
   bool copyNeeded = false;
@@ -416,31 +427,16 @@ Outcome displayFileProgram(Job& job, std::vector<Parameter>& ps) {
     ++a.count;
   }
   std::string qualified = (r.file + std::string(10, ' ')).substr(0, 10) + where;
-  std::size_t needed = kHeader + a.entries.size();
-  if (needed <= r.length) {
-    status(block, 0, {}, {}, ccsid);
-    deliver(a, ps[1], r.length, qualified, ccsid);
-  } else if (r.length < kHeader) {
-    if (r.length >= 2) ps[1].data[0] = ps[1].data[1] = 0;
-    status(block, 7, {}, {}, ccsid);
-  } else {
-    deliver(a, ps[1], r.length, qualified, ccsid, 0, 0);
-    status(block, 6, {}, {}, ccsid);
-  }
+  answer(job, a, ps, r, qualified, ccsid, false);
   return Outcome::normal();
 }
 // QPKWPAPI: projects (21; 24 those the user may use, which here are all: the store keeps no
 // authorities), groups of a project (22), parts of a group (23; part type "*DFT" any type).
 Outcome projectProgram(Job& job, std::vector<Parameter>& ps) {
-  if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
+  Request r{};  // a fault answered keeps no header in the receiver: no "V"
+  if (auto answered = opening(job, ps, "QPKWPAPI", r)) return *answered;
   int ccsid = job.ccsid();
   std::uint8_t* block = ps[0].data;
-  Request r = readRequest(ps[0], ps[1], ccsid);
-  std::string faultId;
-  if (auto st = statusFault(job.server().name, "QPKWPAPI", r.code, &faultId)) {
-    status(block, *st, *st ? faultId : "", "QPKWPAPI", ccsid);
-    return Outcome::normal();  // the receiver keeps no header: no "V"
-  }
   std::string format = text(ps[0], ccsid, 116, 10), project = text(ps[0], ccsid, 136, 32),
               group = text(ps[0], ccsid, 169, 32), type = text(ps[0], ccsid, 235, 10);
   bool parts = format == "PARL0100";
@@ -538,15 +534,10 @@ std::string restoreText(const std::vector<std::string>& records) {
 // request 20, the record's data length of a file at 104 (a source file's record length less
 // its 12 bytes of sequence number and date).
 Outcome transferProgram(Job& job, std::vector<Parameter>& ps) {
-  if (ps.size() < 2 || ps[0].size < kBlock) return Outcome::escape("MCH0802", {});
+  Request r{};
+  if (auto answered = opening(job, ps, "QPKWSAPI", r)) return *answered;
   int ccsid = job.ccsid();
   std::uint8_t* block = ps[0].data;
-  Request r = readRequest(ps[0], ps[1], ccsid);
-  std::string faultId;
-  if (auto st = statusFault(job.server().name, "QPKWSAPI", r.code, &faultId)) {
-    status(block, *st, *st ? faultId : "", "QPKWSAPI", ccsid);
-    return Outcome::normal();
-  }
   bool binary = r.code == 8 || r.code == 9 || r.code == 12 || r.code == 13;
   bool text = r.code == 6 || r.code == 7 || r.code == 10 || r.code == 11;
   if (r.code != 20 && !binary && !text) {

@@ -262,12 +262,10 @@ namespace {
 bool partField(std::string_view s, std::size_t most) {
   return s.size() <= most && s.find_first_of("\t\r\n") == std::string_view::npos;
 }
-}  // namespace
-
-std::vector<LibraryPart> libraryParts(std::string_view server) {
-  std::vector<LibraryPart> out;
-  if (!loadServer(server)) return out;
-  auto text = readWholeFile(below(serverDirectory(server), "parts"));
+// The lines of the server's tab-separated file `name` that have four fields, the first not empty.
+std::vector<std::vector<std::string>> fourFieldLines(std::string_view server, const char* name) {
+  std::vector<std::vector<std::string>> out;
+  auto text = readWholeFile(below(serverDirectory(server), name));
   if (!text) return out;
   std::istringstream in(*text);
   std::string line;
@@ -279,8 +277,16 @@ std::vector<LibraryPart> libraryParts(std::string_view server) {
         f.push_back(line.substr(start, i - start));
         start = i + 1;
       }
-    if (f.size() == 4 && !f[0].empty()) out.push_back({f[0], f[1], f[2], f[3]});
+    if (f.size() == 4 && !f[0].empty()) out.push_back(std::move(f));
   }
+  return out;
+}
+}  // namespace
+
+std::vector<LibraryPart> libraryParts(std::string_view server) {
+  std::vector<LibraryPart> out;
+  if (!loadServer(server)) return out;
+  for (auto& f : fourFieldLines(server, "parts")) out.push_back({f[0], f[1], f[2], f[3]});
   return out;
 }
 
@@ -305,20 +311,7 @@ bool saveLibraryPart(std::string_view server, const LibraryPart& part) {
 std::vector<ProjectEntry> projectEntries(std::string_view server) {
   std::vector<ProjectEntry> out;
   if (!loadServer(server)) return out;
-  auto text = readWholeFile(below(serverDirectory(server), "projects"));
-  if (!text) return out;
-  std::istringstream in(*text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i)
-      if (i == line.size() || line[i] == '\t') {
-        f.push_back(line.substr(start, i - start));
-        start = i + 1;
-      }
-    if (f.size() == 4 && !f[0].empty()) out.push_back({f[0], f[1], f[2], f[3]});
-  }
+  for (auto& f : fourFieldLines(server, "projects")) out.push_back({f[0], f[1], f[2], f[3]});
   return out;
 }
 
