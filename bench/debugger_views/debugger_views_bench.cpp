@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -127,7 +128,13 @@ public:
     SimpleName retrieveDebugAttribute(const SimpleName&) override { return SimpleName(); }
     void boundProgramTermNotify(const SimpleName&, const SimpleName&, long) override {}
     bool IsMoxPgmType(const SimpleName&, const SimpleName&) override { return true; }
+    void addBreakpoint(const ModView*, const SourcePosition&) override {}
     void removeBreakpoint(const ModView*, const SourcePosition&) override {}
+    void removeAllBreakpoints(const ModView*) override {}
+    void stepCommand(const ModView*, unsigned long, StepType) override {}
+    void waitOnStop(MoxThread*) override {}
+    std::optional<std::string> unmonMessageID() const override { return std::nullopt; }
+    std::optional<std::string> unmonMessageText() const override { return std::nullopt; }
     void removeWatch(const ModView*, long) override {}
     std::unique_ptr<ViewInDebug> registerDebugView(const View&) override { return nullptr; }
     std::unique_ptr<StmtView> retrieveStmtView(View&) override { return nullptr; }
