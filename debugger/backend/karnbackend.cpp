@@ -1389,11 +1389,6 @@ void KarnBackend::processStackEntries(const StackEntries&) {
 }
 
 namespace {
-// The rows of a stop, freed however the handling ends.
-struct HeldEntries {
-    KarnBackend::StackEntries rows;
-};
-
 // Reads one stop event's datums under a trap: a record the readers refuse is an error of the
 // back end, not of the transport.
 template <class Read>
@@ -1451,11 +1446,7 @@ int KarnBackend::executionStop(void* backend, sker* line) {
     PROGRAM_STOP_HANDLER_T* record = nullptr;
     std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
     std::int32_t statement = 0, textLine = 0, listingLine = 0;
-    HeldEntries entries;
-    struct Free {
-        HeldEntries& e;
-        ~Free() { freeStackEntries(e.rows); }
-    } freeRows{entries};
+    HeldStack entries;
     readEvent("Execution_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
         hold.reset(record);
@@ -1476,11 +1467,7 @@ int KarnBackend::watchStop(void* backend, sker* line) {
     PROGRAM_STOP_HANDLER_FOR_WATCH_T* record = nullptr;
     std::unique_ptr<PROGRAM_STOP_HANDLER_FOR_WATCH_T, void (*)(void*)> hold(nullptr, std::free);
     std::int32_t statement = 0, textLine = 0, listingLine = 0;
-    HeldEntries entries;
-    struct Free {
-        HeldEntries& e;
-        ~Free() { freeStackEntries(e.rows); }
-    } freeRows{entries};
+    HeldStack entries;
     readEvent("Watch_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_FOR_WATCH_T(line, &record);
         hold.reset(record);
@@ -1524,11 +1511,7 @@ int KarnBackend::unmonitoredExceptionStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
     PROGRAM_STOP_HANDLER_T* record = nullptr;
     std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
-    HeldEntries entries;
-    struct Free {
-        HeldEntries& e;
-        ~Free() { freeStackEntries(e.rows); }
-    } freeRows{entries};
+    HeldStack entries;
     readEvent("UnMonitored_Exception_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
         hold.reset(record);

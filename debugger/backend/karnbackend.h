@@ -210,6 +210,14 @@ private:
 
     static void readStackEntries(sker* line, StackEntries& entries);
     static void freeStackEntries(StackEntries& entries);
+    // The rows of a stop, freed however its handling ends.
+    struct HeldStack {
+        StackEntries rows;
+        HeldStack() = default;
+        HeldStack(const HeldStack&) = delete;
+        HeldStack& operator=(const HeldStack&) = delete;
+        ~HeldStack() { freeStackEntries(rows); }
+    };
     void processStackEntries(const StackEntries& entries);
     // Sends Continue with the thread's values and takes the reply; the service line is current
     // afterwards.
