@@ -453,6 +453,30 @@ TEST_F(Recl, OpenListsGrowTheirRawBlock) {
   PkwClose(block);
 }
 
+TEST_F(Recl, AFieldListBeyondTheCapIsRefusedBeforeItIsAllocated) {
+  // 65535 entries of 256 bytes need more than the 16 MB an enlarged raw block may take: 7 after
+  // one call, the first raw block kept for PkwClose.
+  ASSERT_TRUE(host::setEntriesFault("SYS1", "QPKWFILE", 4, 65535));
+  OpenListBlock block{};
+  host::clearCallLog("SYS1");
+  EXPECT_EQ(PkwOpenList("SYS1", "MYLIB/CUSTFILE RCDNAME(R1) FLDNAME(X)", 0, &block), 7);
+  EXPECT_EQ(calls("SYS1", "*LIBL/QPKWFILE").size(), 1u);
+  ASSERT_NE(block.rawBlock, nullptr);
+  EXPECT_EQ(i32At(block.rawBlock, 0), 65000);
+  EXPECT_EQ(block.textList, nullptr);
+  PkwClose(block);
+  // Below the cap the larger block is made and the host asked again; still short of the list: 7.
+  ASSERT_TRUE(host::clearFaults("SYS1"));
+  ASSERT_TRUE(host::setEntriesFault("SYS1", "QPKWFILE", 4, 60000));
+  OpenListBlock below{};
+  host::clearCallLog("SYS1");
+  EXPECT_EQ(PkwOpenList("SYS1", "MYLIB/CUSTFILE RCDNAME(R1) FLDNAME(X)", 0, &below), 7);
+  EXPECT_EQ(calls("SYS1", "*LIBL/QPKWFILE").size(), 2u);
+  ASSERT_NE(below.rawBlock, nullptr);
+  EXPECT_GT(i32At(below.rawBlock, 0), 60000 * 256);
+  PkwClose(below);
+}
+
 TEST_F(Recl, ValueReadsStayInTheirBounds) {
   std::string desc = std::string(kCustomer) + "field MANY\ntype 4\nlength 1\n";
   for (int i = 0; i < 20; ++i) desc += "value " + std::to_string(65 + i) + " V" + std::to_string(i) + "\n";

@@ -14,6 +14,7 @@
 //   hostctl list [SERVER [LIB [FILE]]]
 //   hostctl calls SERVER
 //   hostctl fault SERVER TARGET CODE | hostctl fault SERVER -clear
+//   hostctl fault SERVER PGM:REQUEST entries N   (a list reported as N entries, README.md)
 #include "host/convert.h"
 #include "host/library_parts.h"
 #include "host/programs.h"
@@ -122,11 +123,25 @@ const char kUsage[] =
     "  list [SERVER [LIB [FILE]]]\n"
     "  calls SERVER\n"
     "  fault SERVER NAME CODE | fault SERVER -clear\n"
+    "  fault SERVER PGM:REQUEST entries N\n"
     "  --help, --version   this text; the toolset's version\n";
 
 int usage() {
   std::cerr << kUsage;
   return 2;
+}
+
+// "fault SERVER PGM:REQUEST entries N": the list-size rule of the faults file.
+int entriesRule(const std::string& server, const std::string& target, const std::string& count) {
+  auto colon = target.find(':');
+  long request = 0, entries = 0;
+  if (colon == std::string::npos || !number(target.substr(colon + 1), 0, 65535, request) ||
+      !number(count, 0, 65535, entries))
+    return usage();
+  return setEntriesFault(server, target.substr(0, colon), static_cast<unsigned>(request),
+                         static_cast<unsigned>(entries))
+             ? 0
+             : fail("no server " + server);
 }
 }  // namespace
 
@@ -343,6 +358,7 @@ int main(int argc, char** argv) {
     std::string server = a.words.empty() ? std::string() : upper(a.words[0]);
     if (need(1) && a.options.count("-clear")) return clearFaults(server) ? 0 : 1;
     long code = 0;
+    if (a.words.size() == 4 && a.words[2] == "entries") return entriesRule(server, a.words[1], a.words[3]);
     if (!need(3) || !number(a.words[2], INT32_MIN, INT32_MAX, code)) return usage();
     return setFault(server, a.words[1], static_cast<std::int32_t>(code)) ? 0 : fail("no server " + server);
   }

@@ -432,4 +432,30 @@ std::optional<unsigned> statusFault(std::string_view server, std::string_view pr
   return std::nullopt;
 }
 
+bool setEntriesFault(std::string_view server, std::string_view program, unsigned request,
+                     unsigned entries) {
+  if (!loadServer(server) || !validName(upper(program)) || entries > 65535) return false;
+  std::string text = readWholeFile(faultPath(server)).value_or("");
+  text += upper(program) + ":" + std::to_string(request) + " entries " + std::to_string(entries) + "\n";
+  return platform::system::replaceFile(faultPath(server), text);
+}
+
+std::optional<unsigned> entriesFault(std::string_view server, std::string_view program,
+                                     unsigned request) {
+  if (!validServerName(server)) return std::nullopt;
+  auto text = readWholeFile(faultPath(server));
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
+  std::string line, want = upper(program) + ":" + std::to_string(request);
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string t, word, more;
+    long entries = -1;
+    if (words >> t >> word >> entries && !(words >> more) && t == want && word == "entries" &&
+        entries >= 0 && entries <= 65535)
+      return static_cast<unsigned>(entries);
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform::host

@@ -334,6 +334,22 @@ void answer(Job& job, const Answer& a, std::vector<Parameter>& ps, const Request
   }
 }
 
+// The list-size rule of the faults file: a field list that fits its receiver is reported as a
+// list of more entries, its rest said to be in the continuation space, which holds no more than
+// the real ones. False when no rule applies.
+bool answerLargerList(Job& job, Answer a, std::vector<Parameter>& ps, const Request& r,
+                      const std::string& qualified, int ccsid) {
+  auto entries = platform::host::entriesFault(job.server().name, "QPKWFILE", r.code);
+  std::size_t fixed = kHeader + a.info.size() + a.items.size();
+  if (!entries || *entries <= a.count || fixed + a.entries.size() > r.length) return false;
+  std::size_t real = a.count;
+  a.count = *entries;
+  job.qtemp["QPKWFLKX *USRSPC"] = TempObject{"QPKWFLKX", "*USRSPC", "QTEMP", a.entries};
+  deliver(a, ps[1], r.length, qualified, ccsid, a.entries.size(), real);
+  status(ps[0].data, 10, {}, {}, ccsid);
+  return true;
+}
+
 Outcome fileProgram(Job& job, std::vector<Parameter>& ps) {
   Request r{};
   if (auto answered = opening(job, ps, "QPKWFILE", r)) return *answered;
@@ -400,7 +416,8 @@ Outcome fileProgram(Job& job, std::vector<Parameter>& ps) {
       ++a.count;
     }
   }
-  answer(job, a, ps, r, qualified, ccsid, r.code != 1);
+  if (r.code == 1 || !answerLargerList(job, a, ps, r, qualified, ccsid))
+    answer(job, a, ps, r, qualified, ccsid, r.code != 1);
   return Outcome::normal();
 }
 

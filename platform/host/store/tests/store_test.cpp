@@ -424,4 +424,11 @@ TEST(HostStore, HostctlShapesWhatTheApisRead) {
   EXPECT_NE(hostctl({"object", "SYS1", "QGPL", "X", "*PGM", "-status", "AB"}), 0);
   EXPECT_NE(hostctl({"server", "SYS1", "-syslibl", "QSYS 9BAD"}), 0);
   EXPECT_NE(hostctl({"sysval", "NOSYS", "QDATE", "1"}), 0);
+  // The list-size rule: what a record-access program then reports.
+  EXPECT_EQ(hostctl({"fault", "SYS1", "qpkwfile:4", "entries", "65535"}), 0);
+  EXPECT_EQ(entriesFault("SYS1", "QPKWFILE", 4), 65535u);
+  EXPECT_FALSE(entriesFault("SYS1", "QPKWFILE", 25));
+  EXPECT_FALSE(statusFault("SYS1", "QPKWFILE", 4));
+  EXPECT_NE(hostctl({"fault", "SYS1", "QPKWFILE:4", "entries", "65536"}), 0);
+  EXPECT_NE(hostctl({"fault", "SYS1", "QPKWFILE", "entries", "5"}), 0);
 }

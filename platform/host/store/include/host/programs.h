@@ -137,5 +137,13 @@ bool setStatusFault(std::string_view server, std::string_view program, unsigned 
                     unsigned status, std::string_view messageId = "CPF9899");
 std::optional<unsigned> statusFault(std::string_view server, std::string_view program,
                                     unsigned request, std::string* messageId = nullptr);
+// List-size rules of QPKWFILE: every field or key-field request `request` reports a list of
+// `entries` entries (when that is more than the format has), of which the receiver and the
+// continuation space hold only the real ones, with the status 10; a line
+// "PGM:REQUEST entries N" of the faults file. It lets a client meet a list larger than it takes.
+bool setEntriesFault(std::string_view server, std::string_view program, unsigned request,
+                     unsigned entries);
+std::optional<unsigned> entriesFault(std::string_view server, std::string_view program,
+                                     unsigned request);
 
 }  // namespace platform::host
