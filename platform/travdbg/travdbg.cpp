@@ -1,7 +1,8 @@
 // travdbg /e[HOST] /jJOB/USER/NUMBER /i PROGRAM: loads the debugger engine, initialises it
-// (connecting to the host), prepares PROGRAM in the job when one is named, and terminates the
-// engine (which tells the launcher that the debugging ended). With no debug host configured
-// (VQDRNDEBUGHOST unset or empty) it runs the embedded simulated host for the session.
+// (connecting to the host), prepares PROGRAM in the job when one is named and runs it to its
+// end, and terminates the engine (which tells the launcher that the debugging ended). With no
+// debug host configured (VQDRNDEBUGHOST unset or empty) it runs the embedded simulated host for
+// the session.
 #include "host/store.h"
 #include "platform/system/library.h"
 #include "platform/system/paths.h"
@@ -25,8 +26,9 @@ namespace {
 const char kUsage[] =
     "usage: travdbg /e[HOST] /j[JOB/USER/NUMBER] [/i PROGRAM]\n"
     "Drives the debugger engine through one program: initialise (connecting to the debug host),\n"
-    "prepare PROGRAM in the job, terminate. Without VQDRNDEBUGHOST it starts the embedded\n"
-    "simulated host (hostsim) and stops it at the end. Status 0, or 1 when a request failed.\n"
+    "prepare PROGRAM in the job, run it to its end, terminate. Without VQDRNDEBUGHOST it starts\n"
+    "the embedded simulated host (hostsim) and stops it at the end. Status 0, or 1 when a\n"
+    "request failed.\n"
     "  --help, --version   this text; the toolset's version\n";
 
 using Bytes = std::vector<unsigned char>;
@@ -61,7 +63,8 @@ struct Engine {
   Send* send = nullptr;
   Receive* receive = nullptr;
   // Sends a request and reads its reply and change packets; the reply's return code, or -1.
-  long exchange(const Bytes& req, std::string* message = nullptr) {
+  // `reply` receives the reply packet itself.
+  long exchange(const Bytes& req, std::string* message = nullptr, Bytes* reply = nullptr) {
     if (send(req.data(), static_cast<std::uint32_t>(req.size())) != 0) return -1;
     long rc = -1;
     for (int i = 0; i < 10000; ++i) {
@@ -70,6 +73,7 @@ struct Engine {
       if (receive(&buffer, &size, &count, 0, 0, 0) != 0) return -1;
       if (count == 0 || !buffer) break;
       const auto* p = static_cast<const unsigned char*>(buffer);
+      if (i == 0 && reply) reply->assign(p, p + count);
       if (i == 0 && count >= 16) {
         rc = (long(p[4]) << 24) | (long(p[5]) << 16) | (long(p[6]) << 8) | p[7];
         std::uint32_t at = (std::uint32_t(p[12]) << 24) | (std::uint32_t(p[13]) << 16) |
@@ -83,6 +87,38 @@ struct Engine {
     return rc;
   }
 };
+
+std::uint16_t at16(const Bytes& b, std::size_t at) {
+  return b.size() < at + 2 ? 0 : static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+// Runs the prepared program until it has ended: ExecuteProgram (2) with the action "run" (5),
+// once more after each stop short of the end (a breakpoint, a watch, an exception). False,
+// after saying why, when a request fails or the program keeps stopping.
+bool runToTheEnd(Engine& engine, const std::string& program) {
+  constexpr std::uint16_t ended = 3;
+  for (int stops = 0; stops < 1000; ++stops) {
+    // The thread (not read: the job's current thread runs), the action, a byte not read, the
+    // location of a run to a line (part, view, file, line) and the step count, all unused here.
+    Bytes run;
+    u32(run, 0);
+    run.push_back(5);
+    run.push_back(0);
+    for (int i = 0; i < 2; ++i) u16(run, 0);
+    for (int i = 0; i < 3; ++i) u32(run, 0);
+    std::string message;
+    Bytes reply;
+    long rc = engine.exchange(request(2, run), &message, &reply);
+    if (rc != 0 || reply.size() < 30) {
+      std::fprintf(stderr, "travdbg: run %s: %ld %s\n", program.c_str(), rc, message.c_str());
+      return false;
+    }
+    // The reply body: the thread at 24, then why it stopped.
+    if (at16(reply, 28) == ended) return true;
+  }
+  std::fprintf(stderr, "travdbg: run %s: the program did not end\n", program.c_str());
+  return false;
+}
 
 // Starts hostsim on a free port of loopback; its port, or 0.
 int startHostsim(ps::Process& sim, std::string& outFile) {
@@ -185,6 +221,15 @@ int main(int argc, char** argv) {
     if (rc != 0) {
       std::fprintf(stderr, "travdbg: prepare %s: %ld %s\n", program.c_str(), rc, message.c_str());
       status = 1;
+    } else {
+      if (!runToTheEnd(engine, program)) status = 1;
+      // TerminateProgram (25) lets the job go again.
+      message.clear();
+      rc = engine.exchange(request(25, {}), &message);
+      if (rc != 0) {
+        std::fprintf(stderr, "travdbg: end %s: %ld %s\n", program.c_str(), rc, message.c_str());
+        status = 1;
+      }
     }
   }
   // Terminate (42): the engine tells the launcher that the debugging ended.

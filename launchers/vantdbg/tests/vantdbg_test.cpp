@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -248,19 +249,43 @@ TEST(VantdbgBook, HoldsTheTopicsOfItsHelpCommands) {
   }
 }
 
-// vantdbg, the real travdbg, the debugger engine and the embedded simulated host, with the logon
-// cache seeded: the engine initialises against hostsim (which travdbg starts, no debug host
-// being configured) and terminates, which ends the launcher; hostsim goes with travdbg.
-TEST(VantdbgEndToEnd, TheEngineConnectsToTheEmbeddedHostAndTheEndReachesTheLauncher) {
+namespace {
+// The logon cache's keeper, seeded with the user's logon to loopback; it runs until killed.
+ps::Process logonKeeper(const std::string& user) {
   const std::string home = vant::testing::homeDir();
   std::ofstream(home + "/password") << "pw1\n";
   ps::ProcessOptions keeperOptions;
   keeperOptions.standardInput = home + "/password";
   keeperOptions.standardOutput = home + "/keeper.out";
   auto keeper = ps::Process::start(std::string(VANT_BIN_DIR) + "/dbgsignoff",
-                                   {"STRSHRDMEMPROC", "-seed", "127.0.0.1", "user1"}, keeperOptions);
-  ASSERT_TRUE(keeper.started());
-  ASSERT_TRUE(waitUntil([&] { return read(home + "/keeper.out").find("ready") != std::string::npos; }));
+                                   {"STRSHRDMEMPROC", "-seed", "127.0.0.1", user}, keeperOptions);
+  if (keeper.started() &&
+      !waitUntil([&] { return read(home + "/keeper.out").find("ready") != std::string::npos; }))
+    keeper.kill();
+  return keeper;
+}
+
+// True while a hostsim serves the given host directory.
+bool hostsimServes(const std::string& hostDir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::string words = read(e.path().string() + "/cmdline");
+    std::replace(words.begin(), words.end(), '\0', ' ');
+    if (words.find("hostsim") != std::string::npos &&
+        words.find("-hostdir " + hostDir + " ") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+// vantdbg, the real travdbg, the debugger engine and the embedded simulated host, with the logon
+// cache seeded: the engine initialises against hostsim (which travdbg starts, no debug host
+// being configured) and terminates, which ends the launcher; hostsim goes with travdbg.
+TEST(VantdbgEndToEnd, TheEngineConnectsToTheEmbeddedHostAndTheEndReachesTheLauncher) {
+  const std::string home = vant::testing::homeDir();
+  auto keeper = logonKeeper("user1");
+  ASSERT_TRUE(keeper.running());
   ps::ProcessOptions o;
   o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0"};
   o.unsetEnvironment = {"VQDRNDEBUGHOST", "VQDRNDBGPORT"};
@@ -279,6 +304,54 @@ TEST(VantdbgEndToEnd, TheEngineConnectsToTheEmbeddedHostAndTheEndReachesTheLaunc
   }));
   // travdbg says on its standard error, which it shares with the launcher, what failed.
   EXPECT_EQ(read(home + "/e2e.err").find("travdbg:"), std::string::npos) << read(home + "/e2e.err");
+  keeper.kill(15);
+  keeper.wait(10s);
+}
+
+// The whole run of a program under the debugger: vantdbg starts travdbg, which starts hostsim
+// (no debug host configured); the engine prepares APPLIB/START in hostsim's job, which the
+// identity block names; the launcher calls the program once on DEV2 when the engine says it is
+// prepared; travdbg runs it to its end and terminates the engine, which ends the launcher.
+TEST(VantdbgEndToEnd, AProgramIsPreparedCalledOnceAndRunToItsEnd) {
+  GTEST_SKIP() << "waits for the engine's back end to prepare and run a program in a host job "
+                  "(back end IV and V): PrepareProgram answers 128 \"The item is not in debug\"";
+  const std::string home = vant::testing::homeDir();
+  ASSERT_TRUE(platform::host::testing::freshServer("DEV2"));
+  ASSERT_TRUE(platform::host::createLibrary("DEV2", "APPLIB"));
+  ASSERT_TRUE(platform::host::createObject("DEV2", "APPLIB", {"START", "*PGM", "START", ""}));
+  // The program as the debug server knows it: three statements of a main module.
+  const std::string hostDir = platform::host::storeRoot();
+  fs::create_directories(hostDir + "/APPLIB");
+  std::ofstream(hostDir + "/APPLIB/START.dbgpgm") << "module START main\n"
+                                                     "proc START 1 1 3\n"
+                                                     "source PGM\n"
+                                                     "source   DCL VAR(&N) TYPE(*DEC) LEN(5 0)\n"
+                                                     "source   CHGVAR VAR(&N) VALUE(&N + 1)\n"
+                                                     "source ENDPGM\n"
+                                                     "stmt 2\nstmt 3\nstmt 4\n";
+  // hostsim's interactive job is the signed-on user's QPADEV0001, number 123456.
+  auto keeper = logonKeeper("USER1");
+  ASSERT_TRUE(keeper.running());
+  void* holm = ps::createNamedSharedBlock("DEV2HOLM", 26);
+  ASSERT_NE(holm, nullptr);
+  std::memcpy(holm, "QPADEV0001USER1     123456", 26);
+
+  ps::ProcessOptions o;
+  o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0"};
+  o.unsetEnvironment = {"VQDRNDEBUGHOST", "VQDRNDBGPORT"};
+  o.standardError = home + "/run.err";
+  auto launcher = ps::Process::start(std::string(VANT_BIN_DIR) + "/vantdbg",
+                                     {"-SRV", "DEV2", "-LIB", "APPLIB", "-MBR", "START", "-PROMPT", "N"}, o);
+  ASSERT_TRUE(launcher.started());
+  auto end = launcher.wait(30s);
+  if (end.timedOut()) launcher.kill();
+  EXPECT_TRUE(end.exited()) << read(home + "/run.err");
+  EXPECT_EQ(end.code, 0) << read(home + "/run.err");
+  // Prepared once, so called once; travdbg reports nothing failed (the run reached the end).
+  EXPECT_EQ(calls("?call PGM(APPLIB/START) PARM()"), 1u);
+  EXPECT_EQ(read(home + "/run.err").find("travdbg:"), std::string::npos) << read(home + "/run.err");
+  EXPECT_TRUE(waitUntil([&] { return !hostsimServes(hostDir); })) << "hostsim is left running";
+  ps::freeSharedBlock(holm);
   keeper.kill(15);
   keeper.wait(10s);
 }
