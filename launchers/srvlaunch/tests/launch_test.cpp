@@ -133,6 +133,14 @@ TEST_F(Launchers, EditlaunchStartsTheEditorWithItsWordsAndDoesNotWait) {
   for (int i = 0; i < 1000 && read(log).find("done") == std::string::npos; ++i)
     std::this_thread::sleep_for(10ms);
   EXPECT_EQ(read(log), "edithost: -VANT|a.txt|-P|\nedithost done\n");
+  // A command line over its room is refused: that editor never starts (the one started after
+  // it is the only one logged).
+  stub(dir, "edithost", log);
+  fs::remove(log);
+  EXPECT_EQ(run(std::string(VANT_BIN_DIR) + "/editlaunch", {"a" + std::string(1024, 'x')}), 0);
+  EXPECT_EQ(run(std::string(VANT_BIN_DIR) + "/editlaunch", {"b.txt"}), 0);
+  for (int i = 0; i < 500 && read(log).empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(read(log), "edithost: -VANT|b.txt|-P|\n");
   // No key: nothing starts.
   ASSERT_TRUE(ps::ProfileStore::openRegistry().deleteApplication(std::string(kKey) + "edithost.exe"));
   fs::remove(log);
