@@ -133,6 +133,18 @@ TEST_F(Dialogs, AnOpenDialogThatFailsToShowIsMadeOnceMore) {
   hostopen::testing::failShows(0);
 }
 
+TEST_F(Dialogs, TheOpenDialogLivesUntilQ) {
+  boxes->answerDialog(2);
+  EXPECT_EQ(vant("O"), 0);
+  hostopen::testing::failCreations(1);
+  boxes->answerDialog(2);
+  EXPECT_EQ(vant("B"), 0) << "the kept dialog is shown again";
+  EXPECT_EQ(vant("Q"), 0);
+  EXPECT_EQ(vant("B"), 1) << "after Q a new one is made";
+  hostopen::testing::failCreations(0);
+  EXPECT_EQ(boxes->unanswered(), 0);
+}
+
 TEST_F(Dialogs, ADialogThatCannotBeMadeAnswersOne) {
   makeMember("PAY01", {"     C                   RETURN"});
   ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
