@@ -56,7 +56,13 @@ int openChoice(EditHandle* h, const IFileQMWDialog& d) {
 struct OpenHandler : hostopen::IFileQMWDialogHandler {
   bool processSelection(IFileQMWDialog& d) override {
     ran = true;
-    result = openChoice(handle, d);
+    // Called from the dialog's event handling: an open that fails ends here, as the entry ends
+    // any subcommand that fails so.
+    try {
+      result = openChoice(handle, d);
+    } catch (const std::exception&) {
+      result = -6;
+    }
     return true;
   }
   EditHandle* handle = nullptr;
