@@ -52,6 +52,7 @@ bool linked(EditHandle* h, const std::string& word) {
 }
 
 int saveSettings(EditHandle* h) {
+  forgetOpenDialog();
   try {
     VANTProfile p(kAppSettings, kSettingsFile);
     for (const char* key : kGlobalKeys) {
@@ -171,6 +172,14 @@ int dispatch(EditHandle* h, const std::string& parms, bool first) {
     case 'Z': return shellMenus(h, parms);
     case 'D': return shell(h, parms);
     case '1': return sendPrompted(h);
+    case 'A':
+    case 'B':
+    case 'O':
+    case 'G':
+    case 'K':
+    case 'N':
+    case 'P':
+    case 'T': return dialog(h, letter);
     case 'C': return closeDocument(h);
     case 'E': return command(h, "LIST", "SHOWFIND" + parms.substr(1));
     case 'H': return putBack(h);

@@ -128,6 +128,9 @@ int startGenerator(EditHandle* h, char letter);             // 2, 3, 5, 7, 8
 int shellMenus(EditHandle* h, const std::string& parms);   // Z
 int shell(EditHandle* h, const std::string& parms);        // D
 int sendPrompted(EditHandle* h);                            // 1
+int dialog(EditHandle* h, char letter);                     // A, B, O, G, K, N, P, T
+// Deletes the open dialog that B and O keep (Q).
+void forgetOpenDialog();
 
 // ---- the AUTONAME section ----------------------------------------------------------------
 void recoverAutosave(EditHandle* h, const std::string& key, bool hostMember);

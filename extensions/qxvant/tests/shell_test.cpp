@@ -2,12 +2,16 @@
 // the CMD extension here is the toolset's least one (platform/qxcmd).
 #include "vant_fixture.h"
 
+#include "host/store.h"
 #include "toolset/util32.h"
 #include "vant_testing/home.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using vanttest::VantTest;
@@ -112,6 +116,47 @@ TEST_F(Shell, OneSendsTheLinesCommandWithPrompting) {
   const auto before = shellLines().size();
   EXPECT_EQ(vant("1"), 0);
   EXPECT_EQ(shellLines().size(), before);
+}
+
+TEST_F(Shell, TheShellsMenusAndAPopUpRefreshWithNoNewServerSendsNothing) {
+  platform::host::ServerConfig sys2;
+  sys2.name = "SYS2";
+  ASSERT_TRUE(platform::host::saveServer(sys2));
+  ASSERT_EQ(vant("D"), 0);
+  ASSERT_EQ(run("SET PROFILE SHL"), 0);
+  Document* shell = current();
+  ASSERT_EQ(vant("Z INIT"), 0);
+  EXPECT_EQ(query(shell, "POPUPINIT"), "VANT Z POPUP");
+  EXPECT_EQ(query(shell, "ACTION.F4"), "VANT 1");
+  auto words = [this, shell](const std::string& list) {
+    std::istringstream in(query(shell, list));
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // The last command the editor ran for the refresh, through its command echo on the
+  // message line: the refresh's own when it sent none.
+  auto lastSent = [this, shell](const std::string& parms) {
+    std::memset(shell->views->messageText, 0, sizeof shell->views->messageText);
+    rp->flags |= ROOT_MSGON;
+    rp->apiFlags |= API_COMMANDTRACE;
+    EXPECT_EQ(vant(parms), 0);
+    rp->apiFlags &= ~API_COMMANDTRACE;
+    rp->flags &= ~ROOT_MSGON;
+    return std::string(shell->views->messageText);
+  };
+  EXPECT_NE(lastSent("Z POPUP"), "VANT Z POPUP");
+  EXPECT_EQ(words("POPUPMENULIST"), (std::vector<std::string>{"LOCAL", "SEPARATOR", "SYS1", "SYS2"}));
+  EXPECT_EQ(query(shell, "POPUPMENU.SYS2"), "CMD H SYS2");
+  EXPECT_EQ(lastSent("Z POPUP"), "VANT Z POPUP") << "nothing changed, nothing sent";
+
+  // A server that came is added.
+  platform::host::ServerConfig sys3;
+  sys3.name = "SYS3";
+  ASSERT_TRUE(platform::host::saveServer(sys3));
+  EXPECT_EQ(lastSent("Z POPUP"), "SET POPUPMENU.SYS3 CMD H SYS3");
+  EXPECT_EQ(words("POPUPMENULIST"), (std::vector<std::string>{"LOCAL", "SEPARATOR", "SYS1", "SYS2", "SYS3"}));
 }
 
 }  // namespace

@@ -239,7 +239,8 @@ TEST_F(VantTest, StarStoresThePathListUnderBothApplications) {
   for (int i = 0; i < 6; ++i) EXPECT_NE(lines[2 + i].find(std::string("lib") + dlls[i] + ".so"), std::string::npos) << lines[2 + i];
   EXPECT_NE(lines[7].find(".so = "), std::string::npos) << "qxvant is there: " << lines[7];
   EXPECT_NE(lines[7].find(" (Service Pack 4)"), std::string::npos);
-  EXPECT_NE(lines[3].find("Not found"), std::string::npos) << "hostopen is an outside library: " << lines[3];
+  EXPECT_NE(lines[3].find(".so = "), std::string::npos) << "the toolset's host file dialogs: " << lines[3];
+  EXPECT_NE(lines[6].find("Not found"), std::string::npos) << "qxmisc is an outside library: " << lines[6];
 }
 
 TEST_F(VantTest, TheLogoIsTheFirstUsesBoxOnceAndThePlainOneAfterwards) {

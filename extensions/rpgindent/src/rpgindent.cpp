@@ -107,8 +107,8 @@ struct Indenter {
     // A line that would outgrow the editor's limit keeps its text.
     if (newText.size() > kLineLimit || newFonts.size() > kLineLimit) return;
     EditSetText(h, e, static_cast<uint16_t>(newText.size()), newText.c_str());
+    EditSetStyle(h, e, static_cast<uint16_t>(newFonts.size()), newFonts.c_str());
     h->view->currentElement = e;
-    command(h, "SET", "FONTS " + newFonts);
     command(h, "SET", "PENDING OFF");
   }
 };
