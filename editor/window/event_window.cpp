@@ -119,8 +119,9 @@ char* runQuery(DocView* view, Element* element, const char* name, char* buffer) 
   if (element && !CheckElement(v, element)) return buffer;
   if (!v) v = contextview();
   lexmakeviewcurrent(v);
+  // QUERY itself upper-cases the name but keeps the case of menu, key and font paths, which
+  // are stored as typed.
   std::string word = name;
-  UpStrNls(word.data());
   char answer[QUIL_QUERY_ANSWER];
   answer[0] = 0;
   // The element stands current for the moment of the query.

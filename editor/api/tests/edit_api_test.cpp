@@ -261,6 +261,23 @@ TEST_F(EditApiTest, WorkerThreadsQueryAndCommandThroughTheWindowThread) {
 
 // A command or log text that a worker posted and the event window never took is freed when the
 // window goes (LeakSanitizer reports the records otherwise); it never runs.
+// Menu paths keep their case through the event window, as they do in QUERY: a plug-in that
+// made "ACTIONBAR.~Tools.~Sort_lines" reads it back under that name.
+TEST_F(EditApiTest, QueriesThroughTheEventWindowKeepTheCaseOfMenuPaths) {
+  corvel::testkit::ensureApplication();
+  ASSERT_EQ(lexcreateeventwindow(), 0);
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  ASSERT_EQ(qlqli(v, "SET ACTIONBAR.~Tools.~Sort_lines SORT"), 0);
+  char answer[QUIL_QUERY_ANSWER];
+  char* value = EditQueryParameter(&h, nullptr, "ACTIONBAR.~Tools", answer);
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(value, "&Sort lines ");
+  value = EditQueryParameter(&h, nullptr, "docnum", answer);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(std::string(answer), "DOCNUM " + std::to_string(v->document->docNum));
+}
+
 TEST_F(EditApiTest, RecordsStillQueuedWhenTheEventWindowGoesAreFreedUnrun) {
   corvel::testkit::ensureApplication();
   ASSERT_EQ(lexcreateeventwindow(), 0);
