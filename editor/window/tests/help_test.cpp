@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -206,6 +208,35 @@ TEST_F(Help, WithoutTheLibrariesHelpDoesNothingAndNothingBreaks) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(viewhelp(w, w->text()));
   ::rmdir(d);
+}
+
+TEST_F(Help, TheCurrentDirectoryIsLookedInBeforeHelp) {
+  namespace fs = std::filesystem;
+  const fs::path home = std::getenv("HOME");
+  const fs::path along = home / "along", here = home / "here";
+  fs::create_directories(along);
+  fs::create_directories(here);
+  std::ofstream(along / "ZRNWLH21.HLP") << ".panel 16150 Along help\nFrom HELP.\n";
+  std::ofstream(here / "ZRNWLH21.HLP") << ".panel 16150 Current help\nFrom the current directory.\n";
+  const fs::path saved = fs::current_path();
+  ::setenv("HELP", (home / "none").c_str(), 1);
+  fs::current_path(here);
+  EXPECT_EQ(helplibsfound("ZRNWLH21.HLP"), 1);
+  EXPECT_EQ(helplibsfound("ZRNWLH21.HLP ZRNEEQMW.HLP"), 0);
+  // Found in both, the current directory's is the one read.
+  ::setenv("HELP", along.c_str(), 1);
+  helpsetup();
+  ASSERT_NE(helpWindow(), nullptr);
+  EXPECT_EQ(showhelppanel(16150), 1);
+  EXPECT_EQ(helpWindow()->currentTitle(), "Current help");
+  helpend();
+  fs::current_path(home);
+  EXPECT_EQ(helplibsfound("ZRNWLH21.HLP"), 1);
+  helpsetup();
+  ASSERT_NE(helpWindow(), nullptr);
+  EXPECT_EQ(showhelppanel(16150), 1);
+  EXPECT_EQ(helpWindow()->currentTitle(), "Along help");
+  fs::current_path(saved);
 }
 
 }  // namespace
