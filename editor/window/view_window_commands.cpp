@@ -96,6 +96,11 @@ bool viewhelp(ViewWindow* w, corvel::IWindow* control) {
       return true;
     }
   }
+  // A control of the host's own, beside an embedded view window (a dialog's Help button), is
+  // the host's to answer.
+  bool inside = false;
+  for (corvel::IWindow* c = control; c && !inside; c = c->parent()) inside = c == w;
+  if (!inside && !w->editFrame()) return false;
   // Help that nothing above answers is the help window's general help.
   corvel::IHelpWindow* help = helpWindow();
   if (!help) return false;
