@@ -462,6 +462,8 @@ int IQuilWindow::showQuilHelp(const IQuilHelpRequest& request) {
     }
     return 0;
   }
+  // The view window's own menu help first: the project's items, the list of views, user items.
+  if (viewmenuitemhelp(viewWindow_, request.item, 0, -1)) return 1;
   const int panel = menuitemhelppanel(request.item);
   if (!panel) return 0;
   showhelppanel(panel);

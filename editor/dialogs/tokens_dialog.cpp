@@ -1,4 +1,5 @@
-// The tokens dialog. The sample is the sample text, shown in the chosen colours and attributes.
+// The tokens dialog. The sample is the type's sample file in an embedded editor view, or,
+// without one, the sample text shown in the chosen colours and attributes.
 #include "dialogs/tokens_dialog.h"
 
 #include "commands/handlers.h"
@@ -6,16 +7,21 @@
 #include "dialogs/dialog_common.h"
 #include "dialogs/dialog_owner.h"
 #include "dialogs/type_profile.h"
+#include "files/typed.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
+#include "quiledit/textutil.h"
+#include "screen/screen.h"
 #include "window/dispatch.h"
 #include "window/system.h"
+#include "window/view_window.h"
 
 #include <corvel/color.h>
 #include <corvel/graphics.h>
 #include <platform/system/file_write.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -38,6 +44,17 @@ std::string readAll(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The value of a QUERY item without its name.
+std::string answerOf(DocView* v, const char* item) {
+  std::string a = setquery::query(v, item);
+  const size_t n = std::strlen(item);
+  return a.size() > n ? a.substr(n + 1) : std::string();
+}
+
+void issue(DocView* v, const char* word, const std::string& parameters) {
+  if (v && lexviewalive(v)) qulissuecmd(v, word, parameters.c_str());
 }
 
 corvel::IColor colourOf(int index) {
@@ -71,6 +88,23 @@ class TokensDialog::Handlers : public corvel::ISelectHandler {
   TokensDialog* dialog_;
 };
 
+// A plain click in the sample view, after the text window has taken it.
+class TokensDialog::SampleMouse : public corvel::IMouseHandler {
+ public:
+  explicit SampleMouse(TokensDialog* d) : dialog_(d) {}
+
+ protected:
+  bool mouseClicked(corvel::IMouseClickEvent& e) override {
+    if (e.mouseButton() == 1 && e.mouseAction() == corvel::IMouseClickEvent::up && !e.isShiftDown() &&
+        !e.isCtrlDown() && !e.isAltDown())
+      dialog_->sampleClicked();
+    return false;
+  }
+
+ private:
+  TokensDialog* dialog_;
+};
+
 TokensDialog::TokensDialog(corvel::IWindow* owner, DocView* view)
     : EditorDialog(1920, 1957, owner), view_(view) {
   createControls();
@@ -80,6 +114,7 @@ TokensDialog::TokensDialog(corvel::IWindow* owner, DocView* view)
 
 TokensDialog::~TokensDialog() {
   if (handlers_) handlers_->stopHandlingEventsFor(this);
+  endSample();
   buttons_.reset();
   underline_.reset(); bold_.reset(); italic_.reset(); reverse_.reset();
   for (auto& b : colourButtons_) b.reset();
@@ -116,8 +151,14 @@ void TokensDialog::createControls() {
   italic_ = box(kItalic, 1943);
   reverse_ = box(kReverse, 1944);
   buttons_ = std::make_unique<ButtonRow>(c, DLG_STANDARD | 0x100 | 0x20, 50);
+  loadSample();
   c->addToCell(typeLabel_.get(), 2, 2, 4);
-  c->addToCell(sample_.get(), 2, 3, 4);
+  if (sampleWindow_) {
+    sample_->hide();
+    c->addToCell(sampleWindow_.get(), 2, 3, 4);
+  } else {
+    c->addToCell(sample_.get(), 2, 3, 4);
+  }
   c->addToCell(tokenLabel_.get(), 2, 5);
   c->addToCell(classBox_.get(), 3, 5);
   c->addToCell(colourLabel_.get(), 2, 6);
@@ -146,6 +187,10 @@ void TokensDialog::loadValues() {
 
   handlers_ = std::make_unique<Handlers>(this);
   handlers_->handleEventsFor(this);
+  if (sampleWindow_ && sampleWindow_->text()) {
+    sampleMouse_ = std::make_unique<SampleMouse>(this);
+    sampleMouse_->handleEventsFor(sampleWindow_->text());
+  }
   foregroundChoice_->select();
 
   // The class under the cursor comes first.
@@ -166,6 +211,93 @@ void TokensDialog::loadValues() {
 }
 
 void TokensDialog::prepare() { clientCanvas()->setFocus(); }
+
+void TokensDialog::loadSample() {
+  Document* d = view_->document;
+  if (!d->docType || allblnk(d->docType)) return;
+  char found[PATH_MAX];
+  if (!findfile(view_, (std::string(d->docType) + ".smp").c_str(), found, -1)) return;
+  const std::string sample = found;
+  // A view of a document of its own, shown in the embedded window and in no ring.
+  if (lexnewdoc("", 0, nullptr, 0) < 0 || !rp->currentDocument) return;
+  sampleView_ = rp->currentDocument->views;
+  sampleWindow_ = std::make_unique<ViewWindow>(1922, clientCanvas(), ViewWindow::Bars());
+  sampleWindow_->setView(sampleView_);
+  // Room for a few lines of the sample: the grid gives a window no more than it asks for.
+  if (PlainTextWindow* text = sampleWindow_->text())
+    sampleWindow_->setMinimumSize(corvel::ISize(48 * text->cellWidth(), 6 * text->cellHeight()));
+  // The sample is read as a document of the dialog's type, so that its parser marks its classes.
+  lexstrset(&sampleView_->document->docType, d->docType);
+  issue(sampleView_, "LOAD", sample);
+  if (!lexviewalive(sampleView_)) {
+    sampleView_ = nullptr;
+    sampleWindow_.reset();
+    return;
+  }
+  toDialogView();
+  for (const char* line : {"COMMANDLINE OFF", "STATUSLINE OFF", "MESSAGELINE OFF", "RULER OFF",
+                           "ACTIONS OFF", "BEEP OFF", "READONLY ON"})
+    issue(sampleView_, "SET", line);
+  sshow(sampleView_);
+}
+
+void TokensDialog::endSample() {
+  if (sampleMouse_ && sampleWindow_ && sampleWindow_->text())
+    sampleMouse_->stopHandlingEventsFor(sampleWindow_->text());
+  sampleMouse_.reset();
+  if (!sampleView_) return;
+  if (lexviewalive(sampleView_)) {
+    issue(sampleView_, "SET", "ACTIONS ON");
+    issue(sampleView_, "SET", "BEEP ON");
+    if (sampleWindow_) sampleWindow_->detachView(nullptr);
+    // The sample goes with the dialog, unchanged, and the dialog's view is current again.
+    issue(sampleView_, "QQUIT", "");
+  }
+  sampleView_ = nullptr;
+  sampleWindow_.reset();
+  toDialogView();
+}
+
+void TokensDialog::toSample() {
+  issue(sampleView_, "GODOC", "NOACT DOCNUM " + std::to_string(sampleView_->document->docNum));
+  issue(sampleView_, "GOVIEW", "VIEWNUM " + std::to_string(sampleView_->viewNum));
+}
+
+void TokensDialog::toDialogView() {
+  if (!lexviewalive(view_)) return;
+  issue(view_, "GODOC", "NOACT DOCNUM " + std::to_string(view_->document->docNum));
+  issue(view_, "GOVIEW", "VIEWNUM " + std::to_string(view_->viewNum));
+}
+
+void TokensDialog::selectClass(int c) {
+  long item = 0;
+  for (size_t i = 0; i < classes_.size(); ++i)
+    if (classes_[i] == c) {
+      item = static_cast<long>(i);
+      break;
+    }
+  classBox_->select(item);
+  showClass();
+}
+
+void TokensDialog::sampleClicked() {
+  if (!sampleView_ || !lexviewalive(sampleView_) || classes_.empty()) return;
+  // The refresh that places the cursor is the current view's.
+  toSample();
+  issue(sampleView_, "PRIMITIVE", "SETCURSOR");
+  sshow(sampleView_);
+  // The element and position under the cell the cursor went to.
+  if (lexviewalive(sampleView_)) updateposition(sampleView_);
+  issue(sampleView_, "SET", "FOCUS.TOP 0");
+  issue(sampleView_, "SET", "FOCUS.BOTTOM 0");
+  const std::string fonts = answerOf(sampleView_, "FONTS");
+  const int pos = std::atoi(answerOf(sampleView_, "CURSORPOS").c_str());
+  toDialogView();
+  int c = -1;
+  if (pos >= 1 && static_cast<size_t>(pos) <= fonts.size())
+    c = std::toupper(static_cast<unsigned char>(fonts[pos - 1]));
+  selectClass(c);
+}
 
 void TokensDialog::showClass() {
   long item = classBox_->selection();
@@ -214,6 +346,17 @@ void TokensDialog::colourPressed(int index) {
 }
 
 void TokensDialog::applyToSample() {
+  if (sampleView_ && lexviewalive(sampleView_)) {
+    std::string line = "FONT." + (class_ == 12 ? std::string("SPACE") : std::string(1, static_cast<char>(class_))) + " ";
+    if (bold_->isSelected()) line += "BOLD ";
+    if (italic_->isSelected()) line += "ITALIC ";
+    if (underline_->isSelected()) line += "UNDERLINE ";
+    if (reverse_->isSelected()) line += "REVERSE ";
+    line += std::to_string(foreground_ + 1) + "//" + std::to_string(background_ + 1);
+    issue(sampleView_, "SET", line);
+    sshow(sampleView_);
+    return;
+  }
   bool reverse = reverse_->isSelected();
   sample_->setForegroundColor(colourOf(reverse ? background_ : foreground_));
   sample_->setBackgroundColor(colourOf(reverse ? foreground_ : background_));
@@ -228,6 +371,13 @@ void TokensDialog::defaults() {
   std::memcpy(edited_, view_->document->fontSnapshot, sizeof edited_);
   std::memset(changed_, 0, sizeof changed_);
   showClass();
+  if (sampleView_ && lexviewalive(sampleView_)) {
+    toSample();
+    std::memcpy(sampleView_->classAttributes, edited_, sizeof edited_);
+    lexraise(sampleView_, REFRESH_VIEW);
+    sshow(sampleView_);
+    toDialogView();
+  }
   reset_ = true;
   if (corvel::IPushButton* b = buttons_->button(kDefaults)) b->setFocus();
 }
@@ -236,6 +386,13 @@ void TokensDialog::undo() {
   std::memcpy(edited_, view_->classAttributes, sizeof edited_);
   std::memset(changed_, 0, sizeof changed_);
   showClass();
+  if (sampleView_ && lexviewalive(sampleView_)) {
+    toSample();
+    std::memcpy(sampleView_->classAttributes, view_->classAttributes, sizeof edited_);
+    lexraise(sampleView_, REFRESH_VIEW);
+    sshow(sampleView_);
+    toDialogView();
+  }
   if (corvel::IPushButton* b = buttons_->button(kUndo)) b->setFocus();
 }
 

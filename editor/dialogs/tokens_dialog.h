@@ -6,6 +6,8 @@
 #include "quiledit/records.h"
 
 #include <memory>
+
+struct ViewWindow;
 #include <string>
 #include <vector>
 
@@ -27,9 +29,20 @@ class TokensDialog : public EditorDialog {
   void undo();
   int editedClass() const { return class_; }
   bool resetFlag() const { return reset_; }
+  // The sample view in the embedded editor window; none when the type has no sample file.
+  DocView* sampleView() const { return sampleView_; }
+  ViewWindow* sampleWindow() const { return sampleWindow_.get(); }
+  // A plain click in the sample: the class under the cursor it set becomes the edited one.
+  void sampleClicked();
 
  private:
   class Handlers;
+  class SampleMouse;
+  void loadSample();
+  void endSample();
+  void toSample();  // the sample document and view become the current ones
+  void toDialogView();
+  void selectClass(int c);
   void applyToSample();
   void markColourButtons();
   DocView* view_;
@@ -48,4 +61,7 @@ class TokensDialog : public EditorDialog {
   std::unique_ptr<corvel::IPushButton> colourButtons_[16];
   std::unique_ptr<corvel::ICheckBox> underline_, bold_, italic_, reverse_;
   std::unique_ptr<ButtonRow> buttons_;
+  DocView* sampleView_ = nullptr;
+  std::unique_ptr<ViewWindow> sampleWindow_;
+  std::unique_ptr<SampleMouse> sampleMouse_;
 };

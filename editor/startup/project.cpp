@@ -474,6 +474,8 @@ const bool g_hooked = [] {
   commandhooks.setProject = qulsetproject;
   filehooks.projectFindFile = qulprjfindfile;
   eventwindowhooks().projectAction = qulprjlaunchaction;
+  eventwindowhooks().projectContextHelp = qulprjcontexthelp;
+  eventwindowhooks().projectMenu = qulprjmenu;
   eventwindowhooks().projectHelpMenu = [](DocView* v) {
     startup::ProjectFrame* frame = fVant ? nullptr : frameOf(v);
     return frame ? qulprjhelpmenu(frame) : 0;

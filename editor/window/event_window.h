@@ -56,6 +56,12 @@ struct EventWindowHooks {
   // The HELP pull-down (4270) of a ring window's menu bar opens for the view: the project
   // library's part of it (the start-up's qulprjhelpmenu for the view's frame).
   int (*projectHelpMenu)(DocView* view);
+  // Help for the project menu item 4600..4899 of the view (the start-up's qulprjcontexthelp):
+  // nonzero when the project library showed some.
+  int (*projectContextHelp)(DocView* view, int command);
+  // The window builds the view's menus: the project's pull-down of the view's frame is built or
+  // brought up to date (the start-up's qulprjmenu).
+  int (*projectMenu)(DocView* view);
 };
 void seteventwindowhooks(const EventWindowHooks& hooks);
 EventWindowHooks& eventwindowhooks();

@@ -133,12 +133,12 @@ extern "C" void quldeleteVANTmenu(corvel::IMenu* menu) {
 }
 
 int helplibsfound(const char* list) {
-  // Along HELP, or the toolset's help directory when HELP is unset, as the help window reads
-  // them.
+  // In the current directory, then along HELP (or the toolset's help directory when HELP is
+  // unset), as the help window reads them.
   std::istringstream names(list ? list : "");
   std::string name;
   while (names >> name)
-    if (!platform::system::findHelpLibrary(name)) return 0;
+    if (!platform::system::findHelpLibrary(name, true)) return 0;
   return 1;
 }
 

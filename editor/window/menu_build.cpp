@@ -15,6 +15,7 @@
 #include "commands/setquery/setquery_internal.h"
 #include "model/internal.h"
 #include "window/actions.h"
+#include "window/help_window.h"
 #include "window/menu_states.h"
 #include "window/system.h"
 #include "window/view_window.h"
@@ -623,11 +624,26 @@ int runUserItem(DocView* view, unsigned long id) {
   return menulist(view->document)->runItem(view, static_cast<uint32_t>(id));
 }
 
+int showUserItemHelp(DocView* view, unsigned long id, unsigned long, int) {
+  // Every user item has an id of its own: an item without one is none of the user's.
+  if (!view || !view->document || !userId(static_cast<uint32_t>(id))) return 0;
+  MenuList* list = menulist(view->document);
+  const MenuItem* item = list->findItem(static_cast<uint32_t>(id));
+  if (!item) return 0;
+  // A help text is a command to start; without one, the item's panel of the help window.
+  if (item->helpText.empty() && item->helpPanel) {
+    showhelppanel(static_cast<int>(item->helpPanel));
+    return 1;
+  }
+  return list->showItemHelp(view, static_cast<uint32_t>(id));
+}
+
 void bindMenuEntries() {
   ViewMenuEntries entries;
   entries.recentFileCommand = recentCommand;
   entries.viewOfEntry = doclistview;
   entries.runUserItem = runUserItem;
+  entries.showUserItemHelp = showUserItemHelp;
   setviewmenuentries(entries);
 }
 // Bound when the library loads: a host program's window may show views without any editor

@@ -492,6 +492,8 @@ void ViewWindow::layoutBars(bool force) {
   }
   if (b.menuBar && !keepMenu && !menuBarTaken) {
     menuBarTaken = true;
+    // The project's pull-down of this frame follows the view that holds the menu bar.
+    if (eventwindowhooks().projectMenu) eventwindowhooks().projectMenu(view);
     view->viewFlags0 |= VIEW0_MENUS;
   }
   if (b.titleBar && !keepTitle && !titleTaken) {

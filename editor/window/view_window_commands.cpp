@@ -41,6 +41,9 @@ class Help : public corvel::IHelpHandler {
  public:
   explicit Help(ViewWindow* w) : w_(w) {}
   bool help(corvel::IControlEvent& e) override { return viewhelp(w_, e.controlWindow()); }
+  bool menuItemHelp(corvel::IMenuHelpEvent& e) override {
+    return viewmenuitemhelp(w_, e.itemId(), e.submenuId(), e.position());
+  }
 
  private:
   ViewWindow* w_;
@@ -93,12 +96,31 @@ bool viewhelp(ViewWindow* w, corvel::IWindow* control) {
       return true;
     }
   }
+  // A control of the host's own, beside an embedded view window (a dialog's Help button), is
+  // the host's to answer.
+  bool inside = false;
+  for (corvel::IWindow* c = control; c && !inside; c = c->parent()) inside = c == w;
+  if (!inside && !w->editFrame()) return false;
   // Help that nothing above answers is the help window's general help.
   corvel::IHelpWindow* help = helpWindow();
   if (!help) return false;
   helplibrariesdue();
   help->showGeneral();
   return true;
+}
+
+bool viewmenuitemhelp(ViewWindow* w, unsigned long id, unsigned long submenuId, int position) {
+  if (!w->frameTaken) return false;
+  DocView* v = w->view && lexviewalive(w->view) ? w->view : nullptr;
+  if (id >= 4600 && id <= 4899) {
+    const EventWindowHooks& hooks = eventwindowhooks();
+    return hooks.projectContextHelp && hooks.projectContextHelp(v, static_cast<int>(id)) != 0;
+  }
+  if (id >= 4400 && id <= 4599) return showhelppanel(16410) != 0;
+  if (g_entries.showUserItemHelp && g_entries.showUserItemHelp(v, id, submenuId, position)) return true;
+  // What no item answers is the help window's own: the panel its help table gives the item.
+  const int panel = menuitemhelppanel(id);
+  return panel && showhelppanel(panel) != 0;
 }
 
 bool viewcommand(ViewWindow* w, unsigned long id, bool fromMenuFrame) {

@@ -20,6 +20,9 @@ struct ViewMenuEntries {
   DocView* (*viewOfEntry)(unsigned long id) = nullptr;
   // Runs the user menu item of the view's document: 1 handled, 0 not.
   int (*runUserItem)(DocView* view, unsigned long id) = nullptr;
+  // Shows the help of the user menu item `id` of the view's document, or, for a submenu
+  // without an id (65535), of the item at `position` of submenu `submenuId`: 1 handled, 0 not.
+  int (*showUserItemHelp)(DocView* view, unsigned long id, unsigned long submenuId, int position) = nullptr;
 };
 void setviewmenuentries(const ViewMenuEntries& entries);
 
@@ -34,3 +37,7 @@ bool viewcommand(ViewWindow* window, unsigned long id, bool fromMenuFrame);
 // Help asked for on `control` while the window holds the frame: for the text window the
 // action of F1 runs for the current element; whether it was handled.
 bool viewhelp(ViewWindow* window, corvel::IWindow* control);
+// Help asked for on a menu item while the window holds the frame: a project item's context
+// help (4600-4899), the list of views' panel (4400-4599), a user item's own help, else the
+// item's panel of the help window; whether help was shown.
+bool viewmenuitemhelp(ViewWindow* window, unsigned long id, unsigned long submenuId, int position);

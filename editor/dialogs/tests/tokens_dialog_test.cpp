@@ -8,8 +8,15 @@
 #include "dialogs/type_profile.h"
 #include "files/profiles.h"
 #include "quiledit/model.h"
+#include "model/internal.h"
+#include "commands/handlers.h"
+#include "commands/interpreter.h"
+#include "window/help_window.h"
+#include "window/view_window.h"
+#include "window/window_commands.h"
 
 #include <corvel/frame.h>
+#include <corvel/help.h>
 #include <corvel/test_responder.h>
 
 #include <gtest/gtest.h>
@@ -234,6 +241,103 @@ TEST_F(TokensDialogTest, TheClassUnderTheCursorIsChosenFirst) {
   answers->answerDialog(corvel::ISystemCommand::close);
   TokensDialog d(nullptr, v);
   EXPECT_EQ(d.showModally(), 2u);
+}
+
+TEST_F(TokensDialogTest, TheSampleFileShowsInAnEmbeddedViewThatFollowsTheChosenFont) {
+  std::ofstream(dir_ / "tok.smp") << "first sample line\nsecond sample line\n";
+  installwindowcommands();  // the cursor goes to the pointer, as in the editor's windows
+  DocView* v = typed("tok");
+  Document* own = v->document;
+  const size_t documents = lexdocuments().size();
+  DocView* sample = nullptr;
+  answers->actOnDialog([&](corvel::IFrameWindow& d) {
+    auto* window = dynamic_cast<ViewWindow*>(d.windowWithId(1922));
+    ASSERT_NE(window, nullptr);
+    sample = window->shownView();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_NE(sample->document, own);
+    // The dialog's document stays the current one.
+    EXPECT_EQ(rp->currentDocument, own);
+    EXPECT_EQ(setquery::query(sample, "READONLY"), "READONLY ON");
+    EXPECT_EQ(setquery::query(sample, "COMMANDLINE"), "COMMANDLINE OFF");
+    EXPECT_EQ(setquery::query(sample, "CONTENT"), "CONTENT first sample line");
+    // A font chosen shows in the sample view at once.
+    corvel::testkit::enterField(d, 1930, "K");
+    corvel::testkit::enterField(d, 1924, "1");                   // bold
+    d.sendEvent(d.handle(), corvel::IEvent::command, 1902, 0);  // foreground 3
+    EXPECT_EQ(sample->classAttributes['K'] & (FONT_BOLD | FONT_FOREGROUND), FONT_BOLD | 0x0002);
+    EXPECT_EQ(v->classAttributes['K'] & FONT_BOLD, 0);  // the view waits for OK
+    // A click on a character of class C in the sample chooses C.
+    ASSERT_EQ(setquery::set(sample, "READONLY OFF"), 0);
+    editortest::takeMacroLog();
+    ASSERT_EQ(setquery::set(sample, "FONTS AACCCCCCCCCCCCCCC"), 0) << editortest::takeMacroLog();
+    ASSERT_EQ(setquery::set(sample, "READONLY ON"), 0);
+    corvel::testkit::processEvents(20);
+    char none[1] = "";
+    qlsshow(sample, none);  // the sample fits its window, as the next refresh does
+    PlainTextWindow* text_window = window->text();
+    ASSERT_NE(text_window, nullptr);
+    auto* dialog = dynamic_cast<TokensDialog*>(&d);
+    ASSERT_NE(dialog, nullptr);
+    const int row = sample->cursorScreenRow > 0 ? sample->cursorScreenRow : 1;
+    const int column = sample->prefixDisplayFormat.prefixWidth + 4;
+    text_window->movePointerTo({column * text_window->cellWidth() + 1,
+                                (row - 1) * text_window->cellHeight() + 1});
+    dialog->sampleClicked();
+    EXPECT_EQ(dialog->editedClass(), 'C');
+    auto* box = dynamic_cast<corvel::IComboBox*>(d.windowWithId(1930));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "C");
+  });
+  answers->answerDialog(2);
+  {
+    TokensDialog d(nullptr, v);
+    EXPECT_NE(d.sampleView(), nullptr);
+    d.showModally();
+  }
+  EXPECT_EQ(answers->unanswered(), 0);
+  // The sample went with the dialog; the dialog's document is current again.
+  EXPECT_EQ(lexdocuments().size(), documents);
+  EXPECT_FALSE(sample && lexviewalive(sample));
+  EXPECT_EQ(rp->currentDocument, own);
+  EXPECT_EQ(setquery::query(v, "ACTIONS"), "ACTIONS ON");
+  removewindowcommands();
+}
+
+TEST_F(TokensDialogTest, WithoutASampleFileTheSampleTextStandsInItsPlace) {
+  DocView* v = typed("tok");
+  answers->actOnDialog([](corvel::IFrameWindow& d) { EXPECT_EQ(d.windowWithId(1922), nullptr); });
+  answers->answerDialog(2);
+  TokensDialog d(nullptr, v);
+  EXPECT_EQ(d.sampleView(), nullptr);
+  d.showModally();
+  EXPECT_EQ(answers->unanswered(), 0);
+}
+
+TEST_F(TokensDialogTest, TheHelpButtonBesideTheSampleShowsTheDialogsPanel) {
+  const char* old = std::getenv("HELP");
+  const std::string savedHelp = old ? old : "";
+  ::unsetenv("HELP");  // the shipped libraries
+  helpsetup();
+  ASSERT_NE(helpWindow(), nullptr);
+  std::ofstream(dir_ / "tok.smp") << "sample\n";
+  DocView* v = typed("tok");
+  answers->actOnDialog([](corvel::IFrameWindow& d) {
+    ASSERT_NE(d.windowWithId(1922), nullptr);
+    auto* help = dynamic_cast<corvel::IPushButton*>(d.windowWithId(3));
+    ASSERT_NE(help, nullptr);
+    help->click();
+    EXPECT_EQ(helpWindow()->currentPanel(), dialoghelppanel(1920));
+    EXPECT_NE(helpWindow()->currentPanel(), 16150);
+  });
+  answers->answerDialog(2);
+  {
+    TokensDialog d(nullptr, v);
+    d.showModally();
+  }
+  EXPECT_EQ(answers->unanswered(), 0);
+  helpend();
+  if (old) ::setenv("HELP", savedHelp.c_str(), 1);
 }
 
 }  // namespace

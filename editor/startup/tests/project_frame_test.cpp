@@ -6,6 +6,8 @@
 #include "window/menu_build.h"
 #include "window/view_window.h"
 
+#include <corvel/menu.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,6 +61,25 @@ TEST_F(ProjectFrames, TheProjectsMenuIsBuiltOnTheRingsFrameAndGoesWithIt) {
   delete w;
   while (EditFrame* f = EditFrame::first()) delete f;
   EXPECT_EQ(calls(), std::vector<std::string>{"PrjDestroyMenu"});
+}
+
+TEST_F(ProjectFrames, AWindowBuildingItsMenusBuildsTheProjectsAndItsItemsAskTheProjectForHelp) {
+  DocView* v = make({"x"}, "/proj/src/a.cbl");
+  EXPECT_EQ(qlqli(v, "SET PROJECT p"), 0);
+  EXPECT_TRUE(calls().empty());  // no frame yet
+  // The ring window takes its frame's menu bar: the project's menu is built there.
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->menuBarTaken);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"PrjCreateQUILMenu 4600 [*.cbl] 1 p Editor [*.cbl]",
+                                               "PrjShowMenu ~Project 4270"}));
+  // F1 on a project item: the project library's context help, taken when it knows some.
+  corvel::IMenuBar* bar = w->editFrame()->menuBar;
+  bar->addText(4602, "Build", 4270);
+  bar->addText(4603, "Run", 4270);
+  EXPECT_TRUE(bar->requestItemHelp(4602));
+  EXPECT_FALSE(bar->requestItemHelp(4603));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"PrjShowContextHelp 4602", "PrjShowContextHelp 4603"}));
 }
 
 }  // namespace

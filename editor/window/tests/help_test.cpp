@@ -8,6 +8,7 @@
 #include "window/actions.h"
 #include "window/frame_services.h"
 #include "window/help_window.h"
+#include "window/menu_build.h"
 #include "window/view_window.h"
 #include "window/view_window_commands.h"
 #include "files/typed.h"
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -129,6 +132,65 @@ TEST_F(Help, F1AndTheCommandLineInARingWindow) {
   }
 }
 
+TEST_F(Help, MenuItemHelpOnTheFramesMenuBar) {
+  helpsetup();
+  corvel::IHelpWindow* help = helpWindow();
+  ASSERT_NE(help, nullptr);
+  DocView* v = make({"one"});
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  char none[1] = "";
+  qlsshow(v, none);
+  corvel::IMenuBar* bar = w->editFrame()->menuBar;
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(w->frameTaken);
+  // A user item with a panel, one with a help command, one without help.
+  ASSERT_EQ(qlqli(v, "SET ACTIONBAR.~Tools.~Panel MSG p"), 0);
+  ASSERT_EQ(qlqli(v, "SET HELP. 16087"), 0);
+  ASSERT_EQ(qlqli(v, "SET ACTIONBAR.~Tools.~Started MSG s"), 0);
+  ASSERT_EQ(qlqli(v, "SET HELP. MSG started help"), 0);
+  ASSERT_EQ(qlqli(v, "SET ACTIONBAR.~Tools.~Bare MSG b"), 0);
+  qlsshow(v, none);
+  auto plain = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == '~' || c == '&'; });
+    return t;
+  };
+  unsigned long tools = 0, panel = 0, started = 0, bare = 0;
+  for (const corvel::IMenuItem& top : bar->items())
+    if (plain(top.text()) == "Tools") tools = top.id();
+  ASSERT_NE(tools, 0u);
+  menuopening(w->editFrame(), bar, tools);  // a submenu is filled when it opens
+  for (const corvel::IMenuItem& i : bar->items(tools)) {
+    if (plain(i.text()) == "Panel") panel = i.id();
+    if (plain(i.text()) == "Started") started = i.id();
+    if (plain(i.text()) == "Bare") bare = i.id();
+  }
+  ASSERT_TRUE(panel && started && bare);
+  // A built-in item: its panel of the help window.
+  EXPECT_TRUE(bar->requestItemHelp(4000));
+  EXPECT_EQ(help->currentPanel(), 16010);
+  EXPECT_TRUE(bar->requestItemHelp(panel));
+  EXPECT_EQ(help->currentPanel(), 16087);
+  record("START");
+  calls().clear();
+  EXPECT_TRUE(bar->requestItemHelp(started));
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].parameters, "MSG started help");
+  EXPECT_TRUE(bar->requestItemHelp(bare));  // a user item reports its help shown
+  // An entry of the list of views.
+  bar->addText(4401, "one", tools);
+  EXPECT_TRUE(bar->requestItemHelp(4401));
+  EXPECT_EQ(help->currentPanel(), 16410);
+  // A project item without a project library to answer: not the editor's help.
+  bar->addText(4601, "build", tools);
+  EXPECT_FALSE(bar->requestItemHelp(4601));
+  EXPECT_EQ(help->currentPanel(), 16410);
+  // A window that does not hold the frame answers nothing.
+  w->frameTaken = false;
+  EXPECT_FALSE(bar->requestItemHelp(4000));
+  w->frameTaken = true;
+}
+
 TEST_F(Help, WithoutTheLibrariesHelpDoesNothingAndNothingBreaks) {
   char d[] = "/tmp/nohelpXXXXXX";
   ASSERT_TRUE(::mkdtemp(d));
@@ -146,6 +208,35 @@ TEST_F(Help, WithoutTheLibrariesHelpDoesNothingAndNothingBreaks) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(viewhelp(w, w->text()));
   ::rmdir(d);
+}
+
+TEST_F(Help, TheCurrentDirectoryIsLookedInBeforeHelp) {
+  namespace fs = std::filesystem;
+  const fs::path home = std::getenv("HOME");
+  const fs::path along = home / "along", here = home / "here";
+  fs::create_directories(along);
+  fs::create_directories(here);
+  std::ofstream(along / "ZRNWLH21.HLP") << ".panel 16150 Along help\nFrom HELP.\n";
+  std::ofstream(here / "ZRNWLH21.HLP") << ".panel 16150 Current help\nFrom the current directory.\n";
+  const fs::path saved = fs::current_path();
+  ::setenv("HELP", (home / "none").c_str(), 1);
+  fs::current_path(here);
+  EXPECT_EQ(helplibsfound("ZRNWLH21.HLP"), 1);
+  EXPECT_EQ(helplibsfound("ZRNWLH21.HLP ZRNEEQMW.HLP"), 0);
+  // Found in both, the current directory's is the one read.
+  ::setenv("HELP", along.c_str(), 1);
+  helpsetup();
+  ASSERT_NE(helpWindow(), nullptr);
+  EXPECT_EQ(showhelppanel(16150), 1);
+  EXPECT_EQ(helpWindow()->currentTitle(), "Current help");
+  helpend();
+  fs::current_path(home);
+  EXPECT_EQ(helplibsfound("ZRNWLH21.HLP"), 1);
+  helpsetup();
+  ASSERT_NE(helpWindow(), nullptr);
+  EXPECT_EQ(showhelppanel(16150), 1);
+  EXPECT_EQ(helpWindow()->currentTitle(), "Along help");
+  fs::current_path(saved);
 }
 
 }  // namespace

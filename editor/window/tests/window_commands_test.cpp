@@ -81,6 +81,31 @@ TEST_F(WindowCommandsTest, WindowPosMovesTheFrameAndRefusesOneOffTheDesktop) {
   EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 0 0 5 200");
 }
 
+TEST_F(WindowCommandsTest, WindowPosWithTheToolBarShownClipsTheBar) {
+  // Every built-in button is wider together than the frame asked for: the bar shows what fits.
+  ASSERT_EQ(qlqli(v, "set toolshow on"), 0);
+  ASSERT_EQ(qlqli(v, "set toolview text"), 0);
+  char none[1] = "";
+  qlsshow(v, none);
+  corvel::testkit::processEvents(20);
+  ASSERT_NE(frame->toolBar, nullptr);
+  ASSERT_TRUE(frame->toolBar->isVisible());
+  int natural = 0;
+  for (corvel::IWindow* b : frame->toolBar->buttons()) natural += b->size().width;
+  ASSERT_GT(natural, 300);
+  for (const char* pos : {"10 20 300 200", "40 30 260 180"}) {
+    SCOPED_TRACE(pos);
+    EXPECT_EQ(qlqli(v, (std::string("set windowpos ") + pos).c_str()), 0);
+    corvel::testkit::processEvents(20);
+    EXPECT_EQ(query("WINDOWPOS"), std::string("WINDOWPOS ") + pos);
+  }
+  // Wide again, the buttons are all there.
+  EXPECT_EQ(qlqli(v, "set windowpos 10 20 900 300"), 0);
+  corvel::testkit::processEvents(20);
+  EXPECT_EQ(query("WINDOWPOS"), "WINDOWPOS 10 20 900 300");
+  EXPECT_TRUE(frame->toolBar->isVisible());
+}
+
 TEST_F(WindowCommandsTest, WindowPosKeepsTheSizeOrThePlaceAndMinimises) {
   qulsetwindowpos(v, 10, 20, 300, 200);
   char pos[QUL_WINDOWPOS_SIZE];

@@ -152,7 +152,8 @@ int IHelpWindow::setLibraries(const std::string& names) {
   std::string name;
   while (in >> name) {
     ++m.wanted;
-    auto path = ps::findHelpLibrary(name);
+    // As the editor looks for them: the current directory first, then along HELP.
+    auto path = ps::findHelpLibrary(name, true);
     if (!path) continue;
     auto content = ps::readHelpLibrary(*path);
     if (!content) continue;

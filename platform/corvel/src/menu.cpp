@@ -2,12 +2,35 @@
 #include "internal.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace corvel {
 using namespace detail;
+
+namespace {
+bool askHelp(IMenu::Impl& menu, QWidget* container, QAction* a, unsigned long submenuId);
+
+// F1 in an open menu asks for help on its highlighted item.
+class HelpKey : public QObject {
+ public:
+  HelpKey(IMenu::Impl* menu, unsigned long submenuId, QMenu* parent)
+      : QObject(parent), menu_(menu), submenuId_(submenuId) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1) return false;
+    auto* m = static_cast<QMenu*>(o);
+    if (QAction* a = m->activeAction(); a && !a->isSeparator()) askHelp(*menu_, m, a, submenuId_);
+    return true;
+  }
+
+ private:
+  IMenu::Impl* menu_;
+  unsigned long submenuId_;
+};
+}  // namespace
 
 struct IMenu::Impl {
   IMenu* self = nullptr;
@@ -49,7 +72,9 @@ struct IMenu::Impl {
   void hook(QMenu* m, unsigned long submenuId) {
     QObject::connect(m, &QMenu::aboutToShow, [this, submenuId] { notice(IEvent::menuShowing, submenuId); });
     QObject::connect(m, &QMenu::aboutToHide, [this, submenuId] { notice(IEvent::menuEnded, submenuId); });
+    m->installEventFilter(new HelpKey(this, submenuId, m));
   }
+
   void notice(unsigned long ev, unsigned long submenuId) {
     if (!owner) return;
     IMenuEvent e(owner, ev, submenuId, self);
@@ -98,6 +123,16 @@ struct IMenu::Impl {
     return IMenuItem(idOf(a), ss(a->property("corvelText").toString()), attrs);
   }
 };
+
+namespace {
+bool askHelp(IMenu::Impl& menu, QWidget* container, QAction* a, unsigned long submenuId) {
+  if (!menu.owner) return false;
+  unsigned long id = IMenu::Impl::idOf(a);
+  if (id == 0 && a->menu()) id = IMenuHelpEvent::noId;
+  IMenuHelpEvent e(menu.owner, id, submenuId, static_cast<int>(container->actions().indexOf(a)), menu.self);
+  return dispatchUp(menu.owner, e);
+}
+}  // namespace
 
 IMenu::IMenu() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 IMenu::~IMenu() = default;
@@ -206,6 +241,18 @@ IWindow* IMenu::owner() const { return impl_->owner; }
 IMenu& IMenu::selectItem(unsigned long id) {
   impl_->action(id)->trigger();
   return *this;
+}
+bool IMenu::requestItemHelp(unsigned long id) {
+  QWidget* c = nullptr;
+  QAction* a = impl_->action(id, &c);
+  return askHelp(*impl_, c, a, submenuOf(id));
+}
+bool IMenu::requestItemHelpAt(int index, unsigned long submenuId) {
+  QWidget* c = impl_->containerFor(submenuId);
+  const QList<QAction*> acts = c->actions();
+  if (index < 0 || index >= acts.size()) throw IInvalidParameter("no menu item at " + std::to_string(index));
+  if (acts[index]->isSeparator()) return false;
+  return askHelp(*impl_, c, acts[index], submenuId);
 }
 
 // ---- IMenuBar

@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QCursor>
+#include <QEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QMainWindow>
@@ -37,6 +38,45 @@ struct BarData {
   IToolBar::Location where = IToolBar::aboveClient;
   IFrameWindow* frame = nullptr;
 };
+// Holds the strip at its natural size and shows what fits: a frame narrower than its buttons
+// clips the bar instead of being held to the bar's width (or height, beside the client).
+class ClipBox : public QWidget {
+ public:
+  explicit ClipBox(QWidget* parent) : QWidget(parent) {}
+  void setStrip(QWidget* strip, QBoxLayout* box) {
+    strip_ = strip;
+    box_ = box;
+    place();
+  }
+  QSize sizeHint() const override { return strip_ ? strip_->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override {
+    if (!strip_) return QSize();
+    const QSize m = strip_->minimumSizeHint();
+    return across() ? QSize(m.width(), 0) : QSize(0, m.height());
+  }
+  void place() {
+    if (!strip_) return;
+    const QSize natural = strip_->sizeHint().expandedTo(strip_->minimumSizeHint());
+    strip_->setGeometry(0, 0, std::max(width(), natural.width()), std::max(height(), natural.height()));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  bool event(QEvent* e) override {
+    // The strip's buttons changed: its natural size goes to the tool bar's layout.
+    if (e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(e);
+  }
+
+ private:
+  bool across() const { return box_ && box_->direction() == QBoxLayout::TopToBottom; }
+  QWidget* strip_ = nullptr;
+  QBoxLayout* box_ = nullptr;
+};
+
 std::map<const IToolBar*, BarData>& bars() {
   static std::map<const IToolBar*, BarData> m;
   return m;
@@ -94,13 +134,15 @@ IToolBar::IToolBar(unsigned long id, IFrameWindow* frame, Location where) {
   auto* tb = new QToolBar(mw);
   tb->setMovable(false);
   tb->setFloatable(false);
-  auto* strip = new QWidget(tb);
+  auto* clip = new ClipBox(tb);
+  auto* strip = new QWidget(clip);
   auto* box = new QBoxLayout(where == leftOfClient || where == rightOfClient ? QBoxLayout::TopToBottom
                                                                               : QBoxLayout::LeftToRight,
                              strip);
   box->setContentsMargins(2, 2, 2, 2);
   box->setSpacing(2);
-  tb->addWidget(strip);
+  clip->setStrip(strip, box);
+  tb->addWidget(clip);
   mw->addToolBar(areaOf(where), tb);
   BarData& d = bars()[this];
   d.strip = strip;

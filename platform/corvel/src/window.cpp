@@ -756,6 +756,7 @@ bool IMenuHandler::dispatchHandlerEvent(IEvent& e) {
   return false;
 }
 bool IHelpHandler::dispatchHandlerEvent(IEvent& e) {
+  if (e.eventId() == IEvent::menuItemHelp) return menuItemHelp(static_cast<IMenuHelpEvent&>(e));
   return e.eventId() == IEvent::help && help(static_cast<IControlEvent&>(e));
 }
 bool IScrollHandler::dispatchHandlerEvent(IEvent& e) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolTip>
 
 #include <memory>
@@ -206,6 +207,46 @@ TEST_F(CorvelTest, MenuOpenAndCloseNoticesAndPopUpCommandsReachTheOwner) {
   popup.hide();
   EXPECT_EQ(cmds.ids, std::vector<unsigned long>{5201});
   EXPECT_EQ(popup.owner(), &view);
+}
+
+TEST_F(CorvelTest, FOneInAnOpenMenuAsksTheOwnerForHelpOnTheHighlightedItem) {
+  IFrameWindow frame("Menu help", 402);
+  struct Help : IHelpHandler {
+    struct Asked {
+      unsigned long item, submenu;
+      int position;
+      bool operator==(const Asked&) const = default;
+    };
+    std::vector<Asked> asked;
+    bool help(IControlEvent&) override { return false; }
+    bool menuItemHelp(IMenuHelpEvent& e) override {
+      asked.push_back({e.itemId(), e.submenuId(), e.position()});
+      return e.itemId() != 4002;
+    }
+  } helps;
+  helps.handleEventsFor(&frame);
+  IMenuBar bar(&frame);
+  bar.addItem(IMenuItem(4000, "~File").setSubmenu());
+  bar.addText(4001, "~Open", 4000);
+  bar.addSeparator(4000);
+  bar.addText(4002, "~Save", 4000);
+  bar.addItem(IMenuItem(0, "~More").setSubmenu(), 4000);
+  frame.show();
+  QMenu* file = topAction(frame, 0)->menu();
+  file->popup(QPoint(20, 20));
+  file->setActiveAction(file->actions()[3]);
+  QTest::keyClick(file, Qt::Key_F1);
+  file->setActiveAction(file->actions()[0]);
+  QTest::keyClick(file, Qt::Key_F1);
+  EXPECT_TRUE(file->isVisible());  // the menu stays open
+  file->hide();
+  EXPECT_FALSE(bar.requestItemHelp(4002));  // not taken by the handler
+  EXPECT_TRUE(bar.requestItemHelpAt(3, 4000));
+  EXPECT_FALSE(bar.requestItemHelpAt(1, 4000));  // a separator asks nothing
+  EXPECT_EQ(helps.asked, (std::vector<Help::Asked>{{IMenuHelpEvent::noId, 4000, 3},
+                                                  {4001, 4000, 0},
+                                                  {4002, 4000, 2},
+                                                  {IMenuHelpEvent::noId, 4000, 3}}));
 }
 
 TEST_F(CorvelTest, AWindowTellsThePointerItShows) {

@@ -133,9 +133,9 @@ std::vector<std::string> helpDirectories() {
   return dirs;
 }
 
-std::optional<std::string> findHelpLibrary(std::string_view name) {
+std::optional<std::string> findHelpLibrary(std::string_view name, bool currentDirFirst) {
   if (name.empty()) return std::nullopt;
-  return findOnPath(name, helpDirectories());
+  return findOnPath(name, helpDirectories(), currentDirFirst);
 }
 
 std::optional<std::string> readHelpLibrary(const std::string& path) {

@@ -41,6 +41,11 @@ void PrjRefreshActions(void*, const char* pattern) {
   note(std::string("PrjRefreshActions [") + pattern + "]");
 }
 void PrjDestroyMenu(void*) { note("PrjDestroyMenu"); }
+// Knows help for its even items only.
+int PrjShowContextHelp(void*, std::uint16_t command) {
+  note("PrjShowContextHelp " + std::to_string(command));
+  return command % 2 == 0 ? 1 : 0;
+}
 int PrjQueryDirectories(const char*, char** list) {
   // PRJTEST_DIRS, when set, stands for the project's directories (a test's own).
   const char* dirs = std::getenv("PRJTEST_DIRS");

@@ -45,6 +45,7 @@ class IEvent {
     command = 1, systemCommand, paint, size, key, mouseClick, mouseMove, focus, select, enter,
     change, menuShowing, menuEnded, help, scroll, frameActivate, frameClose, frameState,
     menuHighlight,  // an item of a menu became the one under the pointer or keys
+    menuItemHelp,   // F1 on the highlighted item of an open menu (IMenuHelpEvent)
     userBase = 1024,
     // The window's life, for handlers that ask for it (IHandler::setHandlesWindowLifeEvents):
     // windowCreated when such a handler starts handling the window (which exists by then),
@@ -213,6 +214,23 @@ class IMenuEvent : public IEvent {
   IMenu* menu_;
 };
 
+// Help for a menu item: the item highlighted when F1 was pressed in an open menu. A submenu
+// item without an id of its own is named noId; its position in its submenu tells it apart.
+class IMenuHelpEvent : public IEvent {
+ public:
+  static constexpr unsigned long noId = 65535;
+  IMenuHelpEvent(IWindow* w, unsigned long itemId, unsigned long submenuId, int position, IMenu* m)
+      : IEvent(w, menuItemHelp, itemId, submenuId), position_(position), menu_(m) {}
+  unsigned long itemId() const { return parameter1(); }
+  unsigned long submenuId() const { return parameter2(); }  // 0 for the menu's top level
+  int position() const { return position_; }                // index in that submenu
+  IMenu* menu() const { return menu_; }
+
+ private:
+  int position_;
+  IMenu* menu_;
+};
+
 class IScrollEvent : public IEvent {
  public:
   enum Kind { lineUp, lineDown, lineLeft, lineRight, pageUp, pageDown, pageLeft, pageRight,
@@ -346,13 +364,15 @@ class IMenuHandler : public IHandler {
   virtual bool menuHighlighted(IMenuEvent&) { return false; }
 };
 
-// Help requests: F1 on a window, or a push button with the help style.
+// Help requests: F1 on a window, or a push button with the help style; and F1 on an item of an
+// open menu, which goes to the menu's owner.
 class IHelpHandler : public IHandler {
  public:
   bool dispatchHandlerEvent(IEvent& e) override;
 
  protected:
   virtual bool help(IControlEvent&) = 0;
+  virtual bool menuItemHelp(IMenuHelpEvent&) { return false; }
 };
 
 class IScrollHandler : public IHandler {

@@ -88,6 +88,10 @@ class IMenu {
   IWindow* owner() const;
   // As if the user chose the item (sends its command).
   IMenu& selectItem(unsigned long id);
+  // As if F1 were pressed with the item highlighted (IEvent::menuItemHelp to the owner); the
+  // second form names an item by its position in a submenu. Whether a handler took it.
+  bool requestItemHelp(unsigned long id);
+  bool requestItemHelpAt(int index, unsigned long submenuId = topLevel);
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }

@@ -40,8 +40,8 @@ std::string helpPlainText(std::string_view body);
 // build or an install).
 std::vector<std::string> helpDirectories();
 // The help library `name` along helpDirectories(), exact name first then without regard to
-// case; nothing when it is not there.
-std::optional<std::string> findHelpLibrary(std::string_view name);
+// case, after the current directory when `currentDirFirst` is set; nothing when it is not there.
+std::optional<std::string> findHelpLibrary(std::string_view name, bool currentDirFirst = false);
 // The content of a help library file, at most 8 MB of it (a longer file is read that far).
 std::optional<std::string> readHelpLibrary(const std::string& path);
 
