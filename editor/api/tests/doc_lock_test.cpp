@@ -15,7 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using editortest::EditorTest;
 
@@ -193,7 +196,10 @@ TEST_F(DocLockTest, AReaderArrivingDuringQquitIsRefusedAndTheDocumentOutlivesIts
 
 TEST_F(DocLockTest, QquitOfTheRecordingDocumentGoesOnRecordingIntoTheFile) {
   DocView* keep = make({"k"});
-  DocView* v = editortest::newDocument({"/* recording */"});
+  // Recording on writes the document out under its name: keep that file out of the current
+  // directory.
+  const std::string name = ::testing::TempDir() + "recording_" + std::to_string(::getpid());
+  DocView* v = editortest::newDocument({"/* recording */"}, name.c_str());
   KeyRecorder* recorder = lexkeyrecorder();
   ASSERT_NE(recorder, nullptr);
   recorder->recording = 1;
@@ -207,6 +213,7 @@ TEST_F(DocLockTest, QquitOfTheRecordingDocumentGoesOnRecordingIntoTheFile) {
   EXPECT_EQ(recorder->writeLine("'next key'"), 0);
   EXPECT_EQ(root->currentDocument, keep->document);
   lexfreekeyrecorder();
+  std::remove(name.c_str());
 }
 
 TEST_F(DocLockTest, QquitUnlinksTheDocumentAndTheNextBecomesCurrent) {
