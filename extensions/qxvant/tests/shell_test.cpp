@@ -159,4 +159,41 @@ TEST_F(Shell, TheShellsMenusAndAPopUpRefreshWithNoNewServerSendsNothing) {
   EXPECT_EQ(words("POPUPMENULIST"), (std::vector<std::string>{"LOCAL", "SEPARATOR", "SYS1", "SYS2", "SYS3"}));
 }
 
+// The shell's server submenu under Options is read back by its title, as typed, so a refresh
+// finds what it defined: nothing new sends nothing, a server that went is taken off.
+TEST_F(Shell, TheServerSubmenuIsReadBackAndFollowsTheKnownServers) {
+  platform::host::ServerConfig sys2;
+  sys2.name = "SYS2";
+  ASSERT_TRUE(platform::host::saveServer(sys2));
+  ASSERT_EQ(vant("D"), 0);
+  ASSERT_EQ(run("SET PROFILE SHL"), 0);
+  Document* shell = current();
+  ASSERT_EQ(vant("Z INIT"), 0);
+  const std::string submenu = "ACTIONBAR.QK_OPTIONS.Servers";
+  auto words = [this, shell, submenu] {
+    std::istringstream in(query(shell, submenu));
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto lastSent = [this, shell](const std::string& parms) {
+    std::memset(shell->views->messageText, 0, sizeof shell->views->messageText);
+    rp->flags |= ROOT_MSGON;
+    rp->apiFlags |= API_COMMANDTRACE;
+    EXPECT_EQ(vant(parms), 0);
+    rp->apiFlags &= ~API_COMMANDTRACE;
+    rp->flags &= ~ROOT_MSGON;
+    return std::string(shell->views->messageText);
+  };
+  EXPECT_NE(lastSent("Z SUBMENU"), "VANT Z SUBMENU");
+  EXPECT_EQ(words(), (std::vector<std::string>{"LOCAL", "SYS1", "SYS2"}));
+  EXPECT_EQ(query(shell, submenu + ".SYS2"), "CMD H SYS2");
+  EXPECT_EQ(lastSent("Z SUBMENU"), "VANT Z SUBMENU") << "nothing changed, nothing sent";
+
+  std::filesystem::remove_all(platform::host::serverDirectory("SYS2"));
+  EXPECT_EQ(lastSent("Z SUBMENU"), "SET " + submenu + ".SYS2  ");
+  EXPECT_EQ(words(), (std::vector<std::string>{"LOCAL", "SYS1"}));
+}
+
 }  // namespace
