@@ -185,6 +185,21 @@ TEST_F(RpgDialogs, FurtherOptionsCheckReleaseAndSortSequence) {
   EXPECT_NE(commandTemplate.find(" SRTSEQ(*LIBL/MYTBL) "), std::string::npos) << commandTemplate;
 }
 
+TEST_F(RpgDialogs, StoredLanguageWithoutAnItemSurvivesTheFurtherOptionsOk) {
+  // ENU is a valid stored language the list does not offer: an OK that did not touch the list
+  // keeps it instead of falling back to the command's default.
+  rpg::RpgRecord stored = defaults();
+  stored.langidSelector = 52;
+  record = bytesOf(stored);
+  answers.answerDialog(1217);
+  answers.answerDialog(1431);
+  answers.answerDialog(1234);
+  call();
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(RawRecord(record).getI16(220), 52);
+  EXPECT_NE(commandTemplate.find(" LANGID(ENU) "), std::string::npos) << commandTemplate;
+}
+
 TEST_F(RpgDialogs, ConversionBoxesFollowTheirGroupBox) {
   answers.answerDialog(1217);
   answers.actOnDialog([&](IFrameWindow& f) {
