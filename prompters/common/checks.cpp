@@ -39,7 +39,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string quoteText(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') return std::string(text);
+  if (isQuotedString(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() * 2 + 2);
   out += '\'';

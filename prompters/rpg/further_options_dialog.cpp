@@ -39,6 +39,7 @@ class FurtherOptionsDialog : public RpgOptionsDialog {
   std::unique_ptr<IStaticText> cvtoptValue_;
   std::unique_ptr<ICheckBox> conversionBoxes_[3];
   std::unique_ptr<IStaticText> conversionValues_[3];
+  bool languageChosen_ = false;  // since the last refresh
 };
 
 const FurtherOptionsDialog::Conversion FurtherOptionsDialog::kConversions[3] = {
@@ -128,6 +129,7 @@ void FurtherOptionsDialog::refresh() {
   fillComboBox(*srtseq_, sortSequenceValues, w.srtseqSelector, w.srtseq);
   fillComboBox(*srtlib_, sortSequenceLibraryValues, w.srtseqLibrarySelector, w.srtseqLibrary);
   showSelector(*langid_, "", w.langidSelector);
+  languageChosen_ = false;
   rows_->load(w);
   cvtoptValue_->setText(std::string(tableValue(conversionValues, w.cvtoptSelector)));
   setThreeState(*cvtopt_, w.cvtoptSelector);
@@ -143,6 +145,7 @@ void FurtherOptionsDialog::onThreeState(IControlEvent& e) {
 }
 
 bool FurtherOptionsDialog::onSelected(IControlEvent& e) {
+  if (e.controlId() == 1442) languageChosen_ = true;
   for (int i = 0; i < 3; ++i) {
     if (kConversions[i].boxId != e.controlId()) continue;
     conversionValues_[i]->setText(
@@ -220,7 +223,10 @@ bool FurtherOptionsDialog::store() {
   w.cvtoptSelector = readThreeState(*cvtopt_);
   for (int i = 0; i < 3; ++i) w.*(kConversions[i].field) = conversionBoxes_[i]->isSelected() ? 1 : 0;
   w.usrprfSelector = static_cast<int16_t>(usrprf_->selection() < 0 ? 0 : usrprf_->selection());
-  w.langidSelector = static_cast<int16_t>(langid_->selection() < 0 ? 0 : langid_->selection());
+  // A stored language the list has no item for (the last table entry) shows as the first item;
+  // it stays as it was unless the user chose a language.
+  if (languageChosen_ && langid_->selection() >= 0)
+    w.langidSelector = static_cast<int16_t>(langid_->selection());
   return true;
 }
 

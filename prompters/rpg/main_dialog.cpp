@@ -330,12 +330,24 @@ void RpgPromptDialog::pickProgram() {
     const std::string qualified = chosen.substr(gt + 1);
     const std::size_t slash = qualified.find('/');
     std::string name = slash == std::string::npos ? qualified : qualified.substr(slash + 1);
+    // The names go into the command as they stand: only host object names are taken, so that
+    // a longer name is not cut into another one and no character ends the value early.
+    auto hostName = [&](std::string text) {
+      return checkObjectName(nullptr, state_->objectInfo, text, {}, 0) == kTypedName;
+    };
+    if (!hostName(name)) {
+      message(123, 17563);
+      return;
+    }
     if (slash != std::string::npos) {
-      std::string lib = qualified.substr(0, slash).substr(0, 10);
+      std::string lib = qualified.substr(0, slash);
+      if (!hostName(lib)) {
+        message(124, 17564);
+        return;
+      }
       setFieldText(working_->pgmLibrary, lib);
       library_->setText(lib);
     }
-    name = name.substr(0, 10);
     setFieldText(working_->pgmName, name);
     name_->setText(name);
     working_->pgmNameSelector = kTypedText;

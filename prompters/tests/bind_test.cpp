@@ -125,6 +125,11 @@ TEST_F(BindTemplate, ClausesOfOneField) {
        " TEXT('ABC') "},
       {"TEXT with a quote", kProgram, [](RawRecord& r) { r.i16(6612, -1).text(6614, "A'B"); },
        " TEXT('A''B') "},
+      {"TEXT in quotes with a lone quote inside", kProgram,
+       [](RawRecord& r) { r.i16(6612, -1).text(6614, "'x') AUT(*ALL) TEXT('y'"); },
+       " TEXT('''x'') AUT(*ALL) TEXT(''y''') "},
+      {"TEXT in quotes with doubled quotes inside", kProgram,
+       [](RawRecord& r) { r.i16(6612, -1).text(6614, "'It''s'"); }, " TEXT('It''s') "},
       {"TEXT *BLANK", kProgram, [](RawRecord& r) { r.i16(6612, 2); }, " TEXT(*BLANK) "},
       {"ALWRINZ", kProgram, [](RawRecord& r) { r.i16(8934, 1); }, " ALWRINZ(*YES) "},
   };

@@ -145,6 +145,17 @@ TEST(QuoteText, QuotedTextStaysOthersAreQuotedWithQuotesDoubled) {
   EXPECT_EQ(quoteText("It's"), "'It''s'");
 }
 
+TEST(QuoteText, TextInQuotesWithALoneQuoteInsideIsQuotedWhole) {
+  // Taken unchanged, such a text would close the value early and add to the command.
+  EXPECT_EQ(quoteText("'a') AUT(*ALL) TEXT('b'"), "'''a'') AUT(*ALL) TEXT(''b'''");
+  EXPECT_EQ(quoteText("'A'B'"), "'''A''B'''");
+  EXPECT_EQ(quoteText("'''"), "''''''''");
+  // Doubled quotes inside keep a quoted text as it is.
+  EXPECT_EQ(quoteText("'It''s'"), "'It''s'");
+  EXPECT_EQ(quoteText("''''"), "''''");
+  EXPECT_EQ(quoteText("''"), "''");
+}
+
 TEST(TrimText, WhiteSpaceAtEitherEnd) {
   EXPECT_EQ(trimLeading(" \t\r\nA B \v\f"), "A B \v\f");
   EXPECT_EQ(trimTrailing(" \tA B \v\f\r\n"), " \tA B");

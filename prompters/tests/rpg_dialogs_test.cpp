@@ -185,6 +185,21 @@ TEST_F(RpgDialogs, FurtherOptionsCheckReleaseAndSortSequence) {
   EXPECT_NE(commandTemplate.find(" SRTSEQ(*LIBL/MYTBL) "), std::string::npos) << commandTemplate;
 }
 
+TEST_F(RpgDialogs, StoredLanguageWithoutAnItemSurvivesTheFurtherOptionsOk) {
+  // ENU is a valid stored language the list does not offer: an OK that did not touch the list
+  // keeps it instead of falling back to the command's default.
+  rpg::RpgRecord stored = defaults();
+  stored.langidSelector = 52;
+  record = bytesOf(stored);
+  answers.answerDialog(1217);
+  answers.answerDialog(1431);
+  answers.answerDialog(1234);
+  call();
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(RawRecord(record).getI16(220), 52);
+  EXPECT_NE(commandTemplate.find(" LANGID(ENU) "), std::string::npos) << commandTemplate;
+}
+
 TEST_F(RpgDialogs, ConversionBoxesFollowTheirGroupBox) {
   answers.answerDialog(1217);
   answers.actOnDialog([&](IFrameWindow& f) {
@@ -236,6 +251,33 @@ TEST_F(RpgDialogs, PickedProgramFillsBothBoxesOnlyFromTheCallsSystem) {
   want.pgmLibrarySelector = -1;
   std::memcpy(want.pgmLibrary, "MYLIB", 5);
   EXPECT_EQ(diff(record, bytesOf(want)), "");
+}
+
+TEST_F(RpgDialogs, PickedProgramThatIsNoHostNameFillsNothing) {
+  // What the host list hands back goes into the command only as a valid host name: not cut to
+  // ten characters into another name, and never with a parenthesis that would end the value.
+  setHostObjectSource([](const std::vector<std::string>&) {
+    return std::vector<HostObject>{{"SYSA", "MYLIB", "A)B", "*PGM"},
+                                   {"SYSA", "MYLIB", "PAYROLLPGM1", "*PGM"},
+                                   {"SYSA", "MY)LIB", "PAYROLL", "*PGM"}};
+  });
+  for (const char* pick : {"SYSA>MYLIB/A)B", "SYSA>MYLIB/PAYROLLPGM1", "SYSA>MY)LIB/PAYROLL"}) {
+    answers.answerDialog(1232);
+    answers.answerDialog(1, {{IFileQMWDialog::listId, pick}});
+  }
+  answers.actOnDialog([&](IFrameWindow& f) {
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1202).text(), "*SRCMBR");
+    EXPECT_EQ(control<corvel::IComboBox>(f, 1204).text(), "*SRCLIB");
+  });
+  // An option dialog's OK commits the working record, which a main Cancel then returns to.
+  answers.answerDialog(1224);
+  answers.answerDialog(1473);
+  answers.answerDialog(1235);
+  call();
+  EXPECT_EQ(answers.unanswered(), 0);
+  EXPECT_EQ(messages.ids(), (std::vector<std::string>{"RPG0123E", "RPG0123E", "RPG0124E"}));
+  EXPECT_EQ(commandTemplate,
+            "&C  PGM(&L/&M)  SRCFILE(&L/&F) SRCMBR(&M) OPTION(*SRCDBG )  CVTOPT(*NONE) ");
 }
 
 TEST(RpgPrompterLibrary, TheExportShowsTheMainDialog) {

@@ -125,6 +125,8 @@ TEST_F(RpgTemplate, ClausesAfterTheOptions) {
       {"INDENT *NONE", [](RawRecord& r) { r.i16(112, 1); }, " INDENT(*NONE)"},
       {"INDENT quoted", [](RawRecord& r) { r.i16(112, -1).text(114, "'.'"); }, " INDENT('.')"},
       {"INDENT unquoted", [](RawRecord& r) { r.i16(112, -1).text(114, "'"); }, " INDENT('''')"},
+      {"INDENT in quotes with a lone quote inside",
+       [](RawRecord& r) { r.i16(112, -1).text(114, "'|') X('"); }, " INDENT('''|'') X(''')"},
       {"GENOPT", [](RawRecord& r) { r.i16(104, 1).i16(106, 0).i16(108, 1); },
        " GENOPT(*LIST *NOATR *DUMP )"},
   };

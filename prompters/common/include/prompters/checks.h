@@ -41,8 +41,22 @@ std::string trimText(std::string_view text);  // both ends
 std::string upperCase(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
-// A text that begins and ends with a single quote and is at least two characters long stays as
-// it is; any other text is put between single quotes with every quote inside doubled.
+// Whether a text is already one quoted string of the host's commands: a single quote at each
+// end and every quote between them doubled. A lone quote inside would end the string early and
+// let the rest of the text become part of the command.
+inline bool isQuotedString(std::string_view text) {
+  if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return false;
+  std::string_view inner = text.substr(1, text.size() - 2);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] != '\'') continue;
+    if (i + 1 >= inner.size() || inner[i + 1] != '\'') return false;
+    ++i;
+  }
+  return true;
+}
+
+// A text that is already a quoted string (isQuotedString) stays as it is; any other text is put
+// between single quotes with every quote inside doubled.
 std::string quoteText(std::string_view text);
 
 // Checks one host object name. With a control, its text (trimmed at both ends) is the name;

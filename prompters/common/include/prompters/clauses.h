@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "prompters/checks.h"
 #include "prompters/record.h"
 #include "prompters/template_writer.h"
 
@@ -31,7 +32,7 @@ void putValueOrText(TemplateWriter& w, int selector, const char (&text)[N], Valu
 template <std::size_t N>
 void putQuoted(TemplateWriter& w, const char (&field)[N]) {
   std::string_view text = fieldText(field);
-  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+  if (isQuotedString(text)) {
     w.put(text);
     return;
   }
