@@ -312,7 +312,7 @@ void RpgPromptDialog::pickProgram() {
   IFileQMWDialog::Settings settings;
   settings.setObjectListDialog("*PGM", "");
   _OpnDlgParms parms{};
-  parms.flags[1] = 1601 & 0xFF;
+  parms.set(0, 1601);  // the help table of the RPG prompter
   for (;;) {
     IFileQMWDialog host(this, settings, IFileQMWDialog::defaultStyle(), &parms);
     host.showModally();
