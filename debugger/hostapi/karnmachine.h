@@ -151,6 +151,13 @@ public:
     // The message of the last unmonitored exception; none before one.
     virtual std::optional<std::string> unmonMessageID() const = 0;
     virtual std::optional<std::string> unmonMessageText() const = 0;
+    // The call stack of the job's current thread ("CallStack"), built into its stack; and the
+    // eight headings of the stack's columns, in the host's order ("StackHeadings"). A machine
+    // without a host raises UnimplementedEcp.
+    virtual void callStack();
+    virtual std::vector<std::string> stackHeadings();
+    // The machine made last and not yet destroyed; null when there is none.
+    static KarnMachine* current() { return _xcurrent; }
 
     // ---- view requests: the view's host id, NotInDebugEcp for a view not registered --------
     // Registers the view of its module's program with the host.
@@ -188,4 +195,5 @@ private:
     bool xconnected = false;
     Job* xjobInDebug = nullptr;
     bool xstopNotReported = false;
+    static KarnMachine* _xcurrent;
 };
