@@ -1449,13 +1449,15 @@ void KarnBackend::handleProgramStop(const char* names, unsigned char reason, con
 
 int KarnBackend::executionStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    PROGRAM_STOP_HANDLER_T* record = nullptr;
-    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
+    // Held before it is read: a reader that refuses the record leaves it filled in part.
+    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(
+        static_cast<PROGRAM_STOP_HANDLER_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_T))), std::free);
+    PROGRAM_STOP_HANDLER_T* record = hold.get();
+    if (!record) throw std::bad_alloc();
     std::int32_t statement = 0, textLine = 0, listingLine = 0;
     HeldStack entries;
     readEvent("Execution_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
-        hold.reset(record);
         line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
                                netint_create_by_addr(&listingLine), nullptr);
         readStackEntries(line, entries.rows);
@@ -1470,13 +1472,15 @@ int KarnBackend::executionStop(void* backend, sker* line) {
 
 int KarnBackend::watchStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    PROGRAM_STOP_HANDLER_FOR_WATCH_T* record = nullptr;
-    std::unique_ptr<PROGRAM_STOP_HANDLER_FOR_WATCH_T, void (*)(void*)> hold(nullptr, std::free);
+    // Held before it is read: a reader that refuses the record leaves it filled in part.
+    std::unique_ptr<PROGRAM_STOP_HANDLER_FOR_WATCH_T, void (*)(void*)> hold(
+        static_cast<PROGRAM_STOP_HANDLER_FOR_WATCH_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_FOR_WATCH_T))), std::free);
+    PROGRAM_STOP_HANDLER_FOR_WATCH_T* record = hold.get();
+    if (!record) throw std::bad_alloc();
     std::int32_t statement = 0, textLine = 0, listingLine = 0;
     HeldStack entries;
     readEvent("Watch_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_FOR_WATCH_T(line, &record);
-        hold.reset(record);
         line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
                                netint_create_by_addr(&listingLine), nullptr);
         readStackEntries(line, entries.rows);
@@ -1517,12 +1521,14 @@ int KarnBackend::watchStop(void* backend, sker* line) {
 
 int KarnBackend::unmonitoredExceptionStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    PROGRAM_STOP_HANDLER_T* record = nullptr;
-    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
+    // Held before it is read: a reader that refuses the record leaves it filled in part.
+    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(
+        static_cast<PROGRAM_STOP_HANDLER_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_T))), std::free);
+    PROGRAM_STOP_HANDLER_T* record = hold.get();
+    if (!record) throw std::bad_alloc();
     HeldStack entries;
     readEvent("UnMonitored_Exception_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
-        hold.reset(record);
         Read_PROGRAM_MESSAGE_DATA_T(line, &b->xmessageData);
         readStackEntries(line, entries.rows);
     });

@@ -365,3 +365,85 @@ TEST_F(Stops, BreakpointRequestsSendTheViewAndTheFirstPairOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stops, TheLinesAnEventNamesMapTheStopAndLinesOf0AreAskedFor) {
+    firstStop();
+    const size_t mapped = onLines("QteMapViewPosition").size();
+    // Statement 5 stands on text line 10; the event names line 12 and listing line 20.
+    sim.command("on Continue times 1 event execution 0010000000 5 text 12 listing 20");
+    thread->continu();
+    EXPECT_EQ(onLines("QteMapViewPosition").size(), mapped);
+    EXPECT_EQ(view("*TEXT")->currentPosition()->line(0), 12);
+    // Neither line given: the host is asked once, for both views.
+    sim.command("on Continue times 1 event execution 0010000000 6 text 0 listing 0");
+    thread->continu();
+    auto maps = onLines("QteMapViewPosition");
+    ASSERT_EQ(maps.size(), mapped + 1);
+    EXPECT_NE(std::find(maps.back().begin(), maps.back().end(), "int:2"), maps.back().end());
+    EXPECT_EQ(view("*TEXT")->currentPosition()->line(0), 12);
+}
+
+TEST_F(Stops, AStopsStatementsReachTheStopPositionLastFirst) {
+    firstStop();
+    sim.command("on Continue times 1 event execution 0010000000 4 stmts 4,9");
+    thread->continu();
+    const SourcePosition& at = thread->stoppedAt()->stopPosition();
+    ASSERT_EQ(at.numberOfPositions(), 2);
+    EXPECT_EQ(at.line(0), 9);
+    EXPECT_EQ(at.line(1), 4);
+    EXPECT_EQ(at.column(0), 1);
+    EXPECT_EQ(at.column(1), 1);
+}
+
+// The stop record of PAYMOD in MYLIB/PAYROLL as datums, with the reason flags and a count of
+// statements (1, 2, 3 follow).
+std::string stopRecord(const char* flags, int count) {
+    auto field = [](std::string s) {
+        std::string out = "s:";
+        for (size_t i = 0; i < 10; ++i) out += i < s.size() ? std::string(1, s[i]) : "%20";
+        return out;
+    };
+    return field("PAYROLL") + " " + field("MYLIB") + " " + field("*PGM") + " " + field("PAYMOD") + " " +
+           field(flags) + " i:" + std::to_string(count) + " i:1 i:2 i:3";
+}
+
+TEST_F(Stops, HostRecordsOutsideTheirBoundsAreErrorsOfTheBackEnd) {
+    firstStop();
+    const std::string row = " i:1 i:1 i:1 i:1 s:PAYROLL%20%20%20 s:MYLIB%20%20%20%20%20 s:PAYMOD%20%20%20%20 o:00 i:0 s:main";
+    struct Case {
+        const char* what;
+        std::string event;
+    };
+    const std::vector<Case> cases{
+        {"four statements", "raw Execution_Stop " + stopRecord("0010000000", 4) + " i:1 i:2 i:11 i:0"},
+        {"a stack level of 0",
+         "raw Execution_Stop " + stopRecord("0010000000", 1) + " i:1 i:2 i:11 i:1 i:0" + row.substr(4)},
+        {"a stack count past the rows", "raw Execution_Stop " + stopRecord("0010000000", 1) + " i:1 i:2 i:11 i:2" + row},
+        {"an oversized message block", "raw UnMonitored_Exception_Stop " + stopRecord("1000000000", 1) +
+                                           " i:600 s:HSM1234 s:QCPFMSG%20%20%20 s:QSYS%20%20%20%20%20%20 s:%20"
+                                           " s:data s:text i:0"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            if (first) {
+                // The first arrives while Continue waits; the program is left running.
+                ASSERT_EQ(sim.command("on Continue times 1 event " + c.event), "ok");
+                thread->continu();
+            } else {
+                ASSERT_EQ(sim.command("event " + c.event), "ok");
+                thread->waitForStop();
+            }
+            ADD_FAILURE() << "nothing raised";
+        } catch (const DbgException&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not an error of the back end: " << e.what();
+        }
+        first = false;
+    }
+}
+
+}  // namespace
