@@ -326,9 +326,11 @@ void KarnBackend::ImportsAndExports() {
 
 bool KarnBackend::serveWithin(sker* line, int ms, bool nowait) {
     pollfd p{socketOf(line), POLLIN, 0};
-    int r;
-    do r = ::poll(&p, 1, ms);
-    while (r < 0 && errno == EINTR);
+    int r = 1;
+    if (ctn_buffered_input(p.fd) == 0) {
+        do r = ::poll(&p, 1, ms);
+        while (r < 0 && errno == EINTR);
+    }
     if (r != 1) return false;
     line->go()->service_exports(line, nowait ? 1 : 0);
     return true;
@@ -1079,7 +1081,9 @@ void KarnBackend::disconnect() {
         std::vector<pollfd> fds;
         if (!xserviceClosed) fds.push_back({socketOf(xserviceLine.transport), POLLIN, 0});
         if (!xinterruptClosed) fds.push_back({socketOf(xinterruptLine.transport), POLLIN, 0});
-        ::poll(fds.data(), fds.size(), g_bounds.passMs);
+        bool buffered = false;
+        for (const pollfd& p : fds) buffered = buffered || ctn_buffered_input(p.fd) > 0;
+        ::poll(fds.data(), fds.size(), buffered ? 0 : g_bounds.passMs);
         for (auto [line, closed] : {std::pair<Line*, bool*>{&xserviceLine, &xserviceClosed},
                                     std::pair<Line*, bool*>{&xinterruptLine, &xinterruptClosed}}) {
             if (*closed) continue;
