@@ -1045,8 +1045,25 @@ std::uint32_t KarnBackend::SupportedServerFunctions() const {
 
 
 
-void KarnBackend::removeWatch(const ModView*, long) {
-    throw UnimplementedEcp("KarnBackend::removeWatch method", __FILE__, __LINE__);
+void KarnBackend::removeWatch(const ModView* view, long watchNumber) {
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    request("removeWatch", kindClearWatch, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procClearWatch], 0, nullptr,
+                               netint_create_by_val(static_cast<std::int32_t>(watchNumber)),
+                               netint_create_by_val(hostViewId(view)), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
+}
+
+void KarnBackend::removeAllWatches(const ModView* view) {
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    request("removeAllWatches", kindClearAllWatches, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procClearAllWatches], 0, nullptr,
+                               netint_create_by_val(hostViewId(view)), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
 }
 
 // ---- disconnect ---------------------------------------------------------------------------
@@ -1508,9 +1525,9 @@ int KarnBackend::watchStop(void* backend, sker* line) {
             auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
             std::string program = trimmed(field(names, 10)), module = trimmed(field(names + 30, 10));
             if (record->Action == 2)
-                messages().show(124, watch->watchExpression().c_str(), at.c_str(), program.c_str(), module.c_str());
+                messages().show(124, watch->watchExpression(), at.c_str(), program.c_str(), module.c_str());
             else
-                messages().show(125, watch->watchExpression().c_str(), at.c_str(), program.c_str());
+                messages().show(125, watch->watchExpression(), at.c_str(), program.c_str());
             b->setStopNotReported(true);
             break;
         }

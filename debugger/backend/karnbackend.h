@@ -44,6 +44,8 @@ public:
         kindSubmitDebugCommand = 20,
         kindRetrievePgmInfo = 22,
         kindSetWatch = 64,
+        kindClearWatch = 65,
+        kindClearAllWatches = 66,
         kindAddBreakpoint = 60,
         kindStackHeadings = 63,
         kindRetrieveViewLineInfo = 23,
@@ -133,6 +135,7 @@ public:
     void removeBreakpoint(const ModView* view, const SourcePosition& position) override;
     void removeAllBreakpoints(const ModView* view) override;
     void removeWatch(const ModView* view, long watchNumber) override;
+    void removeAllWatches(const ModView* view) override;
     void stepCommand(const ModView* view, unsigned long count, StepType type) override;
     void waitOnStop(MoxThread* thread) override;
     std::optional<std::string> unmonMessageID() const override;

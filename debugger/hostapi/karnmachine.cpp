@@ -38,6 +38,10 @@ KarnMachine::~KarnMachine() {
     wipe(xpassword);
 }
 
+void KarnMachine::removeAllWatches(const ModView*) {
+    throw UnimplementedEcp("KarnMachine::removeAllWatches() method", __FILE__, __LINE__);
+}
+
 void KarnMachine::callStack() {
     throw UnimplementedEcp("KarnMachine::callStack() method", __FILE__, __LINE__);
 }

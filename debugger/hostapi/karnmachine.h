@@ -144,6 +144,8 @@ public:
     // Clears every breakpoint of the view on the host.
     virtual void removeAllBreakpoints(const ModView* view) = 0;
     virtual void removeWatch(const ModView* view, long watchNumber) = 0;
+    // Clears every watch on the host (the view names the compiler); UnimplementedEcp without a host.
+    virtual void removeAllWatches(const ModView* view);
     // Starts a step of the program on the host ("QteStep"); the stop comes as an event.
     virtual void stepCommand(const ModView* view, unsigned long count, StepType type) = 0;
     // Waits for the next stop (or the end) of the running program.

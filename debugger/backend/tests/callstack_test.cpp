@@ -269,8 +269,7 @@ TEST_F(CallStack, WatchStopsAheadOfAReplyShowTheirMessageAndTheReplyStillComplet
     corvel::testkit::ensureApplication();
     corvel::testkit::TestResponder answers;
     View* text = module->locateView(SimpleName("*TEXT"));
-    auto* watch = new Breakpoint(module, text, SourcePosition(text, 6, 1), BreakPointFrequency(), true, 5);
-    watch->setWatchExpression("TOTAL");
+    new Breakpoint(text, SourcePosition(text, 6, 1), 5, "TOTAL", 4, "", BreakPointFrequency());
     stack->enable();
     struct Case {
         int action;

@@ -328,7 +328,7 @@ TEST_F(Stops, BreakpointRecordsAreNumberedFoundAndPrinted) {
     Breakpoint::remove(onListing);
     Breakpoint::remove(onText);
 
-    auto* watch = new Breakpoint(module, text, SourcePosition(text, 6, 1), every, true, 5);
+    auto* watch = new Breakpoint(text, SourcePosition(text, 6, 1), 5, "X", 4, "", every);
     EXPECT_TRUE(Breakpoint::anyWatches());
     EXPECT_EQ(Breakpoint::findWatch(5), watch);
     Breakpoint::remove(watch);
