@@ -89,7 +89,9 @@ void Breakpoint::setBreak(const View* view, const std::string& condition, const 
     // The condition goes inside a debug command of one line: a line end would start another.
     if (condition.find_first_of("\r\n") != std::string::npos)
         throw InternalErrorException("a breakpoint condition of one line", __FILE__, __LINE__);
-    m->submitDebugCommand(view, "BREAK " + std::to_string(position.line(0)) + " WHEN " + condition);
+    // The results are not needed: the breakpoint stands at the line asked for.
+    SubmitResult result = m->submitDebugCommand(view, "BREAK " + std::to_string(position.line(0)) + " WHEN " + condition);
+    std::free(result.block());
 }
 
 void Breakpoint::resetWatch(const char* expression, long length) {
