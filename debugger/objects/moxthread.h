@@ -71,6 +71,11 @@ public:
     // and without waiting.
     void stepIntoDelayedWait();
     void waitForStop();
+    // Runs until the line of the view, with a breakpoint of the thread's own there for one
+    // continue: 0 when run (state 9 when it stopped there), -1 for a line that is not
+    // executable (nothing sent). The breakpoints at the line are put back afterwards, also when
+    // the run ends with an exception.
+    int runTo(const ModView* view, const Position* position);
 
     // ---- queries of a stopped thread ---------------------------------------------------------
     MoxFrame* stoppedAt() const;

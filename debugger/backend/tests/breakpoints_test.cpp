@@ -263,3 +263,100 @@ TEST_F(Breakpoints, RemovingAllWithOnlyUnboundWatchesSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ThreadEvents : Watchable {
+    std::vector<long> seen;
+    void observedChanged(Watchable*, long event) override {
+        if (event > 0) seen.push_back(event);
+    }
+};
+
+TEST_F(Breakpoints, AFrequencyStopsOnItsHitsAndIsTakenOffAfterTheLast) {
+    int result = -1;
+    auto f = manager.createFrequency(result, 2, 1, 4);
+    SourcePosition at8(text, 8, 1);  // statement 7
+    ASSERT_NE(manager.add(result, &at8, text, nullptr, f.get()), nullptr);
+    ThreadEvents told;
+    thread->addObserver(&told);
+    ASSERT_EQ(sim.command("on Continue times 4 event execution 0100000000 7"), "ok");
+    std::vector<size_t> removalsAfter;
+    for (int i = 0; i < 4; ++i) {
+        thread->continu();
+        removalsAfter.push_back(onLines("QteRemoveBreakpoint").size());
+    }
+    thread->removeObserver(&told);
+    EXPECT_EQ(onLines("Continue").size(), 5u);
+    EXPECT_EQ(told.seen, (std::vector<long>{Thread::stoppedAtBreak, Thread::stoppedAtBreak, Thread::stoppedAtBreak,
+                                            Thread::ended}));
+    // Taken off the host at the fourth hit, before the last Continue.
+    EXPECT_EQ(removalsAfter, (std::vector<size_t>{0, 0, 1, 1}));
+    auto n = names();
+    auto removal = std::find(n.begin(), n.end(), "interrupt QteRemoveBreakpoint");
+    ASSERT_NE(removal, n.end());
+    EXPECT_EQ(std::count(removal, n.end(), "interrupt Continue"), 1);
+}
+
+TEST_F(Breakpoints, RunningToALineUsesABreakpointOfItsOwnAndPutsTheUsersBack) {
+    int result = -1;
+    const std::string t = id();
+    SourcePosition at2(text, 2, 1);
+    Breakpoint* before = static_cast<Breakpoint*>(manager.add(result, &at2, text, nullptr, nullptr));
+    ASSERT_NE(before, nullptr);
+    const long first = before->identifier();
+    const size_t events = observer.seen.size();
+
+    // No breakpoint at line 10: one of the thread's own for the run, not reported.
+    const size_t adds = onLines("QteAddBreakpoint").size();
+    SourcePosition at10(text, 10, 1);
+    // The program passes line 2 first: that breakpoint is off the host for this run.
+    manager.remove(before);
+    EXPECT_EQ(thread->runTo(text, &at10), 0);
+    EXPECT_EQ(thread->state(), Thread::runToSuccessful);
+    auto added = onLines("QteAddBreakpoint");
+    ASSERT_EQ(added.size(), adds + 1);
+    EXPECT_EQ(added.back(), (Call{"interrupt", t, "int:10", "int:1"}));
+    // Taken off again once the program stood at the line.
+    EXPECT_EQ(onLines("QteRemoveBreakpoint").back(), (Call{"interrupt", t, "int:10", "int:1"}));
+    EXPECT_EQ(observer.seen.size(), events + 1);  // the removal of line 2's only
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    SourcePosition at12(text, 12, 1);
+    Breakpoint* after = static_cast<Breakpoint*>(manager.add(result, &at12, text, nullptr, nullptr));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->identifier(), first + 2);  // the thread's own took a number
+
+    // A line without a statement: nothing at all.
+    const size_t sent = calls().size();
+    SourcePosition at5(text, 5, 1);
+    EXPECT_EQ(thread->runTo(text, &at5), -1);
+    EXPECT_EQ(calls().size(), sent);
+
+    // An enabled unconditional breakpoint of every hit stops the run itself: only Continue.
+    const size_t addsBefore = onLines("QteAddBreakpoint").size(), continues = onLines("Continue").size();
+    EXPECT_EQ(thread->runTo(text, &at12), 0);
+    EXPECT_EQ(thread->state(), Thread::runToSuccessful);
+    EXPECT_EQ(onLines("QteAddBreakpoint").size(), addsBefore);
+    EXPECT_EQ(onLines("Continue").size(), continues + 1);
+
+    // An enabled conditional one: added plain for the run, its condition given back after.
+    SourcePosition at16(text, 16, 1);
+    ASSERT_NE(manager.add(result, &at16, text, "X=1", nullptr), nullptr);
+    EXPECT_EQ(thread->runTo(text, &at16), 0);
+    EXPECT_EQ(thread->state(), Thread::runToSuccessful);
+    EXPECT_EQ(onLines("QteAddBreakpoint").back()[2], "int:16");
+    auto commands = onLines("QteSubmitDebugCommand");
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands.back()[2], "str:BREAK 16 WHEN X=1");
+
+    // Another breakpoint on the way stops first: state 1, the thread's own removed all the same.
+    SourcePosition at18(text, 18, 1), at20(text, 20, 1);
+    ASSERT_NE(manager.add(result, &at18, text, nullptr, nullptr), nullptr);
+    const size_t listed = Breakpoint::breakList().size();
+    EXPECT_EQ(thread->runTo(text, &at20), 0);
+    EXPECT_EQ(thread->state(), Thread::stoppedAtBreak);
+    EXPECT_EQ(onLines("QteRemoveBreakpoint").back()[2], "int:20");
+    EXPECT_EQ(Breakpoint::breakList().size(), listed);
+}
+
+}  // namespace
