@@ -15,6 +15,7 @@
 #include "objects/module.h"
 #include "objects/program.h"
 #include "views/view.h"
+#include "views/viewlineinfo.h"
 
 PointerList<Breakpoint> Breakpoint::_breakList;
 long Breakpoint::_nextBreakpointNumber = 0;
@@ -165,12 +166,95 @@ void Breakpoint::disable() {
     }
 }
 
-int Breakpoint::change(const Position*, ModView*, const char*, const BreakFrequency*) {
-    throw UnimplementedEcp("Breakpoint::change method", __FILE__, __LINE__);
+namespace {
+BreakPointFrequency frequencyOr(const BreakFrequency* f) {
+    return f ? BreakPointFrequency(f->from(), f->every(), f->to()) : BreakPointFrequency::defaultFrequency();
+}
+}  // namespace
+
+int Breakpoint::change(const Position* position, ModView* modView, const char* condition,
+                       const BreakFrequency* frequency) {
+    const bool noTrigger = condition == nullptr;
+    std::string text = condition ? condition : "";
+    if (text.find_first_not_of(' ') == std::string::npos) text.clear();
+    View* view = static_cast<View*>(modView);
+    View* own = const_cast<View*>(static_cast<const View*>(xview));
+    const long line = position && position->numberOfPositions() ? position->line(0) : 0;
+    bool takeOldOff = true;
+    bool ended = false;
+    if (view == own && line == xposition.line(0)) {
+        if (!xactive || text != xtrigger) setBreak(own, text, xposition);
+        takeOldOff = false;
+    } else {
+        SourcePosition place(view, line, 1);
+        Breakpoint* there = nullptr;
+        try {
+            there = find(*view, place);
+        } catch (const NoSuchItemEcp&) {
+        }
+        if (there) {
+            if (!there->xactive || there->xtrigger != text) setBreak(view, text, place);
+            if (there != this)
+                remove(there);
+            else
+                takeOldOff = false;
+        } else {
+            bool executable = false;
+            if (line >= 1 && line <= view->numberOfLines()) try {
+                    ViewLineInfo* info = view->viewLineInfo();
+                    executable = info && info->LineExecutable(line);
+                } catch (const RangeErrorEcp&) {
+                }
+            if (!executable) return 1;
+            setBreak(view, text, place);
+        }
+        if (takeOldOff && xactive) {
+            try {
+                machine()->removeBreakpoint(xview, xposition);
+            } catch (const BackendErrorEcp&) {
+            } catch (const ProgramEndedEcp&) {
+                ended = true;
+            }
+        }
+        xview = view;
+        xmodule = dynamic_cast<Module*>(view->mod());
+        xposition = place;
+    }
+    xenabled = true;
+    xactive = true;
+    xhitCount = 0;
+    xtrigger = text;
+    xnoTrigger = noTrigger;
+    xfrequency = frequencyOr(frequency);
+    BreakpointManager::notify(this, BreakpointManager::statusChanged);
+    if (ended) throw ProgramEndedEcp(__FILE__, __LINE__);
+    return 0;
 }
 
-int Breakpoint::changeWatch(const char*, long, const BreakFrequency*) {
-    throw UnimplementedEcp("Breakpoint::changeWatch method", __FILE__, __LINE__);
+int Breakpoint::changeWatch(const char* expression, long length, const BreakFrequency* frequency) {
+    const std::string wanted = expression ? expression : "";
+    if (wanted != xwatchExpression || length != xwatchLength) {
+        const bool wasActive = xactive;
+        if (xactive && xview) machine()->removeWatch(xview, xwatchNumber);
+        try {
+            resetWatch(expression, length);
+            xenabled = true;
+            xactive = true;
+            xhitCount = 0;
+        } catch (const BackendErrorEcp&) {
+            if (!wasActive) return 2;
+            try {
+                resetWatch(xwatchExpression.c_str(), xwatchLength);
+                return 2;
+            } catch (const BackendErrorEcp&) {
+                remove(this);
+                return 3;
+            }
+        }
+    }
+    xfrequency = frequencyOr(frequency);
+    BreakpointManager::notify(this, BreakpointManager::statusChanged);
+    return 0;
 }
 
 namespace {

@@ -60,9 +60,11 @@ public:
     const char* watchExpression() const override { return xwatchExpression.c_str(); }
     long watchAddress() const override { return std::strtol(xwatchAddress.c_str(), nullptr, 16); }
     long watchLength() const override { return xwatchLength; }
-    // Not built yet: UnimplementedEcp.
+    // 1 when the new line cannot take a breakpoint (nothing changes); else moved or given the
+    // new condition on the host, the breakpoint at the new line replaced, the hit count reset.
     int change(const Position* position, ModView* view, const char* condition,
                const BreakFrequency* frequency) override;
+    // 2 refused (the old watch set again), 3 refused twice (the watch is gone).
     int changeWatch(const char* expression, long length, const BreakFrequency* frequency) override;
 
     // ---- the record ------------------------------------------------------------------------

@@ -360,3 +360,66 @@ TEST_F(Breakpoints, RunningToALineUsesABreakpointOfItsOwnAndPutsTheUsersBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, ChangingABreakpointsPlaceConditionAndFrequency) {
+    int result = -1;
+    const std::string t = id();
+    SourcePosition at6(text, 6, 1), at9(text, 9, 1), at5(text, 5, 1);
+    auto* b = static_cast<Breakpoint*>(manager.add(result, &at6, text, nullptr, nullptr));
+    auto* other = static_cast<Breakpoint*>(manager.add(result, &at9, text, nullptr, nullptr));
+    ASSERT_TRUE(b && other);
+    b->xhitCount = 3;
+    size_t sent = calls().size();
+    observer.seen.clear();
+    // Its own line and condition: nothing sent, the hit count back to 0, reported changed.
+    int f = -1;
+    auto every2 = manager.createFrequency(f, 1, 2, 0);
+    EXPECT_EQ(b->change(&at6, text, nullptr, every2.get()), 0);
+    EXPECT_EQ(calls().size(), sent);
+    EXPECT_EQ(b->xhitCount, 0u);
+    EXPECT_EQ(b->frequency()->every(), 2u);
+    EXPECT_EQ(observer.seen, (std::vector<std::pair<long, Break*>>{{BreakManager::changed, b}}));
+    // A line without a statement: 1 and nothing changes.
+    EXPECT_EQ(b->change(&at5, text, nullptr, nullptr), 1);
+    EXPECT_EQ(b->pos()->line(0), 6);
+    EXPECT_EQ(calls().size(), sent);
+    EXPECT_EQ(observer.seen.size(), 1u);
+    // Onto the other's line, same condition: no add, the other goes, the old place comes off.
+    const size_t adds = onLines("QteAddBreakpoint").size();
+    EXPECT_EQ(b->change(&at9, text, nullptr, nullptr), 0);
+    EXPECT_EQ(onLines("QteAddBreakpoint").size(), adds);
+    EXPECT_EQ(onLines("QteRemoveBreakpoint"), (std::vector<Call>{{"interrupt", t, "int:6", "int:1"}}));
+    EXPECT_EQ(observer.events(), (std::vector<long>{BreakManager::changed, BreakManager::deleted, BreakManager::changed}));
+    EXPECT_EQ(Breakpoint::breakList().size(), 1u);
+    EXPECT_EQ(b->pos()->line(0), 9);
+    // A new condition at its own line goes to the host as a command.
+    EXPECT_EQ(b->change(&at9, text, "Y>2", nullptr), 0);
+    EXPECT_EQ(onLines("QteSubmitDebugCommand").back()[2], "str:BREAK 9 WHEN Y>2");
+    EXPECT_STREQ(b->trigger(), "Y>2");
+}
+
+TEST_F(Breakpoints, ChangingAWatchsFrequencyAloneSendsNothing) {
+    int result = -1;
+    SourcePosition at3(text, 3, 1);
+    auto* w = static_cast<Breakpoint*>(manager.addWatch(result, text, &at3, "X", 4, nullptr));
+    ASSERT_NE(w, nullptr);
+    const size_t sent = calls().size();
+    auto f = manager.createFrequency(result, 3, 1, 0);
+    EXPECT_EQ(w->changeWatch("X", w->watchLength(), f.get()), 0);
+    EXPECT_EQ(calls().size(), sent);
+    EXPECT_EQ(w->frequency()->from(), 3u);
+    EXPECT_EQ(observer.events().back(), BreakManager::changed);
+    // A new expression: cleared and set again on the host.
+    EXPECT_EQ(w->changeWatch("Y", 2, nullptr), 0);
+    EXPECT_EQ(onLines("ClearWatch").size(), 1u);
+    EXPECT_EQ(onLines("SetWatch").back()[1], "str:Y");
+    EXPECT_STREQ(w->watchExpression(), "Y");
+    // Refused, then the old one set again: 2.
+    ASSERT_EQ(sim.command("on SetWatch times 1 failure"), "ok");
+    EXPECT_EQ(w->changeWatch("Z", 2, nullptr), 2);
+    EXPECT_STREQ(w->watchExpression(), "Y");
+}
+
+}  // namespace
