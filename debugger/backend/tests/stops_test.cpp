@@ -447,3 +447,52 @@ TEST_F(Stops, HostRecordsOutsideTheirBoundsAreErrorsOfTheBackEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stops, AStopInsteadOfContinuesReplyLeavesTheStoppedLineCurrent) {
+    firstStop();
+    ASSERT_EQ(sim.command("on Continue times 1 silent ; event execution 0010000000 3"), "ok");
+    EXPECT_THROW(thread->continu(), InterruptEcp);
+    EXPECT_TRUE(machine->interruptLineCurrent());
+    EXPECT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+    EXPECT_EQ(thread->stoppedAt()->stopPosition().line(0), 3);
+}
+
+TEST_F(Stops, AFailedContinueRaisesAnErrorOfItsOwn) {
+    firstStop();
+    // An earlier failure leaves its block behind.
+    ASSERT_EQ(sim.command("on QteRetrieveDebugAttribute times 1 failure CPF9999 Something else"), "ok");
+    EXPECT_THROW(machine->retrieveDebugAttribute(SimpleName("UPDPROD")), BackendErrorEcp);
+    ASSERT_EQ(sim.command("on Continue times 1 failure"), "ok");
+    try {
+        thread->continu();
+        ADD_FAILURE() << "a refused Continue was taken";
+    } catch (BackendErrorEcp& e) {
+        const std::string text = e.messageText();
+        EXPECT_EQ(text.find("CPF9999"), std::string::npos) << text;
+        EXPECT_NE(text.find("could not be resumed"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(machine->interruptLineCurrent());
+}
+
+TEST_F(Stops, TheProgramTheThreadStandsInIsNotTakenOutOfDebug) {
+    firstStop();
+    EXPECT_EQ(job->undebugProgram(program->identifier()), 2);
+    thread->continu();
+    ASSERT_EQ(thread->state(), Thread::ended);
+    // Ended: answered as for a running thread, the main program staying.
+    EXPECT_EQ(job->undebugProgram(program->identifier()), 1);
+}
+
+TEST_F(Stops, AnExceptionWhileDebuggingEndsIsResumedAndNotReported) {
+    firstStop();
+    ASSERT_EQ(sim.command("on EndSourceDebug times 1 event exception HSM1234 Late"), "ok");
+    observer.seen.clear();
+    machine->unDebugJob();
+    job = nullptr;
+    for (const auto& [event, state] : observer.seen) EXPECT_NE(event, Thread::stoppedAtException);
+    EXPECT_GE(onLines("Continue").size(), 2u);
+}
+
+}  // namespace
