@@ -423,3 +423,46 @@ TEST_F(Breakpoints, ChangingAWatchsFrequencyAloneSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, ADisabledBreakpointTheHostStopsAtIsTakenOffAndTheProgramRunsOn) {
+    int result = -1;
+    SourcePosition at8(text, 8, 1);
+    auto* b = static_cast<Breakpoint*>(manager.add(result, &at8, text, nullptr, nullptr));
+    ASSERT_NE(b, nullptr);
+    const size_t sent = calls().size();
+    b->disable();
+    EXPECT_EQ(calls().size(), sent);
+    EXPECT_EQ(observer.events().back(), BreakManager::disabled);
+    ThreadEvents told;
+    thread->addObserver(&told);
+    thread->continu();
+    thread->removeObserver(&told);
+    EXPECT_EQ(told.seen, (std::vector<long>{Thread::ended}));
+    EXPECT_EQ(onLines("QteRemoveBreakpoint"), (std::vector<Call>{{"interrupt", id(), "int:8", "int:1"}}));
+    EXPECT_EQ(onLines("Continue").size(), 2u);
+    EXPECT_FALSE(b->xactive);
+}
+
+TEST_F(Breakpoints, AWatchTheHostSetsInPartOrNotAtAllShowsItsMessage) {
+    corvel::testkit::ensureApplication();
+    corvel::testkit::TestResponder answers;
+    struct Case {
+        int status;
+        bool shown;
+    };
+    SourcePosition at3(text, 3, 1);
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{-1, true}}) {
+        const size_t before = answers.shown().size();
+        ASSERT_EQ(sim.command("on SetWatch times 1 reply SuccessCallback i:64 i:7 i:4 i:" + std::to_string(c.status) +
+                              " s:0000A0"),
+                  "ok");
+        int result = -1;
+        Break* w = manager.addWatch(result, text, &at3, "X", 4, nullptr);
+        EXPECT_NE(w, nullptr) << c.status;  // made in each case
+        EXPECT_EQ(answers.shown().size(), before + (c.shown ? 1 : 0)) << c.status;
+    }
+}
+
+}  // namespace
