@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "model/os_defs.h"
 #include "objects/breakpoint.h"
 #include "objects/jobindebug.h"
+#include "objects/moxentry.h"
+#include "objects/moxstack.h"
 #include "objects/moxthread.h"
 #include "platform/system/codepage.h"
 #include "platform/system/paths.h"
@@ -156,6 +160,7 @@ KarnBackend::~KarnBackend() {
     std::free(xreply.jobs);
     std::free(xreply.pgmInfo);
     std::free(xreply.results);
+    freeStackEntries(xreply.stack);
     std::free(xmessageData);
     Free_R7K_EXPANDED_ERROR_CODE(xerrorCode);
     wipePassword();
@@ -321,9 +326,11 @@ void KarnBackend::ImportsAndExports() {
 
 bool KarnBackend::serveWithin(sker* line, int ms, bool nowait) {
     pollfd p{socketOf(line), POLLIN, 0};
-    int r;
-    do r = ::poll(&p, 1, ms);
-    while (r < 0 && errno == EINTR);
+    int r = 1;
+    if (ctn_buffered_input(p.fd) == 0) {
+        do r = ::poll(&p, 1, ms);
+        while (r < 0 && errno == EINTR);
+    }
     if (r != 1) return false;
     line->go()->service_exports(line, nowait ? 1 : 0);
     return true;
@@ -606,6 +613,13 @@ int KarnBackend::successCallback(void* backend, sker* line) {
                 std::free(b->xreply.pgmInfo);
                 b->xreply.pgmInfo = nullptr;
                 ReadShortMatBPgm_T(line, &b->xreply.pgmInfo);
+                break;
+            case kindCallStack:
+                freeStackEntries(b->xreply.stack);
+                readStackEntries(line, b->xreply.stack);
+                break;
+            case kindStackHeadings:
+                readHeadings(line, b->xreply.headings);
                 break;
             case kindRetrieveDebugAttribute: {
                 char* field = b->xreply.name;
@@ -1031,8 +1045,25 @@ std::uint32_t KarnBackend::SupportedServerFunctions() const {
 
 
 
-void KarnBackend::removeWatch(const ModView*, long) {
-    throw UnimplementedEcp("KarnBackend::removeWatch method", __FILE__, __LINE__);
+void KarnBackend::removeWatch(const ModView* view, long watchNumber) {
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    request("removeWatch", kindClearWatch, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procClearWatch], 0, nullptr,
+                               netint_create_by_val(static_cast<std::int32_t>(watchNumber)),
+                               netint_create_by_val(hostViewId(view)), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
+}
+
+void KarnBackend::removeAllWatches(const ModView* view) {
+    sker* s = xcurrentLine->transport;
+    std::string compiler = compilerOf(view);
+    request("removeAllWatches", kindClearAllWatches, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procClearAllWatches], 0, nullptr,
+                               netint_create_by_val(hostViewId(view)), nullptr);
+        Write_TE_COMPILER_ID_T(s, compiler.data());
+    });
 }
 
 // ---- disconnect ---------------------------------------------------------------------------
@@ -1067,7 +1098,9 @@ void KarnBackend::disconnect() {
         std::vector<pollfd> fds;
         if (!xserviceClosed) fds.push_back({socketOf(xserviceLine.transport), POLLIN, 0});
         if (!xinterruptClosed) fds.push_back({socketOf(xinterruptLine.transport), POLLIN, 0});
-        ::poll(fds.data(), fds.size(), g_bounds.passMs);
+        bool buffered = false;
+        for (const pollfd& p : fds) buffered = buffered || ctn_buffered_input(p.fd) > 0;
+        ::poll(fds.data(), fds.size(), buffered ? 0 : g_bounds.passMs);
         for (auto [line, closed] : {std::pair<Line*, bool*>{&xserviceLine, &xserviceClosed},
                                     std::pair<Line*, bool*>{&xinterruptLine, &xinterruptClosed}}) {
             if (*closed) continue;
@@ -1331,9 +1364,7 @@ void KarnBackend::resume(std::int32_t stackFlag, std::int32_t hostKey) {
 void KarnBackend::continu(MoxThread* thread, bool wait) {
     checkConnected();
     if (jobIsInDebug()) continueStarted(currentJob()->moxThread());
-    (void)thread;
-    // The call stack is not kept yet: no frame key to send.
-    const std::int32_t stackFlag = 0, hostKey = 0;
+    const auto [stackFlag, hostKey] = stackValues(thread);
     resume(stackFlag, hostKey);
     if (!wait) return;
     while (xstopState == 0) {
@@ -1382,10 +1413,6 @@ void KarnBackend::freeStackEntries(StackEntries& entries) {
         e.ProcedureName = nullptr;
     }
     entries.clear();
-}
-
-void KarnBackend::processStackEntries(const StackEntries&) {
-    // The thread keeps no call stack yet: the rows are read and dropped.
 }
 
 namespace {
@@ -1443,13 +1470,15 @@ void KarnBackend::handleProgramStop(const char* names, unsigned char reason, con
 
 int KarnBackend::executionStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    PROGRAM_STOP_HANDLER_T* record = nullptr;
-    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
+    // Held before it is read: a reader that refuses the record leaves it filled in part.
+    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(
+        static_cast<PROGRAM_STOP_HANDLER_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_T))), std::free);
+    PROGRAM_STOP_HANDLER_T* record = hold.get();
+    if (!record) throw std::bad_alloc();
     std::int32_t statement = 0, textLine = 0, listingLine = 0;
     HeldStack entries;
     readEvent("Execution_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
-        hold.reset(record);
         line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
                                netint_create_by_addr(&listingLine), nullptr);
         readStackEntries(line, entries.rows);
@@ -1464,13 +1493,15 @@ int KarnBackend::executionStop(void* backend, sker* line) {
 
 int KarnBackend::watchStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    PROGRAM_STOP_HANDLER_FOR_WATCH_T* record = nullptr;
-    std::unique_ptr<PROGRAM_STOP_HANDLER_FOR_WATCH_T, void (*)(void*)> hold(nullptr, std::free);
+    // Held before it is read: a reader that refuses the record leaves it filled in part.
+    std::unique_ptr<PROGRAM_STOP_HANDLER_FOR_WATCH_T, void (*)(void*)> hold(
+        static_cast<PROGRAM_STOP_HANDLER_FOR_WATCH_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_FOR_WATCH_T))), std::free);
+    PROGRAM_STOP_HANDLER_FOR_WATCH_T* record = hold.get();
+    if (!record) throw std::bad_alloc();
     std::int32_t statement = 0, textLine = 0, listingLine = 0;
     HeldStack entries;
     readEvent("Watch_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_FOR_WATCH_T(line, &record);
-        hold.reset(record);
         line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
                                netint_create_by_addr(&listingLine), nullptr);
         readStackEntries(line, entries.rows);
@@ -1490,11 +1521,13 @@ int KarnBackend::watchStop(void* backend, sker* line) {
         case 3: {
             std::string at = record->NumberOfEntries == 1 ? std::to_string(record->LineNumbers[0]) : " ";
             Breakpoint* watch = Breakpoint::findWatch(record->WatchNumber);
-            std::string program = field(names, 10), module = field(names + 30, 10);
+            // The names without their padding: they stand inside a sentence.
+            auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+            std::string program = trimmed(field(names, 10)), module = trimmed(field(names + 30, 10));
             if (record->Action == 2)
-                messages().show(124, watch->watchExpression().c_str(), at.c_str(), program.c_str(), module.c_str());
+                messages().show(124, watch->watchExpression(), at.c_str(), program.c_str(), module.c_str());
             else
-                messages().show(125, watch->watchExpression().c_str(), at.c_str(), program.c_str());
+                messages().show(125, watch->watchExpression(), at.c_str(), program.c_str());
             b->setStopNotReported(true);
             break;
         }
@@ -1509,12 +1542,14 @@ int KarnBackend::watchStop(void* backend, sker* line) {
 
 int KarnBackend::unmonitoredExceptionStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    PROGRAM_STOP_HANDLER_T* record = nullptr;
-    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(nullptr, std::free);
+    // Held before it is read: a reader that refuses the record leaves it filled in part.
+    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(
+        static_cast<PROGRAM_STOP_HANDLER_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_T))), std::free);
+    PROGRAM_STOP_HANDLER_T* record = hold.get();
+    if (!record) throw std::bad_alloc();
     HeldStack entries;
     readEvent("UnMonitored_Exception_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
-        hold.reset(record);
         Read_PROGRAM_MESSAGE_DATA_T(line, &b->xmessageData);
         readStackEntries(line, entries.rows);
     });
@@ -1577,4 +1612,106 @@ void KarnBackend::removeAllBreakpoints(const ModView* view) {
         s->go()->send_proccall(s, xcurrentLine->handle[procRemoveAllBreakpoints], 0, nullptr,
                                netint_create_by_val(id), nullptr);
     });
+}
+
+// ---- the call stack -------------------------------------------------------------------------
+
+namespace {
+// The readable name of a compiler-mangled procedure name; none when it is not one.
+std::optional<std::string> demangled(const char* name) {
+    int status = 0;
+    char* text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    if (status != 0 || !text) {
+        std::free(text);
+        return std::nullopt;
+    }
+    std::string out(text);
+    std::free(text);
+    return out;
+}
+
+bool sameName(const char* field, const SimpleName& name) {
+    return std::strncmp(SimpleName::fromField(field).text(), name.text(), 10) == 0;
+}
+}  // namespace
+
+std::pair<std::int32_t, std::int32_t> KarnBackend::stackValues(const MoxThread* thread) {
+    const MoxStack* stack = thread ? thread->getStack() : nullptr;
+    if (!stack) return {0, 0};
+    const MoxStackFrame* youngest = stack->getYoungestFrame();
+    return {stack->isEnabled() ? 1 : 0, youngest ? static_cast<std::int32_t>(youngest->hostKey()) : 0};
+}
+
+void KarnBackend::readHeadings(sker* line, std::vector<std::string>& headings) {
+    headings.clear();
+    for (int i = 0; i < 8; ++i) {
+        char* text = nullptr;
+        line->go()->get_params(line, 0, nullptr, netstr_create_by_addr(&text), nullptr);
+        std::string h = text ? text : "";
+        std::free(text);
+        platform::system::oemToAnsi(h);
+        headings.push_back(std::move(h));
+    }
+}
+
+void KarnBackend::callStack() {
+    checkConnected();
+    MoxThread* thread = currentJob()->moxThread();
+    const std::int32_t hostKey = stackValues(thread).second;
+    sker* s = xcurrentLine->transport;
+    request("CallStack", kindCallStack, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procCallStack], 0, nullptr, netint_create_by_val(hostKey),
+                               nullptr);
+    });
+    HeldStack entries;
+    entries.rows.swap(xreply.stack);
+    processStackEntries(entries.rows);
+}
+
+std::vector<std::string> KarnBackend::stackHeadings() {
+    checkConnected();
+    sker* s = xcurrentLine->transport;
+    request("stackHeadings", kindStackHeadings, [&] {
+        s->go()->send_proccall(s, xcurrentLine->handle[procStackHeadings], 0, nullptr, nullptr);
+    });
+    std::vector<std::string> out;
+    out.swap(xreply.headings);
+    return out;
+}
+
+void KarnBackend::processStackEntries(const StackEntries& entries) {
+    if (entries.empty()) return;
+    MoxThread* thread = currentJob()->moxThread();
+    MoxFrame* stop = thread->isStopped() ? thread->stoppedAt() : nullptr;
+    if (!stop) return;
+    Module* module = stop->module();
+    const Program* program = module->program();
+    Entry* entry = module->mapPositionToEntry(&stop->stopPosition(), module->statementView());
+    const MoxEntry* mox = dynamic_cast<const MoxEntry*>(entry);
+    if (!mox) return;
+    const SimpleName moduleName(module->name());
+    std::size_t match = entries.size();
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        const StackEntry_T& e = entries[i];
+        if (sameName(e.LibraryName, program->library()) && sameName(e.ProgramName, program->name()) &&
+            sameName(e.ModuleName, moduleName) && e.Numbers[2] == static_cast<std::int32_t>(mox->getDictId())) {
+            match = i;
+            break;
+        }
+    }
+    if (match == entries.size()) return;
+    OwnedList<MoxStackFrame> frames;
+    frames.reserve(match + 1);
+    for (std::size_t i = 0; i <= match; ++i) {
+        const StackEntry_T& e = entries[i];
+        std::string procedure = e.ProcedureName ? e.ProcedureName : "";
+        if (e.ProgramKind != 0)
+            if (auto readable = demangled(procedure.c_str())) procedure = *readable;
+        frames.push_back(std::make_unique<MoxStackFrame>(
+            static_cast<unsigned long>(e.Numbers[0]), static_cast<unsigned long>(e.Numbers[1]),
+            SimpleName::fromField(e.LibraryName), SimpleName::fromField(e.ProgramName), e.ProgramKind,
+            SimpleName::fromField(e.ModuleName), std::move(procedure), static_cast<unsigned long>(e.Numbers[3]),
+            static_cast<unsigned long>(e.Numbers[2]), this));
+    }
+    thread->getStack()->buildFrameList(std::move(frames));
 }

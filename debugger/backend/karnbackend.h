@@ -44,6 +44,8 @@ public:
         kindSubmitDebugCommand = 20,
         kindRetrievePgmInfo = 22,
         kindSetWatch = 64,
+        kindClearWatch = 65,
+        kindClearAllWatches = 66,
         kindAddBreakpoint = 60,
         kindStackHeadings = 63,
         kindRetrieveViewLineInfo = 23,
@@ -133,10 +135,13 @@ public:
     void removeBreakpoint(const ModView* view, const SourcePosition& position) override;
     void removeAllBreakpoints(const ModView* view) override;
     void removeWatch(const ModView* view, long watchNumber) override;
+    void removeAllWatches(const ModView* view) override;
     void stepCommand(const ModView* view, unsigned long count, StepType type) override;
     void waitOnStop(MoxThread* thread) override;
     std::optional<std::string> unmonMessageID() const override;
     std::optional<std::string> unmonMessageText() const override;
+    void callStack() override;
+    std::vector<std::string> stackHeadings() override;
     int stopState() const { return xstopState; }
     std::unique_ptr<ViewInDebug> registerDebugView(const View& view) override;
     std::unique_ptr<ViewLineInfo> retrieveViewLineInfo(const View& view, long firstLine,
@@ -209,6 +214,8 @@ private:
     std::string readText(sker* line);
 
     static void readStackEntries(sker* line, StackEntries& entries);
+    // The eight heading texts of a StackHeadings reply, in the ANSI code page.
+    static void readHeadings(sker* line, std::vector<std::string>& headings);
     static void freeStackEntries(StackEntries& entries);
     // The rows of a stop, freed however its handling ends.
     struct HeldStack {
@@ -219,6 +226,8 @@ private:
         ~HeldStack() { freeStackEntries(rows); }
     };
     void processStackEntries(const StackEntries& entries);
+    // The stack-enabled flag and the youngest frame's host key of the thread's stack.
+    static std::pair<std::int32_t, std::int32_t> stackValues(const MoxThread* thread);
     // Sends Continue with the thread's values and takes the reply; the service line is current
     // afterwards.
     void resume(std::int32_t stackFlag, std::int32_t hostKey);
@@ -249,6 +258,8 @@ private:
         ShortMatBPgm_T* pgmInfo = nullptr;
         TE_RESULT_BUFFER_T* results = nullptr;
         char name[TE_NAME_LEN + 1] = {};
+        StackEntries stack;
+        std::vector<std::string> headings;
     } xreply;
     bool xreplyFailed = false, xreplyReceived = false;
     std::string xserviceLocation, xinterruptLocation;

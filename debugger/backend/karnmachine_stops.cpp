@@ -64,12 +64,12 @@ namespace {
 // hit and answers whether this hit stops.
 bool frequencyStops(Breakpoint& b) {
     std::uint32_t n = ++b.xhitCount;
-    const BreakPointFrequency& f = b.frequency();
+    const BreakPointFrequency& f = *b.frequency();
     if (n == f.from()) return true;
     return n > f.from() && (f.to() == 0 || n <= f.to()) && (n - f.from()) % f.every() == 0;
 }
 
-bool endReached(const Breakpoint& b) { return b.frequency().to() != 0 && b.xhitCount >= b.frequency().to(); }
+bool endReached(const Breakpoint& b) { return b.frequency()->to() != 0 && b.xhitCount >= b.frequency()->to(); }
 }  // namespace
 
 void KarnMachine::handleStop(MoxThread* thread, Program* program, const SimpleName& moduleName,
@@ -113,7 +113,7 @@ void KarnMachine::handleStop(MoxThread* thread, Program* program, const SimpleNa
             throw;
         }
     };
-    const bool everyHit = b && b->frequency() == BreakPointFrequency::defaultFrequency();
+    const bool everyHit = b && *b->frequency() == BreakPointFrequency::defaultFrequency();
 
     switch (reason) {
         case stopUnmonitoredException:

@@ -1,8 +1,23 @@
-// The stack's column headings: the host back end fetches them from the host once. It is not
-// part of this library yet, so the headings are those kept for all frames (none until a back
-// end keeps some), and a stack without headings has no columns.
+// The stack's column headings: fetched from the host machine once, on the first question, and
+// kept for all frames. Without a machine there are none, and a stack without headings has no
+// columns.
+#include "hostapi/karnmachine.h"
 #include "model/thread.h"
+#include "objects/moxstack.h"
 
-const char* const* Stack::getColumnHeadings() { return Frame::columnHeadings(); }
+namespace {
+void fetchOnce() {
+    if (Frame::columnHeadingCount() != 0) return;
+    if (KarnMachine* machine = KarnMachine::current()) MoxStackFrame::retrieveColumnHeadings(*machine);
+}
+}  // namespace
 
-int Stack::numberColumns() { return Frame::columnHeadings() ? Frame::columnHeadingCount() : 0; }
+const char* const* Stack::getColumnHeadings() {
+    fetchOnce();
+    return Frame::columnHeadings();
+}
+
+int Stack::numberColumns() {
+    fetchOnce();
+    return Frame::columnHeadings() ? Frame::columnHeadingCount() : 0;
+}

@@ -26,11 +26,29 @@ void setLength(std::string& s, int length) {
 }
 }  // namespace
 
+KarnMachine* KarnMachine::_xcurrent = nullptr;
+
 KarnMachine::KarnMachine(const char* hostName) : xhostName(hostName ? hostName : "") {
     coherenceCheck(__FILE__, __LINE__);
+    _xcurrent = this;
 }
 
-KarnMachine::~KarnMachine() { wipe(xpassword); }
+KarnMachine::~KarnMachine() {
+    if (_xcurrent == this) _xcurrent = nullptr;
+    wipe(xpassword);
+}
+
+void KarnMachine::removeAllWatches(const ModView*) {
+    throw UnimplementedEcp("KarnMachine::removeAllWatches() method", __FILE__, __LINE__);
+}
+
+void KarnMachine::callStack() {
+    throw UnimplementedEcp("KarnMachine::callStack() method", __FILE__, __LINE__);
+}
+
+std::vector<std::string> KarnMachine::stackHeadings() {
+    throw UnimplementedEcp("KarnMachine::stackHeadings() method", __FILE__, __LINE__);
+}
 
 void KarnMachine::coherenceCheck(const char* file, long line) const {
     if (!xhostName.empty()) return;

@@ -144,6 +144,8 @@ public:
     // Clears every breakpoint of the view on the host.
     virtual void removeAllBreakpoints(const ModView* view) = 0;
     virtual void removeWatch(const ModView* view, long watchNumber) = 0;
+    // Clears every watch on the host (the view names the compiler); UnimplementedEcp without a host.
+    virtual void removeAllWatches(const ModView* view);
     // Starts a step of the program on the host ("QteStep"); the stop comes as an event.
     virtual void stepCommand(const ModView* view, unsigned long count, StepType type) = 0;
     // Waits for the next stop (or the end) of the running program.
@@ -151,6 +153,13 @@ public:
     // The message of the last unmonitored exception; none before one.
     virtual std::optional<std::string> unmonMessageID() const = 0;
     virtual std::optional<std::string> unmonMessageText() const = 0;
+    // The call stack of the job's current thread ("CallStack"), built into its stack; and the
+    // eight headings of the stack's columns, in the host's order ("StackHeadings"). A machine
+    // without a host raises UnimplementedEcp.
+    virtual void callStack();
+    virtual std::vector<std::string> stackHeadings();
+    // The machine made last and not yet destroyed; null when there is none.
+    static KarnMachine* current() { return _xcurrent; }
 
     // ---- view requests: the view's host id, NotInDebugEcp for a view not registered --------
     // Registers the view of its module's program with the host.
@@ -188,4 +197,5 @@ private:
     bool xconnected = false;
     Job* xjobInDebug = nullptr;
     bool xstopNotReported = false;
+    static KarnMachine* _xcurrent;
 };

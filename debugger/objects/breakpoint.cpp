@@ -5,10 +5,17 @@
 #include <sstream>
 #include <string>
 
+#include "hostapi/karnmachine.h"
 #include "model/dbg_exception.h"
+#include "model/message_handler.h"
+#include "objects/breakpointmanager.h"
+#include "objects/jobindebug.h"
+#include "objects/moxthread.h"
+#include "requests/e_brenta_cooperative_debugger.h"
 #include "objects/module.h"
 #include "objects/program.h"
 #include "views/view.h"
+#include "views/viewlineinfo.h"
 
 PointerList<Breakpoint> Breakpoint::_breakList;
 long Breakpoint::_nextBreakpointNumber = 0;
@@ -24,20 +31,230 @@ Breakpoint::Breakpoint(View* view, const SourcePosition& position, const std::st
     : xmodule(view ? dynamic_cast<Module*>(view->mod()) : nullptr), xview(view), xposition(position),
       xfrequency(frequency), xwatch(false), xwatchNumber(0), xnoTrigger(noTrigger), xhidden(hidden),
       xtrigger(condition), xidentifier(++_nextBreakpointNumber) {
-    _breakList.push_back(this);
+    enter();
+}
+
+Breakpoint::Breakpoint(View* view, const SourcePosition& position, long watchNumber, const char* expression,
+                       long length, const std::string& address, const BreakPointFrequency& frequency)
+    : xmodule(view ? dynamic_cast<Module*>(view->mod()) : nullptr), xview(view), xposition(position),
+      xfrequency(frequency), xwatch(true), xwatchNumber(watchNumber), xnoTrigger(false),
+      xtrigger(expression ? expression : ""), xwatchExpression(expression ? expression : ""),
+      xwatchAddress(address), xwatchLength(length), xidentifier(++_nextBreakpointNumber) {
+    enter();
+}
+
+Breakpoint::Breakpoint(const char* expression, long length, const BreakPointFrequency& frequency)
+    : xmodule(nullptr), xview(nullptr), xfrequency(frequency), xwatch(true), xwatchNumber(0),
+      xenabled(false), xnoTrigger(false), xtrigger(expression ? expression : ""),
+      xwatchExpression(expression ? expression : ""), xwatchLength(length), xidentifier(++_nextBreakpointNumber) {
+    xactive = false;
+    enter();
 }
 
 Breakpoint::Breakpoint(Module* module, const ModView* view, const SourcePosition& position,
                        const BreakPointFrequency& frequency, bool watch, long watchNumber)
     : xmodule(module), xview(view), xposition(position), xfrequency(frequency), xwatch(watch),
       xwatchNumber(watchNumber), xidentifier(++_nextBreakpointNumber) {
+    enter();
+}
+
+void Breakpoint::enter() {
     _breakList.push_back(this);
     if (xwatch) ++_xwatchCount;
+    if (!xhidden) BreakpointManager::notify(this, BreakpointManager::statusSet);
 }
 
 Breakpoint::~Breakpoint() {
     _breakList.erase(std::remove(_breakList.begin(), _breakList.end(), this), _breakList.end());
     if (xwatch) --_xwatchCount;
+    BreakpointManager::forget(this);
+}
+
+BreakManager* Breakpoint::manager() const { return BreakpointManager::first(); }
+
+KarnMachine* Breakpoint::machine() const {
+    if (!xmodule || !xmodule->program() || !xmodule->program()->job())
+        throw NotInDebugEcp("breakpoint", name(), __FILE__, __LINE__);
+    return xmodule->program()->job()->hostMachine();
+}
+
+void Breakpoint::setBreak(const View* view, const std::string& condition, const SourcePosition& position) {
+    Module* module = view ? dynamic_cast<Module*>(view->mod()) : nullptr;
+    if (!module || !module->program() || !module->program()->job())
+        throw NotInDebugEcp("view", view ? view->typeName().text() : "", __FILE__, __LINE__);
+    KarnMachine* m = module->program()->job()->hostMachine();
+    if (condition.empty()) {
+        m->addBreakpoint(view, position);
+        return;
+    }
+    // The condition goes inside a debug command of one line: a line end would start another.
+    if (condition.find_first_of("\r\n") != std::string::npos)
+        throw InternalErrorException("a breakpoint condition of one line", __FILE__, __LINE__);
+    // The results are not needed: the breakpoint stands at the line asked for.
+    SubmitResult result = m->submitDebugCommand(view, "BREAK " + std::to_string(position.line(0)) + " WHEN " + condition);
+    std::free(result.block());
+}
+
+void Breakpoint::resetWatch(const char* expression, long length) {
+    const bool bind = xview == nullptr;
+    if (bind) {
+        KarnMachine* host = KarnMachine::current();
+        JobInDebug* job = host ? host->currentJob() : nullptr;
+        MoxFrame* stop = job ? job->moxThread()->stoppedAt() : nullptr;
+        if (!stop) throw NoItemsEcp("threads", "a stopped", "state", __FILE__, __LINE__);
+        ModView* view = stop->view();
+        xview = view;
+        xmodule = stop->module();
+        const Position* at = static_cast<View*>(view)->currentPosition();
+        xposition = SourcePosition(view, at ? at->line(0) : 1, 1);
+    }
+    try {
+        const KarnMachine::WatchReply& reply = machine()->addWatch(xview, xposition, expression, length);
+        if (reply.watchNumber == xwatchNumber && reply.address == xwatchAddress && reply.length == xwatchLength)
+            return;
+        xwatchNumber = reply.watchNumber;
+        xwatchAddress = reply.address;
+        xwatchLength = reply.length;
+        xwatchExpression = expression ? expression : "";
+    } catch (...) {
+        if (bind) {
+            xview = nullptr;
+            xmodule = nullptr;
+            xposition = SourcePosition();
+        }
+        throw;
+    }
+}
+
+void Breakpoint::enable() {
+    const bool usedUp = xfrequency.to() != 0 && xhitCount >= xfrequency.to();
+    if (!xactive && !usedUp) {
+        if (!xwatch) {
+            setBreak(static_cast<const View*>(xview), xtrigger, xposition);
+            xactive = true;
+        } else {
+            // The program and module the message names: the watch's, else where the thread stopped.
+            Module* module = xmodule;
+            if (!module)
+                if (KarnMachine* host = KarnMachine::current())
+                    if (MoxFrame* stop = host->currentJob()->moxThread()->stoppedAt()) module = stop->module();
+            try {
+                resetWatch(xwatchExpression.c_str(), xwatchLength);
+                xactive = true;
+            } catch (const BackendErrorEcp&) {
+                const Program* program = module ? module->program() : nullptr;
+                MessageHandler& messages = E_BrentaCooperativeDebugger::message_handler();
+                if (program && program->isOPM())
+                    messages.show(129, xwatchExpression.c_str(), program->fullName());
+                else
+                    messages.show(128, xwatchExpression.c_str(), program ? program->fullName() : "",
+                                  module ? module->name() : "");
+                return;
+            }
+        }
+    }
+    xenabled = true;
+    BreakpointManager::notify(this, BreakpointManager::statusEnabled);
+}
+
+void Breakpoint::disable() {
+    xenabled = false;
+    BreakpointManager::notify(this, BreakpointManager::statusDisabled);
+    if (xwatch && xview) {
+        machine()->removeWatch(xview, xwatchNumber);
+        xactive = false;
+    }
+}
+
+namespace {
+BreakPointFrequency frequencyOr(const BreakFrequency* f) {
+    return f ? BreakPointFrequency(f->from(), f->every(), f->to()) : BreakPointFrequency::defaultFrequency();
+}
+}  // namespace
+
+int Breakpoint::change(const Position* position, ModView* modView, const char* condition,
+                       const BreakFrequency* frequency) {
+    const bool noTrigger = condition == nullptr;
+    std::string text = condition ? condition : "";
+    if (text.find_first_not_of(' ') == std::string::npos) text.clear();
+    View* view = static_cast<View*>(modView);
+    View* own = const_cast<View*>(static_cast<const View*>(xview));
+    const long line = position && position->numberOfPositions() ? position->line(0) : 0;
+    bool takeOldOff = true;
+    bool ended = false;
+    if (view == own && line == xposition.line(0)) {
+        if (!xactive || text != xtrigger) setBreak(own, text, xposition);
+        takeOldOff = false;
+    } else {
+        SourcePosition place(view, line, 1);
+        Breakpoint* there = nullptr;
+        try {
+            there = find(*view, place);
+        } catch (const NoSuchItemEcp&) {
+        }
+        if (there) {
+            if (!there->xactive || there->xtrigger != text) setBreak(view, text, place);
+            if (there != this)
+                remove(there);
+            else
+                takeOldOff = false;
+        } else {
+            bool executable = false;
+            if (line >= 1 && line <= view->numberOfLines()) try {
+                    ViewLineInfo* info = view->viewLineInfo();
+                    executable = info && info->LineExecutable(line);
+                } catch (const RangeErrorEcp&) {
+                }
+            if (!executable) return 1;
+            setBreak(view, text, place);
+        }
+        if (takeOldOff && xactive) {
+            try {
+                machine()->removeBreakpoint(xview, xposition);
+            } catch (const BackendErrorEcp&) {
+            } catch (const ProgramEndedEcp&) {
+                ended = true;
+            }
+        }
+        xview = view;
+        xmodule = dynamic_cast<Module*>(view->mod());
+        xposition = place;
+    }
+    xenabled = true;
+    xactive = true;
+    xhitCount = 0;
+    xtrigger = text;
+    xnoTrigger = noTrigger;
+    xfrequency = frequencyOr(frequency);
+    BreakpointManager::notify(this, BreakpointManager::statusChanged);
+    if (ended) throw ProgramEndedEcp(__FILE__, __LINE__);
+    return 0;
+}
+
+int Breakpoint::changeWatch(const char* expression, long length, const BreakFrequency* frequency) {
+    const std::string wanted = expression ? expression : "";
+    if (wanted != xwatchExpression || length != xwatchLength) {
+        const bool wasActive = xactive;
+        if (xactive && xview) machine()->removeWatch(xview, xwatchNumber);
+        try {
+            resetWatch(expression, length);
+            xenabled = true;
+            xactive = true;
+            xhitCount = 0;
+        } catch (const BackendErrorEcp&) {
+            if (!wasActive) return 2;
+            try {
+                resetWatch(xwatchExpression.c_str(), xwatchLength);
+                return 2;
+            } catch (const BackendErrorEcp&) {
+                remove(this);
+                return 3;
+            }
+        }
+    }
+    xfrequency = frequencyOr(frequency);
+    BreakpointManager::notify(this, BreakpointManager::statusChanged);
+    return 0;
 }
 
 namespace {
@@ -113,4 +330,8 @@ Breakpoint* Breakpoint::findWatch(long watchNumber) {
 
 void Breakpoint::remove(long number) { remove(find(number)); }
 
-void Breakpoint::remove(Breakpoint* breakpoint) { delete breakpoint; }
+void Breakpoint::remove(Breakpoint* breakpoint) {
+    if (!breakpoint) return;
+    if (!breakpoint->xhidden) BreakpointManager::notify(breakpoint, BreakpointManager::statusDeleted);
+    delete breakpoint;
+}

@@ -1,35 +1,66 @@
 #pragma once
-// The debugger's one breakpoint manager. Setting breakpoints and watches on the host comes with
-// the host breakpoints; until then the manager holds none, answers lookups with none, makes
-// frequencies, and refuses to set a break with UnimplementedEcp.
+// The debugger's one breakpoint manager: it sets line breakpoints and watches on the host and
+// makes their records, finds, removes, enables and disables them, and makes frequencies. Every
+// change of a breakpoint is announced through it (notify): its observers see the event of the
+// status with changedBreak() naming the breakpoint.
 #include "model/breaks.h"
+#include "model/containers.h"
+
+class Breakpoint;
 
 class BreakpointManager : public BreakManager {
 public:
-    BreakpointManager() = default;
+    enum BreakStatusNotification : int {
+        statusSet = 0,
+        statusDeleted = 1,
+        statusEnabled = 2,
+        statusDisabled = 3,
+        statusChanged = 4
+    };
+
+    BreakpointManager();
+    ~BreakpointManager() override;
+    BreakpointManager(const BreakpointManager&) = delete;
+    BreakpointManager& operator=(const BreakpointManager&) = delete;
     const char* className() const override { return "BreakpointManager"; }
 
+    // Result 2 for a line outside the view or not executable, 1 when a line breakpoint stands
+    // there already (in any view of the module); else set on the host first, then made.
     Break* add(int& result, const Position* position, ModView* view, const char* condition,
                const BreakFrequency* frequency) override;
+    // Set on the host at the line (executable or not; 2 outside the view), then made.
     Break* addWatch(int& result, ModView* view, const Position* position, const char* expression,
                     long length, const BreakFrequency* frequency) override;
+    // Made unbound and disabled; nothing is sent.
     Break* addWatch(int& result, const char* expression, long length,
                     const BreakFrequency* frequency) override;
-    Break* changedBreak() const override { return xchanged; }
-    Break* currentBreak() const override { return xcurrent; }
+    Break* changedBreak() const override;
+    Break* currentBreak() const override;
     void debugBreak(Break* brk) override;
-    Break* find(long) const override { return nullptr; }
-    Break* find(const ModView*, const Position*) const override { return nullptr; }
-    Break* findWatch(long) const override { return nullptr; }
-    void remove(long) override {}
-    void remove(Break*) override {}
-    void removeAll() override {}
-    void enableAll() override {}
-    void disableAll() override {}
+    Break* find(long identifier) const override;
+    Break* find(const ModView* view, const Position* position) const override;
+    Break* findWatch(long watchNumber) const override;
+    void remove(long identifier) override;
+    void remove(Break* brk) override;
+    void removeAll() override;
+    void enableAll() override;
+    void disableAll() override;
     std::unique_ptr<BreakFrequency> createFrequency(int& result, std::uint32_t from,
                                                     std::uint32_t every, std::uint32_t to) override;
 
+    // Removes every unbound watch, sending nothing.
+    void removeAllUnqualified();
+
+    // Tells every manager: each records the breakpoint and notifies its observers with the
+    // status as event. An unknown status raises InternalErrorException.
+    static void notify(Breakpoint* breakpoint, int status);
+    // The first manager made and not destroyed; null without one.
+    static BreakpointManager* first();
+    // A breakpoint being destroyed is no longer the changed or the current break.
+    static void forget(const Breakpoint* breakpoint);
+
 private:
-    Break* xchanged = nullptr;
-    Break* xcurrent = nullptr;
+    Breakpoint* xchangedBreak = nullptr;
+    Break* xcurrentBreak = nullptr;
+    static PointerList<BreakpointManager> _managers;
 };

@@ -272,7 +272,12 @@ int JobInDebug::undebugProgram(unsigned long programId) {
     for (Program* p : xprograms)
         if (p->identifier() == programId) found = p;
     if (!found) throw NoSuchItemEcp("program ID", std::to_string(programId).c_str(), __FILE__, __LINE__);
-    // The stop check of the thread comes with the thread's stop frames.
+    // The program the thread stands in stays; after the program's end the thread stands nowhere.
+    const unsigned char state = xthread->state();
+    if (state != Thread::running && state != Thread::ended) {
+        MoxFrame* stop = xthread->stoppedAt();
+        if (stop && samePrograms(found, stop->module()->program())) return 2;
+    }
     if (samePrograms(found, xmain)) return 1;
     bool wasCurrent = samePrograms(found, xcurrent);
     removeProgram(found);

@@ -10,6 +10,7 @@
 #include "model/position.h"
 #include "model/thread.h"
 #include "model/watchable.h"
+#include "objects/moxstack.h"
 
 class JobInDebug;
 class Module;
@@ -44,7 +45,8 @@ private:
 
 class MoxThread : public Watchable {
 public:
-    MoxThread(JobInDebug* job, long identifier) : xjob(job), xidentifier(identifier) {}
+    MoxThread(JobInDebug* job, long identifier)
+        : xjob(job), xidentifier(identifier), xstack(std::make_unique<MoxStack>(this)) {}
     ~MoxThread() override;
     MoxThread(const MoxThread&) = delete;
     MoxThread& operator=(const MoxThread&) = delete;
@@ -69,6 +71,11 @@ public:
     // and without waiting.
     void stepIntoDelayedWait();
     void waitForStop();
+    // Runs until the line of the view, with a breakpoint of the thread's own there for one
+    // continue: 0 when run (state 9 when it stopped there), -1 for a line that is not
+    // executable (nothing sent). The breakpoints at the line are put back afterwards, also when
+    // the run ends with an exception.
+    int runTo(const ModView* view, const Position* position);
 
     // ---- queries of a stopped thread ---------------------------------------------------------
     MoxFrame* stoppedAt() const;
@@ -92,6 +99,8 @@ public:
     virtual void continueStarted();
 
     Breakpoint* stoppedBreak() const { return xbreak; }
+    // The call stack, owned by the thread.
+    MoxStack* getStack() const { return xstack.get(); }
 
 private:
     KarnMachine* machine() const;
@@ -109,4 +118,5 @@ private:
     std::unique_ptr<MoxFrame> xstopFrame;
     Frame* xcurrentFrame = nullptr;
     long xstopNumber = 0;
+    std::unique_ptr<MoxStack> xstack;
 };

@@ -15,9 +15,51 @@
 #include <cstring>
 #include <strings.h>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace {
 ctn_go ctn_table;
 bool ctn_ready = false;
+
+// The read-ahead buffer of each line, by its connection socket.
+constexpr int kReadAhead = 65536;
+std::mutex g_buffered_lock;
+std::unordered_map<int, ctn_pd*> g_buffered;
+
+void forget_buffer(ctn_pd* p) {
+  std::free(p->rcvbuf);
+  p->rcvbuf = nullptr;
+  p->rcvbuf_start = p->rcvbuf_end = 0;
+  std::lock_guard<std::mutex> hold(g_buffered_lock);
+  for (auto it = g_buffered.begin(); it != g_buffered.end(); ++it)
+    if (it->second == p) {
+      g_buffered.erase(it);
+      break;
+    }
+}
+
+// Hands out up to n bytes read ahead; the number handed out.
+int take_buffered(ctn_pd* p, char* out, int n) {
+  int k = p->rcvbuf_end - p->rcvbuf_start;
+  if (k > n) k = n;
+  if (k <= 0) return 0;
+  std::memcpy(out, p->rcvbuf + p->rcvbuf_start, static_cast<size_t>(k));
+  p->rcvbuf_start += k;
+  return k;
+}
+
+// The buffer, made on first use and registered under the socket; null when memory is short.
+char* read_ahead_buffer(ctn_pd* p) {
+  if (!p->rcvbuf) {
+    p->rcvbuf = static_cast<char*>(std::malloc(kReadAhead));
+    if (!p->rcvbuf) return nullptr;
+    std::lock_guard<std::mutex> hold(g_buffered_lock);
+    g_buffered[p->connection_socket] = p;
+  }
+  p->rcvbuf_start = p->rcvbuf_end = 0;
+  return p->rcvbuf;
+}
 
 // Lookup errors in the numbering the host line reports them with.
 enum { LOOKUP_NOT_FOUND = 11001, LOOKUP_TRY_AGAIN = 11002, LOOKUP_NO_RECOVERY = 11003,
@@ -377,10 +419,21 @@ int ctn_read(ctn* self, int nowait, void* buffer, int n) {
         }
         p->nowait_mark = 1;
       }
+      int buffered = take_buffered(p, out, n);
+      if (buffered > 0) {
+        SEED_POP;
+        return buffered;
+      }
+      char* ahead = n < kReadAhead ? read_ahead_buffer(p) : nullptr;
       ssize_t got;
       do {
-        got = recv(p->connection_socket, out, static_cast<size_t>(n), 0);
+        got = ahead ? recv(p->connection_socket, ahead, kReadAhead, 0)
+                    : recv(p->connection_socket, out, static_cast<size_t>(n), 0);
       } while (got < 0 && errno == EINTR);
+      if (ahead && got > 0) {
+        p->rcvbuf_end = static_cast<int>(got);
+        got = take_buffered(p, out, n);
+      }
       if (got < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
           SEED_POP;
@@ -394,10 +447,18 @@ int ctn_read(ctn* self, int nowait, void* buffer, int n) {
       SEED_POP;
       return static_cast<int>(got);
     }
-    int done = 0;
+    int done = take_buffered(p, out, n);
     while (done < n) {
       int ask = n - done < 32767 ? n - done : 32767;
-      ssize_t got = recv(p->connection_socket, out + done, static_cast<size_t>(ask), 0);
+      // A small rest is read ahead with what else the socket holds; a large one goes straight in.
+      char* ahead = ask < kReadAhead ? read_ahead_buffer(p) : nullptr;
+      ssize_t got = ahead ? recv(p->connection_socket, ahead, kReadAhead, 0)
+                          : recv(p->connection_socket, out + done, static_cast<size_t>(ask), 0);
+      if (ahead && got > 0) {
+        p->rcvbuf_end = static_cast<int>(got);
+        done += take_buffered(p, out + done, n - done);
+        continue;
+      }
       if (got < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {  // left in no-wait mode: wait for input
@@ -538,6 +599,7 @@ int ctn_write(ctn* self, int nowait, const void* buffer, int n) {
 int ctn_input_pending(ctn* self) {
   SEED_ROUTINE;
   ctn_pd* p = self->pdata();
+  if (p->rcvbuf_end > p->rcvbuf_start) return 1;
   pollfd pf{p->connection_socket, POLLIN, 0};
   int rc;
   do {
@@ -572,6 +634,7 @@ void ctn_close(ctn* self, int perms) {
     p->sndbuf = p->sndbuf_pos = nullptr;
     p->sndbuf_len = p->sndbuf_free = 0;
     p->nowait_mark = 0;
+    forget_buffer(p);
     if (p->connection_socket != p->terminus_socket) {
       int fd = p->connection_socket;
       p->connection_socket = -1;
@@ -610,6 +673,12 @@ int ctn_equal(seed*, seed* other) {
 }  // namespace
 
 seed_classdesc_t ctn_classdesc = {&seed_classdesc, &ctn_table};
+
+int ctn_buffered_input(int socket) {
+  std::lock_guard<std::mutex> hold(g_buffered_lock);
+  auto it = g_buffered.find(socket);
+  return it == g_buffered.end() ? 0 : it->second->rcvbuf_end - it->second->rcvbuf_start;
+}
 
 int sock_init() { return 0; }
 void sock_term() {}
@@ -662,11 +731,14 @@ int ctn_initobj(ctn* self) {
   p->perms = 0;
   p->nowait_mark = 0;
   p->loopback_default = 0;
+  p->rcvbuf = nullptr;
+  p->rcvbuf_start = p->rcvbuf_end = 0;
   return 0;
 }
 
 int ctn_finalizeobj(ctn* self) {
   ctn_pd* p = self->pdata();
+  forget_buffer(p);
   std::free(p->sndbuf);
   p->sndbuf = p->sndbuf_pos = nullptr;
   bool granted = (p->perms & (CTN_R | CTN_W)) != 0;

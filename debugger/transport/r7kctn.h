@@ -26,7 +26,16 @@ struct ctn_pd : seed_pd {
   uint16_t perms;
   int nowait_mark;
   int loopback_default;  // made with no host: the terminus stands on loopback (see active_open)
+  // Input read ahead of the reader: one receive takes what the socket holds, and the small
+  // reads of a call's datums are served from it.
+  char* rcvbuf;
+  int rcvbuf_start;
+  int rcvbuf_end;
 };
+
+// Bytes a line has read ahead on this socket and not handed out yet: input waiting that poll(2)
+// no longer sees. Whoever waits on a line's socket asks this first.
+int ctn_buffered_input(int socket);
 
 struct ctn_go : seed_go {
   void (*passive_open)(ctn* self);

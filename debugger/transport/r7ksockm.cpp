@@ -77,11 +77,20 @@ int SocketManager::wait(int& count, int timeoutMs, bool* timedOut) {
   for (int fd : set_)
     if (std::none_of(fds.begin(), fds.end(), [fd](const pollfd& p) { return p.fd == fd; }))
       fds.push_back(pollfd{fd, POLLIN, 0});
-  int r = ::poll(fds.data(), fds.size(), timeoutMs);
+  // Input a line has read ahead is waiting too, though poll no longer sees it.
+  bool buffered = false;
+  for (const pollfd& p : fds) buffered = buffered || ctn_buffered_input(p.fd) > 0;
+  int r = ::poll(fds.data(), fds.size(), buffered ? 0 : timeoutMs);
   if (r < 0) {
     errno = sock_errno();
     return -1;
   }
+  if (buffered)
+    for (pollfd& p : fds)
+      if (ctn_buffered_input(p.fd) > 0 && !(p.revents & POLLNVAL)) {
+        if (!p.revents) ++r;
+        p.revents |= POLLIN;
+      }
   if (r == 0) {
     if (timedOut) *timedOut = true;
     return -1;

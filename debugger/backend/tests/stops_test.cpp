@@ -328,7 +328,7 @@ TEST_F(Stops, BreakpointRecordsAreNumberedFoundAndPrinted) {
     Breakpoint::remove(onListing);
     Breakpoint::remove(onText);
 
-    auto* watch = new Breakpoint(module, text, SourcePosition(text, 6, 1), every, true, 5);
+    auto* watch = new Breakpoint(text, SourcePosition(text, 6, 1), 5, "X", 4, "", every);
     EXPECT_TRUE(Breakpoint::anyWatches());
     EXPECT_EQ(Breakpoint::findWatch(5), watch);
     Breakpoint::remove(watch);
@@ -362,6 +362,137 @@ TEST_F(Stops, BreakpointRequestsSendTheViewAndTheFirstPairOnly) {
     View unregistered(9, SimpleName("*TEXT"), TimeStamp("1261226120000"), CompilerID(noCompiler), module);
     EXPECT_THROW(machine->addBreakpoint(&unregistered, SourcePosition(&unregistered, 1, 1)), NotInDebugEcp);
     EXPECT_EQ(calls().size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Stops, TheLinesAnEventNamesMapTheStopAndLinesOf0AreAskedFor) {
+    firstStop();
+    const size_t mapped = onLines("QteMapViewPosition").size();
+    // Statement 5 stands on text line 10; the event names line 12 and listing line 20.
+    sim.command("on Continue times 1 event execution 0010000000 5 text 12 listing 20");
+    thread->continu();
+    EXPECT_EQ(onLines("QteMapViewPosition").size(), mapped);
+    EXPECT_EQ(view("*TEXT")->currentPosition()->line(0), 12);
+    // Neither line given: the host is asked once, for both views.
+    sim.command("on Continue times 1 event execution 0010000000 6 text 0 listing 0");
+    thread->continu();
+    auto maps = onLines("QteMapViewPosition");
+    ASSERT_EQ(maps.size(), mapped + 1);
+    EXPECT_NE(std::find(maps.back().begin(), maps.back().end(), "int:2"), maps.back().end());
+    EXPECT_EQ(view("*TEXT")->currentPosition()->line(0), 12);
+}
+
+TEST_F(Stops, AStopsStatementsReachTheStopPositionLastFirst) {
+    firstStop();
+    sim.command("on Continue times 1 event execution 0010000000 4 stmts 4,9");
+    thread->continu();
+    const SourcePosition& at = thread->stoppedAt()->stopPosition();
+    ASSERT_EQ(at.numberOfPositions(), 2);
+    EXPECT_EQ(at.line(0), 9);
+    EXPECT_EQ(at.line(1), 4);
+    EXPECT_EQ(at.column(0), 1);
+    EXPECT_EQ(at.column(1), 1);
+}
+
+// The stop record of PAYMOD in MYLIB/PAYROLL as datums, with the reason flags and a count of
+// statements (1, 2, 3 follow).
+std::string stopRecord(const char* flags, int count) {
+    auto field = [](std::string s) {
+        std::string out = "s:";
+        for (size_t i = 0; i < 10; ++i) out += i < s.size() ? std::string(1, s[i]) : "%20";
+        return out;
+    };
+    return field("PAYROLL") + " " + field("MYLIB") + " " + field("*PGM") + " " + field("PAYMOD") + " " +
+           field(flags) + " i:" + std::to_string(count) + " i:1 i:2 i:3";
+}
+
+TEST_F(Stops, HostRecordsOutsideTheirBoundsAreErrorsOfTheBackEnd) {
+    firstStop();
+    const std::string row = " i:1 i:1 i:1 i:1 s:PAYROLL%20%20%20 s:MYLIB%20%20%20%20%20 s:PAYMOD%20%20%20%20 o:00 i:0 s:main";
+    struct Case {
+        const char* what;
+        std::string event;
+    };
+    const std::vector<Case> cases{
+        {"four statements", "raw Execution_Stop " + stopRecord("0010000000", 4) + " i:1 i:2 i:11 i:0"},
+        {"a stack level of 0",
+         "raw Execution_Stop " + stopRecord("0010000000", 1) + " i:1 i:2 i:11 i:1 i:0" + row.substr(4)},
+        {"a stack count past the rows", "raw Execution_Stop " + stopRecord("0010000000", 1) + " i:1 i:2 i:11 i:2" + row},
+        {"an oversized message block", "raw UnMonitored_Exception_Stop " + stopRecord("1000000000", 1) +
+                                           " i:600 s:HSM1234 s:QCPFMSG%20%20%20 s:QSYS%20%20%20%20%20%20 s:%20"
+                                           " s:data s:text i:0"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            if (first) {
+                // The first arrives while Continue waits; the program is left running.
+                ASSERT_EQ(sim.command("on Continue times 1 event " + c.event), "ok");
+                thread->continu();
+            } else {
+                ASSERT_EQ(sim.command("event " + c.event), "ok");
+                thread->waitForStop();
+            }
+            ADD_FAILURE() << "nothing raised";
+        } catch (const DbgException&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not an error of the back end: " << e.what();
+        }
+        first = false;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Stops, AStopInsteadOfContinuesReplyLeavesTheStoppedLineCurrent) {
+    firstStop();
+    ASSERT_EQ(sim.command("on Continue times 1 silent ; event execution 0010000000 3"), "ok");
+    EXPECT_THROW(thread->continu(), InterruptEcp);
+    EXPECT_TRUE(machine->interruptLineCurrent());
+    EXPECT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+    EXPECT_EQ(thread->stoppedAt()->stopPosition().line(0), 3);
+}
+
+TEST_F(Stops, AFailedContinueRaisesAnErrorOfItsOwn) {
+    firstStop();
+    // An earlier failure leaves its block behind.
+    ASSERT_EQ(sim.command("on QteRetrieveDebugAttribute times 1 failure CPF9999 Something else"), "ok");
+    EXPECT_THROW(machine->retrieveDebugAttribute(SimpleName("UPDPROD")), BackendErrorEcp);
+    ASSERT_EQ(sim.command("on Continue times 1 failure"), "ok");
+    try {
+        thread->continu();
+        ADD_FAILURE() << "a refused Continue was taken";
+    } catch (BackendErrorEcp& e) {
+        const std::string text = e.messageText();
+        EXPECT_EQ(text.find("CPF9999"), std::string::npos) << text;
+        EXPECT_NE(text.find("could not be resumed"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(machine->interruptLineCurrent());
+}
+
+TEST_F(Stops, TheProgramTheThreadStandsInIsNotTakenOutOfDebug) {
+    firstStop();
+    EXPECT_EQ(job->undebugProgram(program->identifier()), 2);
+    thread->continu();
+    ASSERT_EQ(thread->state(), Thread::ended);
+    // Ended: answered as for a running thread, the main program staying.
+    EXPECT_EQ(job->undebugProgram(program->identifier()), 1);
+}
+
+TEST_F(Stops, AnExceptionWhileDebuggingEndsIsResumedAndNotReported) {
+    firstStop();
+    ASSERT_EQ(sim.command("on EndSourceDebug times 1 event exception HSM1234 Late"), "ok");
+    observer.seen.clear();
+    machine->unDebugJob();
+    job = nullptr;
+    for (const auto& [event, state] : observer.seen) EXPECT_NE(event, Thread::stoppedAtException);
+    EXPECT_GE(onLines("Continue").size(), 2u);
 }
 
 }  // namespace

@@ -235,3 +235,33 @@ TEST(LineOpen, PeerResettingBeforeTheAcceptLeavesNoSocketBehind) {
 }
 
 }  // namespace
+
+#include "transport/r7ksockm.h"
+
+namespace {
+
+// Two small datums that come in one segment: the first read takes both off the socket, the
+// second is served from what was read ahead, and whoever waits on the socket still sees it.
+TEST_F(Line, InputReadAheadIsServedAndStillCountsAsWaiting) {
+  const int fd = line->pdata()->connection_socket;
+  ASSERT_TRUE(peer.send({1, 2, 3, 4, 5, 6}));
+  char buf[4] = {};
+  ASSERT_EQ(line->go()->read(line, 0, buf, 2), 2);
+  EXPECT_EQ(buf[1], 2);
+  EXPECT_EQ(ctn_buffered_input(fd), 4);
+  EXPECT_EQ(line->go()->input_pending(line), 1);
+  SocketManager mgr;
+  __file input{fd};
+  bool served = false;
+  mgr.registerInputHandler(&input, [](__file*, void* flag) { *static_cast<bool*>(flag) = true; }, &served);
+  EXPECT_EQ(mgr.interact(0, 1000), 0);
+  EXPECT_TRUE(served);
+  ASSERT_EQ(line->go()->read(line, 1, buf, 4), 4);
+  EXPECT_EQ(buf[0], 3);
+  EXPECT_EQ(buf[3], 6);
+  EXPECT_EQ(ctn_buffered_input(fd), 0);
+  EXPECT_EQ(line->go()->read(line, 1, buf, 4), 0);  // nothing more: a no-wait read answers 0
+  mgr.unregisterInputHandler(&input);
+}
+
+}  // namespace

@@ -78,7 +78,8 @@ int note_close(void* ctx, sker*) {
 bool serve(sker* s, bool accepting = false) {
   int fd = accepting ? s->line()->pdata()->terminus_socket : s->line()->pdata()->connection_socket;
   pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, 5000) != 1) return false;
+  // Input the line has read ahead waits too, though poll no longer sees it.
+  if (ctn_buffered_input(fd) == 0 && ::poll(&p, 1, 5000) != 1) return false;
   return SEED_TRAPPED({ s->go()->service_exports(s, 0); }) == nullptr;
 }
 

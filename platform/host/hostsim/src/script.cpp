@@ -78,6 +78,50 @@ std::optional<Datum> parseDatumToken(const std::string& token, std::string& erro
   return std::nullopt;
 }
 
+namespace {
+// The options of a stop event from words[i] on: "stmts A,B,C" (at most 3, "none" for none),
+// "text N", "listing N".
+bool parseStopOptions(const std::vector<std::string>& words, size_t i, Action& a, std::string& error) {
+  for (; i < words.size(); i += 2) {
+    const std::string& key = words[i];
+    if (i + 1 >= words.size()) {
+      error = key + " takes a value";
+      return false;
+    }
+    const std::string& value = words[i + 1];
+    if (key == "stmts") {
+      a.ownStatements = true;
+      a.statements.clear();
+      if (value == "none") continue;
+      size_t at = 0;
+      while (at <= value.size()) {
+        size_t comma = value.find(',', at);
+        std::string part = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        int v;
+        if (!toInt(part, v) || a.statements.size() == 3) {
+          error = "stmts takes up to three numbers separated by commas, or none";
+          return false;
+        }
+        a.statements.push_back(v);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+    } else if (key == "text" || key == "listing") {
+      int v;
+      if (!toInt(value, v) || v < 0) {
+        error = key + " takes a line number";
+        return false;
+      }
+      (key == "text" ? a.textLine : a.listingLine) = v;
+    } else {
+      error = "unknown stop option \"" + key + "\" (stmts, text, listing)";
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 std::optional<Action> parseEvent(const std::vector<std::string>& words, size_t from,
                                  std::string& error) {
   Action a;
@@ -91,26 +135,31 @@ std::optional<Action> parseEvent(const std::vector<std::string>& words, size_t f
     // flags (the ten stop-reason characters) and a statement
     a.detail = from + 1 < words.size() ? words[from + 1] : "0100000000";
     int stmt = 0;
-    if (from + 2 < words.size() && !toInt(words[from + 2], stmt)) {
-      error = "execution takes flags and a statement number";
-      return std::nullopt;
-    }
+    size_t next = from + 2;
+    if (next < words.size() && toInt(words[next], stmt)) ++next;
     a.numbers = {stmt};
+    if (!parseStopOptions(words, next, a, error)) return std::nullopt;
   } else if (a.text == "watch") {
-    for (size_t i = from + 1; i < words.size() && i < from + 4; ++i) {
-      int v;
-      if (!toInt(words[i], v)) {
-        error = "watch takes a watch number, a condition and an action";
-        return std::nullopt;
-      }
-      a.numbers.push_back(v);
-    }
+    size_t i = from + 1;
+    for (int v; i < words.size() && i < from + 4 && toInt(words[i], v); ++i) a.numbers.push_back(v);
     if (a.numbers.empty()) {
       error = "watch takes a watch number";
       return std::nullopt;
     }
     a.numbers.resize(3, 0);
     if (a.numbers[2] == 0) a.numbers[2] = 1;
+    if (!parseStopOptions(words, i, a, error)) return std::nullopt;
+  } else if (a.text == "raw") {
+    if (from + 1 >= words.size()) {
+      error = "raw takes a procedure of the interrupt line and its datums";
+      return std::nullopt;
+    }
+    a.callback = words[from + 1];
+    for (size_t k = from + 2; k < words.size(); ++k) {
+      auto d = parseDatumToken(words[k], error);
+      if (!d) return std::nullopt;
+      a.datums.push_back(*d);
+    }
   } else if (a.text == "exception") {
     if (from + 1 >= words.size() || words[from + 1].size() != 7) {
       error = "exception takes a 7-character message id and a text";

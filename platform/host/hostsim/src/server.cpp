@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
@@ -119,6 +121,7 @@ struct SessionState {
   bool ended = false;
   int pendingStep = 0;  // a step asked for at a stop: the next "Continue" carries it out
   bool endReported = true;  // "BndPgmTermNotify" 0 withdraws the report of the program's end
+  std::optional<std::vector<StackRow>> stackRows;  // the "stack" directive's rows, else the default
 
   const Program* runningProgram() const {
     auto it = programs.find(running);
@@ -182,8 +185,55 @@ std::vector<StackRow> stackAt(const Program& p, const Module& m, int stmt) {
   return rows;
 }
 
+// The rows sent with a stop or a CallStack reply: the script's, else the default ones.
+std::vector<StackRow> rowsAt(const Session& s, const Program& p, const Module& m, int stmt) {
+  return s.stackRows ? *s.stackRows : stackAt(p, m, stmt);
+}
+
+// "stack default", "stack none" or rows separated by ";" words, each
+// LEVEL KEY DICT STMT PROGRAM LIBRARY MODULE TYPE PROCEDURE ("-" for an empty name).
+std::string setStackRows(Session& s, const std::vector<std::string>& w) {
+  std::lock_guard<std::mutex> hold(s.m);
+  if (w.size() == 2 && w[1] == "default") {
+    s.stackRows.reset();
+    return "";
+  }
+  std::vector<StackRow> rows;
+  if (!(w.size() == 2 && w[1] == "none")) {
+    size_t i = 1;
+    while (i < w.size()) {
+      size_t stop = i;
+      while (stop < w.size() && w[stop] != ";") ++stop;
+      if (stop - i != 9) return "a stack row reads: LEVEL KEY DICT STMT PROGRAM LIBRARY MODULE TYPE PROCEDURE";
+      StackRow r;
+      int* numbers[] = {&r.level, &r.hostKey, &r.entryId, &r.statement};
+      for (int k = 0; k < 4; ++k) {
+        char* end = nullptr;
+        long v = std::strtol(w[i + static_cast<size_t>(k)].c_str(), &end, 10);
+        if (!end || *end) return "a stack row's first four words are numbers";
+        *numbers[k] = static_cast<int>(v);
+      }
+      auto name = [&](size_t k) { return w[i + k] == "-" ? std::string() : w[i + k]; };
+      r.program = name(4);
+      r.library = name(5);
+      r.module = name(6);
+      r.programKind = std::atoi(w[i + 7].c_str());
+      r.procedure = name(8);
+      rows.push_back(r);
+      i = stop + 1;
+    }
+  }
+  s.stackRows = rows;
+  return "";
+}
+
 // The datums of one stop event of the running program, or false when there is none to stop.
 bool buildEvent(Session& s, const Action& e, std::string& proc, Datums& out) {
+  if (e.text == "raw") {
+    proc = e.callback;
+    out = e.datums;
+    return true;
+  }
   if (e.text == "ended") {
     proc = "Bound_Program_Ended";
     s.ended = true;
@@ -201,11 +251,11 @@ bool buildEvent(Session& s, const Action& e, std::string& proc, Datums& out) {
   int stmt = e.text == "execution" && !e.numbers.empty() && e.numbers[0] > 0 ? e.numbers[0]
                                                                              : std::max(1, s.current);
   if (e.text == "execution") s.current = stmt;
-  std::vector<int> lines{stmt};
+  std::vector<int> lines = e.ownStatements ? e.statements : std::vector<int>{stmt};
   auto tail = [&] {
     out.push_back(Datum::integer(stmt));
-    out.push_back(Datum::integer(m->lineOf(kTextView, stmt)));
-    out.push_back(Datum::integer(m->lineOf(kListingView, stmt)));
+    out.push_back(Datum::integer(e.textLine >= 0 ? e.textLine : m->lineOf(kTextView, stmt)));
+    out.push_back(Datum::integer(e.listingLine >= 0 ? e.listingLine : m->lineOf(kListingView, stmt)));
   };
   if (e.text == "execution") {
     proc = "Execution_Stop";
@@ -220,7 +270,7 @@ bool buildEvent(Session& s, const Action& e, std::string& proc, Datums& out) {
     appendStopRecord(out, *p, *m, "1000000000", lines);
     appendMessageData(out, e.detail, "", e.datums.empty() ? "" : e.datums[0].str());
   }
-  appendStack(out, stackAt(*p, *m, stmt));
+  appendStack(out, rowsAt(s, *p, *m, stmt));
   return true;
 }
 
@@ -269,7 +319,7 @@ void onCallStack(Request& q) {
   const Program* rp = s.runningProgram();
   const Module* rm = rp ? rp->mainModule() : nullptr;
   if (rm && s.current > 0 && !s.ended)
-    appendStack(v, stackAt(*rp, *rm, s.current));
+    appendStack(v, rowsAt(s, *rp, *rm, s.current));
   else
     appendStack(v, {});
   q.ok(v);
@@ -656,8 +706,8 @@ void onChangeVariable(Request& q) {
 
 void onStackHeadings(Request& q) {
   Datums d;
-  for (const char* h : {"Level", "Key", "Entry", "Statement", "Program", "Library", "Module",
-                        "Procedure"})
+  for (const char* h : {"Level", "Key", "Program", "Procedure", "Statement", "Type", "Library",
+                        "Module"})
     d.push_back(Datum::text(h));
   q.ok(d);
 }
@@ -940,6 +990,11 @@ std::string Simulator::command(const std::string& line) {
     std::lock_guard<std::mutex> hold(lock_);
     refuseSignons_ = std::max(0, n);
     return "";
+  }
+  if (w[0] == "stack") {
+    auto s = latestSession();
+    if (!s) return "no session is signed on";
+    return setStackRows(*s, w);
   }
   if (w[0] == "event") {
     std::string error;

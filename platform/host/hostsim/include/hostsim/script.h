@@ -22,6 +22,11 @@ struct Action {
   std::string detail;    // Failure: message text
   std::vector<Datum> datums;  // Reply, Call: the datums after the callback; Event: its arguments
   std::vector<int> numbers;   // Event: watch number, condition, action
+  // Event (execution, watch): the record's statement numbers in place of the one the program
+  // stands at, and the text and listing lines in place of the module's (-1: the module's).
+  bool ownStatements = false;
+  std::vector<int> statements;
+  int textLine = -1, listingLine = -1;
   // Whether the action stands in for the usual reply (the others come before it or after).
   bool terminal() const {
     return kind != Message && kind != Delay && kind != Event && kind != Call;
@@ -38,7 +43,8 @@ struct Rule {
 std::optional<Datum> parseDatumToken(const std::string& token, std::string& error);
 
 // Parses an event word and its arguments: "execution [flags [stmt]]", "watch N [condition
-// [action]]", "exception MSGID text...", "ended", "message text...".
+// [action]]" (both then optionally "stmts A,B,C" or "stmts none", "text N", "listing N"),
+// "exception MSGID text...", "ended", "message text...", "raw PROCEDURE DATUM...".
 std::optional<Action> parseEvent(const std::vector<std::string>& words, size_t from,
                                  std::string& error);
 
