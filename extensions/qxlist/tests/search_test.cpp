@@ -257,6 +257,38 @@ TEST_F(SearchTest, HostRunSendsTheCommandAndAFailureLeavesAnEmptyList) {
   EXPECT_EQ(boxIds(), std::vector<std::string>{"ZRN1160E"});
 }
 
+TEST_F(SearchTest, HostRunListsTheMembersWithHits) {
+  ASSERT_TRUE(host::testing::freshServer("SYS1"));
+  auto config = host::loadServer("SYS1");
+  config->initialLibraryList.current = "QGPL";
+  config->initialLibraryList.user.push_back("LIB");
+  ASSERT_TRUE(host::saveServer(*config));
+  host::resetJobs();
+  ASSERT_TRUE(host::createLibrary("SYS1", "LIB"));
+  ASSERT_TRUE(host::createFile("SYS1", "LIB", "QRPGSRC", host::FileDescription{}));
+  for (const auto& [m, text] : std::vector<std::pair<std::string, std::string>>{
+           {"PAY01", "     C   EVAL X = 1\n     C   it's payday\n"}, {"PAY02", "nothing\n"}}) {
+    auto records = host::textToRecords(text, 92, 37, false, "261227");
+    ASSERT_TRUE(records);
+    ASSERT_TRUE(host::writeMember("SYS1", "LIB", "QRPGSRC", m, *records));
+  }
+  SearchState s;
+  s.searchServer = "SYS1";
+  s.searchString = "IT'S";
+  s.hostFile = "QRPGSRC";
+  SearchFlags f;
+  SearchOutcome o = qxlist::runSearch(s, f);
+  ASSERT_EQ(o.kind, SearchOutcome::hostLoaded);
+  EXPECT_EQ(o.eventsFile, "<SYS1>QGPL/ZRNEVENT(ZRNEVENT)");
+  EXPECT_EQ(f.stopNotPossible.load(), 1);
+  qxlist::finishSearch(w(), s, o);
+  const std::vector<std::string> t = tree(&w());
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0], "<SYS1>LIB/QRPGSRC(PAY01)");
+  EXPECT_NE(t[1].find("C   it's payday"), std::string::npos) << t[1];
+  EXPECT_EQ(w().viewText(), "IT'S");
+}
+
 TEST_F(SearchTest, AnOldEventsMemberGoesBeforeTheCommandRuns) {
   ASSERT_TRUE(host::testing::freshServer("SYS1"));
   auto config = host::loadServer("SYS1");
