@@ -7,6 +7,7 @@
 #include "corvel/controls.h"
 #include "corvel/event.h"
 #include "corvel/frame.h"
+#include "corvel/graphics.h"
 #include "toolset/infoarea.h"
 #include "toolset/progress.h"
 
@@ -60,6 +61,7 @@ class ListDialog : public corvel::IFrameWindow {
   uint32_t* caller_;
   uint32_t saved_[2] = {0, 0};
   std::unique_ptr<corvel::ITitle> title_;
+  corvel::IFont dialogFont_;
   std::unique_ptr<myInfoArea> info_;
   std::unique_ptr<corvel::IMultiCellCanvas> client_;
   std::unique_ptr<corvel::ISetCanvas> buttons_;

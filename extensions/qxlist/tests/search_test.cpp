@@ -436,10 +436,18 @@ TEST_F(SearchTest, FindDialogOkFollowsItsField) {
   qxlist::loadEventsFile(w(), work + "/e.evt");
   boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
     auto& d = dynamic_cast<qxlist::FindInListDialog&>(frame);
+    // The desktop's default font, as a new frame has it, on the dialog and its canvas.
+    const corvel::IFont gui = corvel::IFrameWindow("plain").font();
+    EXPECT_EQ(d.font().name(), gui.name());
+    EXPECT_EQ(d.font().pointSize(), gui.pointSize());
+    EXPECT_EQ(d.canvas().font().name(), gui.name());
+    // OK follows the field; Cancel is a tab stop only while OK is greyed.
     ASSERT_TRUE(corvel::testkit::enterField(frame, 1018, ""));
     EXPECT_FALSE(d.button(1)->isEnabled());
+    EXPECT_TRUE(d.button(2)->isTabStop());
     ASSERT_TRUE(corvel::testkit::enterField(frame, 1018, "b"));
     EXPECT_TRUE(d.button(1)->isEnabled());
+    EXPECT_FALSE(d.button(2)->isTabStop());
     ASSERT_TRUE(corvel::testkit::enterField(frame, 1018, "betax"));
     d.ok();
   });
@@ -472,6 +480,10 @@ TEST_F(SearchTest, EventsFilesDialogStoresAtMost99NamesAndCancelKeepsEdits) {
   e.openedFiles = qxlist::joinNames({"a", "b", "a"});
   boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
     auto& d = dynamic_cast<qxlist::EventsFilesDialog&>(frame);
+    EXPECT_FALSE(d.button(2)->isTabStop());  // an entry: OK can be pressed
+    ASSERT_TRUE(corvel::testkit::enterField(frame, 1004, "  "));
+    EXPECT_FALSE(d.button(1)->isEnabled());
+    EXPECT_TRUE(d.button(2)->isTabStop());
     d.names().select(0);
     d.button1005();  // removes both "a"
     d.cancel();
