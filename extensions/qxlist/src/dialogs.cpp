@@ -105,6 +105,11 @@ void ListDialog::finish(int result) {
 
 void ListDialog::ok() { finish(1); }
 
+void ListDialog::ownerGone() {
+  ownerGone_ = true;
+  finish(2);
+}
+
 void ListDialog::cancel() {
   if (caller_) {
     caller_[0] = saved_[0];
@@ -270,10 +275,12 @@ void runDialog(listwindow& w, ListDialog*& slot, const std::function<ListDialog*
   }
   std::unique_ptr<ListDialog> d(make());
   slot = d.get();
+  const std::weak_ptr<void> alive = w.life();
   QuilDialogUp(1);
   d->showModally();
   QuilDialogUp(0);
   d.reset();
+  if (alive.expired()) return;  // the window went while the dialog ran, its pointer with it
   slot = nullptr;
   // The list window gets the focus back, its tree the keys.
   if (w.isVisible()) w.showWindow(true);

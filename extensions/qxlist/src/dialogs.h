@@ -41,6 +41,9 @@ class ListDialog : public corvel::IFrameWindow {
   int dialogResult() const { return result_; }
   void finish(int result);
   listwindow& window() const { return *owner_; }
+  // The list window is being destroyed: the dialog ends with 2 and touches the window no more.
+  virtual void ownerGone();
+  bool isOwnerGone() const { return ownerGone_; }
   myInfoArea& info() { return *info_; }
   corvel::IMultiCellCanvas& canvas() { return *client_; }
   corvel::ISetCanvas& buttons() { return *buttons_; }
@@ -68,6 +71,7 @@ class ListDialog : public corvel::IFrameWindow {
   std::vector<std::unique_ptr<corvel::IPushButton>> buttonList_;
   std::unique_ptr<Handler> handler_;
   int result_ = 0;
+  bool ownerGone_ = false;
 };
 
 class FindInListDialog : public ListDialog {
@@ -112,6 +116,7 @@ class SearchDialog : public ListDialog {
   void updateControls() override;
   virtual void serverChanged();
   virtual void columnModeChanged(unsigned long id);
+  void ownerGone() override;
 
   // Fills the controls from the window's search state.
   void fill(const SearchState& s);

@@ -36,17 +36,11 @@ std::string fromSecondWord(const std::string& parms) {
   return rest == std::string::npos ? std::string() : parms.substr(rest);
 }
 
+// A window's open dialog goes with it.
 int closeWindows() {
-  int rc = 0;
-  for (listwindow** w : {&listwindow::errorList, &listwindow::searchWindow}) {
-    if (!*w) continue;
-    if ((*w)->hasOpenDialog()) {
-      rc = -1;
-      continue;
-    }
+  for (listwindow** w : {&listwindow::errorList, &listwindow::searchWindow})
     delete *w;  // clears its own pointer
-  }
-  return rc;
+  return 0;
 }
 
 int dispatch(const std::string& parms) {

@@ -492,6 +492,37 @@ TEST_F(SearchTest, EventsFilesDialogStoresAtMost99NamesAndCancelKeepsEdits) {
   EXPECT_EQ(qxlist::splitNames(e.openedFiles), std::vector<std::string>{"b"});
 }
 
+TEST_F(SearchTest, AWindowThatGoesTakesItsOpenDialogWithIt) {
+  run("LIST SHOWERR");
+  qxlist::listwindow& e = *errorList();
+  bool closed = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    EXPECT_EQ(run("LIST CLOSE"), 0);  // not refused while the dialog is open
+    closed = !frame.isVisible() && !errorList();
+  });
+  e.runCommand(1004);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(qxlist::listwindow::errorList, nullptr);
+
+  // A search under way: its window goes while the progress window shows; nothing is loaded.
+  qxlist::listwindow::searchWindow = new qxlist::listwindow(corvel::IWindow::desktopWindow(), nullptr, 1);
+  w().search.searchDirectory = src;
+  boxes->answerDialogAsUser(1, {{1024, "needle"}, {1034, "*.c"}, {1059, work + "/found.evt"}});
+  bool stopped = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& progress) {
+    auto* dialog = dynamic_cast<qxlist::SearchDialog*>(w().searchDialog);
+    ASSERT_NE(dialog, nullptr);
+    run("LIST CLOSE");
+    stopped = dialog->flags.searchStopped.load() == 1;
+    corvel::testkit::waitFor([&] { return !progress.isVisible(); }, 5000);
+  });
+  qxlist::listwindow::searchWindow->runCommand(1003);
+  FindStringGlobal_stopSearch = 0;
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(qxlist::listwindow::searchWindow, nullptr);
+  EXPECT_TRUE(boxIds().empty()) << "no 1209 for a window that went";
+}
+
 TEST_F(SearchTest, CancelWritesTheCallersWordsBack) {
   run("LIST SHOWERR");
   uint32_t value[2] = {7, 9};
