@@ -14,7 +14,9 @@
 #include "vant_testing/home.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace listtest {
@@ -92,6 +94,35 @@ TEST_F(SearchTest, FilterSplitsPathAndPatternAndOtherOptionsAreStored) {
   EXPECT_EQ(w().search.caseSensitive, 0);
   EXPECT_EQ(qxlist::parseSearchOptions(w(), "x -FILTER x"), 2);
   EXPECT_EQ(w().search.searchDirectory, "");
+  // The dialog's Search then waits for a directory.
+  bool checked = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    auto& d = dynamic_cast<qxlist::SearchDialog&>(frame);
+    checked = true;
+    EXPECT_FALSE(d.button(1)->isEnabled());
+    ASSERT_TRUE(corvel::testkit::enterField(frame, 1032, "/"));
+    EXPECT_TRUE(d.button(1)->isEnabled());
+    d.cancel();
+  });
+  w().runCommand(1003);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(SearchTest, HelpStartsTheBookViewerAndChangesNothing) {
+  // A stand-in viewer along PATH writes down what it was started with.
+  const std::string bin = work + "/bin", got = work + "/vistel.args";
+  ::mkdir(bin.c_str(), 0700);
+  write(bin + "/vistel", "#!/bin/sh\nprintf '%s|' \"$@\" > " + got + ".part && mv " + got + ".part " + got + "\n");
+  ::chmod((bin + "/vistel").c_str(), 0700);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+  w().search = SearchState();
+  EXPECT_EQ(qxlist::parseSearchOptions(w(), "needle -COL 5 -?"), 0);
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(w().search.searchString, "");
+  EXPECT_EQ(w().search.columnMode, 1);
+  corvel::testkit::waitFor([&] { return ::access(got.c_str(), F_OK) == 0; }, 5000);
+  EXPECT_EQ(read(got), "ZRNGSQMW.INF|Multi-File Search|");
 }
 
 TEST_F(SearchTest, OpenLoadsTheEventsFileAndAnswersOne) {
@@ -171,6 +202,14 @@ TEST_F(SearchTest, LocalRunSumsTheSpecificationsAndReadsListFiles) {
   s.searchDirectory += "/";
   SearchFlags f2;
   EXPECT_EQ(qxlist::searchLocalFiles(s, f2).total, 5);
+
+  // A quoted specification with a blank is one word.
+  write(src + "/my file.c", "needle\n");
+  SearchFlags fq;
+  SearchOutcome q = qxlist::searchLocalFiles(local("\"my file.c\" "), fq);
+  EXPECT_EQ(q.total, 1);
+  EXPECT_EQ(q.files, 1);
+  ::unlink((src + "/my file.c").c_str());
 
   // "@l": l in the search directory, each line a specification as written.
   write(src + "/l", src + "/b.c\n" + src + "/c.h\n");
@@ -310,6 +349,11 @@ TEST_F(SearchTest, AnOldEventsMemberGoesBeforeTheCommandRuns) {
   EXPECT_FALSE(host::memberExists("SYS1", "QGPL", "ZRNEVENT", "ZRNEVENT"));
   EXPECT_EQ(o.kind, SearchOutcome::hostEmpty);
   EXPECT_EQ(f.stopNotPossible.load(), 0);
+  events("e.evt", {"FILEID  0 1 0 6 /x/a.c", "ERROR   0 1 1 1 1 1 1 3 VANTFIND I 0 3 old", "FILEEND 0 1 000000"});
+  qxlist::loadEventsFile(w(), work + "/e.evt");
+  qxlist::finishSearch(w(), s, o);
+  EXPECT_TRUE(tree(&w()).empty()) << "no stale results";
+  EXPECT_NE(w().status().find(qxlist::listText(1285)), std::string::npos) << w().status();
 }
 
 TEST_F(SearchTest, ABadHostNameSendsNothing) {
