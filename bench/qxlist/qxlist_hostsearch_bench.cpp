@@ -1,8 +1,8 @@
 // Times the search window's host search: FNDSTRZEK over 1,000 members of 1,000 records in the
 // emulated host (runHostSearch: the old events member deleted, the command run, its events
-// member found), the events member loaded into the window; against grep -c over the same text
-// as 1,000 local files. Case ignored against grep -ci, and CASE(*MATCH) against grep -c; best of
-// three.
+// member found), and that with the events member loaded into the window; against grep -c over
+// the same text as 1,000 local files. Case ignored against grep -ci, and CASE(*MATCH) against
+// grep -c; best of three.
 #include "../common/editor_bench.h"
 #include "../common/host_bench.h"
 #include "list.h"
@@ -92,11 +92,15 @@ int main() {
     s.caseSensitive = matchCase;
     const std::string command = qxlist::buildHostFileSearch(s);
     long entries = 0;
-    double ours = bench::bestOf3([&] {
+    // The command's run (the old member deleted, FNDSTRZEK, its member found) and that run with
+    // the events member loaded into the window.
+    double run = 1e30;
+    double loaded = bench::bestOf3([&] {
       qxlist::SearchFlags flags;
+      auto t0 = bench::Clock::now();
       qxlist::SearchOutcome o = qxlist::runHostSearch("BENCH", command, flags);
-      if (o.kind != qxlist::SearchOutcome::hostLoaded) return false;
-      if (!qxlist::loadEventsFile(*w, o.eventsFile)) return false;
+      run = std::min(run, bench::ms(bench::Clock::now() - t0));
+      if (o.kind != qxlist::SearchOutcome::hostLoaded || !qxlist::loadEventsFile(*w, o.eventsFile)) return false;
       entries = w->container().messageCount;
       return entries > 0;
     });
@@ -105,11 +109,12 @@ int main() {
     grep.push_back("CustNo");
     grep.insert(grep.end(), files.begin(), files.end());
     double theirs = bench::bestOf3([&] { return bench::runTool(grep); });
+    const char* tool = matchCase ? "grep -c" : "grep -ci";
     std::printf("%-58s %9.1f ms   %-8s %9.1f ms   ratio %.2f   (%ld hit lines of %ld)\n",
-                matchCase ? "host search of 1,000 members, CASE(*MATCH), loaded"
-                          : "host search of 1,000 members, case ignored, loaded",
-                ours, matchCase ? "grep -c" : "grep -ci", theirs, theirs > 0 ? ours / theirs : 0.0, entries,
-                expected[matchCase]);
+                matchCase ? "host FNDSTRZEK of 1,000 members, CASE(*MATCH)" : "host FNDSTRZEK of 1,000 members, case ignored",
+                run, tool, theirs, theirs > 0 ? run / theirs : 0.0, entries, expected[matchCase]);
+    std::printf("%-58s %9.1f ms   %-8s %9.1f ms   ratio %.2f\n", "  the same, events member loaded into the window", loaded,
+                tool, theirs, theirs > 0 ? loaded / theirs : 0.0);
     std::fflush(stdout);
   }
   delete w;

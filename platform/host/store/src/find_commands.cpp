@@ -4,6 +4,7 @@
 #include "host/convert.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,7 +196,8 @@ bool onlyKeywords(const FindCommand& c, std::initializer_list<std::string_view> 
 
 // ---- Searching ------------------------------------------------------------------------------------
 // The string in the host's code page, compared with the records' bytes as they are stored; without
-// *MATCH both sides go through a table that upper-cases the letters a-z.
+// *MATCH both sides go through a table that upper-cases the letters a-z (a Horspool search over
+// the folded bytes, which skips most of them unread).
 class RecordSearch {
  public:
   RecordSearch(const Options& o, int ccsid) : from_(o.from), to_(o.to), fold_(!o.matchCase), ccsid_(ccsid) {
@@ -208,22 +210,35 @@ class RecordSearch {
     pattern_ = toHostText(o.string, ccsid);
     if (fold_)
       for (char& c : pattern_) c = static_cast<char>(upper_[static_cast<unsigned char>(c)]);
+    const std::size_t m = pattern_.size();
+    shift_.fill(m);
+    for (std::size_t i = 0; i + 1 < m; ++i)
+      for (int b = 0; b < 256; ++b)
+        if (upper_[b] == static_cast<unsigned char>(pattern_[i])) shift_[b] = m - 1 - i;
   }
 
-  // The 1-based data column of the first match wholly inside the columns, or 0.
-  std::size_t find(const char* data, std::size_t size) {
+  // The first match in [from, n), or null.
+  const char* next(const char* data, std::size_t n, std::size_t from) const {
+    const std::size_t m = pattern_.size();
+    if (from >= n || n - from < m) return nullptr;
+    if (!fold_) return static_cast<const char*>(::memmem(data + from, n - from, pattern_.data(), m));
+    const auto* p = reinterpret_cast<const unsigned char*>(pattern_.data());
+    const auto* h = reinterpret_cast<const unsigned char*>(data);
+    for (std::size_t i = from; i + m <= n; i += shift_[h[i + m - 1]]) {
+      if (upper_[h[i + m - 1]] != p[m - 1]) continue;
+      std::size_t k = 0;
+      while (k + 1 < m && upper_[h[i + k]] == p[k]) ++k;
+      if (k + 1 >= m) return data + i;
+    }
+    return nullptr;
+  }
+  // The 1-based data column of the first match wholly inside the columns of one record's data,
+  // or 0.
+  std::size_t find(const char* data, std::size_t size) const {
     const std::size_t lo = static_cast<std::size_t>(from_ - 1);
     const std::size_t hi = to_ > 0 ? std::min(size, static_cast<std::size_t>(to_)) : size;
-    if (lo >= hi || hi - lo < pattern_.size()) return 0;
-    const char* window = data + lo;
-    const std::size_t n = hi - lo;
-    if (fold_) {
-      folded_.resize(n);
-      for (std::size_t i = 0; i < n; ++i) folded_[i] = static_cast<char>(upper_[static_cast<unsigned char>(window[i])]);
-      window = folded_.data();
-    }
-    const void* at = ::memmem(window, n, pattern_.data(), pattern_.size());
-    return at ? lo + static_cast<std::size_t>(static_cast<const char*>(at) - window) + 1 : 0;
+    const char* at = lo < hi ? next(data, hi, lo) : nullptr;
+    return at ? static_cast<std::size_t>(at - data) + 1 : 0;
   }
   std::size_t length() const { return pattern_.size(); }
   int ccsid() const { return ccsid_; }
@@ -233,7 +248,8 @@ class RecordSearch {
   bool fold_;
   int ccsid_;
   std::array<unsigned char, 256> upper_{};
-  std::string pattern_, folded_;
+  std::array<std::size_t, 256> shift_{};
+  std::string pattern_;
 };
 
 // The events file the hits make: a new processor block every 99 files, since readers keep the
@@ -275,16 +291,19 @@ bool readBytes(const std::string& path, std::string& out) {
   out.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
   }
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
   ::close(fd);
   return true;
 }
@@ -297,18 +316,23 @@ void searchMember(const std::string& server, const std::string& lib, const std::
   const std::string path = serverDirectory(server) + "/" + lib + "/" + file + "/" + member + ".MBR";
   if (!readBytes(path, bytes)) return;
   const std::size_t length = static_cast<std::size_t>(recordLength), data = length - 12;
+  bytes.resize(bytes.size() / length * length);
+  // The whole member is searched at once; only a record that holds a match somewhere is looked
+  // at again with its columns.
+  const char* compared = bytes.data();
   bool any = false;
-  std::size_t line = 0;
-  for (std::size_t at = 0; at + length <= bytes.size(); at += length) {
-    ++line;
-    const std::size_t column = search.find(bytes.data() + at + 12, data);
-    if (!column) continue;
-    if (!any) events.beginFile(name);
-    any = true;
-    std::string text = fromHostText(std::string_view(bytes).substr(at + 12, data), search.ccsid());
-    text.erase(text.find_last_not_of(' ') + 1);
-    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
-    events.hit(line, column, search.length(), text);
+  for (const char* at = search.next(compared, bytes.size(), 0); at;) {
+    const std::size_t record = static_cast<std::size_t>(at - compared) / length, start = record * length;
+    const std::size_t column = search.find(compared + start + 12, data);
+    if (column) {
+      if (!any) events.beginFile(name);
+      any = true;
+      std::string text = fromHostText(std::string_view(bytes).substr(start + 12, data), search.ccsid());
+      text.erase(text.find_last_not_of(' ') + 1);
+      std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
+      events.hit(record + 1, column, search.length(), text);
+    }
+    at = search.next(compared, bytes.size(), start + length);
   }
   if (any) events.endFile();
 }
