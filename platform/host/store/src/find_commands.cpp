@@ -499,6 +499,8 @@ std::string commandWord(std::string_view text) {
 
 bool isFindCommand(std::string_view word) { return word == "FNDSTRZEK" || word == "FNDSTRPART"; }
 
+bool parsesAsFindCommand(std::string_view text) { return Parser(text).command().has_value(); }
+
 Outcome runFindCommand(Job& job, std::string_view text) {
   auto c = Parser(text).command();
   if (!c) return syntaxError(commandWord(text));

@@ -14,6 +14,8 @@ using namespace platform::host;
 // The command word of a command text, upper-cased; empty when the text has none.
 std::string commandWord(std::string_view text);
 bool isFindCommand(std::string_view word);
+// Whether the find commands' parser takes the text (its fuzz target's entry).
+bool parsesAsFindCommand(std::string_view text);
 // Runs FNDSTRZEK or FNDSTRPART in the job (whose mutex the caller holds).
 Outcome runFindCommand(Job& job, std::string_view text);
 
