@@ -326,6 +326,20 @@ TEST_F(SearchTest, HostRunListsTheMembersWithHits) {
   EXPECT_EQ(t[0], "<SYS1>LIB/QRPGSRC(PAY01)");
   EXPECT_NE(t[1].find("C   it's payday"), std::string::npos) << t[1];
   EXPECT_EQ(w().viewText(), "IT'S");
+
+  // A parts search: the parts that hold the string, as library parts of the server.
+  ASSERT_TRUE(host::saveLibraryPart("SYS1", {"PRJ/GRP/RPG/PAY01", "RPG", "LIB/QRPGSRC(PAY01)", ""}));
+  ASSERT_TRUE(host::saveLibraryPart("SYS1", {"PRJ/GRP/RPG/PAY02", "RPG", "LIB/QRPGSRC(PAY02)", ""}));
+  s.searchServer = "SYS1/KVD";
+  s.partProject = "PRJ";
+  s.partGroup = "GRP";
+  SearchFlags fp;
+  SearchOutcome p = qxlist::runSearch(s, fp);
+  ASSERT_EQ(p.kind, SearchOutcome::hostLoaded);
+  qxlist::finishSearch(w(), s, p);
+  const std::vector<std::string> parts = tree(&w());
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0], "<SYS1/KVD>PRJ/GRP/RPG/PAY01");
 }
 
 TEST_F(SearchTest, AnOldEventsMemberGoesBeforeTheCommandRuns) {
