@@ -36,11 +36,18 @@ std::string fromSecondWord(const std::string& parms) {
   return rest == std::string::npos ? std::string() : parms.substr(rest);
 }
 
-// A window's open dialog goes with it.
+// A window whose dialog is open stays; the other goes all the same.
 int closeWindows() {
-  for (listwindow** w : {&listwindow::errorList, &listwindow::searchWindow})
+  int rc = 0;
+  for (listwindow** w : {&listwindow::errorList, &listwindow::searchWindow}) {
+    if (!*w) continue;
+    if ((*w)->hasOpenDialog()) {
+      rc = -1;
+      continue;
+    }
     delete *w;  // clears its own pointer
-  return 0;
+  }
+  return rc;
 }
 
 int dispatch(const std::string& parms) {

@@ -551,11 +551,22 @@ TEST_F(SearchTest, EventsFilesDialogStoresAtMost99NamesAndCancelKeepsEdits) {
 }
 
 TEST_F(SearchTest, AWindowThatGoesTakesItsOpenDialogWithIt) {
+  // LIST CLOSE leaves a window whose dialog is open, and closes the other.
+  run("LIST SHOWERR");
+  bool refused = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    refused = list("CLOSE") == -1 && qxlist::listwindow::searchWindow == &w() && !errorList();
+    dynamic_cast<qxlist::ListDialog&>(frame).cancel();
+  });
+  w().runCommand(1012);
+  EXPECT_TRUE(refused);
+
+  // Destroyed all the same (the editor's last document ends), the window dismisses its dialog.
   run("LIST SHOWERR");
   qxlist::listwindow& e = *errorList();
   bool closed = false;
   boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
-    EXPECT_EQ(run("LIST CLOSE"), 0);  // not refused while the dialog is open
+    delete qxlist::listwindow::errorList;
     closed = !frame.isVisible() && !errorList();
   });
   e.runCommand(1004);
@@ -570,7 +581,7 @@ TEST_F(SearchTest, AWindowThatGoesTakesItsOpenDialogWithIt) {
   boxes->actOnDialog([&](corvel::IFrameWindow& progress) {
     auto* dialog = dynamic_cast<qxlist::SearchDialog*>(w().searchDialog);
     ASSERT_NE(dialog, nullptr);
-    run("LIST CLOSE");
+    delete qxlist::listwindow::searchWindow;
     stopped = dialog->flags.searchStopped.load() == 1;
     corvel::testkit::waitFor([&] { return !progress.isVisible(); }, 5000);
   });
