@@ -13,11 +13,13 @@
 #include "search/findstring.h"
 #include "vant_testing/home.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace listtest {
 namespace {
@@ -227,6 +229,35 @@ TEST_F(SearchTest, AStoppedRunLoadsNothingAndShowsNoMessage) {
   EXPECT_EQ(f.searchDone.load(), 1);
   qxlist::finishSearch(w(), local("*.c"), o);
   EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(w().container().eventsFileName.empty());
+}
+
+TEST_F(SearchTest, StopBetweenTwoSpecificationsLoadsNothing) {
+  // The second specification is a list file that is a FIFO: the run waits at its first line
+  // until the first specification's hits are in the events file and Stop has been pressed.
+  const std::string fifo = src + "/l";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int hold = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(hold, 0);
+  SearchFlags f;
+  SearchOutcome o;
+  o.kind = SearchOutcome::local;
+  std::thread run([&] { o = qxlist::runSearch(local("a.c @l"), f); });
+  const bool first = corvel::testkit::waitFor(
+      [&] { return read(work + "/found.evt").find("FILEEND") != std::string::npos; }, 5000);
+  f.searchStopped = 1;
+  const std::string line = src + "/b.c\n";
+  EXPECT_EQ(::write(hold, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(hold);
+  run.join();
+  ::unlink(fifo.c_str());
+  EXPECT_TRUE(first) << "the first specification was searched";
+  const std::string evt = read(work + "/found.evt");
+  EXPECT_EQ(evt.find("FILEID"), evt.rfind("FILEID")) << "the list's line was not searched:\n" << evt;
+  EXPECT_EQ(o.kind, SearchOutcome::stopped);
+  EXPECT_EQ(f.searchDone.load(), 1);
+  qxlist::finishSearch(w(), local("a.c @l"), o);
+  EXPECT_TRUE(shown.empty()) << "no 1209";
   EXPECT_TRUE(w().container().eventsFileName.empty());
 }
 
