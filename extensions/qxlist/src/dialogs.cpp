@@ -69,6 +69,12 @@ ListDialog::ListDialog(unsigned long id, listwindow* owner, uint32_t* callerValu
   handler_ = std::make_unique<Handler>(*this);
   title_ = std::make_unique<corvel::ITitle>(this, titleId ? listText(titleId) : std::string());
   if (titleId) setTitleText(titleId);
+  // The desktop's default GUI font, which a new frame has, rebuilt from its face (at most 32
+  // characters) and point size.
+  const corvel::IFont gui = font();
+  dialogFont_ = corvel::IFont(gui.name().substr(0, 32), gui.pointSize());
+  setFont(dialogFont_);
+  client_->setFont(dialogFont_);
   setClient(client_.get());
   buttons_ = std::make_unique<corvel::ISetCanvas>(1014, client_.get(), client_.get());
   info_->setExtensionHeight(info_->minimumHeight() + 5);
@@ -98,6 +104,11 @@ void ListDialog::finish(int result) {
 }
 
 void ListDialog::ok() { finish(1); }
+
+void ListDialog::ownerGone() {
+  ownerGone_ = true;
+  finish(2);
+}
 
 void ListDialog::cancel() {
   if (caller_) {
@@ -155,6 +166,8 @@ FindInListDialog::FindInListDialog(listwindow* owner) : ListDialog(1016, owner, 
 void FindInListDialog::updateControls() {
   const bool any = !field_->text().empty();
   if (auto* b = button(1)) b->enable(any);
+  // With OK greyed Tab must still reach a button.
+  if (auto* b = button(2)) b->enableTabStop(!any);
 }
 
 void FindInListDialog::ok() {
@@ -196,6 +209,7 @@ EventsFilesDialog::EventsFilesDialog(listwindow* owner, uint32_t* callerValue)
 void EventsFilesDialog::updateControls() {
   const bool text = trim(names_->text()) != "";
   if (auto* b = button(1)) b->enable(text);
+  if (auto* b = button(2)) b->enableTabStop(!text);
   if (auto* b = button(1005)) b->enable(names_->selection() != corvel::IComboBox::notFound);
   if (auto* b = button(1006)) b->enable(names_->count() > 0);
 }
@@ -261,10 +275,12 @@ void runDialog(listwindow& w, ListDialog*& slot, const std::function<ListDialog*
   }
   std::unique_ptr<ListDialog> d(make());
   slot = d.get();
+  const std::weak_ptr<void> alive = w.life();
   QuilDialogUp(1);
   d->showModally();
   QuilDialogUp(0);
   d.reset();
+  if (alive.expired()) return;  // the window went while the dialog ran, its pointer with it
   slot = nullptr;
   // The list window gets the focus back, its tree the keys.
   if (w.isVisible()) w.showWindow(true);

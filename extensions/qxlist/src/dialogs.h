@@ -7,6 +7,7 @@
 #include "corvel/controls.h"
 #include "corvel/event.h"
 #include "corvel/frame.h"
+#include "corvel/graphics.h"
 #include "toolset/infoarea.h"
 #include "toolset/progress.h"
 
@@ -40,6 +41,9 @@ class ListDialog : public corvel::IFrameWindow {
   int dialogResult() const { return result_; }
   void finish(int result);
   listwindow& window() const { return *owner_; }
+  // The list window is being destroyed: the dialog ends with 2 and touches the window no more.
+  virtual void ownerGone();
+  bool isOwnerGone() const { return ownerGone_; }
   myInfoArea& info() { return *info_; }
   corvel::IMultiCellCanvas& canvas() { return *client_; }
   corvel::ISetCanvas& buttons() { return *buttons_; }
@@ -60,12 +64,14 @@ class ListDialog : public corvel::IFrameWindow {
   uint32_t* caller_;
   uint32_t saved_[2] = {0, 0};
   std::unique_ptr<corvel::ITitle> title_;
+  corvel::IFont dialogFont_;
   std::unique_ptr<myInfoArea> info_;
   std::unique_ptr<corvel::IMultiCellCanvas> client_;
   std::unique_ptr<corvel::ISetCanvas> buttons_;
   std::vector<std::unique_ptr<corvel::IPushButton>> buttonList_;
   std::unique_ptr<Handler> handler_;
   int result_ = 0;
+  bool ownerGone_ = false;
 };
 
 class FindInListDialog : public ListDialog {
@@ -110,6 +116,7 @@ class SearchDialog : public ListDialog {
   void updateControls() override;
   virtual void serverChanged();
   virtual void columnModeChanged(unsigned long id);
+  void ownerGone() override;
 
   // Fills the controls from the window's search state.
   void fill(const SearchState& s);

@@ -36,6 +36,7 @@ std::string fromSecondWord(const std::string& parms) {
   return rest == std::string::npos ? std::string() : parms.substr(rest);
 }
 
+// A window whose dialog is open stays; the other goes all the same.
 int closeWindows() {
   int rc = 0;
   for (listwindow** w : {&listwindow::errorList, &listwindow::searchWindow}) {

@@ -216,6 +216,9 @@ class listwindow : public corvel::IFrameWindow {
   ListDialog* eventsDialog = nullptr;  // the open dialogs, at most one of each
   ListDialog* findDialog = nullptr;
   ListDialog* searchDialog = nullptr;
+  // Expires with the window: the opener of a dialog sees from it whether the window went while
+  // the dialog ran.
+  std::weak_ptr<void> life() const { return life_; }
 
  private:
   void readSettings();
@@ -238,6 +241,7 @@ class listwindow : public corvel::IFrameWindow {
   class Commands;
   std::unique_ptr<Commands> commands_;
   bool flyAttached_ = false;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace qxlist

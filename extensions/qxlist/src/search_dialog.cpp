@@ -323,8 +323,16 @@ void SearchDialog::ok() {
     progress.showModally();  // closes at its first tick after the run
   }
   run.join();  // the run sets searchDone on every path
+  if (isOwnerGone()) return;
   ran = true;
   finish(1);
+}
+
+void SearchDialog::ownerGone() {
+  // A local run stops at its next check; a host run ends by itself, and its progress window
+  // closes at the tick after it.
+  SearchProgress::stopSearch(flags);
+  ListDialog::ownerGone();
 }
 
 void SearchDialog::cancel() {
@@ -380,6 +388,7 @@ void openSearchDialog(listwindow& w) {
   }
   auto d = std::make_unique<SearchDialog>(&w);
   w.searchDialog = d.get();
+  const std::weak_ptr<void> alive = w.life();
   QuilDialogUp(1);
   if (w.search.searchDirectory == " ") w.search.searchDirectory = rest(query("DIRECTORY"));
   d->fill(w.search);
@@ -389,6 +398,7 @@ void openSearchDialog(listwindow& w) {
   const SearchState used = d->used;
   const SearchOutcome outcome = d->outcome;
   d.reset();
+  if (alive.expired()) return;  // the window went while the dialog ran
   w.searchDialog = nullptr;
   if (ran) finishSearch(w, used, outcome);
   if (w.isVisible()) w.showWindow(true);

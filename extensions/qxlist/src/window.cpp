@@ -145,6 +145,10 @@ listwindow::listwindow(corvel::IWindow*, corvel::IWindow* owner, int kind)
 }
 
 listwindow::~listwindow() {
+  // An open dialog goes with the window: dismissed here, deleted by its opener once its modal
+  // run has returned.
+  for (ListDialog* d : {eventsDialog, findDialog, searchDialog})
+    if (d) d->ownerGone();
   if (flyAttached_) flyOver_->stopHandlingEventsFor(toolbar_.get());
   commands_->stopHandlingEventsFor(this);
   commands_->stopHandlingEventsFor(toolbar_.get());

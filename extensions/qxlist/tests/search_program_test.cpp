@@ -66,4 +66,48 @@ TEST(SearchProgram, ShowfindSearchesListsTheHitsAndOpensOne) {
   EXPECT_EQ(got[1], "2");
 }
 
+int hostctl(const std::vector<std::string>& args) {
+  ps::ExitStatus st = ps::runProgram(std::string(VANT_BIN_DIR) + "/hostctl", args, 30s);
+  return st.exited() ? st.code : -1;
+}
+
+TEST(SearchProgram, ShowfindOnAServerListsTheMembersThatHoldTheString) {
+  const std::string work = vant::testing::homeDir() + "/hostfind";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  std::ofstream(work + "/pay01.rpg") << "     C   EVAL TOTAL = 0\n     C   EVAL PAYDAY = 1\n";
+  std::ofstream(work + "/pay02.rpg") << "     C   RETURN\n";
+  ASSERT_EQ(hostctl({"server", "SYS1", "-curlib", "QGPL", "-default"}), 0);
+  ASSERT_EQ(hostctl({"library", "SYS1", "LIB"}), 0);
+  ASSERT_EQ(hostctl({"file", "SYS1", "LIB", "QRPGSRC"}), 0);
+  ASSERT_EQ(hostctl({"member", "SYS1", "LIB/QRPGSRC(PAY01)", work + "/pay01.rpg"}), 0);
+  ASSERT_EQ(hostctl({"member", "SYS1", "LIB/QRPGSRC(PAY02)", work + "/pay02.rpg"}), 0);
+  const std::string out = work + "/out.txt";
+  std::ofstream(work + "/find.rex") << "/* */\n"
+                                    << "'TESTUI ANSWER 1 1028=LIB 1026=QRPGSRC'\n"
+                                    << "'LIST SHOWFIND payday -SRV SYS1'\n"
+                                    << "'TESTUI KEYS DOWN ENTER'\n"
+                                    << "'EXTRACT NAME'\n"
+                                    << "'EXTRACT LINENUMBER'\n"
+                                    << "call lineout '" << out << "', name\n"
+                                    << "call lineout '" << out << "', linenumber\n"
+                                    << "call lineout '" << out << "'\n"
+                                    << "'EXIT'\n";
+  std::ofstream(work + "/a.c") << "x\n";
+  ps::ProcessOptions o;
+  o.workingDirectory = work;
+  o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0"};
+  // The toolset's instance, which opens host names through its member extension.
+  ps::ExitStatus end = ps::runProgram(std::string(VANT_BIN_DIR) + "/edithost",
+                                      {"-VANT", work + "/a.c", "-C", "MACRO", work + "/find.rex"}, 60s, o);
+  ASSERT_FALSE(end.timedOut()) << "the editor did not end by itself";
+  std::istringstream lines(read(out));
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  // The one hit's entry named the member on its server, and Enter opened it at the hit's line.
+  ASSERT_EQ(got.size(), 2u) << read(out);
+  EXPECT_EQ(got[0], "<SYS1>LIB/QRPGSRC(PAY01)");
+  EXPECT_EQ(got[1], "2");
+}
+
 }  // namespace

@@ -13,9 +13,13 @@
 #include "search/findstring.h"
 #include "vant_testing/home.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace listtest {
 namespace {
@@ -92,6 +96,35 @@ TEST_F(SearchTest, FilterSplitsPathAndPatternAndOtherOptionsAreStored) {
   EXPECT_EQ(w().search.caseSensitive, 0);
   EXPECT_EQ(qxlist::parseSearchOptions(w(), "x -FILTER x"), 2);
   EXPECT_EQ(w().search.searchDirectory, "");
+  // The dialog's Search then waits for a directory.
+  bool checked = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    auto& d = dynamic_cast<qxlist::SearchDialog&>(frame);
+    checked = true;
+    EXPECT_FALSE(d.button(1)->isEnabled());
+    ASSERT_TRUE(corvel::testkit::enterField(frame, 1032, "/"));
+    EXPECT_TRUE(d.button(1)->isEnabled());
+    d.cancel();
+  });
+  w().runCommand(1003);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(SearchTest, HelpStartsTheBookViewerAndChangesNothing) {
+  // A stand-in viewer along PATH writes down what it was started with.
+  const std::string bin = work + "/bin", got = work + "/vistel.args";
+  ::mkdir(bin.c_str(), 0700);
+  write(bin + "/vistel", "#!/bin/sh\nprintf '%s|' \"$@\" > " + got + ".part && mv " + got + ".part " + got + "\n");
+  ::chmod((bin + "/vistel").c_str(), 0700);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+  w().search = SearchState();
+  EXPECT_EQ(qxlist::parseSearchOptions(w(), "needle -COL 5 -?"), 0);
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(w().search.searchString, "");
+  EXPECT_EQ(w().search.columnMode, 1);
+  corvel::testkit::waitFor([&] { return ::access(got.c_str(), F_OK) == 0; }, 5000);
+  EXPECT_EQ(read(got), "ZRNGSQMW.INF|Multi-File Search|");
 }
 
 TEST_F(SearchTest, OpenLoadsTheEventsFileAndAnswersOne) {
@@ -172,6 +205,14 @@ TEST_F(SearchTest, LocalRunSumsTheSpecificationsAndReadsListFiles) {
   SearchFlags f2;
   EXPECT_EQ(qxlist::searchLocalFiles(s, f2).total, 5);
 
+  // A quoted specification with a blank is one word.
+  write(src + "/my file.c", "needle\n");
+  SearchFlags fq;
+  SearchOutcome q = qxlist::searchLocalFiles(local("\"my file.c\" "), fq);
+  EXPECT_EQ(q.total, 1);
+  EXPECT_EQ(q.files, 1);
+  ::unlink((src + "/my file.c").c_str());
+
   // "@l": l in the search directory, each line a specification as written.
   write(src + "/l", src + "/b.c\n" + src + "/c.h\n");
   SearchFlags f3;
@@ -188,6 +229,35 @@ TEST_F(SearchTest, AStoppedRunLoadsNothingAndShowsNoMessage) {
   EXPECT_EQ(f.searchDone.load(), 1);
   qxlist::finishSearch(w(), local("*.c"), o);
   EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(w().container().eventsFileName.empty());
+}
+
+TEST_F(SearchTest, StopBetweenTwoSpecificationsLoadsNothing) {
+  // The second specification is a list file that is a FIFO: the run waits at its first line
+  // until the first specification's hits are in the events file and Stop has been pressed.
+  const std::string fifo = src + "/l";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int hold = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(hold, 0);
+  SearchFlags f;
+  SearchOutcome o;
+  o.kind = SearchOutcome::local;
+  std::thread run([&] { o = qxlist::runSearch(local("a.c @l"), f); });
+  const bool first = corvel::testkit::waitFor(
+      [&] { return read(work + "/found.evt").find("FILEEND") != std::string::npos; }, 5000);
+  f.searchStopped = 1;
+  const std::string line = src + "/b.c\n";
+  EXPECT_EQ(::write(hold, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(hold);
+  run.join();
+  ::unlink(fifo.c_str());
+  EXPECT_TRUE(first) << "the first specification was searched";
+  const std::string evt = read(work + "/found.evt");
+  EXPECT_EQ(evt.find("FILEID"), evt.rfind("FILEID")) << "the list's line was not searched:\n" << evt;
+  EXPECT_EQ(o.kind, SearchOutcome::stopped);
+  EXPECT_EQ(f.searchDone.load(), 1);
+  qxlist::finishSearch(w(), local("a.c @l"), o);
+  EXPECT_TRUE(shown.empty()) << "no 1209";
   EXPECT_TRUE(w().container().eventsFileName.empty());
 }
 
@@ -257,6 +327,52 @@ TEST_F(SearchTest, HostRunSendsTheCommandAndAFailureLeavesAnEmptyList) {
   EXPECT_EQ(boxIds(), std::vector<std::string>{"ZRN1160E"});
 }
 
+TEST_F(SearchTest, HostRunListsTheMembersWithHits) {
+  ASSERT_TRUE(host::testing::freshServer("SYS1"));
+  auto config = host::loadServer("SYS1");
+  config->initialLibraryList.current = "QGPL";
+  config->initialLibraryList.user.push_back("LIB");
+  ASSERT_TRUE(host::saveServer(*config));
+  host::resetJobs();
+  ASSERT_TRUE(host::createLibrary("SYS1", "LIB"));
+  ASSERT_TRUE(host::createFile("SYS1", "LIB", "QRPGSRC", host::FileDescription{}));
+  for (const auto& [m, text] : std::vector<std::pair<std::string, std::string>>{
+           {"PAY01", "     C   EVAL X = 1\n     C   it's payday\n"}, {"PAY02", "nothing\n"}}) {
+    auto records = host::textToRecords(text, 92, 37, false, "261227");
+    ASSERT_TRUE(records);
+    ASSERT_TRUE(host::writeMember("SYS1", "LIB", "QRPGSRC", m, *records));
+  }
+  SearchState s;
+  s.searchServer = "SYS1";
+  s.searchString = "IT'S";
+  s.hostFile = "QRPGSRC";
+  SearchFlags f;
+  SearchOutcome o = qxlist::runSearch(s, f);
+  ASSERT_EQ(o.kind, SearchOutcome::hostLoaded);
+  EXPECT_EQ(o.eventsFile, "<SYS1>QGPL/ZRNEVENT(ZRNEVENT)");
+  EXPECT_EQ(f.stopNotPossible.load(), 1);
+  qxlist::finishSearch(w(), s, o);
+  const std::vector<std::string> t = tree(&w());
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0], "<SYS1>LIB/QRPGSRC(PAY01)");
+  EXPECT_NE(t[1].find("C   it's payday"), std::string::npos) << t[1];
+  EXPECT_EQ(w().viewText(), "IT'S");
+
+  // A parts search: the parts that hold the string, as library parts of the server.
+  ASSERT_TRUE(host::saveLibraryPart("SYS1", {"PRJ/GRP/RPG/PAY01", "RPG", "LIB/QRPGSRC(PAY01)", ""}));
+  ASSERT_TRUE(host::saveLibraryPart("SYS1", {"PRJ/GRP/RPG/PAY02", "RPG", "LIB/QRPGSRC(PAY02)", ""}));
+  s.searchServer = "SYS1/KVD";
+  s.partProject = "PRJ";
+  s.partGroup = "GRP";
+  SearchFlags fp;
+  SearchOutcome p = qxlist::runSearch(s, fp);
+  ASSERT_EQ(p.kind, SearchOutcome::hostLoaded);
+  qxlist::finishSearch(w(), s, p);
+  const std::vector<std::string> parts = tree(&w());
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0], "<SYS1/KVD>PRJ/GRP/RPG/PAY01");
+}
+
 TEST_F(SearchTest, AnOldEventsMemberGoesBeforeTheCommandRuns) {
   ASSERT_TRUE(host::testing::freshServer("SYS1"));
   auto config = host::loadServer("SYS1");
@@ -278,6 +394,11 @@ TEST_F(SearchTest, AnOldEventsMemberGoesBeforeTheCommandRuns) {
   EXPECT_FALSE(host::memberExists("SYS1", "QGPL", "ZRNEVENT", "ZRNEVENT"));
   EXPECT_EQ(o.kind, SearchOutcome::hostEmpty);
   EXPECT_EQ(f.stopNotPossible.load(), 0);
+  events("e.evt", {"FILEID  0 1 0 6 /x/a.c", "ERROR   0 1 1 1 1 1 1 3 VANTFIND I 0 3 old", "FILEEND 0 1 000000"});
+  qxlist::loadEventsFile(w(), work + "/e.evt");
+  qxlist::finishSearch(w(), s, o);
+  EXPECT_TRUE(tree(&w()).empty()) << "no stale results";
+  EXPECT_NE(w().status().find(qxlist::listText(1285)), std::string::npos) << w().status();
 }
 
 TEST_F(SearchTest, ABadHostNameSendsNothing) {
@@ -404,10 +525,18 @@ TEST_F(SearchTest, FindDialogOkFollowsItsField) {
   qxlist::loadEventsFile(w(), work + "/e.evt");
   boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
     auto& d = dynamic_cast<qxlist::FindInListDialog&>(frame);
+    // The desktop's default font, as a new frame has it, on the dialog and its canvas.
+    const corvel::IFont gui = corvel::IFrameWindow("plain").font();
+    EXPECT_EQ(d.font().name(), gui.name());
+    EXPECT_EQ(d.font().pointSize(), gui.pointSize());
+    EXPECT_EQ(d.canvas().font().name(), gui.name());
+    // OK follows the field; Cancel is a tab stop only while OK is greyed.
     ASSERT_TRUE(corvel::testkit::enterField(frame, 1018, ""));
     EXPECT_FALSE(d.button(1)->isEnabled());
+    EXPECT_TRUE(d.button(2)->isTabStop());
     ASSERT_TRUE(corvel::testkit::enterField(frame, 1018, "b"));
     EXPECT_TRUE(d.button(1)->isEnabled());
+    EXPECT_FALSE(d.button(2)->isTabStop());
     ASSERT_TRUE(corvel::testkit::enterField(frame, 1018, "betax"));
     d.ok();
   });
@@ -440,12 +569,58 @@ TEST_F(SearchTest, EventsFilesDialogStoresAtMost99NamesAndCancelKeepsEdits) {
   e.openedFiles = qxlist::joinNames({"a", "b", "a"});
   boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
     auto& d = dynamic_cast<qxlist::EventsFilesDialog&>(frame);
+    EXPECT_FALSE(d.button(2)->isTabStop());  // an entry: OK can be pressed
+    ASSERT_TRUE(corvel::testkit::enterField(frame, 1004, "  "));
+    EXPECT_FALSE(d.button(1)->isEnabled());
+    EXPECT_TRUE(d.button(2)->isTabStop());
     d.names().select(0);
     d.button1005();  // removes both "a"
     d.cancel();
   });
   e.runCommand(1004);
   EXPECT_EQ(qxlist::splitNames(e.openedFiles), std::vector<std::string>{"b"});
+}
+
+TEST_F(SearchTest, AWindowThatGoesTakesItsOpenDialogWithIt) {
+  // LIST CLOSE leaves a window whose dialog is open, and closes the other.
+  run("LIST SHOWERR");
+  bool refused = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    refused = list("CLOSE") == -1 && qxlist::listwindow::searchWindow == &w() && !errorList();
+    dynamic_cast<qxlist::ListDialog&>(frame).cancel();
+  });
+  w().runCommand(1012);
+  EXPECT_TRUE(refused);
+
+  // Destroyed all the same (the editor's last document ends), the window dismisses its dialog.
+  run("LIST SHOWERR");
+  qxlist::listwindow& e = *errorList();
+  bool closed = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& frame) {
+    delete qxlist::listwindow::errorList;
+    closed = !frame.isVisible() && !errorList();
+  });
+  e.runCommand(1004);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(qxlist::listwindow::errorList, nullptr);
+
+  // A search under way: its window goes while the progress window shows; nothing is loaded.
+  qxlist::listwindow::searchWindow = new qxlist::listwindow(corvel::IWindow::desktopWindow(), nullptr, 1);
+  w().search.searchDirectory = src;
+  boxes->answerDialogAsUser(1, {{1024, "needle"}, {1034, "*.c"}, {1059, work + "/found.evt"}});
+  bool stopped = false;
+  boxes->actOnDialog([&](corvel::IFrameWindow& progress) {
+    auto* dialog = dynamic_cast<qxlist::SearchDialog*>(w().searchDialog);
+    ASSERT_NE(dialog, nullptr);
+    delete qxlist::listwindow::searchWindow;
+    stopped = dialog->flags.searchStopped.load() == 1;
+    corvel::testkit::waitFor([&] { return !progress.isVisible(); }, 5000);
+  });
+  qxlist::listwindow::searchWindow->runCommand(1003);
+  FindStringGlobal_stopSearch = 0;
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(qxlist::listwindow::searchWindow, nullptr);
+  EXPECT_TRUE(boxIds().empty()) << "no 1209 for a window that went";
 }
 
 TEST_F(SearchTest, CancelWritesTheCallersWordsBack) {

@@ -519,6 +519,13 @@ IWindow& IWindow::setFocus() {
   return *this;
 }
 bool IWindow::hasFocus() const { return isValid() && impl_->widget->hasFocus(); }
+IWindow& IWindow::enableTabStop(bool on) {
+  QWidget* wd = impl_->w();
+  const int policy = wd->focusPolicy();
+  wd->setFocusPolicy(static_cast<Qt::FocusPolicy>(on ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+  return *this;
+}
+bool IWindow::isTabStop() const { return isValid() && (impl_->widget->focusPolicy() & Qt::TabFocus) != 0; }
 
 IRectangle IWindow::rect() const {
   if (impl_->isDesktop) return IRectangle(0, 0, IApplication::desktopWidth(), IApplication::desktopHeight());

@@ -137,6 +137,30 @@ TEST_F(DialogControls, ResponderSetsFieldsAsTheUserWouldAndActsOnTheDialog) {
   EXPECT_EQ(answers.unanswered(), 0);
 }
 
+TEST_F(DialogControls, TabPassesAWindowThatIsNoTabStop) {
+  IFrameWindow frame("form", 51, nullptr, IRectangle(100, 100, 400, 300), IFrameWindow::dialogStyle);
+  IMultiCellCanvas client(2, &frame, &frame);
+  frame.setClient(&client);
+  IEntryField first(3, &client, &client);
+  IPushButton button(4, &client, &client);
+  IEntryField last(5, &client, &client);
+  for (IWindow* w : std::initializer_list<IWindow*>{&first, &button, &last}) client.addToCell(w, 1, w->id());
+  frame.show();
+  testkit::processEvents();
+  EXPECT_TRUE(button.isTabStop());
+  for (bool stop : {true, false, true}) {
+    button.enableTabStop(stop);
+    EXPECT_EQ(button.isTabStop(), stop);
+    first.setFocus();
+    testkit::processEvents();
+    ASSERT_TRUE(first.hasFocus());
+    testkit::keyClick(first, IKeyboardEvent::tab);
+    testkit::processEvents();
+    EXPECT_EQ(button.hasFocus(), stop);
+    EXPECT_EQ(last.hasFocus(), !stop);
+  }
+}
+
 TEST_F(DialogControls, FrameRectIsWhereMoveToPlacesTheFrame) {
   IFrameWindow frame("placed", 1, nullptr, IRectangle(), IFrameWindow::dialogStyle);
   frame.moveTo(IPoint(30, 40));

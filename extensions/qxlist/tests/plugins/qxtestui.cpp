@@ -2,7 +2,7 @@
 // from a macro, synchronously on the window thread:
 //   TESTUI KEYS DOWN ENTER       keys for the window that has the focus
 //   TESTUI COMMAND 1093          a command for the frame of that window
-//   TESTUI ANSWER 1 1024=text    queues a dialog answer: button 1, field 1024 set to "text"
+//   TESTUI ANSWER 1 1024=text    queues a dialog answer: field 1024 typed "text", button 1 pressed
 // Results: 0, or -1 for a word it does not know or no window to key.
 #include "quiledit/extension.h"
 
@@ -83,7 +83,7 @@ int answer(const std::vector<std::string>& words) {
     if (eq == std::string::npos) return -1;
     fields.emplace_back(std::strtoul(words[i].substr(0, eq).c_str(), nullptr, 10), words[i].substr(eq + 1));
   }
-  responder().answerDialog(std::strtoul(words[1].c_str(), nullptr, 10), fields);
+  responder().answerDialogAsUser(std::strtoul(words[1].c_str(), nullptr, 10), fields);
   return 0;
 }
 }  // namespace

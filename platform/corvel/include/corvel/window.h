@@ -99,6 +99,9 @@ class IWindow {
   bool isEnabled() const;
   IWindow& setFocus();
   bool hasFocus() const;
+  // Whether Tab moves to the window; one that is no tab stop still takes the focus by a click.
+  IWindow& enableTabStop(bool on = true);
+  bool isTabStop() const;
 
   // Position relative to the parent's client area (the desktop for top-level windows).
   IRectangle rect() const;

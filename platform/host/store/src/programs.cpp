@@ -3,6 +3,7 @@
 
 #include "host/convert.h"
 
+#include "find_commands.h"
 #include "system_programs.h"
 
 #include "platform/system/file_write.h"
@@ -279,8 +280,10 @@ CallResult runCommand(std::string_view server, std::string_view command) {
   std::string_view text = command;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (!text.empty() && text.front() == '?') text.remove_prefix(1);
-  auto parsed = parseCommand(text);
-  std::string word = parsed ? parsed->word : std::string();
+  // The find commands take quoted strings and value lists: they parse their own keywords.
+  const bool find = emulated::isFindCommand(emulated::commandWord(text));
+  auto parsed = find ? std::nullopt : parseCommand(text);
+  std::string word = find ? emulated::commandWord(text) : parsed ? parsed->word : std::string();
   Job* job = nullptr;
   if (auto rc = precheck(server, job, {word})) {
     if (validServerName(server) && loadServer(server))
@@ -304,7 +307,8 @@ CallResult runCommand(std::string_view server, std::string_view command) {
   }
   std::lock_guard lock(job->mutex);
   Outcome o;
-  if (!parsed) o = Outcome::escape("CPF0006", std::string(command.substr(0, 100)));
+  if (find) o = emulated::runFindCommand(*job, text);
+  else if (!parsed) o = Outcome::escape("CPF0006", std::string(command.substr(0, 100)));
   else if (word == "ADDLIBLE") o = addLibraryListEntry(*job, *parsed);
   else if (word == "CRTDUPOBJ") o = duplicateObject(*job, *parsed);
   else o = Outcome::escape("CPD0030", word);  // command not found

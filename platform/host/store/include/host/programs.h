@@ -101,7 +101,7 @@ struct CallResult {
 CallResult callProgram(std::string_view server, std::string_view qualifiedName,
                        std::vector<Parameter>& parameters, std::string_view descriptorText,
                        std::string_view inputBytes);
-// Runs one CL command (ADDLIBLE, CRTDUPOBJ).
+// Runs one CL command (ADDLIBLE, CRTDUPOBJ, CALL, FNDSTRZEK, FNDSTRPART).
 CallResult runCommand(std::string_view server, std::string_view command);
 
 // ---- Test hooks -------------------------------------------------------------------------------
