@@ -20,6 +20,14 @@ int undorecordingon(UndoStore* store);
 // Drops what the store recorded since the last checkpoint (document defaults).
 void undodropopen(UndoStore* store);
 
+// ---- texts ---------------------------------------------------------------------------------
+// Element `elements[i]` takes the text that `elements[from[i]]` had, for a permutation `from` of
+// the elements, as setting each text would (undo, parse queue, widths, cursor), with the texts
+// moved rather than copied. Only for elements with no font strings of their own in a document
+// of text mode 0 without AUTOPREFIX, whose texts are within its text limit: false (nothing
+// done) otherwise.
+bool lexmovetexts(DocView* view, Element* const* elements, const uint32_t* from, size_t count);
+
 // ---- marks ---------------------------------------------------------------------------------
 extern "C" {
 // Makes qulgetm read another message file than "ZRNWMS21.MSG" (none: that one again).
