@@ -98,6 +98,7 @@ void lexfreedocument(Document* d) {
   d->top = d->bottom = nullptr;
   d->elementCount = 0;
   lexrunsfree(d);
+  lexvisiblenumbersgone(d);
   d->docOptions |= DOC_NOELEMENTS;
 
   if (view && modelhooks.freeFindHistory) modelhooks.freeFindHistory(view);
