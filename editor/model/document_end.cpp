@@ -88,13 +88,20 @@ void lexfreedocument(Document* d) {
   // the elements are still there.
   lexfreeparsequeue(d);
   lexfreemarks(d);
+  // The nodes go back to the pool a batch at a time, each batch under one lock.
+  Element* batch[256];
+  int held = 0;
   for (Element* e = d->top; e;) {
     Element* next = e->next;
-    e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY);
-    e->flags2 &= ~(ELEM2_SHOWKIND | ELEM2_PENDDELETE);
-    lexdestroyelem(e);
+    lexreleaseelem(e);
+    batch[held++] = e;
+    if (held == 256) {
+      ElemNewList::pool().give(batch, held);
+      held = 0;
+    }
     e = next;
   }
+  ElemNewList::pool().give(batch, held);
   d->top = d->bottom = nullptr;
   d->elementCount = 0;
   lexrunsfree(d);

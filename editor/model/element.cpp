@@ -199,11 +199,15 @@ ElemNewList::Block* ElemNewList::createBlock() {
 
 ElemNewList::Block* ElemNewList::blockOf(const Element* node) const {
   const auto* p = reinterpret_cast<const char*>(node);
+  if (lastFound_) {
+    const auto* nodes = reinterpret_cast<const char*>(lastFound_->nodes);
+    if (p >= nodes && p < nodes + N * sizeof(Slot)) return lastFound_;
+  }
   auto at = byAddress_.upper_bound(p);
   if (at == byAddress_.begin()) return nullptr;
   --at;
   if (p >= at->first + N * sizeof(Slot)) return nullptr;
-  return at->second;
+  return lastFound_ = at->second;
 }
 
 bool ElemNewList::holds(const Element* node) const {
@@ -277,6 +281,16 @@ int ElemNewList::take(Element** out, int n) {
 void ElemNewList::free(Element* node) {
   if (!node) return;
   std::lock_guard<std::mutex> guard(poolLock);
+  giveLocked(node);
+}
+
+void ElemNewList::give(Element* const* nodes, int n) {
+  std::lock_guard<std::mutex> guard(poolLock);
+  for (int i = 0; i < n; ++i)
+    if (nodes[i]) giveLocked(nodes[i]);
+}
+
+void ElemNewList::giveLocked(Element* node) {
   Slot* slot = slotOf(node);
   Block* b = blockOf(node);
   if (!b) return;
@@ -302,6 +316,7 @@ void ElemNewList::compact() {
       prev->next = next;
       if (last_ == b) last_ = prev;
       if (current_ == b) current_ = nullptr;
+      if (lastFound_ == b) lastFound_ = nullptr;
       closeBlock(b);
       byAddress_.erase(reinterpret_cast<const char*>(b->nodes));
       unmapNodes(b->nodes);
@@ -401,13 +416,17 @@ static void freeMarkNodes(Element* e) {
   e->markList = nullptr;
 }
 
-extern "C" void lexdestroyelem(Element* e) {
-  if (!e) return;
+void lexreleaseelem(Element* e) {
   lexstrfree(e->text);
   lexstrfree(e->fonts);
   std::free(e->prefixText);
   std::free(e->prefixEntry);
   freeMarkNodes(e);
+}
+
+extern "C" void lexdestroyelem(Element* e) {
+  if (!e) return;
+  lexreleaseelem(e);
   ElemNewList::pool().free(e);
 }
 

@@ -126,6 +126,8 @@ void lexnumberstale(Document* document);
 void lexrunslinked(Document* document, Element* element);
 void lexrunsunlinking(Document* document, Element* element);
 void lexrunsfree(Document* document);
+// What an element owns (texts, prefix data, mark nodes) goes; the node itself stays taken.
+void lexreleaseelem(Element* element);
 // The document's elements go: their visible numbers are no longer counted from its runs.
 void lexvisiblenumbersgone(Document* document);
 // An element's show kind changed: the text counts of its run are stale.

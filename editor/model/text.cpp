@@ -109,8 +109,20 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
   if (e->markList) lexmarkshift(view, e, 1, std::max<int>(static_cast<int>(keep), 1), 0);
   if (d->docOptions3 & DOC3_AUTOPREFIX) lexPrefixChange(d, e);
 
-  std::vector<int> oldWidths;
-  for (DocView* v = d->views; v; v = v->next) oldWidths.push_back(widthIn(v, e));
+  // The widths before, one a view: on the stack for the usual few views.
+  int fewWidths[8];
+  std::vector<int> manyWidths;
+  int* oldWidths = fewWidths;
+  size_t viewCount = 0;
+  for (DocView* v = d->views; v; v = v->next) ++viewCount;
+  if (viewCount > 8) {
+    manyWidths.resize(viewCount);
+    oldWidths = manyWidths.data();
+  }
+  {
+    size_t k = 0;
+    for (DocView* v = d->views; v; v = v->next) oldWidths[k++] = widthIn(v, e);
+  }
 
   bool stored = e == lexnewelementtext ? lexstrassignnew(e->text, src, keep)
                                         : lexstrassign(e->text, src, keep);
@@ -129,7 +141,7 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
 
   tabwidth(d, e);
   size_t i = 0;
-  for (DocView* v = d->views; v; v = v->next, ++i) {
+  for (DocView* v = d->views; v && i < viewCount; v = v->next, ++i) {
     int w = widthIn(v, e);
     if (w == oldWidths[i] || !isvisible(v, e)) continue;
     if (w > v->widestLine) v->widestLine = w;
