@@ -58,6 +58,10 @@ void lexunlinkdoc(Document* document);
 // its views with their rows, its workspace and access lock, and the record itself. The end of a
 // document (QQUIT) calls it after its own steps.
 void lexfreedocument(Document* document);
+// The process ends once the documents have ended (a batch run's end): from here on a document
+// that ends leaves its elements to the end of the process instead of freeing them one by one.
+// An editor that a host program unloads never calls it, and frees everything.
+void lexsetprocessending();
 
 // ---- element texts --------------------------------------------------------------------------
 // Stores the first text of a new element (one whose text is still empty) in the text arena,
