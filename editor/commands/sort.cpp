@@ -8,6 +8,7 @@
 #include "quiledit/textutil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -69,6 +70,7 @@ struct Compare {
   std::vector<Key> keys;
   Order order;
   char pad;
+  bool mayHoldZero = true;  // false when no text of the range holds a zero byte
 
   static long number(std::string_view s) {
     size_t i = 0;
@@ -147,10 +149,80 @@ struct Compare {
     }
   }
 
+  // key() without the per-column calls: the columns both texts hold are compared a word at a
+  // time, then the longer text's columns against the pad character.
+  int exactKey(std::string_view a, std::string_view b, const Key& k) const {
+    const size_t l1 = a.size(), l2 = b.size(), f = static_cast<size_t>(k.first);
+    size_t l = static_cast<size_t>(k.last);
+    if (l1 < f && l2 < f) return 0;
+    if (l1 < f) return -1;
+    if (l2 < f) return 1;
+    if (l1 < l && l2 < l) l = std::max(l1, l2);
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.data()) + f - 1;
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.data()) + f - 1;
+    const size_t both = std::min({l1, l2, l}) - f + 1, span = l - f + 1;
+    size_t i = 0;
+    while (i + 8 <= both) {
+      uint64_t u, w;
+      std::memcpy(&u, x + i, 8);
+      std::memcpy(&w, y + i, 8);
+      if (u != w) break;
+      i += 8;
+    }
+    while (i < both && x[i] == y[i]) ++i;
+    // Exact comparison ends at a zero byte: one before the first difference makes them equal.
+    if (i > 0 && mayHoldZero && std::memchr(x, 0, i)) return 0;
+    if (i < both) return x[i] < y[i] ? -1 : 1;
+    const unsigned char p = static_cast<unsigned char>(pad);
+    const bool firstLonger = l1 > l2;
+    const unsigned char* longer = firstLonger ? x : y;
+    const size_t held = std::min(firstLonger ? l1 : l2, l) - f + 1;
+    for (; i < span; ++i) {
+      unsigned char c = i < held ? longer[i] : p;
+      if (c != p) return (c < p) == firstLonger ? -1 : 1;
+      if (!c) break;
+    }
+    return 0;
+  }
+
   int operator()(std::string_view a, std::string_view b) const {
     for (const Key& k : keys)
-      if (int r = key(a, b, k)) return order.descending ? -r : r;
+      if (int r = order.numeric || order.ignoreCase ? key(a, b, k) : exactKey(a, b, k))
+        return order.descending ? -r : r;
     return 0;
+  }
+
+  // The first bytes of what pack() makes of the text, in words most significant byte first: two
+  // texts whose prefixes differ compare as their prefixes do, whatever follows.
+  static constexpr int kPrefixWords = 4;
+  void prefix(std::string_view t, uint64_t* words) const {
+    const Key& k = keys.front();
+    unsigned char b[8 * kPrefixWords] = {};
+    if (static_cast<int>(t.size()) >= k.first) {
+      b[0] = 1;
+      if (order.numeric) {
+        unsigned char packed[9];
+        Compare first{{k}, order, pad};
+        first.pack(t, packed);
+        std::memcpy(b, packed, sizeof packed);
+      } else {
+        bool ended = false;
+        for (int c = k.first; c <= k.last && c - k.first < 8 * kPrefixWords - 1; ++c) {
+          unsigned char x = c <= static_cast<int>(t.size())
+                                ? static_cast<unsigned char>(t[static_cast<size_t>(c - 1)])
+                                : static_cast<unsigned char>(pad);
+          if (order.ignoreCase) x = lexuppertab[x];
+          if (ended) x = 0;
+          if (!x) ended = true;
+          b[1 + c - k.first] = x;
+        }
+      }
+    }
+    for (int w = 0; w < kPrefixWords; ++w) {
+      uint64_t v = 0;
+      for (int i = 0; i < 8; ++i) v = v << 8 | b[8 * w + i];
+      words[w] = v;
+    }
   }
 };
 
@@ -280,35 +352,62 @@ int sort(DocView* view, const char* parameters) {
       return order.descending ? r > 0 : r < 0;
     });
   } else {
-    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
-      return compare(textAt(a), textAt(b)) < 0;
+    // Wide keys: each element's first key bytes once as a number, the texts compared only when
+    // those are equal, and the old order last, so that the order is the stable one.
+    struct Entry {
+      uint64_t prefix[Compare::kPrefixWords];
+      const char* text;
+      uint32_t length;
+      uint32_t at;
+    };
+    std::vector<Entry> entries(range.size());
+    compare.mayHoldZero = false;
+    for (size_t i = 0; i < range.size(); ++i) {
+      Entry& e = entries[i];
+      compare.prefix(textAt(i), e.prefix);
+      e.text = lexstrc(range[i]->text);
+      e.length = range[i]->text.length;
+      e.at = static_cast<uint32_t>(i);
+      if (e.length && std::memchr(e.text, 0, e.length)) compare.mayHoldZero = true;
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      for (int w = 0; w < Compare::kPrefixWords; ++w)
+        if (a.prefix[w] != b.prefix[w])
+          return order.descending ? a.prefix[w] > b.prefix[w] : a.prefix[w] < b.prefix[w];
+      if (int r = compare(std::string_view(a.text, a.length), std::string_view(b.text, b.length)))
+        return r < 0;
+      return a.at < b.at;
     });
+    for (size_t i = 0; i < range.size(); ++i) index[i] = entries[i].at;
   }
-  // The permutation is applied cycle by cycle: each element takes the text of the one whose
-  // index stands at its place, with one text held aside per cycle.
-  int result = 0;
-  std::vector<bool> done(range.size());
-  for (size_t i = 0; i < range.size(); ++i) {
-    if (done[i] || index[i] == i) continue;
-    std::string heldText = block::textOf(range[i]);
-    std::string heldFonts = block::hasFonts(range[i]) ? block::fontsOf(range[i]) : "";
-    size_t j = i;
-    for (;;) {
-      done[j] = true;
-      size_t from = index[j];
-      int rc;
-      if (from == i) {
-        rc = block::replace(view, range[j], heldText, heldFonts);
-      } else {
-        // The source is written only later in the cycle: its text is read in place.
-        Element* src = range[from];
-        rc = block::hasFonts(src) ? block::replace(view, range[j], block::textOf(src), block::fontsOf(src))
-                                  : block::replace(view, range[j], textAt(from), "");
+  // The texts change hands as a whole where they can; otherwise the permutation is applied
+  // cycle by cycle: each element takes the text of the one whose index stands at its place,
+  // with one text held aside per cycle.
+  std::vector<uint32_t> sources(index.begin(), index.end());
+  if (!lexmovetexts(view, range.data(), sources.data(), range.size())) {
+    sources = {};
+    std::vector<bool> done(range.size());
+    for (size_t i = 0; i < range.size(); ++i) {
+      if (done[i] || index[i] == i) continue;
+      std::string heldText = block::textOf(range[i]);
+      std::string heldFonts = block::hasFonts(range[i]) ? block::fontsOf(range[i]) : "";
+      size_t j = i;
+      for (;;) {
+        done[j] = true;
+        size_t from = index[j];
+        int rc;
+        if (from == i) {
+          rc = block::replace(view, range[j], heldText, heldFonts);
+        } else {
+          // The source is written only later in the cycle: its text is read in place.
+          Element* src = range[from];
+          rc = block::hasFonts(src) ? block::replace(view, range[j], block::textOf(src), block::fontsOf(src))
+                                    : block::replace(view, range[j], textAt(from), "");
+        }
+        if (rc < 0) return rc;
+        if (from == i) break;
+        j = from;
       }
-      if (rc < 0) return rc;
-      result = std::max(result, rc);
-      if (from == i) break;
-      j = from;
     }
   }
   view->currentElement = range.front();

@@ -92,6 +92,7 @@ static void discardDocument(Document* d) {
     e = next;
   }
   lexrunsfree(d);
+  lexvisiblenumbersgone(d);
   MemDeleteWorkSpace(d->workspace);
   delete d->accessSemaphore;
   std::free(d->name);

@@ -5,6 +5,7 @@
 #include "quiledit/undo.h"
 #include "platform/system/file_write.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+std::atomic<bool> processEnding{false};
+
 template <class T, class F>
 void freeList(T*& head, F freeNode) {
   while (T* n = head) {
@@ -79,6 +82,23 @@ void lexdestroyview(DocView* v) {
   if (v) freeView(v);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANT_LEAK_CHECKED 1
+#endif
+#endif
+
+void lexsetprocessending() {
+#ifdef VANT_LEAK_CHECKED
+  // The leak check at the process's end counts what is left: under it, everything is freed.
+  return;
+#else
+  processEnding.store(true);
+#endif
+}
+
 void lexfreedocument(Document* d) {
   if (!d) return;
   DocView* view = d->views;
@@ -88,16 +108,25 @@ void lexfreedocument(Document* d) {
   // the elements are still there.
   lexfreeparsequeue(d);
   lexfreemarks(d);
-  for (Element* e = d->top; e;) {
+  // The nodes go back to the pool a batch at a time, each batch under one lock; when the
+  // process is ending, the pool goes with it.
+  Element* batch[256];
+  int held = 0;
+  for (Element* e = processEnding.load(std::memory_order_relaxed) ? nullptr : d->top; e;) {
     Element* next = e->next;
-    e->flags &= ~(ELEM_PEND_CH | ELEM_PEND_DEL | ELEM_PEND_PR | ELEM_PEND_PRONLY);
-    e->flags2 &= ~(ELEM2_SHOWKIND | ELEM2_PENDDELETE);
-    lexdestroyelem(e);
+    lexreleaseelem(e);
+    batch[held++] = e;
+    if (held == 256) {
+      ElemNewList::pool().give(batch, held);
+      held = 0;
+    }
     e = next;
   }
+  ElemNewList::pool().give(batch, held);
   d->top = d->bottom = nullptr;
   d->elementCount = 0;
   lexrunsfree(d);
+  lexvisiblenumbersgone(d);
   d->docOptions |= DOC_NOELEMENTS;
 
   if (view && modelhooks.freeFindHistory) modelhooks.freeFindHistory(view);

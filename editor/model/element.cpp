@@ -59,11 +59,42 @@ void forgetSide(const Element* e) {
   sideEntries.store(table.size(), std::memory_order_relaxed);
 }
 
+// The documents whose last visible numbering found every element visible: an element's visible
+// number is then its element number, counted from the runs rather than stored one by one.
+// Under sideLock.
+std::vector<Document*>& allVisible() {
+  static auto* documents = new std::vector<Document*>;
+  return *documents;
+}
+std::atomic<size_t> allVisibleCount{0};
+void setAllVisible(Document* d, bool on) {
+  std::lock_guard<std::mutex> guard(sideLock);
+  auto& list = allVisible();
+  auto it = std::find(list.begin(), list.end(), d);
+  if (on && it == list.end()) list.push_back(d);
+  if (!on && it != list.end()) list.erase(it);
+  allVisibleCount.store(list.size(), std::memory_order_relaxed);
+}
+
 // The pool's blocks and free lists, for every document.
 std::mutex poolLock;
 }  // namespace
 
+void lexvisiblenumbersgone(Document* d) {
+  if (allVisibleCount.load(std::memory_order_relaxed)) setAllVisible(d, false);
+}
+
 uint32_t lexelementside(const void* field, ElementSideIndex which) {
+  if (which == ELEMSIDE_VISIBLENUMBER && allVisibleCount.load(std::memory_order_relaxed)) {
+    Element* e = const_cast<Element*>(ownerOf(field, which));
+    std::vector<Document*> documents;
+    {
+      std::lock_guard<std::mutex> guard(sideLock);
+      documents = allVisible();
+    }
+    for (Document* d : documents)
+      if (lexrunsholds(d, e)) return static_cast<uint32_t>(lexelementnumber(d, e));
+  }
   if (sideEntries.load(std::memory_order_relaxed) == 0) return 0;
   std::lock_guard<std::mutex> guard(sideLock);
   auto& table = sideTable();
@@ -168,11 +199,15 @@ ElemNewList::Block* ElemNewList::createBlock() {
 
 ElemNewList::Block* ElemNewList::blockOf(const Element* node) const {
   const auto* p = reinterpret_cast<const char*>(node);
+  if (lastFound_) {
+    const auto* nodes = reinterpret_cast<const char*>(lastFound_->nodes);
+    if (p >= nodes && p < nodes + N * sizeof(Slot)) return lastFound_;
+  }
   auto at = byAddress_.upper_bound(p);
   if (at == byAddress_.begin()) return nullptr;
   --at;
   if (p >= at->first + N * sizeof(Slot)) return nullptr;
-  return at->second;
+  return lastFound_ = at->second;
 }
 
 bool ElemNewList::holds(const Element* node) const {
@@ -246,6 +281,16 @@ int ElemNewList::take(Element** out, int n) {
 void ElemNewList::free(Element* node) {
   if (!node) return;
   std::lock_guard<std::mutex> guard(poolLock);
+  giveLocked(node);
+}
+
+void ElemNewList::give(Element* const* nodes, int n) {
+  std::lock_guard<std::mutex> guard(poolLock);
+  for (int i = 0; i < n; ++i)
+    if (nodes[i]) giveLocked(nodes[i]);
+}
+
+void ElemNewList::giveLocked(Element* node) {
   Slot* slot = slotOf(node);
   Block* b = blockOf(node);
   if (!b) return;
@@ -271,6 +316,7 @@ void ElemNewList::compact() {
       prev->next = next;
       if (last_ == b) last_ = prev;
       if (current_ == b) current_ = nullptr;
+      if (lastFound_ == b) lastFound_ = nullptr;
       closeBlock(b);
       byAddress_.erase(reinterpret_cast<const char*>(b->nodes));
       unmapNodes(b->nodes);
@@ -370,13 +416,17 @@ static void freeMarkNodes(Element* e) {
   e->markList = nullptr;
 }
 
-extern "C" void lexdestroyelem(Element* e) {
-  if (!e) return;
+void lexreleaseelem(Element* e) {
   lexstrfree(e->text);
   lexstrfree(e->fonts);
   std::free(e->prefixText);
   std::free(e->prefixEntry);
   freeMarkNodes(e);
+}
+
+extern "C" void lexdestroyelem(Element* e) {
+  if (!e) return;
+  lexreleaseelem(e);
   ElemNewList::pool().free(e);
 }
 
@@ -870,10 +920,18 @@ extern "C" void number_text_elements(Document* d) {
 extern "C" void number_visible_elements(DocView* view) {
   Document* d = view->document;
   if (!(view->displayFlags & 0x04)) {
-    int32_t n = 0;
+    // Mostly every element is visible: the visible numbers are then the element numbers and
+    // need not be written into each element.
+    int32_t n = 0, all = 0;
     if (d->top)
+      for (Element* e = d->top->next; e; e = e->next, ++all)
+        if (isvisible(view, e)) ++n;
+    setAllVisible(d, n == all);
+    if (n != all) {
+      n = 0;
       for (Element* e = d->top->next; e; e = e->next)
         if (isvisible(view, e)) e->visibleNumber = ++n;
+    }
     view->visibleCount = n;
     view->displayFlags |= 0x04;
   }

@@ -20,6 +20,14 @@ int undorecordingon(UndoStore* store);
 // Drops what the store recorded since the last checkpoint (document defaults).
 void undodropopen(UndoStore* store);
 
+// ---- texts ---------------------------------------------------------------------------------
+// Element `elements[i]` takes the text that `elements[from[i]]` had, for a permutation `from` of
+// the elements, as setting each text would (undo, parse queue, widths, cursor), with the texts
+// moved rather than copied. Only for elements with no font strings of their own in a document
+// of text mode 0 without AUTOPREFIX, whose texts are within its text limit: false (nothing
+// done) otherwise.
+bool lexmovetexts(DocView* view, Element* const* elements, const uint32_t* from, size_t count);
+
 // ---- marks ---------------------------------------------------------------------------------
 extern "C" {
 // Makes qulgetm read another message file than "ZRNWMS21.MSG" (none: that one again).
@@ -50,6 +58,10 @@ void lexunlinkdoc(Document* document);
 // its views with their rows, its workspace and access lock, and the record itself. The end of a
 // document (QQUIT) calls it after its own steps.
 void lexfreedocument(Document* document);
+// The process ends once the documents have ended (a batch run's end): from here on a document
+// that ends leaves its elements to the end of the process instead of freeing them one by one.
+// An editor that a host program unloads never calls it, and frees everything.
+void lexsetprocessending();
 
 // ---- element texts --------------------------------------------------------------------------
 // Stores the first text of a new element (one whose text is still empty) in the text arena,
@@ -118,6 +130,10 @@ void lexnumberstale(Document* document);
 void lexrunslinked(Document* document, Element* element);
 void lexrunsunlinking(Document* document, Element* element);
 void lexrunsfree(Document* document);
+// What an element owns (texts, prefix data, mark nodes) goes; the node itself stays taken.
+void lexreleaseelem(Element* element);
+// The document's elements go: their visible numbers are no longer counted from its runs.
+void lexvisiblenumbersgone(Document* document);
 // An element's show kind changed: the text counts of its run are stale.
 void lexrunsshowchanged(Document* document, Element* element);
 // Whether `element` is the sentinel or an element linked into the document's list; any pointer

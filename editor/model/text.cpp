@@ -109,8 +109,20 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
   if (e->markList) lexmarkshift(view, e, 1, std::max<int>(static_cast<int>(keep), 1), 0);
   if (d->docOptions3 & DOC3_AUTOPREFIX) lexPrefixChange(d, e);
 
-  std::vector<int> oldWidths;
-  for (DocView* v = d->views; v; v = v->next) oldWidths.push_back(widthIn(v, e));
+  // The widths before, one a view: on the stack for the usual few views.
+  int fewWidths[8];
+  std::vector<int> manyWidths;
+  int* oldWidths = fewWidths;
+  size_t viewCount = 0;
+  for (DocView* v = d->views; v; v = v->next) ++viewCount;
+  if (viewCount > 8) {
+    manyWidths.resize(viewCount);
+    oldWidths = manyWidths.data();
+  }
+  {
+    size_t k = 0;
+    for (DocView* v = d->views; v; v = v->next) oldWidths[k++] = widthIn(v, e);
+  }
 
   bool stored = e == lexnewelementtext ? lexstrassignnew(e->text, src, keep)
                                         : lexstrassign(e->text, src, keep);
@@ -129,7 +141,7 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
 
   tabwidth(d, e);
   size_t i = 0;
-  for (DocView* v = d->views; v; v = v->next, ++i) {
+  for (DocView* v = d->views; v && i < viewCount; v = v->next, ++i) {
     int w = widthIn(v, e);
     if (w == oldWidths[i] || !isvisible(v, e)) continue;
     if (w > v->widestLine) v->widestLine = w;
@@ -138,6 +150,45 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
 
   if (queued) return queued;
   return limitResult == 1 ? 10 : limitResult == 2 ? 11 : 0;
+}
+
+bool lexmovetexts(DocView* view, Element* const* elements, const uint32_t* from, size_t count) {
+  Document* d = view->document;
+  if (d->textMode != 0 || (d->docOptions3 & DOC3_AUTOPREFIX)) return false;
+  const size_t limit = static_cast<size_t>(effectiveLimit(d));
+  std::vector<LexString> texts(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Element* e = elements[i];
+    if (e->fonts.length || e->text.length > limit) return false;
+    texts[i] = e->text;
+  }
+  const bool parser = d->parserName && !allblnk(d->parserName) && !(d->docOptions & DOC_PARSING);
+  std::vector<int> oldWidths;
+  for (size_t i = 0; i < count; ++i) {
+    if (from[i] == i) continue;
+    Element* e = elements[i];
+    if (view->checkpointElement && view->checkpointElement != e) lexpendingcheck(view, true);
+    // The store copies the old text; the handles themselves only change hands, each ending
+    // with exactly one element.
+    if (d->undoStore) undorecordchange(view, e);
+    oldWidths.clear();
+    for (DocView* v = d->views; v; v = v->next) oldWidths.push_back(widthIn(v, e));
+    e->text = texts[from[i]];
+    const int keep = static_cast<int>(e->text.length);
+    if (keep > d->longestText) d->longestText = keep;
+    for (DocView* v = d->views; v; v = v->next)
+      if (v->currentElement == e && v->cursorPosition > keep + 1) v->cursorPosition = keep + 1;
+    if (parser && !(e->flags & ELEM_PEND_CH) && !(e->flags & ELEM_TOP)) lextrig("CH", view, e);
+    tabwidth(d, e);
+    size_t k = 0;
+    for (DocView* v = d->views; v; v = v->next, ++k) {
+      int w = widthIn(v, e);
+      if (w == oldWidths[k] || !isvisible(v, e)) continue;
+      if (w > v->widestLine) v->widestLine = w;
+      if (oldWidths[k] == v->widestLine && w < oldWidths[k]) v->viewFlags3 |= 0x01;
+    }
+  }
+  return true;
 }
 
 extern "C" int lexputtext(const char* text, DocView* view, Element* e, int force, int noUndo) {

@@ -316,6 +316,9 @@ extern "C" int QulMain(int argc, char** argv) {
     // whether it answered 0.
     int commandRc = 0;
     const bool ran = startup::ownCommandResult(commandRc);
+    // This process ends with the batch: the documents still open go without their elements
+    // being freed one by one.
+    lexsetprocessending();
     qulendbatch();
     rc = ran && commandRc == 0 ? 0 : 1;
     std::fprintf(stderr, "edithost: the start-up command answered %s; status %d\n",

@@ -3,6 +3,12 @@
 
 #include "model/internal.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 using editortest::lines;
 using statetest::Edit;
 using statetest::Lines;
@@ -73,6 +79,93 @@ TEST_F(SortTest, ARectangleBlockSortsOnItsColumns) {
   logLines();
   EXPECT_EQ(run(v, "SORT B A 1 2"), -2);
   EXPECT_TRUE(shown(568, {"SORT"}));
+}
+
+// The ordering written out plainly, column by column, to check the sort against: texts
+// padded with blanks, a text short of a key first, exact up to a zero byte, numbers by their
+// leading digits, equal keys in their old order.
+struct ReferenceKey {
+  int first, last;
+};
+int referenceCompare(const std::string& a, const std::string& b,
+                     const std::vector<ReferenceKey>& keys, char mode) {
+  for (const ReferenceKey& k : keys) {
+    int l1 = static_cast<int>(a.size()), l2 = static_cast<int>(b.size()), f = k.first, l = k.last;
+    int r = 0;
+    if (l1 < f && l2 < f) continue;
+    if (l1 < f) return -1;
+    if (l2 < f) return 1;
+    if (l1 < l && l2 < l) l = std::max(l1, l2);
+    auto col = [](const std::string& t, int c) {
+      return static_cast<unsigned char>(c <= static_cast<int>(t.size()) ? t[c - 1] : ' ');
+    };
+    if (mode == 'N') {
+      std::string x, y;
+      for (int c = f; c <= l; ++c) {
+        x += static_cast<char>(col(a, c));
+        y += static_cast<char>(col(b, c));
+      }
+      long m = std::strtol(x.c_str(), nullptr, 10), n = std::strtol(y.c_str(), nullptr, 10);
+      r = m < n ? -1 : m > n;
+    } else {
+      for (int c = f; c <= l && !r; ++c) {
+        int x = col(a, c), y = col(b, c);
+        if (mode == 'I') {
+          x = std::toupper(x);
+          y = std::toupper(y);
+        }
+        r = x < y ? -1 : x > y;
+      }
+    }
+    if (r) return r;
+  }
+  return 0;
+}
+
+TEST_F(SortTest, OrdersAsAPlainSortOfTheSameKeys) {
+  // Texts of up to 20 characters: one of a few long common beginnings, then a few letters of
+  // both cases, digits and blanks, with many equal keys, so that ties, padding and short texts
+  // all occur beyond the first bytes.
+  std::vector<std::string> texts;
+  unsigned x = 7;
+  const char alphabet[] = "aAbB 019z";
+  const char* beginnings[] = {"", "abcdefgh", "abcdefg", "ABCDEFGH", "12345678 ", "abcdefgh  "};
+  for (int i = 0; i < 400; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::string t = beginnings[(x >> 16) % 6];
+    x = x * 1103515245u + 12345u;
+    for (unsigned n = (x >> 16) % 11; n > 0; --n) {
+      x = x * 1103515245u + 12345u;
+      t += alphabet[(x >> 16) % 9];
+    }
+    texts.push_back(t);
+  }
+  struct Case {
+    const char* order;
+    std::vector<ReferenceKey> keys;
+  } cases[] = {
+      {"A", {}},  {"D", {}},  {"AI", {}},  {"DI", {}}, {"A", {{3, 5}}}, {"D", {{2, 4}, {1, 1}}},
+      {"AI", {{1, 300}, {301, 400}}},  {"D", {{2, 200}, {1, 2}}},  {"AN", {{1, 4}}},
+      {"DN", {{2, 5}, {6, 13}}},  {"AN", {{9, 12}, {1, 20}}},  {"A", {{12, 2499}}},  {"DI", {{1, 2}, {3, 2499}}},
+  };
+  for (const Case& c : cases) {
+    std::string command = std::string("SORT * ") + c.order;
+    std::vector<ReferenceKey> keys = c.keys;
+    for (const ReferenceKey& k : keys) command += " " + std::to_string(k.first) + " " + std::to_string(k.last);
+    if (keys.empty()) keys.push_back({1, 2499});
+    SCOPED_TRACE(command);
+    doc(texts);
+    at(1, 1);
+    ASSERT_EQ(run(v, command), 0);
+    const char mode = c.order[1];
+    const bool descending = c.order[0] == 'D';
+    std::vector<std::string> expected = texts;
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+      int r = referenceCompare(a, b, keys, mode);
+      return descending ? r > 0 : r < 0;
+    });
+    EXPECT_EQ(lines(d), expected);
+  }
 }
 
 }  // namespace

@@ -156,6 +156,8 @@ class ElemNewList {
   // Up to n nodes at once, under one lock (a LOAD takes one for every line); the number taken.
   int take(Element** out, int n);
   void free(Element* node);
+  // Returns n nodes at once, under one lock (a document that ends gives back all of its).
+  void give(Element* const* nodes, int n);
   void compact();
 
   int blockCount() const;
@@ -175,7 +177,9 @@ class ElemNewList {
   Block* current_ = nullptr;
   Block* open_ = nullptr;
   std::map<const char*, Block*> byAddress_;  // every block, by the address of its node area
+  mutable Block* lastFound_ = nullptr;       // the block blockOf found last: nodes come in runs
   Block* blockOf(const Element* node) const;
+  void giveLocked(Element* node);
   void findBlock();
   Block* createBlock();
   void openBlock(Block* b);

@@ -189,6 +189,38 @@ TEST_F(ElementTest, NumbersFollowChangesInTheMiddleOfALargeDocument) {
   }
 }
 
+TEST_F(ElementTest, VisibleNumbersOfAViewThatShowsEverythingFollowEdits) {
+  DocView* v = make({"a", "b", "c"});
+  Document* d = v->document;
+  DocView* w = make({"x", "y"});
+  Document* e = w->document;
+  v->includeMask = w->includeMask = 0xFFFFFFFFu;
+  number_visible_elements(v);
+  number_visible_elements(w);
+  EXPECT_EQ(v->visibleCount, 3);
+  EXPECT_EQ(elementAt(d, 3)->visibleNumber, 3);
+  EXPECT_EQ(elementAt(e, 2)->visibleNumber, 2);  // each document keeps its own numbers
+  // An insertion at the front: the next numbering counts it.
+  ASSERT_EQ(lexinsert("new", v, d->top), 0);
+  number_visible_elements(v);
+  EXPECT_EQ(v->visibleCount, 4);
+  EXPECT_EQ(elementAt(d, 4)->visibleNumber, 4);
+  EXPECT_EQ(elementAt(d, 1)->visibleNumber, 1);
+  // A filter: the hidden element is not counted; then everything shown again.
+  elementAt(d, 2)->classMask = 0x40000000u;
+  v->includeMask = 0x80000000u;
+  v->displayFlags &= ~0x04;
+  number_visible_elements(v);
+  EXPECT_EQ(v->visibleCount, 3);
+  EXPECT_EQ(elementAt(d, 3)->visibleNumber, 2);
+  EXPECT_EQ(elementAt(d, 4)->visibleNumber, 3);
+  v->includeMask = 0xFFFFFFFFu;
+  v->displayFlags &= ~0x04;
+  number_visible_elements(v);
+  EXPECT_EQ(elementAt(d, 3)->visibleNumber, 3);
+  EXPECT_EQ(elementAt(e, 1)->visibleNumber, 1);
+}
+
 TEST_F(ElementTest, TextAndVisibleNumbersSkipShowElementsAndHiddenClasses) {
   DocView* v = make({"a", "msg", "b", "c"});
   Document* d = v->document;
