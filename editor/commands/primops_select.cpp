@@ -80,19 +80,6 @@ bool shiftByteAt(const Document* d, const Element* e, int column) {
   return c == 0x1E || c == 0x1F;
 }
 
-// The end of the run of bytes that carry the font letter at `column` (1-based, inclusive).
-int runEnd(const Element* e, int column) {
-  int n = length(e);
-  if (column < 1 || column > n || !e->fonts.length) return std::clamp(column, 1, std::max(1, n));
-  auto letter = [&](int k) {
-    return k <= static_cast<int>(e->fonts.length) ? e->fonts.data[k - 1] : e->defaultFont;
-  };
-  char f = letter(column);
-  int end = column;
-  while (end < n && letter(end + 1) == f) ++end;
-  return end;
-}
-
 struct Plan {
   bool clear = false;
   int type = NONE;
@@ -117,8 +104,15 @@ void colouredWord(DocView* v, Plan& plan, int column, Element* e) {
   goMark(v, {column + 1, numberOf(d, e)}, NONE);
   CodeTokenPrev(d, v, 0);
   plan.anchor = here(v);
-  int end = runEnd(v->currentElement, v->cursorColumn);
-  plan.target = {end + (plan.type == STREAM ? 1 : 0), plan.anchor.element};
+  // The word ends where the anchor's font letter does, in a later element when words run on.
+  Element* at = v->currentElement;
+  const int from = v->cursorColumn;
+  const char letter = from >= 1 && from <= static_cast<int>(at->fonts.length)
+                          ? at->fonts.data[from - 1]
+                          : at->defaultFont;
+  int end = FindWordEnd(v, at, from, letter);
+  plan.target = {end + (plan.type == STREAM ? 1 : 0), numberOf(d, v->currentElement)};
+  goMark(v, plan.anchor, NONE);
   tail(v, plan);
 }
 

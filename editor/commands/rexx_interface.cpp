@@ -4,6 +4,7 @@
 #include "commands/interpreter.h"
 #include "commands/macros.h"
 #include "commands/seams.h"
+#include "model/internal.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
@@ -69,8 +70,10 @@ void trace(std::string_view line) {
 std::optional<std::string> readLine(bool tracing) {
   std::string& prompt = tracing ? g_traced : g_said;
   char answer[kPullMax + 1];
-  // The views have no frame windows to own the dialog yet.
-  qulpullprompt(nullptr, tracing ? "REXX TRACE READ" : "REXX PULL", prompt.c_str(),
+  // The current view's frame window owns the dialog (the desktop when it has none).
+  DocView* view = currentView();
+  void* owner = view && lexviewalive(view) ? view->frameObject : nullptr;
+  qulpullprompt(owner, tracing ? "REXX TRACE READ" : "REXX PULL", prompt.c_str(),
                 static_cast<int>(kPullMax), answer);
   prompt.clear();
   return std::string(answer);

@@ -4,6 +4,7 @@
 
 #include "platform/system/paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -505,7 +506,7 @@ extern "C" char* lexvarnames(NamedValue* list, char* out, size_t size) {
 namespace {
 char letterAt(const Document* d, const Element* e, int i) {  // i 0-based
   char c = e->fonts.length == e->text.length && e->fonts.data ? e->fonts.data[i] : e->defaultFont;
-  if (d->docOptions2 & 0x40) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
+  if (d->docOptions2 & DOC2_WORDSACROSS) c = static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]);
   return c;
 }
 
@@ -525,6 +526,38 @@ void placeAt(DocView* view, Element* e, int column) {
 extern "C" int lexistextrow(DocView* view, int row) {
   if (!view || row < 0 || row >= LEX_ROWS) return 0;
   return view->rowTables.segments[row] && view->rowKinds[row] == '1' ? 1 : 0;
+}
+
+extern "C" int FindWordEnd(DocView* view, Element* e, int column, char letter) {
+  if (!view || !e) return column;
+  const Document* d = view->document;
+  const bool across = d && (d->docOptions2 & DOC2_WORDSACROSS);
+  auto fold = [&](char c) {
+    return across ? static_cast<char>(lexuppertab[static_cast<unsigned char>(c)]) : c;
+  };
+  // A font string shorter than the text leaves the rest in the element's own letter.
+  auto letterOf = [&](const Element* x, int k) {
+    return fold(k <= static_cast<int>(x->fonts.length) ? x->fonts.data[k - 1] : x->defaultFont);
+  };
+  auto length = [](const Element* x) { return static_cast<int>(x->text.length); };
+  int n = length(e);
+  int end = column;
+  if (column < 1 || column > n || !e->fonts.length) {
+    end = std::clamp(column, 1, std::max(1, n));
+  } else {
+    const char want = fold(letter);
+    for (;;) {
+      while (end < n && letterOf(e, end + 1) == want) ++end;
+      if (!across || end < n) break;
+      Element* next = e->next;
+      if (!next || (next->flags & ELEM_TOP) || !length(next) || letterOf(next, 1) != want) break;
+      e = next;
+      n = length(e);
+      end = 1;
+    }
+  }
+  placeAt(view, e, end);
+  return end;
 }
 
 extern "C" int CodeTokenNext(Document* d, DocView* view, int) {

@@ -6,13 +6,22 @@
 // answers promised: every INSERT invoked with 0 once, every one that failed never, every posted
 // one at most once (a posted INSERT that finds the document locked fails, with nobody to tell),
 // and nothing twice. A document that changed while the reader held it is a failure too.
+// Then the editor is ended with two SUBMIT jobs running: asked whether to end them (answered
+// yes), it stops both and waits for their threads, so that none outlives it.
 //
 //   editor_stress [--seconds N]      (default 60)
 #include "quiledit/binding.h"
+#include "quiledit/extension.h"
 #include "quiledit/model.h"
+#include "commands/interpreter.h"
+#include "commands/submit.h"
+#include "model/hooks.h"
+#include "window/event_window.h"
 
 #include <corvel/application.h>
+#include <corvel/event.h>
 #include <corvel/test_responder.h>
+#include <corvel/window.h>
 
 #include <atomic>
 #include <chrono>
@@ -152,6 +161,40 @@ void locker(DocView* v, Record& r) {
     // Unlocked most of the time, so that the INSERTs get through as well.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// The jobs of the editor's end: each runs until it is told to stop (at most 20 seconds).
+std::atomic<int> jobsRunning{0}, jobsEnded{0};
+int stoppableJob(const char*, const char*, DocView*, Element*) {
+  int32_t* stopFlag = nullptr;
+  EditInitQueryStop(&stopFlag);
+  ++jobsRunning;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!std::atomic_ref<int32_t>(*stopFlag).load() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  --jobsRunning;
+  ++jobsEnded;
+  return 0;
+}
+
+// Ends the editor as its close command does, with two jobs running on the document.
+void endWithRunningJobs(DocView* view, corvel::testkit::TestResponder& answers) {
+  modelhooks.extensionCommand = stoppableJob;
+  for (const char* job : {"SUBMIT READ STRESSJOB one", "SUBMIT READ STRESSJOB two"})
+    if (qlqli(view, job) != 0) fail(std::string(job) + " did not start");
+  for (int i = 0; i < 500 && jobsRunning < 2; ++i) corvel::IApplication::processEvents(10);
+  if (jobsRunning != 2) return fail("the two jobs did not both run");
+  // Yes to ending the jobs, then No to saving the changed document as it quits.
+  answers.answerMessageBox(QUL_ID_YES).answerMessageBox(QUL_ID_NO);
+  void* window = lexeventhandle();
+  const auto handle = static_cast<corvel::IWindow::Handle>(reinterpret_cast<uintptr_t>(window));
+  corvel::IWindow::postEvent(handle, corvel::IEvent::command, QUL_COMMAND_CLOSE);
+  for (int i = 0; i < 1000 && lexeventhandle(); ++i) corvel::IApplication::processEvents(10);
+  if (lexeventhandle()) fail("the editor did not end with its jobs running");
+  if (jobsRunning != 0 || jobsEnded != 2)
+    fail(std::to_string(jobsRunning.load()) + " job threads outlived the editor");
+  if (lexjobcount() != 0) fail("jobs are left after the editor's end");
+  if (rp->currentDocument) fail("a document outlived the editor");
 }
 
 void report(const char* kind, const std::vector<Record>& records, double seconds) {
@@ -309,6 +352,7 @@ int main(int argc, char** argv) {
   std::printf("posted   %llu accepted, %llu inserted (the others found the document locked)\n",
               static_cast<unsigned long long>(postedCount), static_cast<unsigned long long>(postedRan));
 
+  endWithRunningJobs(view, answers);
   closeeventwindow(1);
   std::error_code ec;
   std::filesystem::remove_all(home, ec);

@@ -330,7 +330,10 @@ void ViewWindow::frameGoing(const EditFrame* f) {
       w->toolBarTaken = false;
     }
     if (b.flyOverHelp && b.flyOverHelp == f->flyOverHelp) b.flyOverHelp = nullptr;
-    if (w->frame_ == f) w->frameTaken = w->toolBarTaken = false;
+    if (w->frame_ == f) {
+      w->frameTaken = w->toolBarTaken = false;
+      if (w->view && lexviewalive(w->view)) w->view->frameObject = nullptr;
+    }
   }
 }
 
@@ -389,6 +392,7 @@ void ViewWindow::setView(DocView* v) {
   if (!v) return;
   if (v->window && v->window != this) v->window->detachView(nullptr);
   v->window = this;
+  v->frameObject = frame();  // the owner of the view's dialogs
   bool status, format, message, command;
   lineWanted(status, format, message, command);
   if (!formatLine && format) createFormatLine();
@@ -428,7 +432,10 @@ void ViewWindow::detachView(DocView* nextView) {
   DocView* old = view;
   if (lexviewalive(old)) {
     lexsettextwindow(old, nullptr, nullptr);
-    if (old->window == this) old->window = nullptr;
+    if (old->window == this) {
+      old->window = nullptr;
+      old->frameObject = nullptr;
+    }
     forgetdisplay(old);
     if (old->statusLine == statusLine) old->statusLine = nullptr;
     if (old->formatLine == formatLine) old->formatLine = nullptr;

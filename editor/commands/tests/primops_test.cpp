@@ -674,6 +674,27 @@ TEST_F(PrimopsTest, SelectWordAndDeleteWordFindTheNearestWord) {
   EXPECT_EQ(lines(d), (Lines{"alpha "}));
 }
 
+// In a coloured element the word is the run of its font letter, which in a document whose
+// words run across elements goes on into the next element.
+TEST_F(PrimopsTest, SelectWordInAColouredElementEndsWithItsFontLetter) {
+  for (bool across : {false, true}) {
+    SCOPED_TRACE(across ? "across" : "within");
+    doc({"ab cd", "ef gh"});
+    rp->blockDefaultType = 3;
+    ASSERT_EQ(lexfont2("KKWWW", v, el(1)), 0);
+    ASSERT_EQ(lexfont2("wwKKK", v, el(2)), 0);
+    if (across) d->docOptions2 |= DOC2_WORDSACROSS;
+    place(1, 4);
+    EXPECT_EQ(prim("SELECTWORD"), 0);
+    EXPECT_EQ(rp->blockType, 3);
+    EXPECT_EQ(rp->blockFirst, el(1));
+    EXPECT_EQ(rp->blockFirstColumn, 3);
+    EXPECT_EQ(rp->blockLast, across ? el(2) : el(1));
+    EXPECT_EQ(rp->blockLastColumn, across ? 2 : 5);
+    run(v, "BLOCK CLEAR");
+  }
+}
+
 // JUMP goes back to the place of the last change.
 TEST_F(PrimopsTest, JumpGoesToTheLastChange) {
   doc({"abc", "def", "ghi"});

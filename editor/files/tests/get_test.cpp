@@ -6,6 +6,7 @@
 
 #include "vant_testing/home.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,19 @@ TEST_F(Get, AFifoOrADeviceIsRefusedWithoutWaiting) {
     EXPECT_EQ(shown(), msg(31, {file, msg(27)}));
     EXPECT_EQ(editortest::lines(v->document), Lines{"a"});
   }
+}
+
+// A regular file whose reading fails (here the kernel's image of this process's memory, whose
+// first page is never mapped) is refused whole: its error, and nothing of it inserted.
+TEST_F(Get, AFileWhoseReadFailsIsRefusedWithNothingInserted) {
+  struct stat st{};
+  ASSERT_EQ(::stat("/proc/self/mem", &st), 0);
+  ASSERT_TRUE(S_ISREG(st.st_mode));
+  DocView* v = make({"a", "b"});
+  logLines();
+  EXPECT_EQ(qlqli(v, "GET /proc/self/mem"), -6);
+  EXPECT_EQ(shown(), msg(31, {"/proc/self/mem", std::to_string(EIO)}));
+  EXPECT_EQ(editortest::lines(v->document), (Lines{"a", "b"}));
 }
 
 TEST_F(Get, AReadOnlyViewRefusesAndTheToolsetAsksTheProductPlugIn) {

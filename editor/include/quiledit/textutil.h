@@ -88,6 +88,12 @@ int lexistextrow(DocView* view, int row);
 // belongs to the block commands.
 int CodeTokenNext(Document* document, DocView* view, int extend);
 int CodeTokenPrev(Document* document, DocView* view, int extend);
+// Moves the cursor from `column` of `element` to the last byte of the run of bytes whose font
+// letter is `letter`; in a document whose words run across elements (DOC2_WORDSACROSS, letters
+// then compared without case) the run goes on into the following elements that begin with it.
+// Answers the column reached. A column outside the text or an element without fonts stays put
+// (limited to the text).
+int FindWordEnd(DocView* view, Element* element, int column, char letter);
 
 // ---- named values --------------------------------------------------------------------------
 NamedValue* lexnewvar(NamedValue** list, const char* name, const char* value);

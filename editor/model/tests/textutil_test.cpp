@@ -274,6 +274,46 @@ TEST_F(TextUtilTest, TokensAreRunsOfOneFontLetter) {
   }
 }
 
+// A word end is the last byte of the run of one font letter; where the document's words run
+// across elements (letters then compared without case) the run goes on into the elements that
+// follow while each begins with that letter, never into an empty one.
+TEST_F(TextUtilTest, FindWordEndRunsOverOneFontLetter) {
+  DocView* v = make({"abcde", "fg", "hi", "", "jk", "plain"});
+  Document* d = v->document;
+  ASSERT_EQ(lexfont2("KKKWW", v, elementAt(d, 1)), 0);
+  ASSERT_EQ(lexfont2("WW", v, elementAt(d, 2)), 0);
+  ASSERT_EQ(lexfont2("wK", v, elementAt(d, 3)), 0);
+  ASSERT_EQ(lexfont2("KK", v, elementAt(d, 5)), 0);
+  struct Case {
+    bool across;
+    int element, column;
+    char letter;
+    int endElement, endColumn;
+  } cases[] = {
+      {false, 1, 1, 'K', 1, 3},  // within the element
+      {false, 1, 2, 'K', 1, 3},  // from inside the run
+      {false, 1, 4, 'W', 1, 5},  // the element's end ends the word
+      {true, 1, 4, 'W', 3, 1},   // on through "fg" into "hi", whose 'w' is the same letter
+      {true, 1, 4, 'w', 3, 1},   // the letter asked for is folded too
+      {true, 1, 1, 'K', 1, 3},   // a run that ends inside its element stays there
+      {true, 3, 2, 'K', 3, 2},   // the empty element after stops it
+      {true, 5, 1, 'K', 5, 2},   // "plain" has no fonts: its default letter is not 'K'
+      {false, 1, 9, 'K', 1, 5},  // beyond the text: limited to it
+      {false, 6, 3, 'K', 6, 3},  // no font string: the column stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "element " << c.element << " column " << c.column
+                                    << " letter " << c.letter << (c.across ? " across" : ""));
+    if (c.across)
+      d->docOptions2 |= DOC2_WORDSACROSS;
+    else
+      d->docOptions2 &= ~DOC2_WORDSACROSS;
+    EXPECT_EQ(FindWordEnd(v, elementAt(d, c.element), c.column, c.letter), c.endColumn);
+    EXPECT_EQ(v->currentElement, elementAt(d, c.endElement));
+    EXPECT_EQ(v->cursorColumn, c.endColumn);
+  }
+}
+
 TEST_F(TextUtilTest, TheDoubleByteWorkstationCodePageGivesTheLeadBytes) {
   platform::system::setWorkstationCodePage(932);
   ASSERT_EQ(lexnlssetup(), 0);

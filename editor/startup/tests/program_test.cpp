@@ -167,6 +167,44 @@ TEST(Program, AHeadlessNewFileOrDirectoryEndsAtOnce) {
   EXPECT_FALSE(std::ifstream(dir + "/new.txt").good()) << "nothing was saved";
 }
 
+// A user with no editor path of their own gets the toolset's data directory at the end of it:
+// a REXX program is coloured by the REXX parser through the shipped language profile of its
+// type, and a language profile of the user's own, earlier on the path, wins over it.
+TEST(Program, AFreshUserGetsTheParserOfTheFilesTypeFromTheShippedProfiles) {
+  const std::string dir = freshDir("rexxparse");
+  std::ofstream(dir + "/prog.rex", std::ios::binary) << "/* a program */\nsay 'hi'\n";
+  std::ofstream(dir + "/macro.ql", std::ios::binary) << "/* */\n'SET TABS 1 9'\n";
+  const std::string own = freshDir("rexxparse-own");
+  std::ofstream(own + "/rex.qll", std::ios::binary) << "'SET PARSER PRQL'\n";
+  const struct {
+    const char* file;
+    const char* lpath;  // none: no editor path of the user's
+    std::vector<std::string> said;
+  } cases[] = {
+      {"prog.rex", nullptr,
+       {"PARSER PRREXX", "CLASSES CODE SPACE COMMENT OPENCOMMENT ERROR LABEL",
+        "FONTS CCCCCCCCCCCCCCC"}},
+      {"macro.ql", nullptr, {"PARSER PRQL", "CLASSES CODE SPACE COMMENT"}},
+      {"prog.rex", "own", {"PARSER PRQL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.lpath ? " with the user's own path" : ""));
+    ps::ProcessOptions options = withSuppressions();
+    options.workingDirectory = dir;
+    options.standardError = dir + "/errors.txt";
+    options.unsetEnvironment = {"LPATH", "LPATH2", "EDITORLPATH2"};
+    if (c.lpath) options.environment.push_back("LPATH=" + own);
+    ps::ExitStatus end = ps::runProgram(
+        kEditHost, {c.file, "-NOLOGO", "-C", "MULT", ";QUERY PARSER;QUERY CLASSES;QUERY FONTS"},
+        60s, options);
+    ASSERT_FALSE(end.timedOut()) << "the editor did not end by itself";
+    const std::string errors = read(dir + "/errors.txt");
+    EXPECT_EQ(end.code, 0) << errors;
+    for (const std::string& s : c.said)
+      EXPECT_NE(errors.find(s), std::string::npos) << s << " in:\n" << errors;
+  }
+}
+
 // Every program answers --help and --version on standard output with 0, and an unknown option
 // with its usage on standard error and 2.
 TEST(Program, EveryProgramAnswersHelpVersionAndAnUnknownOption) {

@@ -8,8 +8,12 @@
 #include "window/view_window.h"
 
 #include <corvel/test_responder.h>
+#include "vant_testing/home.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -36,6 +40,24 @@ TEST_F(QuitViewTest, QuitOfAChangedDocumentAsksAndCancelKeepsItNoEndsIt) {
   corvel::testkit::processEvents(20);
   EXPECT_FALSE(lexviewalive(v));
   EXPECT_FALSE(ViewWindow::exists(w));
+}
+
+// Yes to the quit prompt saves the document under its name, then ends it with its window.
+TEST_F(QuitViewTest, QuitOfAChangedDocumentAnsweredYesSavesItThenEndsIt) {
+  const std::string file = vant::testing::homeDir() + "/quit-yes.txt";
+  DocView* v = editortest::newDocument({"kept line"}, file.c_str());
+  ViewWindow* w = ring(v);
+  ASSERT_NE(w, nullptr);
+  v->document->changeCount = 1;
+  answers->answerMessageBox(QUL_ID_YES);
+  EXPECT_EQ(qlqli(v, "QUIT"), 0);
+  corvel::testkit::processEvents(20);
+  EXPECT_FALSE(lexviewalive(v));
+  EXPECT_FALSE(ViewWindow::exists(w));
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "kept line\n");
 }
 
 TEST_F(QuitViewTest, QuitviewOfOneOfTwoViewsEndsItAndItsRingWindowOnly) {
