@@ -69,6 +69,7 @@ Module::Module(const SimpleName& name, bool isMain, bool debuggable, long viewCo
 }
 
 Module::~Module() {
+    doCoherenceCheck(__FILE__, __LINE__);
     if (JobInDebug* job = jobOf(xprogram))
         if (xidentifier) job->revokeModID(xidentifier);
 }
@@ -238,6 +239,8 @@ void Module::doCoherenceCheck(const char* file, long line) const {
     int mains = 0;
     for (const auto& e : xentries) mains += e->isMain() ? 1 : 0;
     if (mains > 1) fail("count<=1");
+    if (JobInDebug* job = jobOf(xprogram))
+        if (job->findMod(xidentifier) != this) fail("this == xprogram.process()->findMod(xmodId)");
 }
 
 std::unique_ptr<ViewList> Module::listViews() const {
