@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "hostapi/karnmachine.h"
 #include "model/dbg_exception.h"
@@ -30,8 +31,8 @@ PointerList<MoxCEvaluator>& MoxCEvaluator::evaluatorList() {
     return list;
 }
 
-MoxCEvaluator::MoxCEvaluator(const char* expression, KarnMachine* machine)
-    : xexpression(expression ? expression : ""), xlocal(false), xmachine(machine) {}
+MoxCEvaluator::MoxCEvaluator(const char* expression, StopFinder stop, KarnMachine* machine)
+    : xexpression(expression ? expression : ""), xlocal(false), xstop(std::move(stop)), xmachine(machine) {}
 
 MoxCEvaluator::MoxCEvaluator(const char* expression, const ModView* view, const Position* position,
                              KarnMachine* machine)
@@ -67,13 +68,8 @@ void MoxCEvaluator::setDataTypeRepresentations(const long* representations) {
 }
 
 Frame* MoxCEvaluator::stopFrame() const {
-    if (!xmachine) throw NoItemsEcp("jobs", "debug", "mode", __FILE__, __LINE__);
-    if (!xmachine->connected()) throw ConnectionEcp(314, xmachine->name(), __FILE__, __LINE__);
-    Process* job = xmachine->currentProcess();
-    if (!job) throw NoItemsEcp("jobs", "debug", "mode", __FILE__, __LINE__);
-    Thread* thread = job->currentThread();
-    if (!thread) throw NoItemsEcp("threads", "job", job->name(), __FILE__, __LINE__);
-    return thread->stoppedAt();
+    if (!xstop) throw NoItemsEcp("jobs", "debug", "mode", __FILE__, __LINE__);
+    return xstop();
 }
 
 void MoxCEvaluator::evaluate() {

@@ -6,6 +6,7 @@
 // and its two texts, from which the evaluator builds its result tree. The evaluator also keeps
 // the representation number of each data type and asks the host to change a shown item.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,13 @@ class MoxCEvaluator : public Evaluator {
 public:
     static constexpr int representationTotal = 10;
 
-    // A current evaluator; the machine answers its stops and its requests.
-    MoxCEvaluator(const char* expression, KarnMachine* machine);
+    // Finds the frame where the current thread of the job in debug stopped: NoItemsEcp without
+    // a job, AlreadyIsEcp while the thread runs or has ended.
+    using StopFinder = std::function<Frame*()>;
+
+    // A current evaluator: the finder gives its place at each evaluate; the machine answers
+    // its requests.
+    MoxCEvaluator(const char* expression, StopFinder stop, KarnMachine* machine);
     // A local evaluator of the place of a view: NotInDebugEcp ("view", its name) when the view
     // is not in debug.
     MoxCEvaluator(const char* expression, const ModView* view, const Position* position,
@@ -77,8 +83,6 @@ public:
     const char* hostValueString() const { return xhostValues; }
 
 private:
-    // The frame of the current thread's stop: NoItemsEcp without a job, ConnectionEcp 314
-    // while not connected, AlreadyIsEcp while the thread runs or has ended.
     Frame* stopFrame() const;
 
     std::unique_ptr<MoxExpressionTree> xtree;
@@ -93,5 +97,6 @@ private:
     SourcePosition xposition;
     bool xlocal;
     unsigned char xlanguage = 2;
+    StopFinder xstop;
     KarnMachine* xmachine;
 };

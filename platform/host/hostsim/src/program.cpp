@@ -161,7 +161,7 @@ std::optional<Program> parseProgram(const std::string& text, const std::string& 
       else
         open.back().members.push_back(std::move(v));
     };
-    if (!open.empty() && word == "module") return fail("a " + open.back().name + " without end");
+    if (!open.empty() && word == "module") return fail(open.back().name + " has no end");
     if (word == "type") {
       if (!(words >> p.type) || (p.type != "*PGM" && p.type != "*SRVPGM"))
         return fail("type must be *PGM or *SRVPGM");
@@ -239,7 +239,7 @@ std::optional<Program> parseProgram(const std::string& text, const std::string& 
       return fail("unknown keyword \"" + word + "\"");
     }
   }
-  if (!open.empty()) return fail("a " + open.back().name + " without end");
+  if (!open.empty()) return fail(open.back().name + " has no end");
   for (const Module& m : p.modules) {
     for (const Statement& s : m.statements) {
       if (s.textLine < 1 || s.textLine > static_cast<int>(m.source.size()))
