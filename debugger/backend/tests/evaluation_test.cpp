@@ -355,4 +355,26 @@ TEST_F(Evaluation, ARefusedChangeKeepsTheHostsTextUntilAChangeSucceeds) {
     EXPECT_EQ(value(i), "43");
 }
 
+TEST_F(Evaluation, AReplyOfNoNodesIsAnEmptyTreeAndABrokenOneNoTree) {
+    firstStop();
+    ASSERT_EQ(sim.command("on EvaluateExpr times 1 reply SuccessCallback i:61 i:0 s: s:"), "ok");
+    // The first member of the only node, a structure, lies past the array.
+    ASSERT_EQ(sim.command("on EvaluateExpr times 1 reply SuccessCallback i:61 i:1 i:5 i:0 i:0 i:1 i:5 i:1 "
+                          "i:0 i:0 i:0 s:s s:"),
+              "ok");
+    MoxCEvaluator* e = local("i");
+    e->evaluate();
+    Evaluator::evaluateList(0);
+    ASSERT_NE(e->tree(), nullptr);
+    EXPECT_EQ(e->tree()->root(), nullptr);
+    EXPECT_FALSE(e->tree()->ready());
+    e->evaluate();
+    EXPECT_THROW(Evaluator::evaluateList(0), InternalErrorException);
+    EXPECT_THROW(e->tree(), StillIsExp);
+    // The line is in step: the next evaluation is answered as usual.
+    e->evaluate();
+    Evaluator::evaluateList(0);
+    EXPECT_EQ(value(e), "42");
+}
+
 }  // namespace
