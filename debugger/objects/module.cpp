@@ -264,6 +264,7 @@ Entry* Module::findMain() const {
 }
 
 ModView* Module::findView(unsigned long viewId) const {
+    if (!xdebuggable) return nullptr;  // its views show nothing of the host
     for (const auto& v : xviews)
         if (v->identifier() == viewId && viewId != 0) return v.get();
     return nullptr;

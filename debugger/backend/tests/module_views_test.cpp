@@ -313,6 +313,15 @@ TEST_F(ModuleViews, AModulePrintsAsLibraryProgramAndModule) {
     EXPECT_EQ(shown.str(), "MYLIB/PAYROLL :");
 }
 
+TEST_F(ModuleViews, AModuleWithoutDebugDataFindsNoView) {
+    EXPECT_EQ(module->findView(1), view("*TEXT"));
+    EXPECT_EQ(module->findView(0), nullptr);
+    Module plain(SimpleName("PLAIN"), false, false, 1, 0, program);
+    View* text = view("*TEXT");
+    plain.addView(std::make_unique<View>(1, SimpleName("*TEXT"), text->timeStamp(), text->compilerId(), &plain));
+    EXPECT_EQ(plain.findView(1), nullptr);
+}
+
 TEST_F(ModuleViews, TheCoherenceCheckReportsAModuleItsJobNoLongerKnows) {
     ::testing::internal::CaptureStderr();
     { Module known(SimpleName("KNOWN"), false, true, 0, 0, program); }
