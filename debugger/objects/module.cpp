@@ -21,16 +21,10 @@ JobInDebug* jobOf(const Program* p) { return p ? p->job() : nullptr; }
 }  // namespace
 
 MoxEntry::MoxEntry(Module* module, std::string name, long dictionaryId, bool isMain,
-                   std::string mangled, std::string procedure, unsigned long identifier)
+                   std::string mangled, std::string procedure, unsigned long number, unsigned long identifier)
     : xmodule(module), xname(std::move(name)), xdictionaryId(dictionaryId), xmain(isMain),
-      xmangledName(std::move(mangled)), xprocedureName(std::move(procedure)), xidentifier(identifier) {}
-
-unsigned long MoxEntry::modIdentifier() const { return xmodule->identifier(); }
-
-long MoxEntry::processIdentifier() const {
-    JobInDebug* job = jobOf(xmodule->program());
-    return job ? job->identifier() : 0;
-}
+      xmangledName(std::move(mangled)), xprocedureName(std::move(procedure)), xnumber(number),
+      xidentifier(identifier) {}
 
 Mod* MoxEntry::mod() const { return xmodule; }
 
@@ -315,7 +309,7 @@ MoxEntry* Module::addEntry(const char* name, long length, long dictionaryId, boo
     unsigned long id = job ? job->grantUniqueEntryId() : 0;
     std::string n(name, static_cast<std::size_t>(length > 0 ? length : 0));
     xentries.push_back(std::make_unique<MoxEntry>(this, n, dictionaryId, isMain, mangledName,
-                                                  procedureName, id));
+                                                  procedureName, xentries.size() + 1, id));
     xentriesByDictId[dictionaryId] = xentries.back().get();
     if (length > 0 && static_cast<unsigned long>(length) > xlongestEntryName)
         xlongestEntryName = static_cast<unsigned long>(length);

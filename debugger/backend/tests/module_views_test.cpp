@@ -234,6 +234,19 @@ TEST_F(ModuleViews, EntriesFetchTheirStatementRangesOnce) {
     EXPECT_THROW(module->GetEntryFromDictId(8), NoSuchItemEcp);
 }
 
+TEST_F(ModuleViews, EntriesAreNumberedInTheirModuleAndAcrossTheJob) {
+    const auto& entries = module->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->modIdentifier(), 1u);
+    EXPECT_EQ(entries[1]->modIdentifier(), 2u);
+    // The request engine finds an entry by this number among all of the job's.
+    EXPECT_NE(entries[0]->processIdentifier(), entries[1]->processIdentifier());
+    MoxEntry* more = module->addEntry("extraXYZ", 5, 11, false);
+    EXPECT_STREQ(more->name(), "extra");
+    EXPECT_EQ(more->modIdentifier(), 3u);
+    EXPECT_EQ(more->processIdentifier(), entries[1]->processIdentifier() + 1);
+}
+
 TEST_F(ModuleViews, MovesStayInsideTheViewAndNotifyOnce) {
     View* text = module->registerView(view("*TEXT"));
     bktest::Events seen;
