@@ -1,5 +1,6 @@
 // The evaluation requests of the host back end: every listed evaluator in one "EvaluateExpr"
 // call, its replies handed out in list order, and "ChangeVariable" of one shown item.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -59,8 +60,15 @@ void KarnBackend::evaluateExpr(unsigned flag) {
             refused.push_back(e);
         }
     }
+    // An observer told of one result may destroy a later evaluator (which leaves the list):
+    // its reply is read and dropped.
+    auto listed = [](const MoxCEvaluator* e) {
+        const auto& list = MoxCEvaluator::evaluatorList();
+        return std::find(list.begin(), list.end(), e) != list.end();
+    };
     auto reportLeftOut = [&] {
-        for (MoxCEvaluator* e : refused) clearResults(*e);
+        for (MoxCEvaluator* e : refused)
+            if (listed(e)) clearResults(*e);
         if (leftOut) std::rethrow_exception(leftOut);
     };
     if (items.empty()) {
@@ -96,12 +104,12 @@ void KarnBackend::evaluateExpr(unsigned flag) {
     // Until the last reply is taken, whatever ends the wait leaves replies on the line.
     xevaluationDebris = true;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        MoxCEvaluator& e = *items[k].evaluator;
+        MoxCEvaluator* alive = listed(items[k].evaluator) ? items[k].evaluator : nullptr;
         xexpectedKind = kindEvaluateExpr;
         xreplyReceived = xreplyFailed = false;
         wait_for_Response();
         if (xreplyFailed) {
-            clearResults(e);
+            if (alive) clearResults(*alive);
             xevaluationDebris = k + 1 < items.size();
             raiseIfFailed(308);
         }
@@ -125,10 +133,18 @@ void KarnBackend::evaluateExpr(unsigned flag) {
         if (count < 0) {
             std::free(names);
             std::free(values);
-            clearResults(e);
+            if (alive) clearResults(*alive);
             xevaluationDebris = k + 1 < items.size();
             throw InternalErrorException("count of expression tree nodes >= 0", __FILE__, __LINE__);
         }
+        if (!alive) {
+            std::free(nodes);
+            std::free(names);
+            std::free(values);
+            if (k + 1 == items.size()) xevaluationDebris = false;
+            continue;
+        }
+        MoxCEvaluator& e = *alive;
         // A reply of no nodes is an evaluation all the same: an empty tree.
         if (!nodes) nodes = static_cast<_R7K_Expr_Tree_Node_T*>(std::calloc(1, sizeof(_R7K_Expr_Tree_Node_T)));
         values = ownedText(values);

@@ -377,4 +377,28 @@ TEST_F(Evaluation, AReplyOfNoNodesIsAnEmptyTreeAndABrokenOneNoTree) {
     EXPECT_EQ(value(e), "42");
 }
 
+TEST_F(Evaluation, AnEvaluatorDestroyedByAnObserverMeanwhileGetsNothing) {
+    firstStop();
+    MoxCEvaluator* first = local("i");
+    std::unique_ptr<Evaluator> victim(Evaluator::createLocal("k", text, &first->position()));
+    MoxCEvaluator* last = local("e");
+    struct Destroyer : Watchable {
+        std::unique_ptr<Evaluator>* victim = nullptr;
+        void observedChanged(Watchable*, long event) override {
+            if (event == Evaluator::evaluationCompleted) victim->reset();
+        }
+    } destroyer;
+    destroyer.victim = &victim;
+    first->addObserver(&destroyer);
+    first->evaluate();
+    victim->evaluate();
+    last->evaluate();
+    Evaluator::evaluateList(0);
+    first->removeObserver(&destroyer);
+    EXPECT_EQ(victim, nullptr);
+    EXPECT_EQ(value(first), "42");
+    EXPECT_EQ(value(last), "caf\xE9");
+    EXPECT_EQ(callsOf("EvaluateExpr").back()[0], "int:3");
+}
+
 }  // namespace
