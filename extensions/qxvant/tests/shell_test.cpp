@@ -45,6 +45,25 @@ class Shell : public VantTest {
     EXPECT_EQ(UtilGetTmpDir(dir, sizeof dir), 0);
     return dir;
   }
+  // The words of a menu list query of the document, sorted.
+  std::vector<std::string> menuWords(Document* d, const std::string& list) {
+    std::istringstream in(query(d, list));
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The last command the editor ran for a VANT subcommand, through its command echo on the
+  // message line: the subcommand's own when it sent none.
+  std::string lastSent(Document* d, const std::string& parms) {
+    std::memset(d->views->messageText, 0, sizeof d->views->messageText);
+    rp->flags |= ROOT_MSGON;
+    rp->apiFlags |= API_COMMANDTRACE;
+    EXPECT_EQ(vant(parms), 0);
+    rp->apiFlags &= ~API_COMMANDTRACE;
+    rp->flags &= ~ROOT_MSGON;
+    return std::string(d->views->messageText);
+  }
 };
 
 TEST_F(Shell, DWithoutWordsMakesTheShellDocumentOnce) {
@@ -128,24 +147,8 @@ TEST_F(Shell, TheShellsMenusAndAPopUpRefreshWithNoNewServerSendsNothing) {
   ASSERT_EQ(vant("Z INIT"), 0);
   EXPECT_EQ(query(shell, "POPUPINIT"), "VANT Z POPUP");
   EXPECT_EQ(query(shell, "ACTION.F4"), "VANT 1");
-  auto words = [this, shell](const std::string& list) {
-    std::istringstream in(query(shell, list));
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  // The last command the editor ran for the refresh, through its command echo on the
-  // message line: the refresh's own when it sent none.
-  auto lastSent = [this, shell](const std::string& parms) {
-    std::memset(shell->views->messageText, 0, sizeof shell->views->messageText);
-    rp->flags |= ROOT_MSGON;
-    rp->apiFlags |= API_COMMANDTRACE;
-    EXPECT_EQ(vant(parms), 0);
-    rp->apiFlags &= ~API_COMMANDTRACE;
-    rp->flags &= ~ROOT_MSGON;
-    return std::string(shell->views->messageText);
-  };
+  auto words = [this, shell](const std::string& list) { return menuWords(shell, list); };
+  auto lastSent = [this, shell](const std::string& parms) { return Shell::lastSent(shell, parms); };
   EXPECT_NE(lastSent("Z POPUP"), "VANT Z POPUP");
   EXPECT_EQ(words("POPUPMENULIST"), (std::vector<std::string>{"LOCAL", "SEPARATOR", "SYS1", "SYS2"}));
   EXPECT_EQ(query(shell, "POPUPMENU.SYS2"), "CMD H SYS2");
@@ -170,22 +173,8 @@ TEST_F(Shell, TheServerSubmenuIsReadBackAndFollowsTheKnownServers) {
   Document* shell = current();
   ASSERT_EQ(vant("Z INIT"), 0);
   const std::string submenu = "ACTIONBAR.QK_OPTIONS.Servers";
-  auto words = [this, shell, submenu] {
-    std::istringstream in(query(shell, submenu));
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  auto lastSent = [this, shell](const std::string& parms) {
-    std::memset(shell->views->messageText, 0, sizeof shell->views->messageText);
-    rp->flags |= ROOT_MSGON;
-    rp->apiFlags |= API_COMMANDTRACE;
-    EXPECT_EQ(vant(parms), 0);
-    rp->apiFlags &= ~API_COMMANDTRACE;
-    rp->flags &= ~ROOT_MSGON;
-    return std::string(shell->views->messageText);
-  };
+  auto words = [this, shell, submenu] { return menuWords(shell, submenu); };
+  auto lastSent = [this, shell](const std::string& parms) { return Shell::lastSent(shell, parms); };
   EXPECT_NE(lastSent("Z SUBMENU"), "VANT Z SUBMENU");
   EXPECT_EQ(words(), (std::vector<std::string>{"LOCAL", "SYS1", "SYS2"}));
   EXPECT_EQ(query(shell, submenu + ".SYS2"), "CMD H SYS2");
