@@ -21,6 +21,9 @@ std::string captured(const std::function<void()>& dump) {
 TEST_F(Records, FixedFieldsTravelAsTextsOfTheirWidth) {
   Bytes sent = written([](sker* c) { Write_TE_NAME_T(c, "ABCDE     "); }, 17);
   EXPECT_EQ(wire::hex(sent), wire::hex(name("ABCDE")));  // 10 characters and a NUL
+  // The step's kind, the last datum of a step request, byte for byte.
+  EXPECT_EQ(wire::hex(written([](sker* c) { Write_TE_NAME_T(c, "*INTO     "); }, 17)),
+            "01 F5 00 00 00 0B 2A 49 4E 54 4F 20 20 20 20 20 00");
   char* field = nullptr;
   EXPECT_EQ(read(name("ABCDE"), [&](sker* c) { Read_TE_NAME_T(c, &field); }), nullptr);
   ASSERT_NE(field, nullptr);
