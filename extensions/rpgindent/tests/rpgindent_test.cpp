@@ -204,6 +204,43 @@ TEST_F(Indent, TheOperationColumnFollowsTheProfile) {
   }
 }
 
+// A temporary directory whose path holds a blank (a home such as "/home/Ann Lee"): the copy is
+// still made through the temporary file, and no file named by the path's first word is written
+// or shown, for a base with a member record (VANT S) and one without (SAVE).
+TEST_F(Indent, ATemporaryDirectoryWithABlankIsOneName) {
+  const std::string dir = home() + "/tmp dir", decoy = home() + "/tmp";
+  fs::create_directories(dir);
+  ::setenv("VANTTMPDIR", dir.c_str(), 1);
+  const Lines source = {calc("IF A"), calc("MOVE"), calc("ENDIF")};
+  for (bool record : {true, false}) {
+    std::ofstream(decoy) << "decoy\n";
+    Document* b = nullptr;
+    if (record) {
+      b = base(source);
+    } else {
+      const std::string path = home() + "/work/plain.rpg";
+      std::ofstream out(path);
+      for (const auto& l : source) out << l << "\n";
+      out.close();
+      ASSERT_EQ(run("QLQUIL QL " + path), 2);
+      run("SET PROFILE RPGLEQMW");
+      b = rp->currentDocument;
+      void* data = nullptr;
+      ASSERT_TRUE(EditQueryFileDataPtr(EditGetContext(b), &data) != 0 || !data) << "no record";
+    }
+    EXPECT_EQ(run("RPGINDENT"), 0);
+    EXPECT_NE(rp->currentDocument, b);
+    EXPECT_EQ(lines(), (Lines{calc("IF A"), calc("|  MOVE"), calc("ENDIF")})) << record;
+    std::ifstream in(decoy);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "decoy\n") << record;
+    EXPECT_TRUE(fs::is_empty(dir)) << record;
+    quitOthers();
+  }
+  ::unsetenv("VANTTMPDIR");
+}
+
 TEST_F(Indent, RunInTheCopyRebuildsItAndWithoutItsBaseChangesNothing) {
   Document* b = base({calc("IF A"), calc("MOVE"), calc("ENDIF")});
   EXPECT_EQ(run("RPGINDENT"), 0);
