@@ -13,6 +13,7 @@
 #include <corvel/test_responder.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +242,30 @@ TEST_F(Verify, TheOptionsDialogVerifiesOnlyWhenAskedAndThenStoresTheOptions) {
   EXPECT_EQ(readLines(home() + "/zrnbpv.log").size(), 1u);
   EXPECT_EQ(stored("ZRNBOPV.INI").substr(1160, 4), std::string("\1\0\0\0", 4))
       << "the other variant's command stores the document's record under its own key";
+}
+
+// The options may name a file to open after verifying: its directory and name are one file
+// name, blanks and all.
+TEST_F(Verify, TheFileTheOptionsNameIsOpenedAfterVerifying) {
+  const std::string dir = home() + "/list dir";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/PAY01.LST") << "listing\n";
+  open("/src/pay01.cbl");
+  ::setenv("ZRNB4COD_VERIFY", "1", 1);
+  ::setenv("ZRNB4COD_OPEN", (dir + "|PAY01.LST").c_str(), 1);
+  EXPECT_EQ(run("CBLVERIFY CBLOD"), 0);
+  ::unsetenv("ZRNB4COD_OPEN");
+  ::unsetenv("ZRNB4COD_VERIFY");
+  EXPECT_EQ(readLines(home() + "/zrnbpv.log").size(), 1u);
+  Lines names;
+  Document* first = rp->currentDocument;
+  Document* d = first;
+  for (int i = 0; d && i < 20; ++i, d = d->next) {
+    if (i && d == first) break;
+    names.push_back(d->name ? d->name : "");
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), dir + "/PAY01.LST"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), home() + "/list"), names.end());
 }
 
 TEST_F(Verify, TheEditorsStopTurnsAnyOutcomeIntoTheStoppedOne) {
