@@ -6,6 +6,7 @@
 #include "quiledit/model.h"
 #include "toolset/msginfo.h"
 #include "toolset/util32.h"
+#include "platform/system/named_lock.h"
 #include "platform/system/profile_store.h"
 #include "vant_testing/home.h"
 
@@ -280,6 +281,25 @@ TEST_F(Verify, TheEditorsStopTurnsAnyOutcomeIntoTheStoppedOne) {
   EXPECT_EQ(lexwaitjobs(10000), 0);
   ::unsetenv("ZRNBPV_STOP");
   EXPECT_EQ(shown, Lines{"COB0175W The verification was stopped."});
+}
+
+// Another verification holds the lock: this one waits for it until the editor's STOP.
+TEST_F(Verify, TheStopEndsTheWaitForTheLock) {
+  open("/src/pay01.cbl");
+  EXPECT_EQ(run("CBLVERIFY CBLPV"), 0);  // the set-up
+  std::remove((home() + "/zrnbpv.log").c_str());
+  auto held = platform::system::NamedLock::tryAcquire("ZRNBPV");
+  ASSERT_TRUE(held.held());
+  EXPECT_EQ(run("SUBMIT NONE STOP \"Verify\" CBLVERIFY CBLPV"), 0);
+  corvel::testkit::processEvents(50);
+  EXPECT_EQ(run("STOP ALL Verify"), 0);
+  EXPECT_EQ(lexwaitjobs(10000), 0);
+  EXPECT_FALSE(fs::exists(home() + "/zrnbpv.log")) << "the verifier did not run";
+  EXPECT_EQ(shown, Lines{"COB0175W The verification was stopped."});
+  held.release();
+  shown.clear();
+  EXPECT_EQ(run("CBLVERIFY CBLPV"), 0);
+  EXPECT_EQ(readLines(home() + "/zrnbpv.log").size(), 1u) << "the lock is free again";
 }
 
 }  // namespace
