@@ -93,6 +93,20 @@ TEST_F(Dialogs, OKInTheOpenDialogOpensTheChoiceOnce) {
   EXPECT_EQ(boxes->unanswered(), 0);
 }
 
+// A description is free text: one that begins with a dash is the description still, and
+// no option of the open or of the editor's load.
+TEST_F(Dialogs, ADescriptionThatBeginsWithADashIsTheDescription) {
+  makeMember("PAY01", {"     C                   RETURN"});
+  boxes->answerDialog(1, {{IFileQMWDialog::nameId, "<SYS1>LIB/QRPGSRC(PAY01)"},
+                          {IFileQMWDialog::descriptionId, "-- old -NP"}});
+  takeLog();
+  EXPECT_EQ(vant("O"), 2);
+  EXPECT_EQ(properties()[hostopen::IPropertiesDialog::descriptionId], "-- old -NP");
+  EXPECT_EQ(takeLog(), "");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(boxes->unanswered(), 0);
+}
+
 TEST_F(Dialogs, BWhileTheOpenDialogIsUpBringsItForwardAndOAfterBOpensForEditing) {
   makeMember("PAY01", {"     C                   RETURN"});
   int again = -1;
