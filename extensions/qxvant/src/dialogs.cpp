@@ -183,7 +183,8 @@ int saveAs(EditHandle* h) {
   }
   focusBack(h);
   if (!d->pressedOK()) return 0;
-  if (renameDocument(h, "R " + quotedWord(d->fileName(0))) != 0) return 0;
+  // R takes the rest of its text as the new name: no quotes.
+  if (renameDocument(h, "R " + d->fileName(0)) != 0) return 0;
   if (MemberRecord* now = recordOf(h)) setField(now->description, d->descriptionText());
   return saveDocument(h, "S ");
 }

@@ -221,6 +221,22 @@ TEST_F(Dialogs, SaveAsProposesThePatternOfTheSourceTypeRenamesAndSaves) {
   EXPECT_EQ(seen[IFileQMWDialog::patternId], "*");
 }
 
+// The name chosen in the save-as dialog is the new name as it stands, blanks and all.
+TEST_F(Dialogs, SaveAsToALocalFileWithABlankInItsName) {
+  makeMember("PAY01", {"one"});
+  ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
+  Document* d = current();
+  const std::string file = vant::testing::homeDir() + "/my pay.rpg";
+  boxes->answerDialog(1, {{IFileQMWDialog::nameId, file}});
+  EXPECT_EQ(vant("K"), 0);
+  EXPECT_STREQ(d->name, file.c_str());
+  std::ifstream in(file);
+  std::string line;
+  EXPECT_TRUE(std::getline(in, line)) << "saved there";
+  EXPECT_EQ(line, "000100260101one") << "with the member's sequence numbers";
+  EXPECT_EQ(boxes->unanswered(), 0);
+}
+
 TEST_F(Dialogs, SaveAsWhoseRenameIsAnsweredNoDoesNotSave) {
   makeMember("PAY01", {"one"});
   makeMember("PAY02", {"two"});
