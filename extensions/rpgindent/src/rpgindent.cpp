@@ -152,7 +152,10 @@ void indent(EditHandle* h) {
 
   const std::string tmp = temporaryFile();
   if (tmp.empty()) return;
-  const std::string changes = value(h, "CHANGES");
+  std::string changes = value(h, "CHANGES");
+  // The save below takes the base for saved, also where its edits show only in its undo store
+  // (CHANGES 0, DIRTY ON): it must still count as changed, or it would end without asking.
+  if (changes == "0" && value(h, "DIRTY") == "ON") changes = "1";
   // The temporary directory may hold a blank (it lies under the user's home): the name goes
   // as one word, or its first word would name another file to write and load.
   const std::string word = CmdLine::quote(tmp);

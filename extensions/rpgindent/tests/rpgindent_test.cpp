@@ -5,6 +5,7 @@
 #include "toolset/util32.h"
 #include "vant_testing/home.h"
 
+#include <corvel/dialogs.h>
 #include <corvel/test_responder.h>
 #include <gtest/gtest.h>
 
@@ -239,6 +240,37 @@ TEST_F(Indent, ATemporaryDirectoryWithABlankIsOneName) {
     quitOthers();
   }
   ::unsetenv("VANTTMPDIR");
+}
+
+// The base's source goes to the temporary file through a save, which takes the base for saved:
+// a base with edits not yet saved still asks before it ends, with a member record and without.
+TEST_F(Indent, TheBaseKeepsItsUnsavedEdits) {
+  for (bool record : {true, false}) {
+    Document* b = nullptr;
+    if (record) {
+      b = base({calc("IF A"), calc("MOVE"), calc("ENDIF")});
+    } else {
+      const std::string path = home() + "/work/unsaved.rpg";
+      std::ofstream(path) << calc("IF A") << "\n" << calc("ENDIF") << "\n";
+      ASSERT_EQ(run("QLQUIL QL " + path), 2);
+      b = rp->currentDocument;
+    }
+    ASSERT_EQ(run("INSERT " + calc("ADD")), 0);
+    ASSERT_EQ(query("DIRTY"), "ON");
+    EXPECT_EQ(run("RPGINDENT"), 0);
+    EXPECT_TRUE(query("DIRTY", b) == "ON" || query("CHANGES", b) != "0") << record;
+    boxes->answerMessageBox(corvel::IMessageBox::cancel);
+    EXPECT_NE(qlqli(b->views, "QUIT"), 0) << record;
+    auto asked = boxes->shown();
+    ASSERT_EQ(asked.size(), 1u) << record;
+    EXPECT_NE(asked[0].text.find("has been changed"), std::string::npos) << asked[0].text;
+    boxes.reset();
+    boxes = std::make_unique<corvel::testkit::TestResponder>();
+    EXPECT_EQ(lexqquit(b), 0);
+    for (int i = 0; i < 20 && rp->currentDocument && rp->currentDocument != startDoc; ++i)
+      lexqquit(rp->currentDocument);
+    takeLog();
+  }
 }
 
 TEST_F(Indent, RunInTheCopyRebuildsItAndWithoutItsBaseChangesNothing) {
