@@ -168,6 +168,9 @@ void indent(EditHandle* h) {
   command(h, "SET", "CHANGES " + changes);
   command(h, "VANT", "L " + word + " -NFL" + (profile.empty() ? "" : " -DT " + profile));
   ::unlink(tmp.c_str());
+  // The load entered the temporary file, gone now, in the list of recently opened files: each
+  // copy would push a real file off it. It goes while the copy still carries its name.
+  if (value(h, "NAME") == tmp) command(h, "QLQUIL", "SET RECENTFILECMD");
   command(h, "QLQUIL", "SET NAME " + copy);
 
   Indenter pass{h, k, {}, {}};
