@@ -208,7 +208,7 @@ TEST_F(Indent, TheOperationColumnFollowsTheProfile) {
 // A temporary directory whose path holds a blank (a home such as "/home/Ann Lee"): the copy is
 // still made through the temporary file, and no file named by the path's first word is written
 // or shown, for a base with a member record (VANT S) and one without (SAVE).
-TEST_F(Indent, ATemporaryDirectoryWithABlankIsOneName) {
+TEST_F(Indent, ATemporaryDirectoryWithABlankOrAStarIsOneName) {
   const std::string dir = home() + "/tmp dir", decoy = home() + "/tmp";
   fs::create_directories(dir);
   ::setenv("VANTTMPDIR", dir.c_str(), 1);
@@ -239,6 +239,15 @@ TEST_F(Indent, ATemporaryDirectoryWithABlankIsOneName) {
     EXPECT_TRUE(fs::is_empty(dir)) << record;
     quitOthers();
   }
+  // A star or a question mark in its name is the directory's own too.
+  const std::string starred = home() + "/t?p*";
+  fs::create_directories(starred);
+  ::setenv("VANTTMPDIR", starred.c_str(), 1);
+  Document* b = base(source);
+  EXPECT_EQ(run("RPGINDENT"), 0);
+  EXPECT_NE(rp->currentDocument, b);
+  EXPECT_EQ(lines(), (Lines{calc("IF A"), calc("|  MOVE"), calc("ENDIF")}));
+  EXPECT_EQ(lines(b), source);
   ::unsetenv("VANTTMPDIR");
 }
 
