@@ -233,7 +233,10 @@ int verify(EditHandle* h, VerifyState& s) {
     command(h, "LIST", "SHOWERR \"" + s.eventsFile + "\"");
     if (outcome != 1) EditDisplayMessage(h, "%s", messageText(outcome == 0 ? 170 : 169).c_str());
     if (word(s.options, kOpenAfter1) && word(s.options, kOpenAfter2)) {
-      command(h, "QL", field(s.options, kDirectory, 105) + "/" + field(s.options, kFileName, 13));
+      // One name for QL, though the directory holds a blank.
+      std::string file = field(s.options, kDirectory, 105) + "/" + field(s.options, kFileName, 13);
+      if (file.find(' ') != std::string::npos) file = "\"" + file + "\"";
+      command(h, "QL", file);
       command(h, "MACRO", "RELOAD");
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "quiledit/model.h"
 #include "toolset/msginfo.h"
 #include "toolset/util32.h"
+#include "platform/system/named_lock.h"
 #include "platform/system/profile_store.h"
 #include "vant_testing/home.h"
 
@@ -13,6 +14,7 @@
 #include <corvel/test_responder.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -243,6 +245,30 @@ TEST_F(Verify, TheOptionsDialogVerifiesOnlyWhenAskedAndThenStoresTheOptions) {
       << "the other variant's command stores the document's record under its own key";
 }
 
+// The options may name a file to open after verifying: its directory and name are one file
+// name, blanks and all.
+TEST_F(Verify, TheFileTheOptionsNameIsOpenedAfterVerifying) {
+  const std::string dir = home() + "/list dir";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/PAY01.LST") << "listing\n";
+  open("/src/pay01.cbl");
+  ::setenv("ZRNB4COD_VERIFY", "1", 1);
+  ::setenv("ZRNB4COD_OPEN", (dir + "|PAY01.LST").c_str(), 1);
+  EXPECT_EQ(run("CBLVERIFY CBLOD"), 0);
+  ::unsetenv("ZRNB4COD_OPEN");
+  ::unsetenv("ZRNB4COD_VERIFY");
+  EXPECT_EQ(readLines(home() + "/zrnbpv.log").size(), 1u);
+  Lines names;
+  Document* first = rp->currentDocument;
+  Document* d = first;
+  for (int i = 0; d && i < 20; ++i, d = d->next) {
+    if (i && d == first) break;
+    names.push_back(d->name ? d->name : "");
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), dir + "/PAY01.LST"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), home() + "/list"), names.end());
+}
+
 TEST_F(Verify, TheEditorsStopTurnsAnyOutcomeIntoTheStoppedOne) {
   open("/src/pay01.cbl");
   EXPECT_EQ(run("CBLVERIFY CBLPV"), 0);  // the set-up
@@ -255,6 +281,25 @@ TEST_F(Verify, TheEditorsStopTurnsAnyOutcomeIntoTheStoppedOne) {
   EXPECT_EQ(lexwaitjobs(10000), 0);
   ::unsetenv("ZRNBPV_STOP");
   EXPECT_EQ(shown, Lines{"COB0175W The verification was stopped."});
+}
+
+// Another verification holds the lock: this one waits for it until the editor's STOP.
+TEST_F(Verify, TheStopEndsTheWaitForTheLock) {
+  open("/src/pay01.cbl");
+  EXPECT_EQ(run("CBLVERIFY CBLPV"), 0);  // the set-up
+  std::remove((home() + "/zrnbpv.log").c_str());
+  auto held = platform::system::NamedLock::tryAcquire("ZRNBPV");
+  ASSERT_TRUE(held.held());
+  EXPECT_EQ(run("SUBMIT NONE STOP \"Verify\" CBLVERIFY CBLPV"), 0);
+  corvel::testkit::processEvents(50);
+  EXPECT_EQ(run("STOP ALL Verify"), 0);
+  EXPECT_EQ(lexwaitjobs(10000), 0);
+  EXPECT_FALSE(fs::exists(home() + "/zrnbpv.log")) << "the verifier did not run";
+  EXPECT_EQ(shown, Lines{"COB0175W The verification was stopped."});
+  held.release();
+  shown.clear();
+  EXPECT_EQ(run("CBLVERIFY CBLPV"), 0);
+  EXPECT_EQ(readLines(home() + "/zrnbpv.log").size(), 1u) << "the lock is free again";
 }
 
 }  // namespace

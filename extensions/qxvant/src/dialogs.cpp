@@ -40,12 +40,20 @@ std::string initialName(const MemberRecord* r) {
   return r->localFile;
 }
 
+// " -X value" as the open's command line reads it back. A typed value that begins with a dash
+// would read as an option of its own (and go on to the editor's load): it is joined to its
+// option instead.
+std::string valueOption(const char* option, const std::string& value) {
+  if (!value.empty() && value[0] == '-') return " " + quotedWord(std::string(option) + "=" + value);
+  return std::string(" ") + option + " " + quotedWord(value);
+}
+
 int openChoice(EditHandle* h, const IFileQMWDialog& d) {
   std::string name = d.fileName(0);
   if (name.empty()) return 0;
   std::string parms = "L " + quotedWord(name);
-  if (!d.sourceType().empty()) parms += " -ST " + quotedWord(d.sourceType());
-  if (!d.descriptionText().empty()) parms += " -D " + quotedWord(d.descriptionText());
+  if (!d.sourceType().empty()) parms += valueOption("-ST", d.sourceType());
+  if (!d.descriptionText().empty()) parms += valueOption("-D", d.descriptionText());
   parms += std::string(" -N ") + (d.sequenceNumbers() ? "Y" : "N");
   if (d.browse() == 1) parms += " -V";
   return openMember(h, parms);
@@ -175,7 +183,8 @@ int saveAs(EditHandle* h) {
   }
   focusBack(h);
   if (!d->pressedOK()) return 0;
-  if (renameDocument(h, "R " + quotedWord(d->fileName(0))) != 0) return 0;
+  // R takes the rest of its text as the new name: no quotes.
+  if (renameDocument(h, "R " + d->fileName(0)) != 0) return 0;
   if (MemberRecord* now = recordOf(h)) setField(now->description, d->descriptionText());
   return saveDocument(h, "S ");
 }
@@ -193,7 +202,7 @@ int newMember(EditHandle* h) {
   focusBack(h);
   if (!d->pressedOK()) return 0;
   std::string parms = "L";
-  if (!d->sourceType().empty()) parms += " -ST " + quotedWord(d->sourceType());
+  if (!d->sourceType().empty()) parms += valueOption("-ST", d->sourceType());
   // The option takes a value: without one it would read as no sequence numbers.
   if (d->sequenceNumbers()) parms += " -N Y";
   return openMember(h, parms);

@@ -161,7 +161,9 @@ std::string tmpFilename(const std::string& directory, const std::string& suffix)
 
 int localNameCheck(const std::string& name, bool forWriting) {
   if (name == kUntitled) return 0;
-  if (name.empty() || name.size() > PATH_MAX || name.find_first_of("*?") != std::string::npos)
+  // "*" and "?" make a pattern only in the last part of the name.
+  if (name.empty() || name.size() > PATH_MAX ||
+      name.find_first_of("*?", name.rfind('/') + 1) != std::string::npos)
     return -1;
   // A pipe, device or directory is no file to edit; opening a pipe for reading would wait for
   // a writer.

@@ -158,6 +158,12 @@ int resolvePart(EditHandle* h, const std::string& server, const std::string& par
   return rc ? rc : -1;
 }
 
+// Only the last part of a local name is a pattern: a directory's name may hold "*" or "?", and
+// each match, opened on its own, must not be taken for a pattern again.
+bool isPattern(const std::string& name) {
+  return name.find_first_of("*?", name.rfind('/') + 1) != std::string::npos;
+}
+
 // Every file the local pattern matches opens as if named alone, with the options that the
 // single open needs: 0 when one matched at least, -6 when none did.
 int openMatches(EditHandle* h, const std::string& pattern, const OpenOptions& o) {
@@ -265,7 +271,7 @@ int openMember(EditHandle* h, const std::string& parms) {
     }
   } else {
     int check = localNameCheck(name, false);
-    if (name.find_first_of("*?") == std::string::npos && (check == -1 || (check == 0 && browse))) {
+    if (!isPattern(name) && (check == -1 || (check == 0 && browse))) {
       if (!untitled) hostMessage(h, name, 385);
       return -6;
     }
@@ -294,8 +300,7 @@ int openMember(EditHandle* h, const std::string& parms) {
     }
   }
 
-  if (!host && !untitled && name.find_first_of("*?") != std::string::npos)
-    return openMatches(h, name, o);
+  if (!host && !untitled && isPattern(name)) return openMatches(h, name, o);
 
   auto record = std::make_unique<MemberRecord>();
   std::string partType;

@@ -63,7 +63,10 @@ int shell(EditHandle* h, const std::string& parms) {
         Element* prompt = nullptr;
         if (!text.empty())
           prompt = lexGetElement(call.document, std::atoi(query(&call, "LINENUMBER").c_str()));
-        if (!output.empty()) {
+        // Only a regular file is read: a pipe would keep the editor waiting for a writer, and
+        // a device may never end. Any other counts as a file that cannot be opened.
+        struct stat st {};
+        if (!output.empty() && ::stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
           std::ifstream in(output);
           if (in) {
             for (std::string l; std::getline(in, l);) {

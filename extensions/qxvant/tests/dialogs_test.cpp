@@ -93,6 +93,20 @@ TEST_F(Dialogs, OKInTheOpenDialogOpensTheChoiceOnce) {
   EXPECT_EQ(boxes->unanswered(), 0);
 }
 
+// A description is free text: one that begins with a dash is the description still, and
+// no option of the open or of the editor's load.
+TEST_F(Dialogs, ADescriptionThatBeginsWithADashIsTheDescription) {
+  makeMember("PAY01", {"     C                   RETURN"});
+  boxes->answerDialog(1, {{IFileQMWDialog::nameId, "<SYS1>LIB/QRPGSRC(PAY01)"},
+                          {IFileQMWDialog::descriptionId, "-- old -NP"}});
+  takeLog();
+  EXPECT_EQ(vant("O"), 2);
+  EXPECT_EQ(properties()[hostopen::IPropertiesDialog::descriptionId], "-- old -NP");
+  EXPECT_EQ(takeLog(), "");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(boxes->unanswered(), 0);
+}
+
 TEST_F(Dialogs, BWhileTheOpenDialogIsUpBringsItForwardAndOAfterBOpensForEditing) {
   makeMember("PAY01", {"     C                   RETURN"});
   int again = -1;
@@ -205,6 +219,22 @@ TEST_F(Dialogs, SaveAsProposesThePatternOfTheSourceTypeRenamesAndSaves) {
   boxes->answerDialog(2);
   EXPECT_EQ(vant("K"), 0);
   EXPECT_EQ(seen[IFileQMWDialog::patternId], "*");
+}
+
+// The name chosen in the save-as dialog is the new name as it stands, blanks and all.
+TEST_F(Dialogs, SaveAsToALocalFileWithABlankInItsName) {
+  makeMember("PAY01", {"one"});
+  ASSERT_EQ(vant("L <SYS1>LIB/QRPGSRC(PAY01)"), 2);
+  Document* d = current();
+  const std::string file = vant::testing::homeDir() + "/my pay.rpg";
+  boxes->answerDialog(1, {{IFileQMWDialog::nameId, file}});
+  EXPECT_EQ(vant("K"), 0);
+  EXPECT_STREQ(d->name, file.c_str());
+  std::ifstream in(file);
+  std::string line;
+  EXPECT_TRUE(std::getline(in, line)) << "saved there";
+  EXPECT_EQ(line, "000100260101one") << "with the member's sequence numbers";
+  EXPECT_EQ(boxes->unanswered(), 0);
 }
 
 TEST_F(Dialogs, SaveAsWhoseRenameIsAnsweredNoDoesNotSave) {

@@ -417,6 +417,22 @@ TEST_F(VantTest, ALocalPatternPassesOverPipesAndFilesWhoseNamesArePatternsThemse
   EXPECT_EQ(opened, std::vector<std::string>{dir + "/a.txt"});
 }
 
+// Only a name's last part is a pattern: "*" and "?" in a directory's name (a temporary
+// directory set so, say) are that directory's, and a match opened on its own is no pattern again.
+TEST_F(VantTest, StarsAndQuestionMarksInADirectorysNameAreNoPattern) {
+  const std::string dir = vant::testing::homeDir() + "/d?r*";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/a.txt") << "x\n";
+  for (const std::string& name : {dir + "/a.txt", dir + "/*.txt"}) {
+    EXPECT_GE(vant("L " + name), 0) << name;
+    Document* d = current();
+    ASSERT_NE(d, start->document) << name;
+    EXPECT_EQ(std::string(d->name), dir + "/a.txt");
+    EXPECT_EQ(lines(d), std::vector<std::string>{"x"});
+    ASSERT_EQ(lexqquit(d), 0);
+  }
+}
+
 TEST_F(VantTest, AHostFileSystemNameOpensItsMemberWithoutAutosaveRecovery) {
   makeMember("PAY01", {"one"});
   const std::string path = "\\\\SYS1\\LIB.LIB\\QRPGSRC.FILE\\PAY01.MBR";

@@ -7,11 +7,18 @@
 #include "vant_testing/home.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using vanttest::VantTest;
@@ -100,6 +107,33 @@ TEST_F(Shell, OutputLinesAreLogLinesAndTheCommandJoinsItsPromptLine) {
   EXPECT_EQ(vant("D SYS1 \"\" " + kept), 0);
   EXPECT_TRUE(fs::exists(kept));
   EXPECT_EQ(shellLines()[6].text, "Kept");
+}
+
+// An output file that is no regular file (a pipe would keep the editor waiting for a writer,
+// a device such as /dev/zero never ends) is treated as one that cannot be opened.
+TEST_F(Shell, AnOutputFileThatIsNoRegularFileIsNotRead) {
+  ASSERT_EQ(vant("D"), 0);
+  const std::string fifo = tmpDir() + "/out.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  // A writer that comes as soon as the editor opens the pipe, and goes when D has ended.
+  std::thread writer([&] {
+    while (!done) {
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        (void)!::write(fd, "piped\n", 6);
+        ::close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  EXPECT_EQ(vant("D SYS1 \"\" " + fifo), 0);
+  done = true;
+  writer.join();
+  for (const auto& l : shellLines()) EXPECT_NE(l.text, "piped");
+  EXPECT_TRUE(fs::exists(fifo)) << "left alone";
+  EXPECT_EQ(vant("D SYS1 \"\" /dev/zero"), 0);
 }
 
 TEST_F(Shell, DWithAServerAndACommandRunsItThere) {

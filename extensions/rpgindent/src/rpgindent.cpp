@@ -4,6 +4,7 @@
 #include "quiledit/extension.h"
 
 #include "corvel/resources.h"
+#include "toolset/cmdline.h"
 #include "toolset/util32.h"
 
 #include <cctype>
@@ -151,16 +152,25 @@ void indent(EditHandle* h) {
 
   const std::string tmp = temporaryFile();
   if (tmp.empty()) return;
-  const std::string changes = value(h, "CHANGES");
+  std::string changes = value(h, "CHANGES");
+  // The save below takes the base for saved, also where its edits show only in its undo store
+  // (CHANGES 0, DIRTY ON): it must still count as changed, or it would end without asking.
+  if (changes == "0" && value(h, "DIRTY") == "ON") changes = "1";
+  // The temporary directory may hold a blank (it lies under the user's home): the name goes
+  // as one word, or its first word would name another file to write and load.
+  const std::string word = CmdLine::quote(tmp);
   // VANT S writes only the documents it keeps a record of; any other is written as it stands.
   void* record = nullptr;
   if (EditQueryFileDataPtr(h, &record) == 0 && record)
-    command(h, "VANT", "S " + tmp);
+    command(h, "VANT", "S " + word);
   else
-    command(h, "QLQUIL", "SAVE " + tmp + " /O /NFL");
+    command(h, "QLQUIL", "SAVE \"" + tmp + "\" /O /NFL");
   command(h, "SET", "CHANGES " + changes);
-  command(h, "VANT", "L " + tmp + " -NFL" + (profile.empty() ? "" : " -DT " + profile));
+  command(h, "VANT", "L " + word + " -NFL" + (profile.empty() ? "" : " -DT " + profile));
   ::unlink(tmp.c_str());
+  // The load entered the temporary file, gone now, in the list of recently opened files: each
+  // copy would push a real file off it. It goes while the copy still carries its name.
+  if (value(h, "NAME") == tmp) command(h, "QLQUIL", "SET RECENTFILECMD");
   command(h, "QLQUIL", "SET NAME " + copy);
 
   Indenter pass{h, k, {}, {}};

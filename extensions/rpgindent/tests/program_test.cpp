@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,7 +33,9 @@ TEST(IndentProgram, AMacroReadsTheCopyAndExitEndsWithoutAQuestion) {
                                    "     C                   MOVE      B             C\n"
                                    "     C                   ENDIF\n";
   const std::string results = w + "/results";
-  std::ofstream(w + "/ind.rex") << "'SET PROFILE RPGLEQMW'\n"
+  // The list of recently opened files is kept (and stored as its size goes back to 0).
+  std::ofstream(w + "/ind.rex") << "'SET RECENTSIZE 10'\n"
+                                   "'SET PROFILE RPGLEQMW'\n"
                                    "'RPGINDENT'\n"
                                    "'EXTRACT NAME'\n"
                                    "call lineout '" << results << "', name\n"
@@ -40,6 +43,7 @@ TEST(IndentProgram, AMacroReadsTheCopyAndExitEndsWithoutAQuestion) {
                                    "'EXTRACT CONTENT'\n"
                                    "call lineout '" << results << "', 'Z'content\n"
                                    "call lineout '" << results << "'\n"
+                                   "'SET RECENTSIZE 0'\n"
                                    "'EXIT'\n";
   ps::ProcessOptions options;
   options.workingDirectory = w;
@@ -55,6 +59,12 @@ TEST(IndentProgram, AMacroReadsTheCopyAndExitEndsWithoutAQuestion) {
   EXPECT_EQ(read(results), w + "/pay.rpg : INDENTED\n"
                                // EXTRACT gives the content without its leading blanks.
                                "ZC                   |  MOVE      B             C\n");
+  // The temporary file the copy was loaded from is gone: it is no file to open again.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  const std::string recent = read(std::string(config) + "/vant/ZVX.ini");
+  EXPECT_NE(recent.find("RECENTNAME1=" + w + "/pay.rpg"), std::string::npos) << recent;
+  EXPECT_EQ(recent.find(".IND"), std::string::npos) << recent;
   // Headless, a box answers at once and says so on standard error.
   EXPECT_EQ(read(w + "/errors.txt").find("corvel: "), std::string::npos) << read(w + "/errors.txt");
 }

@@ -5,6 +5,7 @@
 #include "toolset/util32.h"
 #include "vant_testing/home.h"
 
+#include <corvel/dialogs.h>
 #include <corvel/test_responder.h>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,83 @@ TEST_F(Indent, TheOperationColumnFollowsTheProfile) {
     EXPECT_EQ(run("RPGINDENT"), 0);
     EXPECT_EQ(lines()[1], calc("|  MOVE", k)) << profile;
     quitOthers();
+  }
+}
+
+// A temporary directory whose path holds a blank (a home such as "/home/Ann Lee"): the copy is
+// still made through the temporary file, and no file named by the path's first word is written
+// or shown, for a base with a member record (VANT S) and one without (SAVE).
+TEST_F(Indent, ATemporaryDirectoryWithABlankOrAStarIsOneName) {
+  const std::string dir = home() + "/tmp dir", decoy = home() + "/tmp";
+  fs::create_directories(dir);
+  ::setenv("VANTTMPDIR", dir.c_str(), 1);
+  const Lines source = {calc("IF A"), calc("MOVE"), calc("ENDIF")};
+  for (bool record : {true, false}) {
+    std::ofstream(decoy) << "decoy\n";
+    Document* b = nullptr;
+    if (record) {
+      b = base(source);
+    } else {
+      const std::string path = home() + "/work/plain.rpg";
+      std::ofstream out(path);
+      for (const auto& l : source) out << l << "\n";
+      out.close();
+      ASSERT_EQ(run("QLQUIL QL " + path), 2);
+      run("SET PROFILE RPGLEQMW");
+      b = rp->currentDocument;
+      void* data = nullptr;
+      ASSERT_TRUE(EditQueryFileDataPtr(EditGetContext(b), &data) != 0 || !data) << "no record";
+    }
+    EXPECT_EQ(run("RPGINDENT"), 0);
+    EXPECT_NE(rp->currentDocument, b);
+    EXPECT_EQ(lines(), (Lines{calc("IF A"), calc("|  MOVE"), calc("ENDIF")})) << record;
+    std::ifstream in(decoy);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "decoy\n") << record;
+    EXPECT_TRUE(fs::is_empty(dir)) << record;
+    quitOthers();
+  }
+  // A star or a question mark in its name is the directory's own too.
+  const std::string starred = home() + "/t?p*";
+  fs::create_directories(starred);
+  ::setenv("VANTTMPDIR", starred.c_str(), 1);
+  Document* b = base(source);
+  EXPECT_EQ(run("RPGINDENT"), 0);
+  EXPECT_NE(rp->currentDocument, b);
+  EXPECT_EQ(lines(), (Lines{calc("IF A"), calc("|  MOVE"), calc("ENDIF")}));
+  EXPECT_EQ(lines(b), source);
+  ::unsetenv("VANTTMPDIR");
+}
+
+// The base's source goes to the temporary file through a save, which takes the base for saved:
+// a base with edits not yet saved still asks before it ends, with a member record and without.
+TEST_F(Indent, TheBaseKeepsItsUnsavedEdits) {
+  for (bool record : {true, false}) {
+    Document* b = nullptr;
+    if (record) {
+      b = base({calc("IF A"), calc("MOVE"), calc("ENDIF")});
+    } else {
+      const std::string path = home() + "/work/unsaved.rpg";
+      std::ofstream(path) << calc("IF A") << "\n" << calc("ENDIF") << "\n";
+      ASSERT_EQ(run("QLQUIL QL " + path), 2);
+      b = rp->currentDocument;
+    }
+    ASSERT_EQ(run("INSERT " + calc("ADD")), 0);
+    ASSERT_EQ(query("DIRTY"), "ON");
+    EXPECT_EQ(run("RPGINDENT"), 0);
+    EXPECT_TRUE(query("DIRTY", b) == "ON" || query("CHANGES", b) != "0") << record;
+    boxes->answerMessageBox(corvel::IMessageBox::cancel);
+    EXPECT_NE(qlqli(b->views, "QUIT"), 0) << record;
+    auto asked = boxes->shown();
+    ASSERT_EQ(asked.size(), 1u) << record;
+    EXPECT_NE(asked[0].text.find("has been changed"), std::string::npos) << asked[0].text;
+    boxes.reset();
+    boxes = std::make_unique<corvel::testkit::TestResponder>();
+    EXPECT_EQ(lexqquit(b), 0);
+    for (int i = 0; i < 20 && rp->currentDocument && rp->currentDocument != startDoc; ++i)
+      lexqquit(rp->currentDocument);
+    takeLog();
   }
 }
 
