@@ -315,6 +315,13 @@ TEST_F(ModuleViews, QualifyingSendsTheLineAndKeepsTheHostsAnswerInTheCurrentView
     EXPECT_EQ(callsOf("QteSubmitDebugCommand").size(), 2u);
 }
 
+TEST_F(ModuleViews, AModuleIsNamedUpToItsFirstBlank) {
+    // Its name is what the request engine shows and looks parts up by: no padding.
+    EXPECT_STREQ(module->name(), "PAYMOD");
+    Module blank(SimpleName(" X"), false, false, 0, 0, program);
+    EXPECT_STREQ(blank.name(), "");
+}
+
 TEST_F(ModuleViews, AModulePrintsAsLibraryProgramAndModule) {
     std::ostringstream out;
     out << *module;
