@@ -68,7 +68,14 @@ Module::~Module() {
         if (xidentifier) job->revokeModID(xidentifier);
 }
 
-std::unique_ptr<BreakList> Module::listBreaks() const { return std::make_unique<BreakList>(); }
+// The breakpoints of the shared list, in its order, set in a view of this module; watches of
+// an expression alone have no view and are left out.
+std::unique_ptr<BreakList> Module::listBreaks() const {
+    auto out = std::make_unique<BreakList>();
+    for (Breakpoint* b : Breakpoint::breakList())
+        if (b->view() && belongs(b->view())) out->push_back(b);
+    return out;
+}
 
 Prog* Module::prog() const { return xprogram; }
 

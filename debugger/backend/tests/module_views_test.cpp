@@ -8,6 +8,8 @@
 
 #include "backend_fixture.h"
 #include "model/dbg_exception.h"
+#include "objects/breakpoint.h"
+#include "objects/breakpointmanager.h"
 #include "objects/jobindebug.h"
 #include "objects/module.h"
 #include "objects/moxentry.h"
@@ -320,6 +322,23 @@ TEST_F(ModuleViews, AModuleIsNamedUpToItsFirstBlank) {
     EXPECT_STREQ(module->name(), "PAYMOD");
     Module blank(SimpleName(" X"), false, false, 0, 0, program);
     EXPECT_STREQ(blank.name(), "");
+}
+
+TEST_F(ModuleViews, AModuleListsTheBreakpointsOfItsViewsOnly) {
+    BreakpointManager manager;
+    int result = -1;
+    View* text = view("*TEXT");
+    SourcePosition at12(text, 12, 1);
+    Break* line = manager.add(result, &at12, text, nullptr, nullptr);
+    ASSERT_NE(line, nullptr);
+    // A watch of an expression alone has no view and is not listed.
+    Break* loose = manager.addWatch(result, "TOTAL", 8, nullptr);
+    ASSERT_NE(loose, nullptr);
+    std::unique_ptr<BreakList> listed = module->listBreaks();
+    EXPECT_EQ(*listed, BreakList{line});
+    Module other(SimpleName("OTHER"), false, true, 0, 0, program);
+    EXPECT_TRUE(other.listBreaks()->empty());
+    for (Breakpoint* b : PointerList<Breakpoint>(Breakpoint::breakList())) Breakpoint::remove(b);
 }
 
 TEST_F(ModuleViews, AModulePrintsAsLibraryProgramAndModule) {
