@@ -241,7 +241,7 @@ void Module::doCoherenceCheck(const char* file, long line) const {
     for (const auto& e : xentries) mains += e->isMain() ? 1 : 0;
     if (mains > 1) fail("count<=1");
     if (JobInDebug* job = jobOf(xprogram))
-        if (job->findMod(xidentifier) != this) fail("this == xprogram.process()->findMod(xmodId)");
+        if (job->findMod(xidentifier) != this) fail("xprogram.process()->findMod(xmodId)== (Mod *) this");
 }
 
 std::unique_ptr<ViewList> Module::listViews() const {

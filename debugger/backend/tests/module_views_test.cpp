@@ -373,7 +373,8 @@ TEST_F(ModuleViews, TheCoherenceCheckReportsAModuleItsJobNoLongerKnows) {
     }
     std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("Module::coherenceCheck()"), std::string::npos) << report;
-    EXPECT_NE(report.find("this == xprogram.process()->findMod(xmodId)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Failed expr: xprogram.process()->findMod(xmodId)== (Mod *) this\n"), std::string::npos)
+        << report;
 }
 
 // A scripted statement-view text reply: one 20-character line per {dictionary id, statement}.
