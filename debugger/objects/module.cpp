@@ -349,6 +349,7 @@ const ModView* Module::statementView() const {
 
 Breakpoint* Module::findBreakpoint(const SourcePosition& position, const ModView* view) const {
     // A breakpoint set in any view of the module, its lines mapped into this one.
+    if (view && !belongs(view)) throw InternalErrorException("view.module() != *this", __FILE__, __LINE__);
     if (view) return Breakpoint::findActive(*const_cast<View*>(static_cast<const View*>(view)), position);
     for (Breakpoint* b : Breakpoint::breakList())
         if (!b->isWatch() && b->module() == this && b->view() == view &&

@@ -341,6 +341,22 @@ TEST_F(ModuleViews, AModuleListsTheBreakpointsOfItsViewsOnly) {
     for (Breakpoint* b : PointerList<Breakpoint>(Breakpoint::breakList())) Breakpoint::remove(b);
 }
 
+TEST_F(ModuleViews, ABreakpointIsLookedUpOnlyInTheModulesOwnViews) {
+    BreakpointManager manager;
+    int result = -1;
+    View* text = view("*TEXT");
+    SourcePosition at12(text, 12, 1);
+    Break* line = manager.add(result, &at12, text, nullptr, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(module->findBreakpoint(at12, text), line);
+    // Another module's view is no view of this one, whatever its breakpoints.
+    Module other(SimpleName("OTHER"), false, true, 1, 0, program);
+    other.addView(std::make_unique<View>(1, SimpleName("*TEXT"), text->timeStamp(), text->compilerId(), &other));
+    View* foreign = other.locateView(SimpleName("*TEXT"));
+    EXPECT_THROW(module->findBreakpoint(SourcePosition(foreign, 12, 1), foreign), InternalErrorException);
+    for (Breakpoint* b : PointerList<Breakpoint>(Breakpoint::breakList())) Breakpoint::remove(b);
+}
+
 TEST_F(ModuleViews, AModulePrintsAsLibraryProgramAndModule) {
     std::ostringstream out;
     out << *module;
