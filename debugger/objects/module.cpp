@@ -68,7 +68,14 @@ Module::~Module() {
         if (xidentifier) job->revokeModID(xidentifier);
 }
 
-std::unique_ptr<BreakList> Module::listBreaks() const { return std::make_unique<BreakList>(); }
+// The breakpoints of the shared list, in its order, set in a view of this module; watches of
+// an expression alone have no view and are left out.
+std::unique_ptr<BreakList> Module::listBreaks() const {
+    auto out = std::make_unique<BreakList>();
+    for (Breakpoint* b : Breakpoint::breakList())
+        if (b->view() && belongs(b->view())) out->push_back(b);
+    return out;
+}
 
 Prog* Module::prog() const { return xprogram; }
 
@@ -234,7 +241,7 @@ void Module::doCoherenceCheck(const char* file, long line) const {
     for (const auto& e : xentries) mains += e->isMain() ? 1 : 0;
     if (mains > 1) fail("count<=1");
     if (JobInDebug* job = jobOf(xprogram))
-        if (job->findMod(xidentifier) != this) fail("this == xprogram.process()->findMod(xmodId)");
+        if (job->findMod(xidentifier) != this) fail("xprogram.process()->findMod(xmodId)== (Mod *) this");
 }
 
 std::unique_ptr<ViewList> Module::listViews() const {
@@ -342,6 +349,7 @@ const ModView* Module::statementView() const {
 
 Breakpoint* Module::findBreakpoint(const SourcePosition& position, const ModView* view) const {
     // A breakpoint set in any view of the module, its lines mapped into this one.
+    if (view && !belongs(view)) throw InternalErrorException("view.module() != *this", __FILE__, __LINE__);
     if (view) return Breakpoint::findActive(*const_cast<View*>(static_cast<const View*>(view)), position);
     for (Breakpoint* b : Breakpoint::breakList())
         if (!b->isWatch() && b->module() == this && b->view() == view &&

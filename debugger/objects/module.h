@@ -34,7 +34,8 @@ public:
 
     // ---- Mod -------------------------------------------------------------------------------
     std::unique_ptr<BreakList> listBreaks() const override;
-    const char* name() const override { return xname.text(); }
+    // Up to its first blank, as it is shown and looked up by name.
+    const char* name() const override { return moduleText(); }
     bool main() const override { return xmain; }
     Prog* prog() const override;
     ModView* currentModView() const override { return xcurrentView; }

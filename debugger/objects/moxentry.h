@@ -20,8 +20,8 @@ public:
     const char* name() const override { return xname.c_str(); }
     const char* procedureName() const override { return xprocedureName.c_str(); }
     const char* mangledName() const override { return xmangledName.c_str(); }
-    // The first (last) line of the entry in the view (the statement view for null); null when
-    // the entry has no statements.
+    // The first (last) line of the entry in the view (the module's current view for null, the
+    // view the request engine maps it from); null when the entry has no statements.
     std::unique_ptr<Position> startingPosition(const ModView* view) override;
     std::unique_ptr<Position> endingPosition(const ModView* view) override;
     // The entry's number in its module, from 1.

@@ -8,6 +8,8 @@
 
 #include "backend_fixture.h"
 #include "model/dbg_exception.h"
+#include "objects/breakpoint.h"
+#include "objects/breakpointmanager.h"
 #include "objects/jobindebug.h"
 #include "objects/module.h"
 #include "objects/moxentry.h"
@@ -315,6 +317,46 @@ TEST_F(ModuleViews, QualifyingSendsTheLineAndKeepsTheHostsAnswerInTheCurrentView
     EXPECT_EQ(callsOf("QteSubmitDebugCommand").size(), 2u);
 }
 
+TEST_F(ModuleViews, AModuleIsNamedUpToItsFirstBlank) {
+    // Its name is what the request engine shows and looks parts up by: no padding.
+    EXPECT_STREQ(module->name(), "PAYMOD");
+    Module blank(SimpleName(" X"), false, false, 0, 0, program);
+    EXPECT_STREQ(blank.name(), "");
+}
+
+TEST_F(ModuleViews, AModuleListsTheBreakpointsOfItsViewsOnly) {
+    BreakpointManager manager;
+    int result = -1;
+    View* text = view("*TEXT");
+    SourcePosition at12(text, 12, 1);
+    Break* line = manager.add(result, &at12, text, nullptr, nullptr);
+    ASSERT_NE(line, nullptr);
+    // A watch of an expression alone has no view and is not listed.
+    Break* loose = manager.addWatch(result, "TOTAL", 8, nullptr);
+    ASSERT_NE(loose, nullptr);
+    std::unique_ptr<BreakList> listed = module->listBreaks();
+    EXPECT_EQ(*listed, BreakList{line});
+    Module other(SimpleName("OTHER"), false, true, 0, 0, program);
+    EXPECT_TRUE(other.listBreaks()->empty());
+    for (Breakpoint* b : PointerList<Breakpoint>(Breakpoint::breakList())) Breakpoint::remove(b);
+}
+
+TEST_F(ModuleViews, ABreakpointIsLookedUpOnlyInTheModulesOwnViews) {
+    BreakpointManager manager;
+    int result = -1;
+    View* text = view("*TEXT");
+    SourcePosition at12(text, 12, 1);
+    Break* line = manager.add(result, &at12, text, nullptr, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(module->findBreakpoint(at12, text), line);
+    // Another module's view is no view of this one, whatever its breakpoints.
+    Module other(SimpleName("OTHER"), false, true, 1, 0, program);
+    other.addView(std::make_unique<View>(1, SimpleName("*TEXT"), text->timeStamp(), text->compilerId(), &other));
+    View* foreign = other.locateView(SimpleName("*TEXT"));
+    EXPECT_THROW(module->findBreakpoint(SourcePosition(foreign, 12, 1), foreign), InternalErrorException);
+    for (Breakpoint* b : PointerList<Breakpoint>(Breakpoint::breakList())) Breakpoint::remove(b);
+}
+
 TEST_F(ModuleViews, AModulePrintsAsLibraryProgramAndModule) {
     std::ostringstream out;
     out << *module;
@@ -347,7 +389,8 @@ TEST_F(ModuleViews, TheCoherenceCheckReportsAModuleItsJobNoLongerKnows) {
     }
     std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("Module::coherenceCheck()"), std::string::npos) << report;
-    EXPECT_NE(report.find("this == xprogram.process()->findMod(xmodId)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Failed expr: xprogram.process()->findMod(xmodId)== (Mod *) this\n"), std::string::npos)
+        << report;
 }
 
 // A scripted statement-view text reply: one 20-character line per {dictionary id, statement}.

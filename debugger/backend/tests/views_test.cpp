@@ -239,3 +239,33 @@ TEST(ViewFile, LargeIrregularTablesMapAsThePlainWalkDoes) {
         }
     }
 }
+
+TEST(ViewFile, FilesShownOutOfOrderAndAtHugeSourceLinesMapAtTheirEdges) {
+    // The main file shows its lines 50-52, then 1-3 (its blocks go down), then an include at a
+    // source line near the largest the host can give.
+    const std::int32_t far = 2147483000;
+    FileRecords r;
+    r.descriptors = {{0, 50, 3}, {0, 1, 3}, {1, far, 4}};
+    r.entries = {{"MAIN", "RTVF0100"}, {"INCL", "RTVF0100"}};
+    ViewLineInfo lines(1, 10, 1, elements("1111111111"));
+    ViewFile table(lines, r.descriptorRecord(), r.nameRecord());
+    ASSERT_EQ(table.listFiles().size(), 2u);
+    // View lines: the first and the last of every block, and none past the view.
+    const std::vector<std::pair<unsigned long, unsigned long>> toSource{
+        {1, 50}, {3, 52}, {4, 1}, {6, 3}, {7, static_cast<unsigned long>(far)},
+        {10, static_cast<unsigned long>(far) + 3}, {11, 0}, {0, 0}, {~0ul, 0}};
+    for (auto [view, source] : toSource) EXPECT_EQ(table.mapViewLineToSourceLine(view), source) << view;
+    // The include's lines both ways, at its edges and just past them.
+    EXPECT_EQ(table.mapSourceLineToViewLine(2, static_cast<unsigned long>(far)), 7u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(2, static_cast<unsigned long>(far) + 3), 10u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(2, static_cast<unsigned long>(far) + 4), 0u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(2, static_cast<unsigned long>(far) - 1), 0u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(2, ~0ul), 0u);
+    // The main file's lines after its last block's end map nothing; a line below every block of
+    // the file maps nothing either.
+    EXPECT_EQ(table.mapSourceLineToViewLine(1, 1), 4u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(1, 3), 6u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(1, 4), 0u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(1, 0), 0u);
+    EXPECT_EQ(table.mapSourceLineToViewLine(3, 1), 0u);
+}
