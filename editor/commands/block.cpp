@@ -65,7 +65,7 @@ int replace(DocView* view, Element* e, std::string_view text, std::string_view f
             int column, int count, int kind) {
   Document* d = view->document;
   bool detach = d->textMode != 1;
-  MarkNode* marks = detach ? e->markList : nullptr;
+  MarkNode* marks = detach ? static_cast<MarkNode*>(e->markList) : nullptr;
   if (detach) e->markList = nullptr;
   int rc = lexputtextn(text.data() ? text.data() : "", text.size(), view, e, 0, 0);
   if (rc >= 0 && (!fonts.empty() || e->fonts.length)) {

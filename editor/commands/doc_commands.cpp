@@ -585,7 +585,7 @@ extern "C" int qldup(DocView* view, char* parameters) {
                                         (source->flags2 & ELEM2_SHOWKIND));
     lexshowchanged(view->document, copy);
     copy->flags4 = source->flags4;
-    if (source->prefixText) lexstrset(&copy->prefixText, source->prefixText);
+    if (source->prefixText) lexstrset(&lexelementcold(copy)->prefixText, source->prefixText);
     if (source->fonts.length) {
       std::string fonts(lexstrc(source->fonts), source->fonts.length);
       lexfont2(fonts.c_str(), view, copy);

@@ -25,40 +25,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
-static_assert(sizeof(Element) == 104, "the element record has no gaps");
+static_assert(sizeof(Element) == 64, "the element record has no gaps");
 
-// ---------------------------------------------------------------------------------------------
-// The fields kept beside the records: one entry for each element that set one of them.
-// ---------------------------------------------------------------------------------------------
 namespace {
 // Documents are changed by the window thread and by jobs that each hold their own document, so
-// two threads may change elements of two documents at once: the table, like the pool and the
-// text arena that all documents share, is taken under a lock. A table without entries is read
-// without it (an element's own entry is only set by the thread that holds its document).
-using SideValues = std::array<uint32_t, ELEMSIDE_COUNT>;
-std::unordered_map<const Element*, SideValues>& sideTable() {
-  static auto* table = new std::unordered_map<const Element*, SideValues>;
-  return *table;
-}
+// two threads may read the list below at once: it is taken under a lock, and read without it
+// while it is empty.
 std::mutex sideLock;
-std::atomic<size_t> sideEntries{0};
-const Element* ownerOf(const void* field, ElementSideIndex which) {
-  static const size_t offsets[ELEMSIDE_COUNT] = {
-      offsetof(Element, formatStamp), offsetof(Element, formatLevel),
-      offsetof(Element, visibleNumber), offsetof(Element, oldLineNumber)};
-  return reinterpret_cast<const Element*>(static_cast<const char*>(field) - offsets[which]);
-}
-void forgetSide(const Element* e) {
-  if (sideEntries.load(std::memory_order_relaxed) == 0) return;
-  std::lock_guard<std::mutex> guard(sideLock);
-  auto& table = sideTable();
-  table.erase(e);
-  sideEntries.store(table.size(), std::memory_order_relaxed);
-}
-
 // The documents whose last visible numbering found every element visible: an element's visible
 // number is then its element number, counted from the runs rather than stored one by one.
 // Under sideLock.
@@ -84,37 +61,26 @@ void lexvisiblenumbersgone(Document* d) {
   if (allVisibleCount.load(std::memory_order_relaxed)) setAllVisible(d, false);
 }
 
-uint32_t lexelementside(const void* field, ElementSideIndex which) {
-  if (which == ELEMSIDE_VISIBLENUMBER && allVisibleCount.load(std::memory_order_relaxed)) {
-    Element* e = const_cast<Element*>(ownerOf(field, which));
+ElementCold* lexelementcold(Element* e) {
+  if (!e->cold) {
+    e->cold = static_cast<ElementCold*>(std::calloc(1, sizeof(ElementCold)));
+    if (!e->cold) throw std::bad_alloc{};
+  }
+  return e->cold;
+}
+
+int32_t lexvisiblenumberof(const Element* element) {
+  if (allVisibleCount.load(std::memory_order_relaxed)) {
+    Element* e = const_cast<Element*>(element);
     std::vector<Document*> documents;
     {
       std::lock_guard<std::mutex> guard(sideLock);
       documents = allVisible();
     }
     for (Document* d : documents)
-      if (lexrunsholds(d, e)) return static_cast<uint32_t>(lexelementnumber(d, e));
+      if (lexrunsholds(d, e)) return lexelementnumber(d, e);
   }
-  if (sideEntries.load(std::memory_order_relaxed) == 0) return 0;
-  std::lock_guard<std::mutex> guard(sideLock);
-  auto& table = sideTable();
-  auto it = table.find(ownerOf(field, which));
-  return it == table.end() ? 0 : it->second[which];
-}
-
-void lexsetelementside(const void* field, ElementSideIndex which, uint32_t value) {
-  const Element* e = ownerOf(field, which);
-  if (value == 0 && sideEntries.load(std::memory_order_relaxed) == 0) return;
-  std::lock_guard<std::mutex> guard(sideLock);
-  auto& table = sideTable();
-  auto it = table.find(e);
-  if (it == table.end()) {
-    if (value == 0) return;
-    it = table.emplace(e, SideValues{}).first;
-  }
-  it->second[which] = value;
-  if (it->second == SideValues{}) table.erase(it);
-  sideEntries.store(table.size(), std::memory_order_relaxed);
+  return element->cold ? element->cold->visibleNumber : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,7 +260,7 @@ void ElemNewList::giveLocked(Element* node) {
   Slot* slot = slotOf(node);
   Block* b = blockOf(node);
   if (!b) return;
-  forgetSide(node);
+  std::free(node->cold);
   std::memset(static_cast<void*>(node), 0, sizeof(Element));
   slot->run = nullptr;
   node->next = b->freeHead;

@@ -31,7 +31,8 @@ bool hasNode(const Element* e, const Mark* m) {
 }
 
 void removeNode(Element* e, const Mark* m) {
-  for (MarkNode** p = &e->markList; *p; p = &(*p)->next)
+  if (!e->cold) return;
+  for (MarkNode** p = &e->cold->markList; *p; p = &(*p)->next)
     if ((*p)->mark == m) {
       MarkNode* n = *p;
       *p = n->next;
@@ -372,10 +373,12 @@ extern "C" void lexmarkjoin(DocView* view, Element* element, Element* next, int 
       if (hasColumns(m)) m->lastColumn = static_cast<int16_t>(m->lastColumn + length);
     }
   }
-  MarkNode** tail = &element->markList;
-  while (*tail) tail = &(*tail)->next;
-  *tail = next->markList;
-  next->markList = nullptr;
+  if (MarkNode* moved = next->markList) {
+    MarkNode** tail = &lexelementcold(element)->markList;
+    while (*tail) tail = &(*tail)->next;
+    *tail = moved;
+    next->markList = nullptr;
+  }
   removeDuplicates(element);
   lexmarktrig(view);
 }

@@ -23,9 +23,10 @@
 #include <vector>
 
 namespace {
-// Spares kept per size: about 4 MB of each, at least two.
+// Spares kept per size: about 2 MB of each, at least two (they are part of what the process
+// holds while it has a document; more made a LOAD no faster).
 size_t sparesFor(size_t bytes) {
-  size_t n = (size_t{4} << 20) / bytes;
+  size_t n = (size_t{2} << 20) / bytes;
   return n < 2 ? 2 : n > 64 ? 64 : n;
 }
 

@@ -194,7 +194,9 @@ void swapChanged(DocView* view, UndoEntry* e) {
   e->text = oldText;
   e->fonts = oldFonts;
   e->defaultFont = font;
-  std::swap(el->prefixText, e->prefixText);
+  char* prefix = el->prefixText;
+  el->prefixText = e->prefixText;
+  e->prefixText = prefix;
   lexraise(view, REFRESH_CURSOR);
 }
 

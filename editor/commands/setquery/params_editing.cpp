@@ -589,7 +589,7 @@ int setAutoPrefix(SetCall& c) {
 int setPrefixEntry(SetCall& c) {
   if (isTopLine(c.view)) return badparmText(c, 116);
   Element* e = c.view->currentElement;
-  setOwned(&e->prefixEntry, blank(c.value) ? nullptr : &c.value);
+  setOwned(&lexelementcold(e)->prefixEntry, blank(c.value) ? nullptr : &c.value);
   raise(c.view, 2);
   return 0;
 }

@@ -145,9 +145,9 @@ bool qFormat(QueryCall& q) {
   if (!e) return true;
   uint32_t f = e->flags4;
   std::string v;
-  if (f & F_ABSOLUTE) v += fmt(" ABSOLUTE %d", e->trueNumber);
-  if (f & F_AFTER) v += fmt(" AFTER %d", e->trueStep);
-  if (f & F_BEFORE) v += fmt(" BEFORE %d", e->trueNumber);
+  if (f & F_ABSOLUTE) v += fmt(" ABSOLUTE %d", static_cast<int>(e->trueNumber));
+  if (f & F_AFTER) v += fmt(" AFTER %d", static_cast<int>(e->trueStep));
+  if (f & F_BEFORE) v += fmt(" BEFORE %d", static_cast<int>(e->trueNumber));
   if (f & F_BREAK) v += " BREAK";
   if (f & F_FINAL) v += " FINAL";
   if (f & F_FLOW) v += " FLOW";

@@ -189,52 +189,173 @@ enum : uint8_t {
   ELEM3_TABS = 0x02,        // flags3 bit 1
 };
 
-// A field of an element that few elements ever set, kept beside the record rather than in it:
-// it is read and written as a field of its type (a field never set reads 0). The record stays
-// small, which a document of millions of elements feels.
-enum ElementSideIndex : int {
-  ELEMSIDE_FORMATSTAMP, ELEMSIDE_FORMATLEVEL, ELEMSIDE_VISIBLENUMBER, ELEMSIDE_OLDLINENUMBER,
-  ELEMSIDE_COUNT
-};
-uint32_t lexelementside(const void* field, ElementSideIndex which);
-void lexsetelementside(const void* field, ElementSideIndex which, uint32_t value);
-template <ElementSideIndex Which, typename T>
-struct ElementSideField {
-  operator T() const { return static_cast<T>(lexelementside(this, Which)); }
-  ElementSideField& operator=(T value) {
-    lexsetelementside(this, Which, static_cast<uint32_t>(value));
-    return *this;
-  }
-  ElementSideField& operator=(const ElementSideField& other) {
-    return *this = static_cast<T>(other);
-  }
+// The fields of an element that few elements ever set (marks, prefix data, what an extension
+// or a parser stores, the formatter's values, the numbers of filtered views and SETOLDLINES, a
+// display width that tabs make differ from the text length) live in a block of their own,
+// made on the first store of a value other than 0 and freed with the element. The record
+// itself keeps what every line has, so a document of millions of lines stays small.
+struct ElementCold {
+  MarkNode* markList;
+  char* prefixText;
+  char* prefixEntry;
+  uint32_t lsUser;
+  int32_t trueNumber;
+  int32_t trueStep;
+  uint32_t prefixNumber;
+  uint32_t flags4;
+  uint32_t formatStamp;
+  int32_t formatLevel;
+  int32_t visibleNumber;
+  int32_t oldLineNumber;
+  int32_t displayWidth;
+  bool ownWidth;  // displayWidth is stored here; without it, it is the text length
 };
 
+// The element's block of rarely set fields, made when it has none; throws std::bad_alloc when
+// no memory is left (as any store into a record may).
+ElementCold* lexelementcold(Element* e);
+int32_t lexvisiblenumberof(const Element* e);
+
+enum ElementColdIndex : int {
+  ELEMCOLD_LSUSER, ELEMCOLD_TRUENUMBER, ELEMCOLD_TRUESTEP, ELEMCOLD_FORMATSTAMP,
+  ELEMCOLD_FORMATLEVEL, ELEMCOLD_MARKLIST, ELEMCOLD_PREFIXNUMBER, ELEMCOLD_FLAGS4,
+  ELEMCOLD_PREFIXTEXT, ELEMCOLD_PREFIXENTRY, ELEMCOLD_VISIBLENUMBER, ELEMCOLD_OLDLINENUMBER,
+  ELEMCOLD_DISPLAYWIDTH,
+};
+// Where each such field of Element lies and how it is read and stored (defined after Element).
+template <ElementColdIndex Which> struct ElementColdPlace;
+
+// A field of an element kept in its block of rarely set fields, read and written as a field of
+// its type: a field never set reads 0 (none). It takes no room in the record. It cannot be
+// copied out on its own (`auto x = e->flags4` would lose its element): read it into its type.
+template <ElementColdIndex Which, typename T>
+struct ElementColdField {
+  using P = ElementColdPlace<Which>;
+  ElementColdField() = default;
+  ElementColdField(const ElementColdField&) = delete;
+  operator T() const { return P::get(this); }
+  T value() const { return P::get(this); }
+  ElementColdField& operator=(T v) {
+    P::set(this, v);
+    return *this;
+  }
+  ElementColdField& operator=(const ElementColdField& other) { return *this = other.value(); }
+  template <typename U> ElementColdField& operator|=(U v) { return *this = static_cast<T>(value() | v); }
+  template <typename U> ElementColdField& operator&=(U v) { return *this = static_cast<T>(value() & v); }
+  template <typename U> ElementColdField& operator^=(U v) { return *this = static_cast<T>(value() ^ v); }
+  template <typename U> ElementColdField& operator+=(U v) { return *this = static_cast<T>(value() + v); }
+  template <typename U> ElementColdField& operator-=(U v) { return *this = static_cast<T>(value() - v); }
+  ElementColdField& operator++() { return *this += 1; }
+  ElementColdField& operator--() { return *this -= 1; }
+  T operator++(int) {
+    T old = value();
+    *this += 1;
+    return old;
+  }
+  T operator--(int) {
+    T old = value();
+    *this -= 1;
+    return old;
+  }
+  T operator->() const { return value(); }  // for the pointer fields
+};
+
+// Fields in the order that packs the record without gaps; the rarely set ones take no room.
 struct Element {
   Element* next;
   Element* prev;
   LexString text;
   LexString fonts;
   uint32_t classMask;
-  uint32_t lsUser;
   uint8_t flags;
   uint8_t flags2;
   uint8_t flags3;
   char defaultFont;
-  [[no_unique_address]] ElementSideField<ELEMSIDE_FORMATSTAMP, uint32_t> formatStamp;
   int32_t number;
-  int32_t trueNumber;
-  int32_t trueStep;
-  [[no_unique_address]] ElementSideField<ELEMSIDE_FORMATLEVEL, int32_t> formatLevel;
-  MarkNode* markList;
-  uint32_t prefixNumber;
-  uint32_t flags4;  // beside prefixNumber: the pointers after them need no gap
-  char* prefixText;
-  char* prefixEntry;
-  [[no_unique_address]] ElementSideField<ELEMSIDE_VISIBLENUMBER, int32_t> visibleNumber;
   int32_t textNumber;
-  [[no_unique_address]] ElementSideField<ELEMSIDE_OLDLINENUMBER, int32_t> oldLineNumber;
-  int32_t displayWidth;
+  ElementCold* cold;  // the rarely set fields below; none until one is set
+  [[no_unique_address]] ElementColdField<ELEMCOLD_LSUSER, uint32_t> lsUser;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_FORMATSTAMP, uint32_t> formatStamp;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_TRUENUMBER, int32_t> trueNumber;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_TRUESTEP, int32_t> trueStep;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_FORMATLEVEL, int32_t> formatLevel;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_MARKLIST, MarkNode*> markList;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_PREFIXNUMBER, uint32_t> prefixNumber;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_FLAGS4, uint32_t> flags4;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_PREFIXTEXT, char*> prefixText;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_PREFIXENTRY, char*> prefixEntry;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_VISIBLENUMBER, int32_t> visibleNumber;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_OLDLINENUMBER, int32_t> oldLineNumber;
+  [[no_unique_address]] ElementColdField<ELEMCOLD_DISPLAYWIDTH, int32_t> displayWidth;
+};
+
+// A plain field of the block: 0 (none) while the element has no block; storing 0 makes none.
+#define LEX_ELEMENT_COLD_PLACE(Index, field)                                              \
+  template <> struct ElementColdPlace<Index> {                                            \
+    using T = decltype(ElementCold::field);                                               \
+    static const Element* owner(const void* f) {                                          \
+      return reinterpret_cast<const Element*>(static_cast<const char*>(f) -               \
+                                              offsetof(Element, field));                  \
+    }                                                                                     \
+    static T get(const void* f) {                                                         \
+      const ElementCold* c = owner(f)->cold;                                              \
+      return c ? c->field : T{};                                                          \
+    }                                                                                     \
+    static void set(const void* f, T v) {                                                 \
+      Element* e = const_cast<Element*>(owner(f));                                        \
+      if (!e->cold && v == T{}) return;                                                   \
+      lexelementcold(e)->field = v;                                                       \
+    }                                                                                     \
+  };
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_LSUSER, lsUser)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_TRUENUMBER, trueNumber)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_TRUESTEP, trueStep)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_FORMATSTAMP, formatStamp)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_FORMATLEVEL, formatLevel)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_MARKLIST, markList)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_PREFIXNUMBER, prefixNumber)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_FLAGS4, flags4)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_PREFIXTEXT, prefixText)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_PREFIXENTRY, prefixEntry)
+LEX_ELEMENT_COLD_PLACE(ELEMCOLD_OLDLINENUMBER, oldLineNumber)
+#undef LEX_ELEMENT_COLD_PLACE
+
+// Visible numbers of a view that shows every element are the element numbers, read from the
+// document's runs rather than stored.
+template <> struct ElementColdPlace<ELEMCOLD_VISIBLENUMBER> {
+  static const Element* owner(const void* f) {
+    return reinterpret_cast<const Element*>(static_cast<const char*>(f) -
+                                            offsetof(Element, visibleNumber));
+  }
+  static int32_t get(const void* f) { return lexvisiblenumberof(owner(f)); }
+  static void set(const void* f, int32_t v) {
+    Element* e = const_cast<Element*>(owner(f));
+    if (!e->cold && v == 0) return;
+    lexelementcold(e)->visibleNumber = v;
+  }
+};
+
+// The display width is the text length unless tabs make it differ; only then is it stored.
+template <> struct ElementColdPlace<ELEMCOLD_DISPLAYWIDTH> {
+  static const Element* owner(const void* f) {
+    return reinterpret_cast<const Element*>(static_cast<const char*>(f) -
+                                            offsetof(Element, displayWidth));
+  }
+  static int32_t get(const void* f) {
+    const Element* e = owner(f);
+    return e->cold && e->cold->ownWidth ? e->cold->displayWidth
+                                        : static_cast<int32_t>(e->text.length);
+  }
+  static void set(const void* f, int32_t v) {
+    Element* e = const_cast<Element*>(owner(f));
+    if (v == static_cast<int32_t>(e->text.length)) {
+      if (e->cold) e->cold->ownWidth = false;
+      return;
+    }
+    ElementCold* c = lexelementcold(e);
+    c->displayWidth = v;
+    c->ownWidth = true;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------

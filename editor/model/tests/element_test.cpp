@@ -367,3 +367,60 @@ TEST_F(ElementTest, TwoDocumentsEditedOnTwoThreadsAtOnceKeepTheirElements) {
     EXPECT_EQ(count, kSteps / 2 + 1) << k;
   }
 }
+
+// The rarely set fields live beside the record: they read 0 until set, keep what is stored
+// whatever is set beside them, follow the text for the display width, and a node that goes
+// back to the pool and comes out again has none of them.
+TEST_F(ElementTest, RarelySetFieldsReadAndStoreAsFields) {
+  DocView* v = make({"plain", "with\ttab"});
+  Document* d = v->document;
+  Element* e = elementAt(d, 1);
+  EXPECT_EQ(e->cold, nullptr);  // a plain line has none
+  EXPECT_EQ(e->lsUser, 0u);
+  EXPECT_EQ(e->flags4, 0u);
+  EXPECT_EQ(static_cast<MarkNode*>(e->markList), nullptr);
+  EXPECT_EQ(static_cast<char*>(e->prefixText), nullptr);
+  EXPECT_EQ(e->displayWidth, 5);
+  e->flags4 = 0;  // storing 0 makes nothing
+  EXPECT_EQ(e->cold, nullptr);
+
+  e->flags4 |= 0x05u;
+  e->flags4 &= ~0x01u;
+  e->trueNumber = -7;
+  e->trueStep += 3;
+  e->prefixNumber = 1200;
+  e->formatLevel = 2;
+  e->formatStamp = 9;
+  e->oldLineNumber = 4;
+  e->lsUser = 0xFFFFFFFFu;
+  e->prefixText = lexstrdup("00010");
+  EXPECT_EQ(e->flags4, 0x04u);
+  EXPECT_EQ(e->trueNumber, -7);
+  EXPECT_EQ(e->trueStep, 3);
+  EXPECT_EQ(e->prefixNumber, 1200u);
+  EXPECT_EQ(e->formatLevel, 2);
+  EXPECT_EQ(e->formatStamp, 9u);
+  EXPECT_EQ(e->oldLineNumber, 4);
+  EXPECT_EQ(e->lsUser, 0xFFFFFFFFu);
+  EXPECT_STREQ(e->prefixText, "00010");
+  EXPECT_EQ(elementAt(d, 2)->flags4, 0u);  // the next element's are its own
+
+  // The width is the text length unless tabs make it differ.
+  Element* t = elementAt(d, 2);
+  v->viewFlags |= VIEW_EXPANDTABS;
+  tabwidth(d, t);
+  EXPECT_EQ(t->displayWidth, 11);
+  ASSERT_EQ(lexsettext("no tab now", v, t), 0);
+  EXPECT_EQ(t->displayWidth, 10);
+  ASSERT_EQ(lexsettext("a\tb", v, e), 0);
+  EXPECT_EQ(e->displayWidth, 9);
+  EXPECT_EQ(e->trueNumber, -7);  // a text change keeps the other fields
+
+  e->lsUser = 0;
+  ASSERT_EQ(lexscra(v, e, 0), 0);
+  ASSERT_EQ(insertLine(v, "again"), 0);
+  Element* n = v->currentElement;
+  EXPECT_EQ(n->cold, nullptr);
+  EXPECT_EQ(n->trueNumber, 0);
+  EXPECT_EQ(static_cast<char*>(n->prefixText), nullptr);
+}
