@@ -342,6 +342,13 @@ const ModView* Module::statementView() const {
     return nullptr;
 }
 
+PointerList<Breakpoint> Module::breakpoints() const {
+    PointerList<Breakpoint> out;
+    for (Breakpoint* b : Breakpoint::breakList())
+        if (b->view() && belongs(b->view())) out.push_back(b);
+    return out;
+}
+
 Breakpoint* Module::findBreakpoint(const SourcePosition& position, const ModView* view) const {
     // A breakpoint set in any view of the module, its lines mapped into this one.
     if (view) return Breakpoint::findActive(*const_cast<View*>(static_cast<const View*>(view)), position);

@@ -335,6 +335,17 @@ void onListJobs(Request& q) {
   q.ok(v);
 }
 
+// The end of source debugging: the host forgets the session's breakpoints and watches, and a
+// step asked for at the stop, so that the program runs on freely.
+void onEndSourceDebug(Request& q) {
+  auto& s = q.s;
+  std::lock_guard<std::mutex> hold(s.m);
+  s.breaks.clear();
+  s.watches.clear();
+  s.pendingStep = 0;
+  q.ok();
+}
+
 void onStartRemoteDebug(Request& q) {
   auto& [s, ep, name, store, kind, r, p, m] = q;
   for (int i = 0; i < 4; ++i) ep.param(kStr);
@@ -758,7 +769,7 @@ struct HandlerRow {
 };
 const HandlerRow kHandlers[] = {
     {"Ping", onPlain},
-    {"EndSourceDebug", onPlain},
+    {"EndSourceDebug", onEndSourceDebug},
     {"IsMoxPgmType", onPlain},
     {"EndRemoteDebug", onPlain},
     {"CallStack", onCallStack},
