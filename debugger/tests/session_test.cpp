@@ -345,6 +345,14 @@ TEST_F(Session, AProgramIsPreparedStoppedAtABreakpointSteppedAndLeftWithTheBreak
     Reply details = engine.exchange(Request().build(218));
     EXPECT_EQ(details.rc(), 0u) << details.message();
     EXPECT_EQ(u32(details.bytes, 24), 8u);
+    std::vector<std::string> headings;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::uint32_t at = u32(details.bytes, 36 + 4 * 8 + 16 * i + 4);
+        headings.push_back(at ? str(details.bytes, at) : "");
+    }
+    // The host's headings in the columns the frames show.
+    EXPECT_EQ(headings, (std::vector<std::string>{"Level", "Library", "Program", "Module", "Procedure",
+                                                  "Statement", "Type", "Key"}));
     Reply frame = engine.exchange(Request().u32(thread).u32(1).build(15));
     EXPECT_EQ(frame.rc(), 0u) << frame.message();
     EXPECT_EQ(u16(frame.bytes, 24), first.part);
@@ -359,6 +367,7 @@ TEST_F(Session, AProgramIsPreparedStoppedAtABreakpointSteppedAndLeftWithTheBreak
     ASSERT_EQ(step.changesOf(3).size(), 1u);
     EXPECT_EQ(placeIn(step.changesOf(3)[0], 3).line, 4u);
     EXPECT_EQ(placeIn(step.changesOf(3)[0], 1).line, kStatement3Line + 1);
+    EXPECT_EQ(step.changesOf(10).size(), 1u);  // the enabled stack, changed
 
     // Terminate (42) with the breakpoint still set: the engine ends the job's debugging and
     // leaves the host; the breakpoint goes with the job.
