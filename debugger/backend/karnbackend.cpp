@@ -1130,6 +1130,14 @@ void KarnBackend::readReply(const char* operation, Read&& read) {
     }
 }
 
+void KarnBackend::sendCall(const char* operation, RequestKind kind, const std::function<void(sker*)>& send) {
+    sendRequest(operation, kind, [&] { send(xcurrentLine->transport); });
+}
+
+void KarnBackend::readCall(const char* operation, const std::function<void(sker*)>& read) {
+    readReply(operation, read);
+}
+
 std::unique_ptr<ViewInDebug> KarnBackend::registerDebugView(const View& view) {
     const Module* module = dynamic_cast<const Module*>(view.mod());
     const Program* program = module ? module->program() : nullptr;

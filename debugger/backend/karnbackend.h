@@ -10,6 +10,7 @@
 // request, the router's handshake, the host's connection to each line and the close of both
 // lines at disconnect. A bound that passes reports connectionDropped and raises ConnectionEcp.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ public:
         kindClearWatch = 65,
         kindClearAllWatches = 66,
         kindAddBreakpoint = 60,
+        kindEvaluateExpr = 61,
+        kindChangeVariable = 62,
         kindStackHeadings = 63,
         kindRetrieveViewLineInfo = 23,
         kindRetrieveViewFile = 24,
@@ -157,6 +160,11 @@ public:
     std::vector<std::unique_ptr<SourcePosition>> mapViewPosition(
         const View& from, const SourcePosition& position, unsigned long targetCount,
         const View* const* targets) override;
+    // Checks every listed evaluator (a registered view, a position with a line) before the
+    // call goes out; replies of an evaluation the host broke off are never taken by the next.
+    void evaluateExpr(unsigned flag) override;
+    void changeVariable(const char* name, const char* value, int dataType,
+                        MoxCEvaluator& evaluator) override;
 
     // ---- connection helpers, public for their tests ------------------------------------------
     // "TCP:<port>:<dotted address>" of the host's router; VQDRNDBGPORT gives the port (3001).
@@ -210,6 +218,10 @@ private:
     void readReply(const char* operation, Read&& read);
     void wait_for_Response();
     void raiseIfFailed(std::uint16_t id = 308);
+    // The discipline's steps for members defined apart from the templates: the call on the
+    // current line, and the reading of the rest of a reply.
+    void sendCall(const char* operation, RequestKind kind, const std::function<void(sker*)>& send);
+    void readCall(const char* operation, const std::function<void(sker*)>& read);
     void checkConnected() const;
     // Serves one incoming datum of a line once input is waiting, at most `ms`; false when
     // nothing came in time.
@@ -273,5 +285,8 @@ private:
     sker* xrouter = nullptr;
     std::uint32_t xrouterAddress = 0;
     WatchReply xwatchReply;  // network order: the only peer the lines accept
+    // Replies of an evaluation may still come after the one the host refused or a stop broke
+    // in: the next evaluation first lets a ping's reply pass them on the line.
+    bool xevaluationDebris = false;
     PROGRAM_MESSAGE_DATA_T* xmessageData = nullptr;  // the last unmonitored exception's message
 };

@@ -35,6 +35,8 @@ public:
 
     // The manager, made on first use.
     static BreakpointManager* breakman();
+    // The one host machine of the process; null before one is added.
+    static Machine* host() { return _xhost; }
 
 private:
     std::string xname;

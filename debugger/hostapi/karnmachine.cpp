@@ -66,6 +66,14 @@ std::unique_ptr<ProgList> KarnMachine::listPrograms(const char*) {
 
 Process* KarnMachine::currentProcess() const { return xjobInDebug; }
 
+void KarnMachine::evaluateExpr(unsigned) {
+    throw UnimplementedEcp("KarnMachine::evaluateExpr(unsigned flag) method", __FILE__, __LINE__);
+}
+
+void KarnMachine::changeVariable(const char*, const char*, int, MoxCEvaluator&) {
+    throw UnimplementedEcp("KarnMachine::changeVariable(...) method", __FILE__, __LINE__);
+}
+
 std::unique_ptr<ProcessList> KarnMachine::listProcesses() {
     std::unique_ptr<JobList> jobs =
         listJobs(SimpleName("*ALL"), SimpleName("*ALL"), JobNumber(std::string("*ALL")),

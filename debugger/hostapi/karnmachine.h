@@ -32,6 +32,7 @@ class ViewInDebug;
 class ViewLineInfo;
 class ViewFile;
 class StmtView;
+class MoxCEvaluator;
 
 using JobList = OwnedList<Job>;
 
@@ -181,6 +182,16 @@ public:
     virtual std::vector<std::unique_ptr<SourcePosition>> mapViewPosition(
         const View& from, const SourcePosition& position, unsigned long targetCount,
         const View* const* targets) = 0;
+
+    // ---- evaluation (the interrupt line only: while the program is stopped) ----------------
+    // Every evaluator of the evaluator list in one host call, each given its result in list
+    // order; the first refusal clears that evaluator's results and raises BackendErrorEcp 308,
+    // the later ones keep theirs. A machine without a host raises UnimplementedEcp.
+    virtual void evaluateExpr(unsigned flag);
+    // Gives the item of that internal name a new value (converted to the host's code page on a
+    // copy); a refusal leaves the host's explanation with the evaluator and raises 308.
+    virtual void changeVariable(const char* name, const char* value, int dataType,
+                                MoxCEvaluator& evaluator);
 
     void coherenceCheck(const char* file, long line) const;
 

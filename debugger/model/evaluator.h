@@ -12,7 +12,7 @@
 
 class Evaluator : public Watchable {
 public:
-    enum Event : long { evaluationCompleted = 0 };
+    enum Event : long { evaluatorDestroyed = -1, evaluationCompleted = 0 };
 
     // The back end's statics: a new evaluator for the current stop frame, or for a place of a
     // view (NotInDebugEcp when the view is not in debug); one host request for every evaluator
@@ -174,12 +174,20 @@ public:
     // The node after n in walk order, or null.
     static subExpression* nextInWalk(const subExpression* n);
 
+protected:
+    // For answers that list several top-level items (all local variables, say): once the tree
+    // is complete, a node added here follows the last top-level node as its sibling (depth 0,
+    // no parent) and, when it is an aggregate, is opened for its children as the add operations
+    // open theirs. False, taking nothing, while a node is open or before the root.
+    bool addTopLevelSubExpression(subExpression* node, bool aggregate);
+
 private:
     bool complete() const { return root_ && !open_; }
     void attach(subExpression* node, bool aggregate);
     void clear();
 
     subExpression* root_ = nullptr;
+    subExpression* lastTop_ = nullptr;
     subExpression* open_ = nullptr;
     bool ready_ = false;
     unsigned long nextId_ = 1;

@@ -57,7 +57,7 @@ ExpressionTree::~ExpressionTree() { clear(); }
 
 void ExpressionTree::clear() {
     delete root_;
-    root_ = open_ = nullptr;
+    root_ = lastTop_ = open_ = nullptr;
     ready_ = false;
     nextId_ = 1;
 }
@@ -80,7 +80,7 @@ void ExpressionTree::attach(subExpression* node, bool aggregate) {
         node->depth_ = open_->depth_ + 1;
         ++open_->progeny_;
     } else {
-        root_ = node;
+        root_ = lastTop_ = node;
         node->width_ = 1;
         node->depth_ = 0;
         node->prevSibling_ = nullptr;
@@ -92,6 +92,19 @@ void ExpressionTree::attach(subExpression* node, bool aggregate) {
     } else {
         ready_ = open_ == nullptr;
     }
+}
+
+bool ExpressionTree::addTopLevelSubExpression(subExpression* node, bool aggregate) {
+    if (!complete() || !node) return false;
+    subExpression* root = root_;
+    subExpression* last = lastTop_;
+    attach(node, aggregate);  // attached as a new root: the old one stays, the node follows
+    root_ = root;
+    node->prevSibling_ = last;
+    node->width_ = last->width_ + 1;
+    last->nextSibling_ = node;
+    lastTop_ = node;
+    return true;
 }
 
 bool ExpressionTree::addScalarSubExpression(scalarSubExpression* node) {

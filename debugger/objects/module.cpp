@@ -21,16 +21,10 @@ JobInDebug* jobOf(const Program* p) { return p ? p->job() : nullptr; }
 }  // namespace
 
 MoxEntry::MoxEntry(Module* module, std::string name, long dictionaryId, bool isMain,
-                   std::string mangled, std::string procedure, unsigned long identifier)
+                   std::string mangled, std::string procedure, unsigned long number, unsigned long identifier)
     : xmodule(module), xname(std::move(name)), xdictionaryId(dictionaryId), xmain(isMain),
-      xmangledName(std::move(mangled)), xprocedureName(std::move(procedure)), xidentifier(identifier) {}
-
-unsigned long MoxEntry::modIdentifier() const { return xmodule->identifier(); }
-
-long MoxEntry::processIdentifier() const {
-    JobInDebug* job = jobOf(xmodule->program());
-    return job ? job->identifier() : 0;
-}
+      xmangledName(std::move(mangled)), xprocedureName(std::move(procedure)), xnumber(number),
+      xidentifier(identifier) {}
 
 Mod* MoxEntry::mod() const { return xmodule; }
 
@@ -69,6 +63,7 @@ Module::Module(const SimpleName& name, bool isMain, bool debuggable, long viewCo
 }
 
 Module::~Module() {
+    doCoherenceCheck(__FILE__, __LINE__);
     if (JobInDebug* job = jobOf(xprogram))
         if (xidentifier) job->revokeModID(xidentifier);
 }
@@ -238,6 +233,8 @@ void Module::doCoherenceCheck(const char* file, long line) const {
     int mains = 0;
     for (const auto& e : xentries) mains += e->isMain() ? 1 : 0;
     if (mains > 1) fail("count<=1");
+    if (JobInDebug* job = jobOf(xprogram))
+        if (job->findMod(xidentifier) != this) fail("this == xprogram.process()->findMod(xmodId)");
 }
 
 std::unique_ptr<ViewList> Module::listViews() const {
@@ -261,6 +258,7 @@ Entry* Module::findMain() const {
 }
 
 ModView* Module::findView(unsigned long viewId) const {
+    if (!xdebuggable) return nullptr;  // its views show nothing of the host
     for (const auto& v : xviews)
         if (v->identifier() == viewId && viewId != 0) return v.get();
     return nullptr;
@@ -311,7 +309,7 @@ MoxEntry* Module::addEntry(const char* name, long length, long dictionaryId, boo
     unsigned long id = job ? job->grantUniqueEntryId() : 0;
     std::string n(name, static_cast<std::size_t>(length > 0 ? length : 0));
     xentries.push_back(std::make_unique<MoxEntry>(this, n, dictionaryId, isMain, mangledName,
-                                                  procedureName, id));
+                                                  procedureName, xentries.size() + 1, id));
     xentriesByDictId[dictionaryId] = xentries.back().get();
     if (length > 0 && static_cast<unsigned long>(length) > xlongestEntryName)
         xlongestEntryName = static_cast<unsigned long>(length);

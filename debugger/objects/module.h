@@ -5,6 +5,7 @@
 // at construction and gives it back at destruction. A view is registered with the host the first
 // time something needs the host to know it, and the registered view takes its place. Positions
 // mapped between its views are kept: one host request maps a position into every other view.
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <vector>
@@ -89,6 +90,12 @@ public:
                     const SourcePosition& target);
     // Moves every view to the position of the view.
     void move(const View* view, const SourcePosition& position);
+    // Qualifies the host's expressions by the line of the view ("QUAL n") and keeps the line
+    // the host answered, in the current view; without a view, the current view's line.
+    void qual(const View* view, const SourcePosition& position);
+    void qual(const SourcePosition& position);
+    // Line 1, column 1 (no view) until the first qual.
+    const SourcePosition& qualPosition() const { return xqualPosition; }
     // Fetches the statement ranges of every entry from the host.
     void updateEntryEndPoints();
     // NoSuchItemEcp ("entry") for an id the module lacks.
@@ -136,4 +143,8 @@ private:
     std::vector<MoxFile*> xMoxFiles;  // not owned: the views own their files
     unsigned long xlongestEntryName = 0;
     mutable std::string xnameText;
+    SourcePosition xqualPosition{nullptr, 1, 1};
 };
+
+// "LIB/PROGRAM MODULE:", each name up to its first blank (frame names use it).
+std::ostream& operator<<(std::ostream& out, const Module& module);

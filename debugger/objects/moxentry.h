@@ -11,8 +11,9 @@ class Module;
 
 class MoxEntry : public Entry {
 public:
+    // number: its place in the module from 1; identifier: unique within the job.
     MoxEntry(Module* module, std::string name, long dictionaryId, bool isMain, std::string mangled,
-             std::string procedure, unsigned long identifier);
+             std::string procedure, unsigned long number, unsigned long identifier);
 
     const char* className() const override { return "MoxEntry"; }
 
@@ -23,8 +24,10 @@ public:
     // the entry has no statements.
     std::unique_ptr<Position> startingPosition(const ModView* view) override;
     std::unique_ptr<Position> endingPosition(const ModView* view) override;
-    unsigned long modIdentifier() const override;
-    long processIdentifier() const override;
+    // The entry's number in its module, from 1.
+    unsigned long modIdentifier() const override { return xnumber; }
+    // The entry's identifier within the job; the request engine finds entries by it.
+    long processIdentifier() const override { return static_cast<long>(xidentifier); }
     Mod* mod() const override;
     bool isMain() const override { return xmain; }
 
@@ -44,6 +47,7 @@ private:
     bool xmain;
     std::string xmangledName;
     std::string xprocedureName;
+    unsigned long xnumber;
     unsigned long xidentifier;
     long xstartLine = -1;  // -1 until fetched, 0 for none
     long xendLine = -1;

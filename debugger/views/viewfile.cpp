@@ -112,6 +112,51 @@ void ViewFile::build(const ViewLineInfo& lines, TE_TEXT_DESCRIPTOR_T* d, TE_FILE
         xblocks[b].fileNumber = number;
         if (number) xfileBlocks[next[number - 1]++] = &xblocks[b];
     }
+    xviewIndex.build(xblocks.size() - 1, [this](std::size_t i) { return xblocks[i].viewStart; });
+    xfileIndex.resize(xfiles.size());
+    for (std::size_t k = 0; k < xfiles.size(); ++k) {
+        const Block* const* group = xfileBlocks.data() + xfileBlockStart[k];
+        xfileIndex[k].build(xfileBlockStart[k + 1] - xfileBlockStart[k],
+                            [group](std::size_t i) { return group[i]->sourceStart; });
+    }
+}
+
+template <class Start>
+void ViewFile::StartIndex::build(std::size_t n, Start start) {
+    first.clear();
+    sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i) sorted = start(i - 1) <= start(i);
+    if (!sorted || n == 0) return;
+    base = start(0);
+    const unsigned long span = start(n - 1) - base;
+    shift = 0;
+    while ((span >> shift) >= n) ++shift;
+    const std::size_t buckets = (span >> shift) + 1;
+    first.resize(buckets);
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < buckets; ++k) {
+        const unsigned long line = base + (static_cast<unsigned long>(k) << shift);
+        while (i + 1 < n && start(i + 1) <= line) ++i;
+        first[k] = static_cast<std::uint32_t>(i);
+    }
+}
+
+template <class Start>
+std::size_t ViewFile::StartIndex::find(unsigned long line, std::size_t lo, std::size_t hi, Start start) const {
+    if (sorted && !first.empty() && line >= base) {
+        // Within the bucket of the line: from the start holding its first line to the one
+        // holding the next bucket's first line.
+        const std::size_t k = (line - base) >> shift;
+        if (k >= first.size()) return hi - 1;
+        hi = (k + 1 < first.size() ? first[k + 1] : hi - 1) + 1;
+        lo = first[k];
+    }
+    while (hi - lo > 1) {
+        std::size_t mid = (lo + hi) / 2;
+        if (start(mid) <= line) lo = mid;
+        else hi = mid;
+    }
+    return lo;
 }
 
 ViewFileEntry* ViewFile::findFile(unsigned long number) const {
@@ -122,13 +167,9 @@ ViewFileEntry* ViewFile::findFile(unsigned long number) const {
 const ViewFile::Block& ViewFile::findViewBlock(unsigned long viewLine) const {
     const Block& closing = xblocks.back();
     if (viewLine == 0 || viewLine >= closing.viewStart) return closing;
-    std::size_t lo = 0, hi = xblocks.size() - 1;  // the last block with viewStart <= viewLine
-    while (hi - lo > 1) {
-        std::size_t mid = (lo + hi) / 2;
-        if (xblocks[mid].viewStart <= viewLine) lo = mid;
-        else hi = mid;
-    }
-    return xblocks[lo];
+    // The last block with viewStart <= viewLine.
+    return xblocks[xviewIndex.find(viewLine, 0, xblocks.size() - 1,
+                                   [this](std::size_t i) { return xblocks[i].viewStart; })];
 }
 
 ViewFileEntry* ViewFile::mapViewLineToFile(unsigned long viewLine) const {
@@ -147,12 +188,10 @@ unsigned long ViewFile::mapSourceLineToViewLine(unsigned long fileNumber, unsign
     const Block* last = xfileBlocks[hi - 1];
     if (sourceLine >= last->sourceStart + length(last)) return 0;
     // The last block of the group whose source start is at most the line.
-    while (hi - lo > 1) {
-        std::size_t mid = (lo + hi) / 2;
-        if (xfileBlocks[mid]->sourceStart <= sourceLine) lo = mid;
-        else hi = mid;
-    }
-    const Block* b = xfileBlocks[lo];
+    const Block* const* group = xfileBlocks.data() + lo;
+    const Block* b = group[xfileIndex[fileNumber - 1].find(sourceLine, 0, hi - lo, [group](std::size_t i) {
+        return group[i]->sourceStart;
+    })];
     if (sourceLine < b->sourceStart) return 0;
     return b->viewStart + sourceLine - b->sourceStart;
 }

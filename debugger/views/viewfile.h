@@ -5,6 +5,7 @@
 // executable, and text of no file gets no file at all. Maps view lines to files and source
 // lines and back. Sizes from the host are checked before use: a record whose counts, offsets or
 // lengths leave the record raises InternalErrorException and builds nothing.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,24 @@ private:
         unsigned long viewStart = 0;
         unsigned long sourceStart = 0;
     };
+    // Finds, among n non-decreasing starts, the last one at or below a line without a search
+    // over all of them: the lines from the first start are cut into about n equal buckets,
+    // each knowing the start that holds its first line, so a lookup searches only the starts
+    // inside one bucket and costs the same for ten blocks or ten thousand. A table whose
+    // starts go down somewhere (a file shown out of its order) has no buckets and is searched
+    // whole, as before.
+    struct StartIndex {
+        unsigned long base = 0;
+        unsigned shift = 0;
+        bool sorted = false;
+        std::vector<std::uint32_t> first;
+        template <class Start>
+        void build(std::size_t n, Start start);
+        // The last i in [lo, hi) with start(i) <= line; lo when none is.
+        template <class Start>
+        std::size_t find(unsigned long line, std::size_t lo, std::size_t hi, Start start) const;
+    };
+
     void build(const ViewLineInfo& lines, TE_TEXT_DESCRIPTOR_T* d, TE_FILE_NAME_T* f);
     const Block& findViewBlock(unsigned long viewLine) const;
     unsigned long length(const Block* b) const { return (b + 1)->viewStart - b->viewStart; }
@@ -65,4 +84,6 @@ private:
     OwnedList<MoxFile> xobjects;
     std::vector<unsigned long> xfileBlockStart;
     std::vector<const Block*> xfileBlocks;
+    StartIndex xviewIndex;               // over the view starts of the blocks
+    std::vector<StartIndex> xfileIndex;  // per file, over its blocks' source starts
 };

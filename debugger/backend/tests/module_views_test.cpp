@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "backend_fixture.h"
 #include "model/dbg_exception.h"
@@ -233,6 +234,19 @@ TEST_F(ModuleViews, EntriesFetchTheirStatementRangesOnce) {
     EXPECT_THROW(module->GetEntryFromDictId(8), NoSuchItemEcp);
 }
 
+TEST_F(ModuleViews, EntriesAreNumberedInTheirModuleAndAcrossTheJob) {
+    const auto& entries = module->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->modIdentifier(), 1u);
+    EXPECT_EQ(entries[1]->modIdentifier(), 2u);
+    // The request engine finds an entry by this number among all of the job's.
+    EXPECT_NE(entries[0]->processIdentifier(), entries[1]->processIdentifier());
+    MoxEntry* more = module->addEntry("extraXYZ", 5, 11, false);
+    EXPECT_STREQ(more->name(), "extra");
+    EXPECT_EQ(more->modIdentifier(), 3u);
+    EXPECT_EQ(more->processIdentifier(), entries[1]->processIdentifier() + 1);
+}
+
 TEST_F(ModuleViews, MovesStayInsideTheViewAndNotifyOnce) {
     View* text = module->registerView(view("*TEXT"));
     bktest::Events seen;
@@ -269,6 +283,71 @@ TEST_F(ModuleViews, RemovingTheProgramRemovesItsRegisteredViews) {
     job->removeProgram(program);
     EXPECT_EQ(callsOf("QteRemoveDebugView"),
               (std::vector<Call>{{"int:" + std::to_string(t)}, {"int:" + std::to_string(s)}}));
+}
+
+TEST_F(ModuleViews, QualifyingSendsTheLineAndKeepsTheHostsAnswerInTheCurrentView) {
+    View* text = view("*TEXT");
+    EXPECT_EQ(module->qualPosition().line(0), 1);
+    EXPECT_EQ(module->qualPosition().view(), nullptr);
+    // Text line 12 holds statement 5: the kept place is line 5 of the statement view.
+    module->qual(text, SourcePosition(text, 12, 4));
+    auto quals = callsOf("QteSubmitDebugCommand");
+    ASSERT_EQ(quals.size(), 1u);
+    EXPECT_EQ(quals[0][0], "int:" + std::to_string(text->id()));
+    EXPECT_EQ(quals[0][1], "str:QUAL 12");
+    EXPECT_EQ(module->qualPosition().line(0), 5);
+    EXPECT_EQ(module->qualPosition().column(0), 1);
+    EXPECT_EQ(module->qualPosition().view(), view("*STATEMENT"));
+    // Without a view: the statement view's own line, sent on that view.
+    module->qual(SourcePosition(view("*STATEMENT"), 3, 1));
+    quals = callsOf("QteSubmitDebugCommand");
+    ASSERT_EQ(quals.size(), 2u);
+    EXPECT_EQ(quals[1][0], "int:" + std::to_string(view("*STATEMENT")->id()));
+    EXPECT_EQ(quals[1][1], "str:QUAL 3");
+    EXPECT_EQ(module->qualPosition().line(0), 3);
+
+    // A view of another module is refused before anything is sent.
+    write("OTHER", "module OTHMOD main\nproc main 1 1 1\nsource x\nstmt 1\n");
+    Module* mine = module;
+    prepare("OTHER", "OTHMOD");
+    EXPECT_THROW(mine->qual(module->locateView(SimpleName("*TEXT")), SourcePosition(nullptr, 1, 1)),
+                 InternalErrorException);
+    EXPECT_EQ(callsOf("QteSubmitDebugCommand").size(), 2u);
+}
+
+TEST_F(ModuleViews, AModulePrintsAsLibraryProgramAndModule) {
+    std::ostringstream out;
+    out << *module;
+    EXPECT_EQ(out.str(), "MYLIB/PAYROLL PAYMOD:");
+    // A name that begins with a blank gives nothing.
+    Module blank(SimpleName(" X"), false, false, 0, 0, program);
+    std::ostringstream shown;
+    shown << blank;
+    EXPECT_EQ(shown.str(), "MYLIB/PAYROLL :");
+}
+
+TEST_F(ModuleViews, AModuleWithoutDebugDataFindsNoView) {
+    EXPECT_EQ(module->findView(1), view("*TEXT"));
+    EXPECT_EQ(module->findView(0), nullptr);
+    Module plain(SimpleName("PLAIN"), false, false, 1, 0, program);
+    View* text = view("*TEXT");
+    plain.addView(std::make_unique<View>(1, SimpleName("*TEXT"), text->timeStamp(), text->compilerId(), &plain));
+    EXPECT_EQ(plain.findView(1), nullptr);
+}
+
+TEST_F(ModuleViews, TheCoherenceCheckReportsAModuleItsJobNoLongerKnows) {
+    ::testing::internal::CaptureStderr();
+    { Module known(SimpleName("KNOWN"), false, true, 0, 0, program); }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    // Its destructor checks it once more, with the job no longer finding it under its id.
+    ::testing::internal::CaptureStderr();
+    {
+        Module stray(SimpleName("STRAY"), false, true, 0, 0, program);
+        job->revokeModID(stray.identifier());
+    }
+    std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Module::coherenceCheck()"), std::string::npos) << report;
+    EXPECT_NE(report.find("this == xprogram.process()->findMod(xmodId)"), std::string::npos) << report;
 }
 
 // A scripted statement-view text reply: one 20-character line per {dictionary id, statement}.

@@ -158,3 +158,84 @@ TEST(ViewFile, RecordsThatLeaveThemselvesBuildNothing) {
 }
 
 }  // namespace
+
+namespace {
+// The mappings as the plain walk over the blocks finds them: the last block starting at or
+// before the line, in view order for view lines and among the file's blocks for source lines.
+struct PlainMap {
+    struct Block {
+        long index;
+        unsigned long viewStart, sourceStart, lines;
+    };
+    std::vector<Block> blocks;
+    explicit PlainMap(const std::vector<TE_TEXT_DESCRIPTOR_ENTRY_T>& d) {
+        unsigned long v = 1;
+        for (const auto& e : d) {
+            blocks.push_back({e.FileNameIndex, v, static_cast<unsigned long>(e.LineNumber),
+                              static_cast<unsigned long>(e.NumberOfLines)});
+            v += static_cast<unsigned long>(e.NumberOfLines);
+        }
+    }
+    unsigned long end() const { return blocks.empty() ? 1 : blocks.back().viewStart + blocks.back().lines; }
+    // Every index is a file of its own here (all lines executable), numbered from index + 1.
+    unsigned long toSource(unsigned long l) const {
+        if (l == 0 || l >= end()) return 0;
+        const Block* hit = nullptr;
+        for (const Block& b : blocks)
+            if (b.viewStart <= l) hit = &b;
+        return l + hit->sourceStart - hit->viewStart;
+    }
+    unsigned long toView(long index, unsigned long s) const {
+        const Block* hit = nullptr;
+        const Block* last = nullptr;
+        for (const Block& b : blocks) {
+            if (b.index != index) continue;
+            last = &b;
+            if (b.sourceStart <= s) hit = &b;
+        }
+        if (s == 0 || !last || s >= last->sourceStart + last->lines || !hit) return 0;
+        return hit->viewStart + s - hit->sourceStart;
+    }
+};
+}  // namespace
+
+TEST(ViewFile, LargeIrregularTablesMapAsThePlainWalkDoes) {
+    // Blocks of uneven lengths, includes between the main file's blocks, gaps in the main
+    // file's source lines, and one long block after many short ones.
+    for (int blocks : {60, 700}) {
+        FileRecords r;
+        r.entries = {{"MAIN", "RTVF0100"}, {"INCL", "RTVF0100"}, {"OTHR", "RTVF0100"}};
+        std::int32_t mainLine = 1, inclLine = 1;
+        unsigned seed = 12345u + static_cast<unsigned>(blocks);
+        auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        for (int i = 0; i < blocks; ++i) {
+            std::int32_t lines = static_cast<std::int32_t>(1 + next() % (i == blocks - 1 ? 500 : 9));
+            switch (next() % 4) {
+            case 0:
+                r.descriptors.push_back({1, inclLine, lines});
+                inclLine += lines;
+                break;
+            case 1:
+                r.descriptors.push_back({2, static_cast<std::int32_t>(1 + next() % 50), lines});
+                break;
+            default:
+                r.descriptors.push_back({0, mainLine, lines});
+                mainLine += lines + static_cast<std::int32_t>(next() % 3);  // sometimes a gap
+            }
+        }
+        PlainMap plain(r.descriptors);
+        std::string flags(plain.end() - 1, '1');
+        ViewLineInfo lines(1, static_cast<long>(flags.size()), 1, elements(flags.c_str()));
+        ViewFile table(lines, r.descriptorRecord(), r.nameRecord());
+        ASSERT_EQ(table.listFiles().size(), 3u) << blocks;
+        for (unsigned long l = 0; l <= plain.end() + 1; ++l)
+            ASSERT_EQ(table.mapViewLineToSourceLine(l), plain.toSource(l)) << blocks << " view " << l;
+        for (long index : {0L, 1L}) {
+            unsigned long top = static_cast<unsigned long>(index == 0 ? mainLine : inclLine) + 2;
+            for (unsigned long s = 0; s <= top; ++s)
+                ASSERT_EQ(table.mapSourceLineToViewLine(static_cast<unsigned long>(index + 1), s),
+                          plain.toView(index, s))
+                    << blocks << " file " << index + 1 << " source " << s;
+        }
+    }
+}

@@ -135,4 +135,40 @@ TEST(ExpressionTree, DeepAndWideTreesAreFreedWhole) {
     EXPECT_EQ(t.getSubExpression(20001)->progeny(), 100000u);
 }
 
+// A tree of several top-level items, as an answer listing all local variables builds it.
+struct Forest : ExpressionTree {
+    using ExpressionTree::addTopLevelSubExpression;
+};
+
+TEST(ExpressionTree, TopLevelItemsFollowTheRootInOrder) {
+    Forest t;
+    auto* early = new ExpressionTree::scalarSubExpression("x", "", "0");
+    EXPECT_FALSE(t.addTopLevelSubExpression(early, false));  // before the root
+    delete early;
+    ASSERT_TRUE(t.addScalarSubExpression("i", "", "1"));
+    ASSERT_TRUE(t.addTopLevelSubExpression(new ExpressionTree::structSubExpression("s", ""), true));
+    EXPECT_FALSE(t.ready());
+    auto* inside = new ExpressionTree::scalarSubExpression("y", "", "0");
+    EXPECT_FALSE(t.addTopLevelSubExpression(inside, false));  // while s is open
+    delete inside;
+    ASSERT_TRUE(t.addScalarSubExpression("a", "", "2"));
+    ASSERT_TRUE(t.endStructSubExpression());
+    EXPECT_TRUE(t.ready());
+    ASSERT_TRUE(t.addTopLevelSubExpression(new ExpressionTree::scalarSubExpression("j", "", "3"), false));
+    EXPECT_TRUE(t.ready());
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"i", "s", "a", "j"}));
+    SE* s = t.getSubExpression(2);
+    SE* j = t.getSubExpression(4);
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(t.root()->name(), std::string("i"));
+    EXPECT_EQ(s->parent(), nullptr);
+    EXPECT_EQ(s->depth(), 0u);
+    EXPECT_EQ(s->width(), 2u);
+    EXPECT_EQ(j->width(), 3u);
+    EXPECT_EQ(j->prevSibling(), s);
+    EXPECT_EQ(s->nextSibling(), j);
+    EXPECT_EQ(t.getSubExpression(3)->parent(), s);
+    EXPECT_STREQ(t.getValue(4), "3");
+}
+
 }  // namespace

@@ -81,6 +81,26 @@ const Procedure* Module::procedureOf(int stmt) const {
   return procedures.empty() ? nullptr : &procedures.front();
 }
 
+Variable* Module::variable(const std::string& path) {
+  return const_cast<Variable*>(static_cast<const Module*>(this)->variable(path));
+}
+
+const Variable* Module::variable(const std::string& path) const {
+  const std::vector<Variable>* level = &variables;
+  const Variable* found = nullptr;
+  std::string rest = upper(trimRight(path));
+  while (level) {
+    std::string part = rest.substr(0, rest.find('.'));
+    found = nullptr;
+    for (const Variable& v : *level)
+      if (upper(v.name) == part) found = &v;
+    if (!found || part.size() == rest.size()) return found;
+    rest = rest.substr(part.size() + 1);
+    level = &found->members;
+  }
+  return nullptr;
+}
+
 const Module* Program::module(const std::string& n) const {
   std::string want = upper(trimRight(n));
   for (const Module& m : modules)
@@ -117,6 +137,8 @@ std::string restOf(const std::string& line, const std::string& word) {
 std::optional<Program> parseProgram(const std::string& text, const std::string& name,
                                     const std::string& library, std::string& error) {
   Program p;
+  // The structures, arrays and pointers whose members are still being read.
+  std::vector<Variable> open;
   p.name = upper(name);
   p.library = upper(library);
   std::istringstream in(text);
@@ -133,6 +155,13 @@ std::optional<Program> parseProgram(const std::string& text, const std::string& 
     std::string word;
     if (!(words >> word) || word[0] == '#') continue;
     Module* m = p.modules.empty() ? nullptr : &p.modules.back();
+    auto addVariable = [&](Variable v) {
+      if (open.empty())
+        m->variables.push_back(std::move(v));
+      else
+        open.back().members.push_back(std::move(v));
+    };
+    if (!open.empty() && word == "module") return fail(open.back().name + " has no end");
     if (word == "type") {
       if (!(words >> p.type) || (p.type != "*PGM" && p.type != "*SRVPGM"))
         return fail("type must be *PGM or *SRVPGM");
@@ -189,11 +218,28 @@ std::optional<Program> parseProgram(const std::string& text, const std::string& 
       std::string value;
       std::getline(words >> std::ws, value);
       v.value = value;
-      m->variables.push_back(v);
+      addVariable(std::move(v));
+    } else if (word == "struct" || word == "array" || word == "pointer") {
+      Variable v;
+      v.kind = word == "struct" ? Variable::structure : word == "array" ? Variable::array : Variable::pointer;
+      if (!(words >> v.name >> v.dataType)) return fail(word + " takes a name and a data type");
+      if (v.kind == Variable::array && !(words >> v.items)) return fail("array takes its number of items");
+      if (v.kind == Variable::pointer) {
+        std::string value;
+        std::getline(words >> std::ws, value);
+        v.value = value;
+      }
+      open.push_back(std::move(v));
+    } else if (word == "end") {
+      if (open.empty()) return fail("end without struct, array or pointer");
+      Variable v = std::move(open.back());
+      open.pop_back();
+      addVariable(std::move(v));
     } else {
       return fail("unknown keyword \"" + word + "\"");
     }
   }
+  if (!open.empty()) return fail(open.back().name + " has no end");
   for (const Module& m : p.modules) {
     for (const Statement& s : m.statements) {
       if (s.textLine < 1 || s.textLine > static_cast<int>(m.source.size()))

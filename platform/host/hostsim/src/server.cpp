@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -650,9 +651,60 @@ void onQteRemoveAllBreakpoints(Request& q) {
   q.ok();
 }
 
+// The nodes of an evaluation: nine numbers each (first child, next sibling, name offset and
+// length, data type, kind, value offset, or an array's number of items, value length, unused),
+// in the order they are added, their names and values gathered in two texts.
+struct NodeArray {
+  std::vector<std::array<int, 9>> nodes;
+  std::string names, values;
+
+  // Adds the variable and, below it, its members; answers its index.
+  int add(const Variable& v) {
+    int at = static_cast<int>(nodes.size());
+    std::array<int, 9> n{0, 0, static_cast<int>(names.size()), static_cast<int>(v.name.size()), v.dataType,
+                         v.kind, 0, 0, 0};
+    names += v.name;
+    if (v.kind == Variable::array) {
+      n[6] = v.items;
+    } else if (v.kind == Variable::scalar || v.kind == Variable::pointer) {
+      n[6] = static_cast<int>(values.size());
+      n[7] = static_cast<int>(v.value.size());
+      values += v.value;
+    }
+    nodes.push_back(n);
+    int previous = -1;
+    for (const Variable& member : v.members) {
+      int c = add(member);
+      if (previous < 0)
+        nodes[at][0] = c;
+      else
+        nodes[previous][1] = c;
+      previous = c;
+    }
+    return at;
+  }
+  // Further top-level variables follow the first as its siblings.
+  void addAll(const std::vector<Variable>& vars) {
+    int previous = -1;
+    for (const Variable& v : vars) {
+      int at = add(v);
+      if (previous >= 0) nodes[previous][1] = at;
+      previous = at;
+    }
+  }
+  Datums datums() const {
+    Datums d{Datum::integer(static_cast<int>(nodes.size()))};
+    for (const auto& n : nodes)
+      for (int v : n) d.push_back(Datum::integer(v));
+    d.push_back(Datum::text(names));
+    d.push_back(Datum::text(values));
+    return d;
+  }
+};
+
 void onEvaluateExpr(Request& q) {
   auto& [s, ep, name, store, kind, r, p, m] = q;
-  int n = checkedCount(ep.paramInt(), 64, "evaluator");
+  int n = checkedCount(ep.paramInt(), 1000, "evaluator");
   ep.paramInt();
   struct Ask {
     int view;
@@ -671,25 +723,26 @@ void onEvaluateExpr(Request& q) {
   }
   std::lock_guard<std::mutex> hold(s.m);
   for (const Ask& a : asks) {
-    const Variable* var = nullptr;
+    NodeArray answer;
+    bool known = false;
     try {
       viewOf(s, a.view, kind, p, m);
-      for (const Variable& v : m->variables)
-        if (upper(v.name) == upper(a.expr)) var = &v;
+      if (a.expr == "%LOCALVARS") {
+        // Every variable of the module the view belongs to, each a top-level item.
+        answer.addAll(m->variables);
+        known = true;
+      } else if (const Variable* v = m->variable(a.expr)) {
+        answer.add(*v);
+        known = true;
+      }
     } catch (int) {
     }
-    if (!var) {
+    if (!known) {
       // The engine stops at the first failed evaluation: send no reply after it.
       q.refuse("HSM0101", "Variable " + a.expr + " not found.");
       break;
     }
-    Datums d{Datum::integer(1)};
-    for (int v : {0, 0, 0, static_cast<int>(var->name.size()), var->dataType, 0, 0,
-                  static_cast<int>(var->value.size()), 0})
-      d.push_back(Datum::integer(v));
-    d.push_back(Datum::text(var->name));
-    d.push_back(Datum::text(var->value));
-    q.ok(d);
+    q.ok(answer.datums());
   }
 }
 
@@ -702,10 +755,8 @@ void onChangeVariable(Request& q) {
   ep.param(kOpaque);
   std::lock_guard<std::mutex> hold(s.m);
   viewOf(s, id, kind, p, m);
-  Variable* target = nullptr;
   // The session's own copy of the program holds the values that changes leave.
-  for (Variable& v : const_cast<Module*>(m)->variables)
-    if (upper(v.name) == upper(trimRight(var))) target = &v;
+  Variable* target = const_cast<Module*>(m)->variable(var);
   if (target) {
     target->value = value;
     q.ok();

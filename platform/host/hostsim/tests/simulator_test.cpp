@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,12 @@ stmt 2
 stmt 3
 stmt 4
 var i 7 2
+struct s 7
+var a 5 1
+array v 5 2
+var v[1] 5 8
+end
+end
 )";
 
 struct Host {
@@ -297,6 +304,29 @@ TEST(Simulator, ProgramStepsToAStopAndRunsToItsEnd) {
   for (int k = 0; k < 9; ++k) i.integer();
   EXPECT_EQ(i.text(), "i");
   EXPECT_EQ(i.text(), "2");
+
+  // A structure and the local variables: node arrays, members after their parent, depth first.
+  auto nodes = [&](std::vector<std::array<int, 9>> want, const char* names, const char* values) {
+    i.expectCall();
+    EXPECT_EQ(i.integer(), 61);
+    EXPECT_EQ(i.integer(), static_cast<int>(want.size()));
+    for (const auto& n : want)
+      for (int v : n) EXPECT_EQ(i.integer(), v);
+    EXPECT_EQ(i.text(), names);
+    EXPECT_EQ(i.text(), values);
+  };
+  std::vector<Datum> two{Datum::integer(2), Datum::integer(0)};
+  for (const char* e : {"S", "%LOCALVARS"})
+    for (const Datum& d : {Datum::integer(view), Datum::text("4"), Datum::text(e),
+                           Datum::opaque(std::string(20, '\0')), Datum::integer(0)})
+      two.push_back(d);
+  i.call("EvaluateExpr", two);
+  nodes({{1, 0, 0, 1, 7, 1, 0, 0, 0}, {0, 2, 1, 1, 5, 0, 0, 1, 0}, {3, 0, 2, 1, 5, 2, 2, 0, 0},
+         {0, 0, 3, 4, 5, 0, 1, 1, 0}},
+        "savv[1]", "18");
+  nodes({{0, 1, 0, 1, 7, 0, 0, 1, 0}, {2, 0, 1, 1, 7, 1, 0, 0, 0}, {0, 3, 2, 1, 5, 0, 1, 1, 0},
+         {4, 0, 3, 1, 5, 2, 2, 0, 0}, {0, 0, 4, 4, 5, 0, 2, 1, 0}},
+        "isavv[1]", "218");
 
   i.call("Continue", {Datum::integer(1), Datum::integer(1)});
   i.expectCall();

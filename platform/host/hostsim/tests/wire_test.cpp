@@ -186,6 +186,10 @@ TEST(Fixture, BadFilesNameTheirLine) {
       {"timestamp 12\n", "line 1: a time stamp has 13 characters"},
       {"# nothing\n", "line 1: a program needs at least one module"},
       {"module M\nwhat\n", "line 2: unknown keyword \"what\""},
+      {"module M\nstruct s 7\nvar a 5 1\n", "line 3: s has no end"},
+      {"module M\nstruct s 7\nmodule N\n", "line 3: s has no end"},
+      {"module M\nend\n", "line 2: end without struct, array or pointer"},
+      {"module M\narray v 5\n", "line 2: array takes its number of items"},
   };
   for (const auto& c : cases) {
     std::string error;

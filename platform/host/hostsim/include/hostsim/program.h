@@ -21,10 +21,16 @@ struct Statement {
   int listingLine = 0;
 };
 
+// A variable of a module: a scalar, or a structure, array or pointer with its members, items
+// or the item it points to. The host answers an evaluation with the variable's nodes.
 struct Variable {
+  enum Kind { scalar = 0, structure = 1, array = 2, pointer = 3 };
   std::string name;
   int dataType = 0;
-  std::string value;
+  std::string value;  // a scalar's or pointer's
+  int kind = scalar;
+  int items = 0;  // an array's number of items
+  std::vector<Variable> members;
 };
 
 // View numbers of a module: text 1, listing 2, statement 3.
@@ -43,6 +49,10 @@ struct Module {
   std::vector<Statement> statements;
   std::vector<Variable> variables;
 
+  // A variable by name, or a member by its dotted path ("s.a"); names compare without regard
+  // to case.
+  const Variable* variable(const std::string& path) const;
+  Variable* variable(const std::string& path);
   bool hasView(int kind) const { return kind != kListingView || !listing.empty(); }
   std::vector<int> views() const;
   int lineCount(int kind) const;
