@@ -292,7 +292,10 @@ protected:
     }
     std::string names() {
         std::string out;
-        for (const auto& c : recordOf(record)) out += c[0] + " " + c[1] + "\n";
+        for (const auto& c : recordOf(record)) {
+            for (const std::string& f : c) out += f + " ";
+            out += "\n";
+        }
         return out;
     }
     std::size_t count(const std::string& procedure) {
@@ -359,6 +362,30 @@ TEST_F(Session, AProgramIsPreparedStoppedAtABreakpointSteppedAndLeftWithTheBreak
     EXPECT_EQ(u16(frame.bytes, 26), 1u);
     EXPECT_EQ(u32(frame.bytes, 32), kStatement3Line);
 
+    // MonitorExpression (3) of "i" at the stop's line: attributes (enabled), a byte not read,
+    // the monitor type, the descriptor at 16 naming the place at 32 and the text at 44.
+    Request monitor;
+    monitor.u8(0x80).u8(0).u16(7).u32(16);
+    monitor.u32(32).u32(44).u32(0).u32(0);
+    monitor.u16(first.part).u16(1).u32(first.file).u32(kStatement3Line);
+    monitor.u16(1).fixed.push_back('i');
+    Reply watched = engine.exchange(monitor.build(3));
+    EXPECT_EQ(watched.rc(), 0u) << watched.message();
+    std::vector<Bytes> expressions = watched.changesOf(4);
+    ASSERT_EQ(expressions.size(), 1u);
+    {
+        // The item at 20: its root node record, whose kind part (a scalar: 3, 0, then the
+        // references of name, type and value) carries the host's value.
+        const Bytes& b = expressions[0];
+        const std::uint32_t root = u32(b, 20 + 2);
+        ASSERT_NE(root, 0u);
+        const std::uint32_t kind = u32(b, root + 36);
+        EXPECT_EQ(u16(b, kind), 3u);
+        EXPECT_EQ(str(b, u32(b, kind + 4)), "i");
+        EXPECT_EQ(str(b, u32(b, kind + 12)), "42");
+    }
+    EXPECT_GE(count("EvaluateExpr"), 1u) << names();
+
     // One step into: statement 4, no breakpoint.
     Reply step = execute(1);
     ASSERT_EQ(step.rc(), 0u) << step.message();
@@ -378,10 +405,15 @@ TEST_F(Session, AProgramIsPreparedStoppedAtABreakpointSteppedAndLeftWithTheBreak
     EXPECT_EQ(bye.length(), 24u);
     EXPECT_EQ(engine.disconnect(), 0);
 
-    const auto calls = recordOf(record);
+    // The calls end with these two; a line may be recorded failing only once the host shut down
+    // (the engine closes its end as the host closes the lines).
+    std::vector<std::string> calls;
+    for (const auto& c : recordOf(record))
+        if (c[1] != "!error") calls.push_back(c[1]);
+        else EXPECT_EQ(calls.empty() ? "" : calls.back(), "Shut_Down") << names();
     ASSERT_GE(calls.size(), 2u) << names();
-    EXPECT_EQ(calls[calls.size() - 2][1], "EndRemoteDebug") << names();
-    EXPECT_EQ(calls.back()[1], "Shut_Down") << names();
+    EXPECT_EQ(calls[calls.size() - 2], "EndRemoteDebug") << names();
+    EXPECT_EQ(calls.back(), "Shut_Down") << names();
 }
 
 TEST_F(Session, EndingTheProgramTakesItsBreakpointsAlongAndANewPreparationStartsWithNone) {
