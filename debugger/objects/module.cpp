@@ -68,7 +68,11 @@ Module::~Module() {
         if (xidentifier) job->revokeModID(xidentifier);
 }
 
-std::unique_ptr<BreakList> Module::listBreaks() const { return std::make_unique<BreakList>(); }
+std::unique_ptr<BreakList> Module::listBreaks() const {
+    auto out = std::make_unique<BreakList>();
+    for (Breakpoint* b : breakpoints()) out->push_back(b);
+    return out;
+}
 
 Prog* Module::prog() const { return xprogram; }
 

@@ -478,6 +478,8 @@ TEST_F(Breakpoints, TheJobRemovesItsBreakpointsWithOneHostRequestOrNoneWhenTheHo
         ASSERT_NE(manager.add(result, &at2, text, nullptr, nullptr), nullptr);
         ASSERT_NE(manager.add(result, &at3, text, "X=1", nullptr), nullptr);
         manager.addWatch(result, "LOOSE", 2, nullptr);
+        // The module lists the two of its views, not the unbound watch.
+        EXPECT_EQ(module->listBreaks()->size(), 2u);
         observer.seen.clear();
         const size_t sent = calls().size();
         job->removeAllBreaks(keepHost ? 1 : 0);
