@@ -405,12 +405,9 @@ TEST_F(Session, AProgramIsPreparedStoppedAtABreakpointSteppedAndLeftWithTheBreak
     EXPECT_EQ(bye.length(), 24u);
     EXPECT_EQ(engine.disconnect(), 0);
 
-    // The calls end with these two; a line may be recorded failing only once the host shut down
-    // (the engine closes its end as the host closes the lines).
+    // The calls end with these two, and both lines closed without a failure.
     std::vector<std::string> calls;
-    for (const auto& c : recordOf(record))
-        if (c[1] != "!error") calls.push_back(c[1]);
-        else EXPECT_EQ(calls.empty() ? "" : calls.back(), "Shut_Down") << names();
+    for (const auto& c : recordOf(record)) calls.push_back(c[1]);
     ASSERT_GE(calls.size(), 2u) << names();
     EXPECT_EQ(calls[calls.size() - 2], "EndRemoteDebug") << names();
     EXPECT_EQ(calls.back(), "Shut_Down") << names();
