@@ -119,16 +119,27 @@ public:
             ADD_FAILURE() << dlerror();
             return;
         }
-        connect = reinterpret_cast<int (*)()>(dlsym(lib_, "remote_connect"));
+        connect_ = reinterpret_cast<int (*)()>(dlsym(lib_, "remote_connect"));
         send_ = reinterpret_cast<int (*)(const void*, std::uint32_t)>(dlsym(lib_, "remote_send"));
         receive_ = reinterpret_cast<int (*)(void**, std::uint32_t*, std::uint32_t*, std::uint32_t,
                                             std::uint32_t, unsigned char)>(dlsym(lib_, "remote_receive"));
-        disconnect = reinterpret_cast<int (*)()>(dlsym(lib_, "remote_disconnect"));
+        disconnect_ = reinterpret_cast<int (*)()>(dlsym(lib_, "remote_disconnect"));
     }
+    // A test that stopped half way still lets the engine end before the library goes.
     ~LoadedEngine() {
+        if (connected_) disconnect_();
         if (lib_) dlclose(lib_);
     }
-    bool loaded() const { return connect && send_ && receive_ && disconnect; }
+    bool loaded() const { return connect_ && send_ && receive_ && disconnect_; }
+    int connect() {
+        const int rc = connect_();
+        connected_ = rc == 0;
+        return rc;
+    }
+    int disconnect() {
+        connected_ = false;
+        return disconnect_();
+    }
 
     // Sends a request and fetches its reply and every change packet behind it.
     Reply exchange(const Bytes& request) {
@@ -143,9 +154,6 @@ public:
         return r;
     }
 
-    int (*connect)() = nullptr;
-    int (*disconnect)() = nullptr;
-
 private:
     Bytes receiveOne() {
         void* buffer = nullptr;
@@ -156,6 +164,9 @@ private:
         return Bytes(p, p + count);
     }
     void* lib_ = nullptr;
+    bool connected_ = false;
+    int (*connect_)() = nullptr;
+    int (*disconnect_)() = nullptr;
     int (*send_)(const void*, std::uint32_t) = nullptr;
     int (*receive_)(void**, std::uint32_t*, std::uint32_t*, std::uint32_t, std::uint32_t,
                     unsigned char) = nullptr;
