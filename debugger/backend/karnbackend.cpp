@@ -142,13 +142,7 @@ KarnBackend::KarnBackend(const char* hostName) : KarnMachine(hostName) {}
 
 KarnBackend::~KarnBackend() {
     // The engine deletes the back end at its end: nothing may escape from here.
-    try {
-        if (jobIsInDebug()) unDebugJob();
-    } catch (...) {
-    }
-    // A job the host could no longer be told about (the lines are gone) still goes.
-    delete jobInDebug();
-    setJobInDebug(nullptr);
+    endJob();
     try {
         if (connected()) disconnect();
     } catch (...) {
@@ -164,6 +158,16 @@ KarnBackend::~KarnBackend() {
     std::free(xmessageData);
     Free_R7K_EXPANDED_ERROR_CODE(xerrorCode);
     wipePassword();
+}
+
+void KarnBackend::endJob() noexcept {
+    try {
+        if (jobIsInDebug()) unDebugJob();
+    } catch (...) {
+    }
+    // A job the host could no longer be told about (the lines are gone) still goes.
+    delete jobInDebug();
+    setJobInDebug(nullptr);
 }
 
 // ---- logon --------------------------------------------------------------------------------

@@ -100,6 +100,9 @@ public:
     explicit KarnBackend(const char* hostName);
     // Ends debugging and disconnects; lets no exception out.
     ~KarnBackend() override;
+    // Ends the debugging of the job in debug, if any, on the host when it can still be told;
+    // the job goes either way. Lets no exception out.
+    void endJob() noexcept;
 
     const char* className() const override { return "KarnBackend"; }
 

@@ -35,6 +35,9 @@ MoxDebugger::MoxDebugger(DebuggerUserInterface* ui, const char* name, const char
 
 MoxDebugger::~MoxDebugger() {
     Machine* host = _xhost;
+    // The job goes first: its breakpoints go with its programs and are reported to the manager,
+    // which must still stand.
+    if (auto* karn = dynamic_cast<KarnBackend*>(host)) karn->endJob();
     delete _xbreaker;
     _xbreaker = nullptr;
     // The machine's destructor ends debugging and disconnects.

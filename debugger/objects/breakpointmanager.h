@@ -49,7 +49,7 @@ public:
                                                     std::uint32_t every, std::uint32_t to) override;
 
     // Removes every unbound watch, sending nothing.
-    void removeAllUnqualified();
+    static void removeAllUnqualified();
 
     // Tells every manager: each records the breakpoint and notifies its observers with the
     // status as event. An unknown status raises InternalErrorException.

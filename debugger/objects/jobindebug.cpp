@@ -6,6 +6,7 @@
 #include "hostapi/karnmachine.h"
 #include "model/coherence.h"
 #include "model/dbg_exception.h"
+#include "objects/breakpointmanager.h"
 #include "objects/moxthread.h"
 #include "objects/module.h"
 #include "objects/program.h"
@@ -42,8 +43,11 @@ JobInDebug::JobInDebug(const SimpleName& name, const SimpleName& user, const Job
 }
 
 JobInDebug::~JobInDebug() {
+    // No breakpoint outlives the views it stands in.
+    if (!xowned.empty()) BreakpointManager::removeAllUnqualified();
     // The programs go one by one, each announced; their modules give their ids back.
     while (!xowned.empty()) {
+        xowned.front()->removeAllBreaks(1);
         std::unique_ptr<Program> p = std::move(xowned.front());
         xowned.erase(xowned.begin());
         xprograms.erase(xprograms.begin());
@@ -68,6 +72,8 @@ void JobInDebug::noPrograms(long line) const {
 Prog* JobInDebug::changedProgram() const { return xchanged; }
 Prog* JobInDebug::currentProg() const { return xcurrent; }
 Prog* JobInDebug::findMain() const { return xmain; }
+
+Thread* JobInDebug::currentThread() const { return xthread.get(); }
 
 std::unique_ptr<ProgList> JobInDebug::listPrograms() const {
     if (xprograms.empty()) return nullptr;
@@ -238,6 +244,12 @@ void JobInDebug::forget(const Program* gone) {
     if (xmain == gone) xmain = nullptr;
 }
 
+void JobInDebug::removeAllBreaks(unsigned char keepHost) {
+    BreakpointManager::removeAllUnqualified();
+    if (xprograms.empty()) noPrograms(__LINE__);
+    for (Program* p : PointerList<Program>(xprograms)) p->removeAllBreaks(keepHost);
+}
+
 void JobInDebug::removeProgram(Program* program) {
     coherenceCheck(__LINE__);
     if (xprograms.empty()) noPrograms(__LINE__);
@@ -245,6 +257,7 @@ void JobInDebug::removeProgram(Program* program) {
     if (at == xprograms.end()) return;
     xchanged = program;
     notifyObservers(startingProgramRemove);
+    program->removeAllBreaks(0);
     notifyObservers(programRemoved);
     // The host forgets the program's registered views.
     if (const OwnedList<Module>* modules = program->modules())

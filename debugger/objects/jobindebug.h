@@ -15,7 +15,8 @@ public:
     // Sends StartRemoteDebug; a refusal raises and no job is made.
     JobInDebug(const SimpleName& name, const SimpleName& user, const JobNumber& number,
                const JobStatus& status, KarnMachine* machine);
-    // Each program goes with event 2; the host is not asked to forget anything.
+    // Each program goes with event 2 after its breakpoints (reported deleted); the host is not
+    // asked to forget anything.
     ~JobInDebug() override;
 
     const char* className() const override { return "JobInDebug"; }
@@ -36,6 +37,7 @@ public:
     std::unique_ptr<ProgList> listPrograms() const override;
     // 0 removed, 1 the main program, 2 the thread is stopped in it.
     int undebugProgram(unsigned long programId) override;
+    Thread* currentThread() const override;
     void debugThread(Thread*) override {}
     std::unique_ptr<ThreadList> listThreads() const override { return nullptr; }
     Mod* findMod(unsigned long moduleId) const override;
@@ -59,6 +61,9 @@ public:
     const PointerList<Program>& programs() const override;
     bool hasPrograms() const override { return !xprograms.empty(); }
     void removeProgram(Program* program) override;
+    // The unbound watches go first; then every program's breakpoints (NoItemsEcp without
+    // programs), taken off the host too unless keepHost.
+    void removeAllBreaks(unsigned char keepHost) override;
     void setUpdateProductionFiles(unsigned char update) const override;
     unsigned long grantUniqueModID(const Mod* module) override;
     void revokeModID(unsigned long moduleId) override;

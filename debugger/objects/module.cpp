@@ -72,8 +72,7 @@ Module::~Module() {
 // an expression alone have no view and are left out.
 std::unique_ptr<BreakList> Module::listBreaks() const {
     auto out = std::make_unique<BreakList>();
-    for (Breakpoint* b : Breakpoint::breakList())
-        if (b->view() && belongs(b->view())) out->push_back(b);
+    for (Breakpoint* b : breakpoints()) out->push_back(b);
     return out;
 }
 
@@ -345,6 +344,13 @@ const ModView* Module::statementView() const {
     for (const auto& v : xviews)
         if (v->viewType() == ModView::statementView) return v.get();
     return nullptr;
+}
+
+PointerList<Breakpoint> Module::breakpoints() const {
+    PointerList<Breakpoint> out;
+    for (Breakpoint* b : Breakpoint::breakList())
+        if (b->view() && belongs(b->view())) out.push_back(b);
+    return out;
 }
 
 Breakpoint* Module::findBreakpoint(const SourcePosition& position, const ModView* view) const {

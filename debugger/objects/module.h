@@ -116,6 +116,8 @@ public:
     // The line breakpoint of this module set at the position of the view; NoSuchItemEcp
     // ("breakpoint") when none.
     Breakpoint* findBreakpoint(const SourcePosition& position, const ModView* view) const;
+    // The breakpoints of the shared list, in its order, that have a view of this module.
+    PointerList<Breakpoint> breakpoints() const;
 
     // One row of the position table: per target view number, positions of the row's view.
     struct SourceMaps {

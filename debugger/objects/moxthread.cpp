@@ -59,6 +59,8 @@ MoxThread::~MoxThread() { notifyObservers(-1); }
 
 KarnMachine* MoxThread::machine() const { return xjob->hostMachine(); }
 
+Process* MoxThread::process() const { return xjob; }
+
 const char* MoxThread::jobName() const { return xjob ? xjob->name() : ""; }
 
 void MoxThread::wrongState(const char* text) const {
@@ -79,14 +81,14 @@ void MoxThread::run() {
     continu();
 }
 
-void MoxThread::stepInto(const ModView* view, int count) {
+void MoxThread::stepInto(ModView* view, int count) {
     if (!isStopped()) wrongState("running or has ended");
     xexecutionMode = 1;
     machine()->stepCommand(view, static_cast<unsigned long>(count), KarnMachine::into);
     continu();
 }
 
-void MoxThread::stepOver(const ModView* view, int count) {
+void MoxThread::stepOver(ModView* view, int count) {
     if (!isStopped()) wrongState("running or has ended");
     xexecutionMode = 1;
     machine()->stepCommand(view, static_cast<unsigned long>(count), KarnMachine::over);

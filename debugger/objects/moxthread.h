@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "model/position.h"
 #include "model/thread.h"
@@ -43,7 +44,7 @@ private:
     std::string xtext;
 };
 
-class MoxThread : public Watchable {
+class MoxThread : public Thread {
 public:
     MoxThread(JobInDebug* job, long identifier)
         : xjob(job), xidentifier(identifier), xstack(std::make_unique<MoxStack>(this)) {}
@@ -54,37 +55,40 @@ public:
     const char* className() const override { return "MoxThread"; }
 
     JobInDebug* job() const { return xjob; }
-    long identifier() const { return xidentifier; }
-    unsigned char state() const { return xstate; }
+    long identifier() const override { return xidentifier; }
+    Process* process() const override;
+    unsigned char state() const override { return xstate; }
     // Neither running, recording a stop nor ended.
     bool isStopped() const;
     // 1 while stepping, 0 after a run.
-    virtual int executionMode() const { return xexecutionMode; }
+    int executionMode() const override { return xexecutionMode; }
     void setExecutionMode(int mode) { xexecutionMode = mode; }
 
     // ---- run operations: AlreadyIsEcp ("job", the job's name, a state text) in a wrong state
-    void continu();
-    void run();
-    void stepInto(const ModView* view, int count);
-    void stepOver(const ModView* view, int count);
+    void continu() override;
+    void run() override;
+    void stepInto(ModView* view, int count) override;
+    void stepOver(ModView* view, int count) override;
     // A one-statement step into the current view of the current program's module, in any state
     // and without waiting.
-    void stepIntoDelayedWait();
-    void waitForStop();
+    void stepIntoDelayedWait() override;
+    void waitForStop() override;
     // Runs until the line of the view, with a breakpoint of the thread's own there for one
     // continue: 0 when run (state 9 when it stopped there), -1 for a line that is not
     // executable (nothing sent). The breakpoints at the line are put back afterwards, also when
     // the run ends with an exception.
-    int runTo(const ModView* view, const Position* position);
+    int runTo(ModView* view, const Position* position) override;
 
     // ---- queries of a stopped thread ---------------------------------------------------------
     MoxFrame* stoppedAt() const;
     long stoppedAtWatchNumber() const;
-    Frame* currentFrame() const { return xcurrentFrame; }
-    void debugFrame(Frame* frame);
+    MoxFrame* stoppedAt() override { return std::as_const(*this).stoppedAt(); }
+    long stoppedAtWatchNumber() override { return std::as_const(*this).stoppedAtWatchNumber(); }
+    Frame* currentFrame() const override { return xcurrentFrame; }
+    void debugFrame(Frame* frame) override;
     // Only at an exception stop.
-    std::optional<std::string> unmonMessageID() const;
-    std::optional<std::string> unmonMessageText() const;
+    std::optional<std::string> unmonMessageID() const override;
+    std::optional<std::string> unmonMessageText() const override;
 
     // ---- told by the host machine ------------------------------------------------------------
     virtual void unmonitoredExceptionHit(Module* module, SourcePosition* position);
@@ -101,6 +105,7 @@ public:
     Breakpoint* stoppedBreak() const { return xbreak; }
     // The call stack, owned by the thread.
     MoxStack* getStack() const { return xstack.get(); }
+    MoxStack* getStack() override { return xstack.get(); }
 
 private:
     KarnMachine* machine() const;

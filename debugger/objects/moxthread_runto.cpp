@@ -30,9 +30,9 @@ bool shareALine(const Position& a, const Position& b) {
 }
 }  // namespace
 
-int MoxThread::runTo(const ModView* modView, const Position* position) {
+int MoxThread::runTo(ModView* modView, const Position* position) {
     if (!isStopped()) wrongState("running or has ended");
-    View* view = const_cast<View*>(static_cast<const View*>(modView));
+    View* view = static_cast<View*>(modView);
     if (!view || !position || position->numberOfPositions() == 0) return -1;
     const long line = position->line(0);
     SourcePosition at(view, line, position->column(0));

@@ -4,6 +4,7 @@
 
 #include "hostapi/karnmachine.h"
 #include "model/dbg_exception.h"
+#include "objects/breakpoint.h"
 #include "objects/jobindebug.h"
 #include "objects/module.h"
 #include "objects/pgminfo.h"
@@ -96,6 +97,19 @@ void Program::debug() {
     }
     std::free(block);
     setModules(std::move(modules), info.isOPM());
+}
+
+void Program::removeAllBreaks(unsigned char keepHost) {
+    if (!xmodules) return;
+    bool sent = false;
+    for (const auto& m : *xmodules)
+        for (Breakpoint* b : m->breakpoints()) {
+            if (!keepHost && !sent && b->xactive) {
+                xjob->hostMachine()->removeAllBreakpoints(b->view());
+                sent = true;
+            }
+            Breakpoint::remove(b);
+        }
 }
 
 void Program::setModules(std::unique_ptr<OwnedList<Module>> modules, bool isOPM) {

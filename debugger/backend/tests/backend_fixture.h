@@ -24,6 +24,7 @@
 #include "backend/karnbackend.h"
 #include "hostsim/process.h"
 #include "model/watchable.h"
+#include "logon_cache_keeper.h"
 #include "vant_testing/home.h"
 
 namespace bktest {
@@ -32,49 +33,6 @@ namespace bktest {
 struct Events : Watchable {
     std::vector<long> seen;
     void observedChanged(Watchable*, long event) override { seen.push_back(event); }
-};
-
-// dbgsignoff keeping the logon cache, seeded with one logon; ended with the object.
-class CacheKeeper {
-public:
-    CacheKeeper(const std::string& host, const std::string& user, const std::string& password) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        std::string program = DBGSIGNOFF_PROGRAM;
-        std::vector<std::string> words{program, "STRSHRDMEMPROC", "-seed", host, user};
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, in[1]);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        if (::posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(in[0]);
-        ::close(out[1]);
-        std::string line = password + "\n";
-        if (::write(in[1], line.data(), line.size()) < 0) pid_ = -1;
-        ::close(in[1]);
-        pollfd p{out[0], POLLIN, 0};
-        char buf[64] = {};
-        if (::poll(&p, 1, 5000) == 1 && ::read(out[0], buf, sizeof buf - 1) > 0)
-            ready_ = std::string(buf).find("ready") != std::string::npos;
-        ::close(out[0]);
-    }
-    ~CacheKeeper() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ready_ = false;
 };
 
 // A TCP relay in front of the simulator's router: keeps what the engine sends on each
@@ -244,7 +202,7 @@ protected:
     std::string record = freshRecord();
     hostsim::Process sim{HOSTSIM_PROGRAM,
                          {"-hostdir", vant::testing::homeDir() + "/host", "-record", record, "-timeout", "3000"}};
-    CacheKeeper cache{"127.0.0.1", "user1", "pw"};
+    dbgtest::LogonCacheKeeper cache{DBGSIGNOFF_PROGRAM, "127.0.0.1", "user1", "pw"};
     std::unique_ptr<Relay> relay;
     Events events;
 };

@@ -466,3 +466,94 @@ TEST_F(Breakpoints, AWatchTheHostSetsInPartOrNotAtAllShowsItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The job's breakpoints go with the job: through its remove-all, with the program it removes,
+// and when it ends.
+TEST_F(Breakpoints, TheJobRemovesItsBreakpointsWithOneHostRequestOrNoneWhenTheHostKeepsThem) {
+    int result = -1;
+    for (bool keepHost : {false, true}) {
+        SourcePosition at2(text, 2, 1), at3(text, 3, 1);
+        ASSERT_NE(manager.add(result, &at2, text, nullptr, nullptr), nullptr);
+        ASSERT_NE(manager.add(result, &at3, text, "X=1", nullptr), nullptr);
+        manager.addWatch(result, "LOOSE", 2, nullptr);
+        // The module lists the two of its views, not the unbound watch.
+        EXPECT_EQ(module->listBreaks()->size(), 2u);
+        observer.seen.clear();
+        const size_t sent = calls().size();
+        job->removeAllBreaks(keepHost ? 1 : 0);
+        EXPECT_TRUE(Breakpoint::breakList().empty()) << keepHost;
+        EXPECT_EQ(observer.events(), (std::vector<long>{1, 1, 1})) << keepHost;
+        const std::vector<Call> all = calls();
+        std::vector<std::string> names;
+        for (size_t i = sent; i < all.size(); ++i) names.push_back(all[i][1]);
+        EXPECT_EQ(names, keepHost ? std::vector<std::string>{} : std::vector<std::string>{"QteRemoveAllBreakpoints"});
+    }
+}
+
+TEST_F(Breakpoints, ARemovedProgramAndAnEndedJobLeaveNoBreakpointOverTheirViews) {
+    int result = -1;
+    SourcePosition at2(text, 2, 1);
+    ASSERT_NE(manager.add(result, &at2, text, nullptr, nullptr), nullptr);
+    observer.seen.clear();
+    job->removeProgram(job->findProgram(SimpleName("PAYROLL")));
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    EXPECT_EQ(observer.events(), (std::vector<long>{1}));
+    EXPECT_EQ(callsOf("QteRemoveAllBreakpoints").size(), 1u);
+
+    // Again in debug, a breakpoint set, and the job ended: it goes too, the host not asked.
+    unsigned char existed = 0;
+    job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
+    module = job->findProgram(SimpleName("PAYROLL"))->findModule(SimpleName("PAYMOD"));
+    text = static_cast<View*>(module->locateView(SimpleName("*TEXT")));
+    SourcePosition again(text, 2, 1);
+    ASSERT_NE(manager.add(result, &again, text, nullptr, nullptr), nullptr);
+    observer.seen.clear();
+    machine->undebugProcess(nullptr);
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    EXPECT_EQ(observer.events(), (std::vector<long>{1}));
+    EXPECT_EQ(callsOf("QteRemoveAllBreakpoints").size(), 1u);
+    EXPECT_EQ(callsOf("QteRemoveBreakpoint").size(), 0u);
+}
+
+struct Seen : Watchable {
+    std::vector<long> events;
+    void observedChanged(Watchable*, long event) override { events.push_back(event); }
+};
+
+// The debugger ends its job before its breakpoint manager, so that the manager hears of each
+// breakpoint that goes with the job.
+class DebuggerTeardown : public bktest::Host {};
+
+TEST_F(DebuggerTeardown, TheDebuggerEndsItsJobBeforeItsBreakpointManager) {
+    std::string lib = vant::testing::homeDir() + "/host/MYLIB";
+    std::filesystem::create_directories(lib);
+    std::ofstream(lib + "/PAYROLL.dbgpgm") << payroll();
+    DebuggerUserInterface ui;
+    std::unique_ptr<Debugger> debugger(Debugger::create(&ui));
+    const char* argv[] = {"", "", "127.0.0.1", nullptr};
+    ASSERT_TRUE(debugger->parseArgs(3, argv));
+    ASSERT_TRUE(debugger->start());
+    auto* m = static_cast<KarnBackend*>(debugger->currentMachine());
+    std::unique_ptr<ProcessList> jobs = m->listProcesses();
+    m->debugProcess((*jobs)[0].get());
+    unsigned char existed = 0;
+    m->currentJob()->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
+    Module* module = m->currentJob()->findProgram(SimpleName("PAYROLL"))->findModule(SimpleName("PAYMOD"));
+    View* text = static_cast<View*>(module->locateView(SimpleName("*TEXT")));
+    m->currentJob()->moxThread()->stepIntoDelayedWait();
+    m->currentJob()->moxThread()->waitForStop();
+    Seen seen;
+    BreakManager* manager = debugger->breakManager();
+    manager->addObserver(&seen);
+    int result = -1;
+    SourcePosition at2(text, 2, 1);
+    ASSERT_NE(manager->add(result, &at2, text, nullptr, nullptr), nullptr);
+    debugger.reset();
+    EXPECT_EQ(seen.events, (std::vector<long>{0, 1}));
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    EXPECT_EQ(callsOf("EndRemoteDebug").size(), 1u);
+}
+
+}  // namespace

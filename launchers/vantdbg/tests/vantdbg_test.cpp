@@ -313,8 +313,6 @@ TEST(VantdbgEndToEnd, TheEngineConnectsToTheEmbeddedHostAndTheEndReachesTheLaunc
 // identity block names; the launcher calls the program once on DEV2 when the engine says it is
 // prepared; travdbg runs it to its end and terminates the engine, which ends the launcher.
 TEST(VantdbgEndToEnd, AProgramIsPreparedCalledOnceAndRunToItsEnd) {
-  GTEST_SKIP() << "waits for the engine's back end to prepare and run a program in a host job "
-                  "(back end IV and V): PrepareProgram answers 128 \"The item is not in debug\"";
   const std::string home = vant::testing::homeDir();
   ASSERT_TRUE(platform::host::testing::freshServer("DEV2"));
   ASSERT_TRUE(platform::host::createLibrary("DEV2", "APPLIB"));

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -334,6 +335,17 @@ void onListJobs(Request& q) {
   appendJobList(v, {{"QPADEV0001", s.user, "123456", "*ACTIVE"},
                     {"QZRCSRVS", "QUSER", "123457", "*ACTIVE"}});
   q.ok(v);
+}
+
+// The end of source debugging: the host forgets the session's breakpoints and watches, and a
+// step asked for at the stop, so that the program runs on freely.
+void onEndSourceDebug(Request& q) {
+  auto& s = q.s;
+  std::lock_guard<std::mutex> hold(s.m);
+  s.breaks.clear();
+  s.watches.clear();
+  s.pendingStep = 0;
+  q.ok();
 }
 
 void onStartRemoteDebug(Request& q) {
@@ -809,7 +821,7 @@ struct HandlerRow {
 };
 const HandlerRow kHandlers[] = {
     {"Ping", onPlain},
-    {"EndSourceDebug", onPlain},
+    {"EndSourceDebug", onEndSourceDebug},
     {"IsMoxPgmType", onPlain},
     {"EndRemoteDebug", onPlain},
     {"CallStack", onCallStack},
@@ -1315,9 +1327,22 @@ void Simulator::startSession(std::string serviceLoc, std::string interruptLoc, s
     record({"service", "!error", "", {std::to_string(e.number), e.what()}});
     return;
   }
-  std::thread interruptThread([&] { serve(*s->interrupt); });
+  std::mutex doneLock;
+  std::condition_variable doneChanged;
+  bool interruptDone = false;
+  std::thread interruptThread([&] {
+    serve(*s->interrupt);
+    std::lock_guard<std::mutex> hold(doneLock);
+    interruptDone = true;
+    doneChanged.notify_all();
+  });
   serve(*s->service);
-  // The service line has ended: the interrupt line goes with it.
+  // The service line has ended: the interrupt line goes with it. One this side is closing
+  // (after "Shut_Down") gets a moment for the peer's answer, which is on its way.
+  if (s->interrupt->closing()) {
+    std::unique_lock<std::mutex> hold(doneLock);
+    doneChanged.wait_for(hold, std::chrono::seconds(2), [&] { return interruptDone; });
+  }
   s->interruptLine->shutdown();
   interruptThread.join();
 }
