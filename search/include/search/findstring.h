@@ -70,6 +70,8 @@ class FindString {
   void prepareMatcher();
   int search();
   bool nextItem(Item& item);
+  bool listFrame(Frame& frame);
+  static bool ready(const Item& item);
   void emitFile(Item& item);
   void readHere(findlib::FileResult& result);
   void beginFile();
