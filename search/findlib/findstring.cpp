@@ -344,7 +344,7 @@ int FindString::search() {
           walking = false;
           break;
         }
-        if (item.kind == Item::File && workers > 1) {
+        if (item.kind == Item::File && workers > 1 && !item.task) {
           item.task = std::make_shared<findlib::FileTask>();
           item.task->path = item.directory + item.name;
           item.task->settings = settings_.get();
@@ -445,9 +445,10 @@ bool FindString::nextItem(Item& item) {
           item.kind = Item::File;
           item.checkStop = true;
           item.directory = f.directory;
-          item.name = std::move(f.task->listing.files[f.next++]);
           item.shown = f.shown;
           item.listed = true;
+          if (f.next < f.task->files.size()) item.task = std::move(f.task->files[f.next]);
+          item.name = std::move(f.task->listing.files[f.next++]);
           return true;
         }
         f.stage = Frame::Subdirectories;
@@ -506,8 +507,12 @@ bool FindString::listFrame(Frame& f) {
       f.task->directory = f.directory;
       if (f.namePart.find_first_of("*?") != std::string::npos) f.task->pattern = f.namePart;
       f.task->subdirectories = subDirs_ != 0;
+      if (pool_) f.task->settings = settings_.get();
     }
-    if (!pool_ || !pool_->await(*f.task)) findlib::listDirTask(*f.task);
+    if (!pool_ || !pool_->await(*f.task)) {
+      findlib::listDirTask(*f.task);
+      if (pool_) pool_->submit(f.task->files);
+    }
     if (pool_ && f.task->listed) pool_->submitDirs(f.task->children);
   }
   return f.task->listed;

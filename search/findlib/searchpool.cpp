@@ -74,14 +74,18 @@ void SearchPool::submit(const std::vector<std::shared_ptr<FileTask>>& tasks) {
   std::size_t sleeping;
   {
     std::lock_guard lock(mutex_);
-    // One batch, whose files the threads take by an index of its own: they meet at the lock
-    // once a batch, not once a file.
-    auto batch = std::make_shared<Batch>();
-    batch->tasks = tasks;
-    queue_.push_back(std::move(batch));
+    queueLocked(tasks);
     sleeping = sleeping_;
   }
   wakeFor(tasks.size(), sleeping);
+}
+
+// One batch, whose files the threads take by an index of its own: they meet at the lock once a
+// batch, not once a file.
+void SearchPool::queueLocked(const std::vector<std::shared_ptr<FileTask>>& tasks) {
+  auto batch = std::make_shared<Batch>();
+  batch->tasks = tasks;
+  queue_.push_back(std::move(batch));
 }
 
 // Wakes as many sleeping threads as there is new work for, and none while all are busy: the
@@ -137,16 +141,30 @@ void SearchPool::drain() {
     d->state.compare_exchange_strong(expected, DirTask::Cancelled, std::memory_order_acq_rel);
   }
   dirs_.clear();
-  dirsQueued_ = 0;
+  // Files listed ahead that the walk never reached are not read for a search that has ended.
+  for (auto& b : queue_)
+    for (auto& t : b->tasks) cancel(*t);
+  queue_.clear();
   idle_.wait(lock, [&] { return running_.load() == 0; });
   dirs_.clear();
-  dirsQueued_ = 0;
   dirsAhead_ = 0;
   giveUp_ = false;
 }
 
 void listDirTask(DirTask& task) {
   task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, task.listing);
+  task.files.clear();
+  if (task.settings) {
+    task.files.reserve(task.listing.files.size());
+    for (const std::string& name : task.listing.files) {
+      auto file = std::make_shared<FileTask>();
+      file->path.reserve(task.directory.size() + name.size());
+      file->path.append(task.directory).append(name);
+      file->settings = task.settings;
+      file->listed = true;
+      task.files.push_back(std::move(file));
+    }
+  }
   task.children.clear();
   task.children.reserve(task.listing.directories.size());
   for (const std::string& name : task.listing.directories) {
@@ -155,6 +173,7 @@ void listDirTask(DirTask& task) {
     child->directory.append(task.directory).append(name).append(1, '/');
     child->pattern = task.pattern;
     child->subdirectories = task.subdirectories;
+    child->settings = task.settings;
     task.children.push_back(std::move(child));
   }
 }
@@ -173,7 +192,6 @@ std::size_t SearchPool::submitDirsLocked(const std::vector<std::shared_ptr<DirTa
     tasks[i]->submitted = true;
     dirs_.push_back(tasks[i]);
   }
-  dirsQueued_.store(dirs_.size(), std::memory_order_relaxed);
   dirsAhead_ += n;
   return n;
 }
@@ -208,6 +226,7 @@ void SearchPool::runDir(DirTask& task) {
   } catch (...) {
     // Listed again by the walk, on its own thread.
     task.failed = true;
+    task.files.clear();
     task.children.clear();
   }
   if (!task.failed) {
@@ -215,7 +234,14 @@ void SearchPool::runDir(DirTask& task) {
     {
       // Under the lock: a drain that has begun queues nothing more.
       std::lock_guard lock(mutex_);
-      if (!giveUp_.load()) n = submitDirsLocked(task.children);
+      if (!giveUp_.load()) {
+        // Its files go to the threads at once, ahead of the walk.
+        if (!task.files.empty()) {
+          queueLocked(task.files);
+          n += task.files.size();
+        }
+        n += submitDirsLocked(task.children);
+      }
       sleeping = sleeping_;
     }
     wakeFor(n, sleeping);
@@ -262,12 +288,11 @@ void SearchPool::work() {
         --sleeping_;
       }
       if (quit_) return;
-      // Directories first: each one listed gives the walk files to hand out.
-      if (!dirs_.empty()) {
+      // Directories first while few files wait: each one listed gives files to read.
+      if (!dirs_.empty() && (queue_.size() < threads_.size() || queue_.empty())) {
         dir = std::move(dirs_.back());
         dirs_.pop_back();
-        dirsQueued_.store(dirs_.size(), std::memory_order_relaxed);
-      } else {
+            } else {
         batch = queue_.front();
       }
       // Counted before it is taken, so that a drain cannot miss a task about to be run.
@@ -275,20 +300,11 @@ void SearchPool::work() {
     }
     if (dir) runDir(*dir);
     if (batch) {
-      bool done = false;
-      for (;;) {
-        std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= batch->tasks.size()) {
-          done = true;
-          break;
-        }
+      for (std::size_t i; (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->tasks.size();) {
         runFile(*batch->tasks[i], scanner, spill);
-        if (dirsQueued_.load(std::memory_order_relaxed) > 0) break;
       }
-      if (done) {
-        std::lock_guard lock(mutex_);
-        if (!queue_.empty() && queue_.front() == batch) queue_.pop_front();
-      }
+      std::lock_guard lock(mutex_);
+      if (!queue_.empty() && queue_.front() == batch) queue_.pop_front();
     }
     if (running_.fetch_sub(1) == 1) {
       std::lock_guard lock(mutex_);

@@ -41,16 +41,19 @@ struct DirTask {
   std::string directory;  // ending in '/'
   std::string pattern;
   bool subdirectories = false;
+  // With settings, the files listed get tasks of their own, queued with the listing.
+  const ScanSettings* settings = nullptr;
   std::atomic<int> state{Queued};
   // Written by whoever took the task, read after it is Done.
   bool listed = false;  // false: the directory could not be read
   bool failed = false;  // the taker ran out of memory: whoever reports it lists it again
   DirListing listing;
+  std::vector<std::shared_ptr<FileTask>> files;  // one a listed file, with settings
   std::vector<std::shared_ptr<DirTask>> children;
   bool submitted = false;  // under the pool's lock
 };
 
-// Lists the task's directory and makes its children's tasks, on the calling thread.
+// Lists the task's directory and makes its files' and children's tasks, on the calling thread.
 void listDirTask(DirTask& task);
 
 class SearchPool {
@@ -81,6 +84,7 @@ class SearchPool {
  private:
   void work();
   void wakeFor(std::size_t tasks, std::size_t sleeping);
+  void queueLocked(const std::vector<std::shared_ptr<FileTask>>& tasks);
   void runFile(FileTask& task, FileScanner& scanner, const Spill& spill);
   void runDir(DirTask& task);
   std::size_t submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks);
@@ -93,7 +97,6 @@ class SearchPool {
     std::atomic<std::size_t> next{0};
   };
   std::deque<std::shared_ptr<Batch>> queue_;
-  std::atomic<std::size_t> dirsQueued_{0};  // dirs_.size(), for the threads between two files
   std::vector<std::shared_ptr<DirTask>> dirs_;  // taken from the back
   std::size_t dirsAhead_ = 0;  // queued or listed by the threads, not taken by the walk yet
   std::atomic<unsigned> running_{0};
