@@ -114,6 +114,10 @@ void issueMessage(int id, const std::string& insert1, const std::string& insert2
   out(text);
 }
 
+struct FindString::Place {
+  std::string directory, shown;
+};
+
 // One step of a search in the order a single thread takes it: a heading, a file, or a
 // directory that cannot be listed.
 struct FindString::Item {
@@ -122,7 +126,9 @@ struct FindString::Item {
   // list and before a subdirectory).
   bool checkStop = false;
   std::string text;                    // Heading: the specification; ListError: the directory
-  std::string directory, name, shown;  // File: its directory, name and shown directory
+  std::string name;                    // File: its name
+  // File: its directory, full and as shown, shared by the files of one directory.
+  std::shared_ptr<const Place> place;
   bool quietMissing = false;           // File: a missing file is no error (a plain name below)
   bool listed = false;                 // File: a directory listing gave it as a regular file
   std::shared_ptr<findlib::FileTask> task;
@@ -140,6 +146,7 @@ struct FindString::Frame {
   // Its files and subdirectories, listed once, by the walk or ahead of it by the pool.
   std::shared_ptr<findlib::DirTask> task;
   bool listed = false;  // the walk has taken the listing
+  std::shared_ptr<const Place> place;
   std::size_t next = 0;
 };
 FindString::FindString(const std::string& searchString, const std::string& fileSpecification)
@@ -331,6 +338,8 @@ int FindString::search() {
     }
   } settle{*this, pending};
   std::vector<std::shared_ptr<findlib::FileTask>> batch;
+  std::shared_ptr<const Place> lastPlace;
+  std::string lastName;
   bool walking = true;
   for (;;) {
     // The walk goes on, a batch at a time, while the next step to report is not ready, and
@@ -346,7 +355,7 @@ int FindString::search() {
         }
         if (item.kind == Item::File && workers > 1 && !item.task) {
           item.task = std::make_shared<findlib::FileTask>();
-          item.task->path = item.directory + item.name;
+          item.task->path = item.place->directory + item.name;
           item.task->settings = settings_.get();
           item.task->listed = item.listed;
           batch.push_back(item.task);
@@ -374,8 +383,17 @@ int FindString::search() {
         break;
       case Item::File:
         emitFile(item);
+        lastPlace = std::move(item.place);
+        lastName = std::move(item.name);
         break;
     }
+  }
+  // The directory and name buffer name the last file searched, as after a search of one thread
+  // that set them file by file.
+  if (lastPlace) {
+    directory_ = lastPlace->directory;
+    shownDirectory_ = lastPlace->shown;
+    nameBuffer_ = std::move(lastName);
   }
   return hits_;
 }
@@ -424,9 +442,8 @@ bool FindString::nextItem(Item& item) {
         if (f.namePart.find_first_of("*?") == std::string::npos) {
           f.stage = Frame::Subdirectories;
           item.kind = Item::File;
-          item.directory = f.directory;
+          item.place = placeOf(f);
           item.name = f.namePart;
-          item.shown = f.shown;
           item.quietMissing = f.depth > 0;
           return true;
         }
@@ -444,8 +461,7 @@ bool FindString::nextItem(Item& item) {
         if (f.next < f.task->listing.files.size()) {
           item.kind = Item::File;
           item.checkStop = true;
-          item.directory = f.directory;
-          item.shown = f.shown;
+          item.place = placeOf(f);
           item.listed = true;
           if (f.next < f.task->files.size()) item.task = std::move(f.task->files[f.next]);
           item.name = std::move(f.task->listing.files[f.next++]);
@@ -518,17 +534,31 @@ bool FindString::listFrame(Frame& f) {
   return f.task->listed;
 }
 
+std::shared_ptr<const FindString::Place> FindString::placeOf(Frame& f) {
+  if (!f.place) f.place = std::make_shared<const Place>(Place{f.directory, f.shown});
+  return f.place;
+}
+
 void FindString::emitFile(Item& item) {
-  directory_ = item.directory;
-  nameBuffer_ = item.name;
-  shownDirectory_ = item.shown;
   if (item.task && pool_->await(*item.task)) {
-    pool_->release(item.task->result);
+    findlib::FileResult& r = item.task->result;
+    pool_->release(r);
+    // Most files of a search have nothing to show.
+    if (r.open == findlib::FileResult::Open::Ok && r.hitLines == 0 && !r.readFailed) {
+      ++files_;
+      return;
+    }
+    directory_ = item.place->directory;
+    nameBuffer_ = item.name;
+    shownDirectory_ = item.place->shown;
     currentFile_.assign(directory_).append(nameBuffer_);
     fileBegun_ = false;
     emitResult(item.task->result, item.quietMissing);
     return;
   }
+  directory_ = item.place->directory;
+  nameBuffer_ = item.name;
+  shownDirectory_ = item.place->shown;
   findlib::FileResult result;
   readHere(result);
   emitResult(result, item.quietMissing);
