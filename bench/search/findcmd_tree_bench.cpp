@@ -165,7 +165,12 @@ std::string loadAverage() {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --findcmd PATH times another build of the program (an older one, to compare).
+  std::string findcmd = FINDCMD_PATH;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--findcmd") == 0) findcmd = argv[++i];
+  }
   const std::string root = buildTree();
   const bool rg = have("rg");
   const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -176,7 +181,8 @@ int main() {
     std::string word;
   };
   const Word words[] = {{"rare", "FindStringGlobal_stopSearch"}, {"common", "return"}, {"absent", absent}};
-  std::printf("tree %s, %ld cores, load %s\n", root.c_str(), cores, loadAverage().c_str());
+  std::printf("findcmd %s\ntree %s, %ld cores, load %s\n", findcmd.c_str(), root.c_str(), cores,
+              loadAverage().c_str());
   if (!rg) std::printf("rg: ripgrep is not installed; grep on all cores (xargs -P) stands in for it\n");
   std::printf("%-7s %-10s %9s %9s %9s %9s %9s   (medians of %d paired rounds)\n", "word", "peer",
               "findcmd s", "sys s", "peer s", "sys s", "ratio", kRounds);
@@ -198,7 +204,7 @@ int main() {
                                     "sh", root, w.word}});
     }
     peers.push_back({"grep -r", {"env", "LC_ALL=C", "grep", "-rn", w.word, root}});
-    const std::vector<std::string> ours = {FINDCMD_PATH, "-A", "-L", "-S", w.word, root + "/*"};
+    const std::vector<std::string> ours = {findcmd, "-A", "-L", "-S", w.word, root + "/*"};
     std::vector<std::vector<double>> wall(peers.size() + 1), sys(peers.size() + 1),
         ratio(peers.size());
     std::string oursOut, grepOut;
