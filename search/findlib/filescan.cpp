@@ -23,7 +23,7 @@ FileScanner::FileScanner() { reader_.setNoStripBlanks(); }
 FileScanner::~FileScanner() = default;
 
 void FileScanner::scan(const std::string& path, const ScanSettings& settings, FileResult& result,
-                       const Spill& spill, const std::atomic<bool>* giveUp) {
+                       const Spill& spill, const std::atomic<bool>* giveUp, bool regularOnly) {
   const std::size_t spillAt = result.spillAt;
   result = FileResult();
   result.spillAt = spillAt;
@@ -46,6 +46,11 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
       reader_.inode() == settings.eventsIno) {
     result.open = FileResult::Open::EventsFile;
     reader_.close();
+    return;
+  }
+  if (regularOnly && reader_.fileSize() < 0) {
+    reader_.close();
+    result.abandoned = true;
     return;
   }
   result.open = FileResult::Open::Ok;

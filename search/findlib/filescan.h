@@ -61,8 +61,10 @@ class FileScanner {
   FileScanner& operator=(const FileScanner&) = delete;
 
   // A set `giveUp` ends the reading between two reads, as if the spill had given the file up.
+  // With `regularOnly`, a file that is not a regular one is given up as soon as it is open.
   void scan(const std::string& path, const ScanSettings& settings, FileResult& result,
-            const Spill& spill, const std::atomic<bool>* giveUp = nullptr);
+            const Spill& spill, const std::atomic<bool>* giveUp = nullptr,
+            bool regularOnly = false);
 
  private:
   // False when the spill gave the file up.

@@ -1,5 +1,6 @@
 #include "search/findstring.h"
 
+#include "dirlist.h"
 #include "filescan.h"
 #include "matcher.h"
 #include "searchpool.h"
@@ -29,6 +30,7 @@ std::atomic<int> FindStringGlobal_stopSearch{0};
 namespace {
 constexpr const char* kMessageFile = "ZRNFIND.MSG";
 constexpr std::size_t kEventsFlushSize = 64 * 1024;
+constexpr std::size_t kBatch = 32;
 
 enum : int {
   kCannotOpen = 1207,
@@ -68,18 +70,6 @@ bool isDirectory(const std::string& path) {
 // A directory as a message names it: without its last '/', unless it is the root.
 std::string directoryName(const std::string& dir) {
   return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
-}
-
-// The entries of a local list (files or subdirectories); false when it cannot be listed.
-bool listEntries(const std::string& pattern, unsigned long kind, std::vector<std::string>& names) {
-  names.clear();
-  unsigned long list = 0;
-  bool listed = AdeOpenList("LOCAL", pattern.c_str(), kind, &list) == 0;
-  char entry[256];
-  unsigned long received = 0;
-  while (listed && AdeRead(list, entry, sizeof entry, &received) == 0) names.emplace_back(entry);
-  AdeClose(list);
-  return listed;
 }
 
 void upperInPlace(std::string& s) {
@@ -124,6 +114,10 @@ void issueMessage(int id, const std::string& insert1, const std::string& insert2
   out(text);
 }
 
+struct FindString::Place {
+  std::string directory, shown;
+};
+
 // One step of a search in the order a single thread takes it: a heading, a file, or a
 // directory that cannot be listed.
 struct FindString::Item {
@@ -132,8 +126,11 @@ struct FindString::Item {
   // list and before a subdirectory).
   bool checkStop = false;
   std::string text;                    // Heading: the specification; ListError: the directory
-  std::string directory, name, shown;  // File: its directory, name and shown directory
+  std::string name;                    // File: its name
+  // File: its directory, full and as shown, shared by the files of one directory.
+  std::shared_ptr<const Place> place;
   bool quietMissing = false;           // File: a missing file is no error (a plain name below)
+  bool listed = false;                 // File: a directory listing gave it as a regular file
   std::shared_ptr<findlib::FileTask> task;
 };
 
@@ -146,10 +143,12 @@ struct FindString::Frame {
   std::string shown;      // as the user sees it, ending in '/' or empty
   std::string namePart;
   bool reported = false;  // its directory was already reported as not to be listed
-  std::vector<std::string> names;
+  // Its files and subdirectories, listed once, by the walk or ahead of it by the pool.
+  std::shared_ptr<findlib::DirTask> task;
+  bool listed = false;  // the walk has taken the listing
+  std::shared_ptr<const Place> place;
   std::size_t next = 0;
 };
-
 FindString::FindString(const std::string& searchString, const std::string& fileSpecification)
     : searchString_(searchString), fileSpec_(fileSpecification),
       settings_(std::make_unique<findlib::ScanSettings>()),
@@ -315,10 +314,11 @@ int FindString::search() {
   frames_.push_back(std::move(top));
 
   const unsigned workers = findlib::searchWorkers();
-  // The steps known ahead of the one being reported: enough that the threads rarely wait for
-  // the walk, taken in batches so that they are woken once a batch.
-  const std::size_t ahead = workers > 1 ? std::min<std::size_t>(64 * static_cast<std::size_t>(workers), 1024) : 1;
-  const std::size_t refill = workers > 1 ? ahead / 2 : 1;
+  if (workers > 1 && !pool_) pool_ = std::make_unique<findlib::SearchPool>(workers);
+  // The steps known ahead of the one being reported: enough that the threads go on reading
+  // while the file being reported waits for a thread that the system has put aside.
+  const std::size_t ahead =
+      workers > 1 ? std::min<std::size_t>(256 * static_cast<std::size_t>(workers), 4096) : 1;
   std::deque<Item> pending;
   // However the search ends (done, stopped, or an exception on this thread), no thread goes on
   // reading for it, and the budget its unreported files hold is given back.
@@ -338,28 +338,31 @@ int FindString::search() {
     }
   } settle{*this, pending};
   std::vector<std::shared_ptr<findlib::FileTask>> batch;
+  std::shared_ptr<const Place> lastPlace;
+  std::string lastName;
   bool walking = true;
   for (;;) {
-    if (walking && pending.size() < refill) {
+    // The walk goes on, a batch at a time, while the next step to report is not ready, and
+    // while less than half the steps ahead are known.
+    while (walking && pending.size() < ahead &&
+           (pending.size() <= ahead / 2 || !ready(pending.front()))) {
       batch.clear();
-      while (pending.size() < ahead) {
+      while (pending.size() < ahead && batch.size() < kBatch) {
         Item item;
         if (!nextItem(item)) {
           walking = false;
           break;
         }
-        if (item.kind == Item::File && workers > 1) {
+        if (item.kind == Item::File && workers > 1 && !item.task) {
           item.task = std::make_shared<findlib::FileTask>();
-          item.task->path = item.directory + item.name;
+          item.task->path = item.place->directory + item.name;
           item.task->settings = settings_.get();
+          item.task->listed = item.listed;
           batch.push_back(item.task);
         }
         pending.push_back(std::move(item));
       }
-      if (!batch.empty()) {
-        if (!pool_) pool_ = std::make_unique<findlib::SearchPool>(workers);
-        pool_->submit(batch);
-      }
+      if (!batch.empty()) pool_->submit(batch);
     }
     if (pending.empty()) break;
     Item item = std::move(pending.front());
@@ -380,10 +383,24 @@ int FindString::search() {
         break;
       case Item::File:
         emitFile(item);
+        lastPlace = std::move(item.place);
+        lastName = std::move(item.name);
         break;
     }
   }
+  // The directory and name buffer name the last file searched, as after a search of one thread
+  // that set them file by file.
+  if (lastPlace) {
+    directory_ = lastPlace->directory;
+    shownDirectory_ = lastPlace->shown;
+    nameBuffer_ = std::move(lastName);
+  }
   return hits_;
+}
+
+// Whether a step can be reported without waiting for a thread.
+bool FindString::ready(const Item& item) {
+  return !item.task || item.task->state.load(std::memory_order_acquire) != findlib::FileTask::Running;
 }
 
 // The next step of the walk; false when the walk is done.
@@ -425,14 +442,13 @@ bool FindString::nextItem(Item& item) {
         if (f.namePart.find_first_of("*?") == std::string::npos) {
           f.stage = Frame::Subdirectories;
           item.kind = Item::File;
-          item.directory = f.directory;
+          item.place = placeOf(f);
           item.name = f.namePart;
-          item.shown = f.shown;
           item.quietMissing = f.depth > 0;
           return true;
         }
         f.next = 0;
-        if (!listEntries(f.directory + f.namePart, ADE_LIST_FILES, f.names)) {
+        if (!listFrame(f)) {
           f.stage = Frame::Subdirectories;
           f.reported = true;
           item.kind = Item::ListError;
@@ -442,12 +458,13 @@ bool FindString::nextItem(Item& item) {
         f.stage = Frame::FileList;
         [[fallthrough]];
       case Frame::FileList:
-        if (f.next < f.names.size()) {
+        if (f.next < f.task->listing.files.size()) {
           item.kind = Item::File;
           item.checkStop = true;
-          item.directory = f.directory;
-          item.name = f.names[f.next++];
-          item.shown = f.shown;
+          item.place = placeOf(f);
+          item.listed = true;
+          if (f.next < f.task->files.size()) item.task = std::move(f.task->files[f.next]);
+          item.name = std::move(f.task->listing.files[f.next++]);
           return true;
         }
         f.stage = Frame::Subdirectories;
@@ -459,7 +476,7 @@ bool FindString::nextItem(Item& item) {
         }
         f.next = 0;
         f.stage = Frame::SubdirectoryList;
-        if (!listEntries(f.directory + "*", ADE_LIST_SUBDIRECTORIES, f.names)) {
+        if (!listFrame(f)) {
           f.stage = Frame::End;
           if (!f.reported) {
             // The subdirectories are listed only while no stop is asked for.
@@ -473,14 +490,15 @@ bool FindString::nextItem(Item& item) {
         continue;
       }
       case Frame::SubdirectoryList:
-        if (f.next < f.names.size()) {
-          const std::string& entry = f.names[f.next++];
+        if (f.next < f.task->children.size()) {
           Frame child;
           child.depth = f.depth + 1;
-          child.directory = f.directory + entry + "/";
+          child.shown = f.shown + f.task->listing.directories[f.next] + "/";
+          // Handed on: a directory's listing is held only while the walk is in it.
+          child.task = std::move(f.task->children[f.next++]);
+          child.directory = child.task->directory;
           child.namePart = f.namePart;
           child.spec = child.directory + f.namePart;
-          child.shown = f.shown + entry + "/";
           frames_.push_back(std::move(child));  // f is not used after this
           continue;
         }
@@ -494,17 +512,53 @@ bool FindString::nextItem(Item& item) {
   return false;
 }
 
+// The frame's directory listed, once: taken from the pool when a thread listed it ahead, else
+// listed here. Its subdirectories are then queued to be listed ahead of the walk. False when
+// the directory cannot be read.
+bool FindString::listFrame(Frame& f) {
+  if (!f.listed) {
+    f.listed = true;
+    if (!f.task) {
+      f.task = std::make_shared<findlib::DirTask>();
+      f.task->directory = f.directory;
+      if (f.namePart.find_first_of("*?") != std::string::npos) f.task->pattern = f.namePart;
+      f.task->subdirectories = subDirs_ != 0;
+      if (pool_) f.task->settings = settings_.get();
+    }
+    if (!pool_ || !pool_->await(*f.task)) {
+      findlib::listDirTask(*f.task);
+      if (pool_) pool_->submit(f.task->files);
+    }
+    if (pool_ && f.task->listed) pool_->submitDirs(f.task->children);
+  }
+  return f.task->listed;
+}
+
+std::shared_ptr<const FindString::Place> FindString::placeOf(Frame& f) {
+  if (!f.place) f.place = std::make_shared<const Place>(Place{f.directory, f.shown});
+  return f.place;
+}
+
 void FindString::emitFile(Item& item) {
-  directory_ = item.directory;
-  nameBuffer_ = item.name;
-  shownDirectory_ = item.shown;
   if (item.task && pool_->await(*item.task)) {
-    pool_->release(item.task->result);
+    findlib::FileResult& r = item.task->result;
+    pool_->release(r);
+    // Most files of a search have nothing to show.
+    if (r.open == findlib::FileResult::Open::Ok && r.hitLines == 0 && !r.readFailed) {
+      ++files_;
+      return;
+    }
+    directory_ = item.place->directory;
+    nameBuffer_ = item.name;
+    shownDirectory_ = item.place->shown;
     currentFile_.assign(directory_).append(nameBuffer_);
     fileBegun_ = false;
     emitResult(item.task->result, item.quietMissing);
     return;
   }
+  directory_ = item.place->directory;
+  nameBuffer_ = item.name;
+  shownDirectory_ = item.place->shown;
   findlib::FileResult result;
   readHere(result);
   emitResult(result, item.quietMissing);

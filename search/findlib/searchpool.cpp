@@ -12,10 +12,17 @@ std::atomic<std::size_t> g_readAhead{0};
 constexpr std::size_t kDefaultReadAhead = 64 * 1024 * 1024;
 // A result takes budget in steps of this size.
 constexpr std::size_t kStep = 64 * 1024;
+// Directories the threads may have listed or queued ahead of the walk.
+constexpr std::size_t kDirsAhead = 8192;
 
 bool take(FileTask& task) {
   int expected = FileTask::Queued;
   return task.state.compare_exchange_strong(expected, FileTask::Running, std::memory_order_acq_rel);
+}
+
+bool takeDir(DirTask& task) {
+  int expected = DirTask::Queued;
+  return task.state.compare_exchange_strong(expected, DirTask::Running, std::memory_order_acq_rel);
 }
 
 void finish(FileTask& task) {
@@ -53,8 +60,10 @@ SearchPool::~SearchPool() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
-    for (auto& t : queue_) cancel(*t);
+    for (auto& b : queue_)
+      for (auto& t : b->tasks) cancel(*t);
     queue_.clear();
+    dirs_.clear();
   }
   wake_.notify_all();
   for (auto& t : threads_) t.join();
@@ -62,12 +71,32 @@ SearchPool::~SearchPool() {
 
 void SearchPool::submit(const std::vector<std::shared_ptr<FileTask>>& tasks) {
   if (tasks.empty()) return;
+  std::size_t sleeping;
   {
     std::lock_guard lock(mutex_);
-    queue_.insert(queue_.end(), tasks.begin(), tasks.end());
+    queueLocked(tasks);
+    sleeping = sleeping_;
   }
-  // One wake for a batch: waking a thread a file costs more than reading the file.
-  wake_.notify_all();
+  wakeFor(tasks.size(), sleeping);
+}
+
+// One batch, whose files the threads take by an index of its own: they meet at the lock once a
+// batch, not once a file.
+void SearchPool::queueLocked(const std::vector<std::shared_ptr<FileTask>>& tasks) {
+  auto batch = std::make_shared<Batch>();
+  batch->tasks = tasks;
+  queue_.push_back(std::move(batch));
+}
+
+// Wakes as many sleeping threads as there is new work for, and none while all are busy: the
+// walk hands work out often, and a wake nobody needs costs the walk more than a file does.
+void SearchPool::wakeFor(std::size_t tasks, std::size_t sleeping) {
+  if (sleeping == 0 || tasks == 0) return;
+  if (tasks >= sleeping || tasks > 1) {
+    wake_.notify_all();
+  } else {
+    wake_.notify_one();
+  }
 }
 
 bool SearchPool::await(FileTask& task) {
@@ -107,44 +136,175 @@ void SearchPool::cancel(FileTask& task) {
 void SearchPool::drain() {
   std::unique_lock lock(mutex_);
   giveUp_ = true;
+  for (auto& d : dirs_) {
+    int expected = DirTask::Queued;
+    d->state.compare_exchange_strong(expected, DirTask::Cancelled, std::memory_order_acq_rel);
+  }
+  dirs_.clear();
+  // Files listed ahead that the walk never reached are not read for a search that has ended.
+  for (auto& b : queue_)
+    for (auto& t : b->tasks) cancel(*t);
+  queue_.clear();
   idle_.wait(lock, [&] { return running_.load() == 0; });
+  dirs_.clear();
+  dirsAhead_ = 0;
   giveUp_ = false;
+}
+
+void listDirTask(DirTask& task) {
+  task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, task.listing);
+  task.files.clear();
+  if (task.settings) {
+    task.files.reserve(task.listing.files.size());
+    for (const std::string& name : task.listing.files) {
+      auto file = std::make_shared<FileTask>();
+      file->path.reserve(task.directory.size() + name.size());
+      file->path.append(task.directory).append(name);
+      file->settings = task.settings;
+      file->listed = true;
+      task.files.push_back(std::move(file));
+    }
+  }
+  task.children.clear();
+  task.children.reserve(task.listing.directories.size());
+  for (const std::string& name : task.listing.directories) {
+    auto child = std::make_shared<DirTask>();
+    child->directory.reserve(task.directory.size() + name.size() + 1);
+    child->directory.append(task.directory).append(name).append(1, '/');
+    child->pattern = task.pattern;
+    child->subdirectories = task.subdirectories;
+    child->settings = task.settings;
+    task.children.push_back(std::move(child));
+  }
+}
+
+// The first of the tasks not queued yet, as many as the bound leaves room for, go on the stack
+// last first, so that the first is taken first. The number queued.
+std::size_t SearchPool::submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks) {
+  std::size_t room = dirsAhead_ < kDirsAhead ? kDirsAhead - dirsAhead_ : 0;
+  std::size_t end = 0, n = 0;
+  while (end < tasks.size() && n < room) {
+    if (!tasks[end]->submitted) ++n;
+    ++end;
+  }
+  for (std::size_t i = end; i-- > 0;) {
+    if (tasks[i]->submitted) continue;
+    tasks[i]->submitted = true;
+    dirs_.push_back(tasks[i]);
+  }
+  dirsAhead_ += n;
+  return n;
+}
+
+void SearchPool::submitDirs(const std::vector<std::shared_ptr<DirTask>>& tasks) {
+  std::size_t n, sleeping;
+  {
+    std::lock_guard lock(mutex_);
+    n = submitDirsLocked(tasks);
+    sleeping = sleeping_;
+  }
+  wakeFor(n, sleeping);
+}
+
+bool SearchPool::await(DirTask& task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (task.submitted && dirsAhead_ > 0) --dirsAhead_;
+  }
+  if (takeDir(task)) return false;
+  for (int s = task.state.load(std::memory_order_acquire); s == DirTask::Running;
+       s = task.state.load(std::memory_order_acquire)) {
+    task.state.wait(DirTask::Running, std::memory_order_acquire);
+  }
+  return !task.failed;
+}
+
+void SearchPool::runDir(DirTask& task) {
+  if (!takeDir(task)) return;
+  try {
+    listDirTask(task);
+  } catch (...) {
+    // Listed again by the walk, on its own thread.
+    task.failed = true;
+    task.files.clear();
+    task.children.clear();
+  }
+  if (!task.failed) {
+    std::size_t n = 0, sleeping = 0;
+    {
+      // Under the lock: a drain that has begun queues nothing more.
+      std::lock_guard lock(mutex_);
+      if (!giveUp_.load()) {
+        // Its files go to the threads at once, ahead of the walk.
+        if (!task.files.empty()) {
+          queueLocked(task.files);
+          n += task.files.size();
+        }
+        n += submitDirsLocked(task.children);
+      }
+      sleeping = sleeping_;
+    }
+    wakeFor(n, sleeping);
+  }
+  task.state.store(DirTask::Done, std::memory_order_release);
+  task.state.notify_all();
+}
+
+void SearchPool::runFile(FileTask& task, FileScanner& scanner, const Spill& spill) {
+  if (!take(task)) return;
+  FileResult& r = task.result;
+  r.spillAt = std::min(r.spillAt, budget_);
+  struct stat st {};
+  try {
+    if (!task.listed && ::stat(task.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      // A pipe or a device gives its bytes once: only the caller reads it, in its turn.
+      r.abandoned = true;
+    } else {
+      // A listed file that is no longer a regular one is given up as it is opened.
+      scanner.scan(task.path, *task.settings, r, spill, &giveUp_, task.listed);
+    }
+  } catch (...) {
+    // Whatever went wrong here goes wrong again for the caller, who reads the file itself
+    // and gets the exception on its own thread.
+    release(r);
+    r = FileResult();
+    r.abandoned = true;
+  }
+  if (r.abandoned) release(r);
+  finish(task);
 }
 
 void SearchPool::work() {
   FileScanner scanner;
   const Spill spill = [this](FileResult& r) { return makeRoom(r); };
   for (;;) {
-    std::shared_ptr<FileTask> task;
+    std::shared_ptr<Batch> batch;
+    std::shared_ptr<DirTask> dir;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+      if (!quit_ && queue_.empty() && dirs_.empty()) {
+        ++sleeping_;
+        wake_.wait(lock, [&] { return quit_ || !queue_.empty() || !dirs_.empty(); });
+        --sleeping_;
+      }
       if (quit_) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
-      // Counted before it is taken, so that a drain cannot miss a task about to be read.
+      // Directories first while few files wait: each one listed gives files to read.
+      if (!dirs_.empty() && (queue_.size() < threads_.size() || queue_.empty())) {
+        dir = std::move(dirs_.back());
+        dirs_.pop_back();
+            } else {
+        batch = queue_.front();
+      }
+      // Counted before it is taken, so that a drain cannot miss a task about to be run.
       running_.fetch_add(1);
     }
-    if (take(*task)) {
-      FileResult& r = task->result;
-      r.spillAt = std::min(r.spillAt, budget_);
-      struct stat st {};
-      try {
-        if (::stat(task->path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-          // A pipe or a device gives its bytes once: only the caller reads it, in its turn.
-          r.abandoned = true;
-        } else {
-          scanner.scan(task->path, *task->settings, r, spill, &giveUp_);
-        }
-      } catch (...) {
-        // Whatever went wrong here goes wrong again for the caller, who reads the file itself
-        // and gets the exception on its own thread.
-        release(r);
-        r = FileResult();
-        r.abandoned = true;
+    if (dir) runDir(*dir);
+    if (batch) {
+      for (std::size_t i; (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->tasks.size();) {
+        runFile(*batch->tasks[i], scanner, spill);
       }
-      if (r.abandoned) release(r);
-      finish(*task);
+      std::lock_guard lock(mutex_);
+      if (!queue_.empty() && queue_.front() == batch) queue_.pop_front();
     }
     if (running_.fetch_sub(1) == 1) {
       std::lock_guard lock(mutex_);

@@ -5,6 +5,11 @@
 // reported yet stays within a budget: a file whose output would pass it is given up and read
 // again by the caller, who writes its output while reading it. So is a file that is not a
 // regular file, which can be read only once.
+//
+// The threads also list the directories of a walk ahead of it, a bounded number at a time: each
+// directory listed gives the tasks of its subdirectories, taken newest first, so that they are
+// listed in about the order the walk reaches them.
+#include "dirlist.h"
 #include "filescan.h"
 
 #include <atomic>
@@ -25,7 +30,31 @@ struct FileTask {
   FileResult result;  // written by whoever took the task, read after it is Done
   // Queued -> Running (by the one that takes it) -> Done; Queued -> Cancelled.
   std::atomic<int> state{Queued};
+  // It came from a directory listing as a regular file: no stat before it is opened.
+  bool listed = false;
 };
+
+// One directory of a walk: its files that match `pattern` (none when it is empty) and, with
+// `subdirectories`, its subdirectories, each with a task of its own.
+struct DirTask {
+  enum State : int { Queued, Running, Done, Cancelled };
+  std::string directory;  // ending in '/'
+  std::string pattern;
+  bool subdirectories = false;
+  // With settings, the files listed get tasks of their own, queued with the listing.
+  const ScanSettings* settings = nullptr;
+  std::atomic<int> state{Queued};
+  // Written by whoever took the task, read after it is Done.
+  bool listed = false;  // false: the directory could not be read
+  bool failed = false;  // the taker ran out of memory: whoever reports it lists it again
+  DirListing listing;
+  std::vector<std::shared_ptr<FileTask>> files;  // one a listed file, with settings
+  std::vector<std::shared_ptr<DirTask>> children;
+  bool submitted = false;  // under the pool's lock
+};
+
+// Lists the task's directory and makes its files' and children's tasks, on the calling thread.
+void listDirTask(DirTask& task);
 
 class SearchPool {
  public:
@@ -43,22 +72,39 @@ class SearchPool {
   void release(FileResult& result);
   // A task no one has taken yet will not be read.
   static void cancel(FileTask& task);
+  // Queues the tasks of directories not queued yet while fewer than a bound are listed ahead.
+  void submitDirs(const std::vector<std::shared_ptr<DirTask>>& tasks);
+  // Until the directory task is done. True: its listing is there (the walk has taken it);
+  // false: no one has begun it, or it failed: the caller lists it itself.
+  bool await(DirTask& task);
   // Until no task is being read, so that nothing the tasks point to is in use. For a search
   // that has ended: the files being read are given up, not read to their end.
   void drain();
 
  private:
   void work();
+  void wakeFor(std::size_t tasks, std::size_t sleeping);
+  void queueLocked(const std::vector<std::shared_ptr<FileTask>>& tasks);
+  void runFile(FileTask& task, FileScanner& scanner, const Spill& spill);
+  void runDir(DirTask& task);
+  std::size_t submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks);
   bool makeRoom(FileResult& result);
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
-  std::deque<std::shared_ptr<FileTask>> queue_;
+  struct Batch {
+    std::vector<std::shared_ptr<FileTask>> tasks;
+    std::atomic<std::size_t> next{0};
+  };
+  std::deque<std::shared_ptr<Batch>> queue_;
+  std::vector<std::shared_ptr<DirTask>> dirs_;  // taken from the back
+  std::size_t dirsAhead_ = 0;  // queued or listed by the threads, not taken by the walk yet
   std::atomic<unsigned> running_{0};
   std::atomic<std::size_t> held_{0};
   std::atomic<bool> giveUp_{false};  // bytes reserved by results of the budget
   const std::size_t budget_;
   bool quit_ = false;
+  std::size_t sleeping_ = 0;  // threads waiting for work, under the lock
   std::vector<std::thread> threads_;
 };
 

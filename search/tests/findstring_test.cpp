@@ -14,7 +14,9 @@
 #include <poll.h>
 #include <random>
 #include <string>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -603,4 +605,136 @@ TEST(FindString, HitsOfAFileAreWrittenWhileTheFileIsStillRead) {
     EXPECT_EQ(o.hits, lines) << workers;
     EXPECT_EQ(errors(o.events).size(), static_cast<std::size_t>(lines)) << workers;
   }
+}
+
+namespace {
+// Runs `body` on a thread of its own that cannot read past mode bits even as root (the
+// capabilities are the thread's own, and the pool's threads started from it inherit them).
+void withoutReadingEverything(const std::function<void()>& body) {
+  std::thread t([&] {
+    if (::geteuid() == 0) {
+      __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct data[2] {};
+      if (::syscall(SYS_capget, &header, data) == 0) {
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &header, data);
+      }
+    }
+    body();
+  });
+  t.join();
+}
+
+// Nested directories, many of them small, with links to files and to directories, dangling and
+// looping links, hidden entries, a pipe, and a file and a directory that cannot be read.
+std::string walkTree() {
+  namespace fs = std::filesystem;
+  std::string root = home() + "/walk";
+  fs::remove_all(root);
+  writeFile("walk/a.txt", "IF one\nno\n");
+  writeFile("walk/b.cbl", "  if two\n");
+  writeFile("walk/.hidden.txt", "IF hidden\n");
+  writeFile("walk/.hiddendir/f.txt", "IF hidden\n");
+  writeFile("walk/locked.txt", "IF locked\n");
+  writeFile("walk/locked-dir/x.txt", "IF inside\n");
+  writeFile("walk/sub/c.txt", "IF three\n");
+  writeFile("walk/sub/a.txt", "IF four\n");
+  writeFile("walk/sub/deeper/a.txt", "x IF five IF\n");
+  writeFile("walk/sub/deeper/e.cbl", "\tIF tab\n");
+  for (int d = 0; d < 40; ++d) {
+    std::string dir = "walk/many/m" + std::to_string(d);
+    writeFile(dir + "/a.txt", d % 3 ? "none\n" : "IF " + std::to_string(d) + "\n");
+    writeFile(dir + "/n.cbl", "IF\n");
+    if (d % 4 == 0) writeFile(dir + "/in/a.txt", "if deep " + std::to_string(d) + "\n");
+    if (d % 5 == 0) fs::create_directories(root + "/many/m" + std::to_string(d) + "/empty");
+  }
+  fs::create_symlink("a.txt", root + "/link-file.txt");
+  fs::create_symlink("sub", root + "/link-dir");
+  fs::create_symlink("nowhere.txt", root + "/dangling.txt");
+  fs::create_symlink("loop.txt", root + "/loop.txt");
+  fs::create_symlink("..", root + "/sub/up");
+  // Written to, never read, even by root.
+  if (::access("/proc/sys/vm/compact_memory", F_OK) == 0) {
+    fs::create_symlink("/proc/sys/vm/compact_memory", root + "/write-only.txt");
+  }
+  ::mkfifo((root + "/pipe.txt").c_str(), 0600);
+  ::chmod((root + "/locked.txt").c_str(), 0);
+  ::chmod((root + "/locked-dir").c_str(), 0);
+  return root;
+}
+}  // namespace
+
+TEST(FindString, AWalkOnThreadsGivesTheOutputOfOneThread) {
+  const std::string root = walkTree();
+  struct Config {
+    const char* what;
+    std::string spec;
+    std::function<void(FindString&)> setup;
+  };
+  const auto subdirs = [](FindString& f) { f.setOptionSubDirs(1); };
+  const Config configs[] = {
+      {"every file below", root + "/*", subdirs},
+      {"the directory itself", root, subdirs},
+      {"text files, line numbers", root + "/*.txt", [](FindString& f) {
+         f.setOptionSubDirs(1);
+         f.setOptionLineNum(1);
+       }},
+      {"one name in every directory", root + "/a.txt", subdirs},
+      {"no subdirectories", root + "/*", {}},
+      {"as is in columns 1 to 8", root + "/*.?bl", [](FindString& f) {
+         f.setOptionSubDirs(1);
+         f.setOptionAsIs(1);
+         f.setColumnStart(1);
+         f.setColumnEnd(8);
+       }},
+      {"a directory that cannot be read", root + "/locked-dir/*", subdirs},
+  };
+  withoutReadingEverything([&] {
+    for (const auto& c : configs) {
+      findlib::setSearchWorkers(1);
+      const Outcome one = search("if", c.spec, c.setup);
+      for (unsigned workers : {3u, 8u}) {
+        for (std::size_t budget : {std::size_t{0}, std::size_t{1}}) {
+          findlib::setSearchWorkers(workers);
+          findlib::setSearchReadAhead(budget);
+          const Outcome many = search("if", c.spec, c.setup);
+          findlib::setSearchReadAhead(0);
+          const std::string where = std::string(c.what) + ", " + std::to_string(workers) +
+                                    " threads, budget " + std::to_string(budget);
+          EXPECT_EQ(many.console, one.console) << where;
+          ASSERT_EQ(many.events.size(), one.events.size()) << where;
+          for (std::size_t i = 1; i < one.events.size(); ++i) EXPECT_EQ(many.events[i], one.events[i]) << where;
+          EXPECT_EQ(many.hits, one.hits) << where;
+          EXPECT_EQ(many.files, one.files) << where;
+          EXPECT_EQ(many.fileHits, one.fileHits) << where;
+        }
+      }
+      findlib::setSearchWorkers(0);
+    }
+    // What one thread finds: links to files count as the files, links to directories and
+    // hidden entries are left alone, and what cannot be read is told and skipped.
+    findlib::setSearchWorkers(1);
+    const Outcome all = search("if", root + "/*", subdirs);
+    findlib::setSearchWorkers(0);
+    const std::string& text = all.console;
+    EXPECT_NE(text.find("walk/link-file.txt\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
+    EXPECT_EQ(text.find("link-dir"), std::string::npos) << text;
+    EXPECT_EQ(text.find("sub/up"), std::string::npos) << text;
+    EXPECT_EQ(text.find("dangling"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pipe.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cannot open " + root + "/locked.txt.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cannot open " + root + "/locked-dir.\n"), std::string::npos) << text;
+    if (std::filesystem::is_symlink(root + "/write-only.txt")) {
+      EXPECT_NE(text.find("Cannot open " + root + "/write-only.txt.\n"), std::string::npos) << text;
+    }
+    // Headings of every directory, the files in name order before the subdirectories.
+    const std::size_t a = text.find("walk/a.txt\n"), sub = text.find("Searching: " + root + "/sub/*\n"),
+                      deeper = text.find("walk/sub/deeper/a.txt\n"), many = text.find("walk/many/m0/a.txt\n");
+    EXPECT_LT(a, many);
+    EXPECT_LT(many, sub);
+    EXPECT_LT(sub, deeper);
+    EXPECT_NE(deeper, std::string::npos);
+  });
+  ::chmod((root + "/locked-dir").c_str(), 0700);
 }

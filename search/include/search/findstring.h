@@ -67,9 +67,13 @@ class FindString {
  private:
   struct Item;
   struct Frame;
+  struct Place;
   void prepareMatcher();
   int search();
   bool nextItem(Item& item);
+  bool listFrame(Frame& frame);
+  static bool ready(const Item& item);
+  static std::shared_ptr<const Place> placeOf(Frame& frame);
   void emitFile(Item& item);
   void readHere(findlib::FileResult& result);
   void beginFile();
