@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -429,9 +430,12 @@ TEST(Simulator, TheCallRecordAndTheLogStayBounded) {
     r.expectBinding();
     EXPECT_EQ(r.expectCall(), "ExchangeAttr");
   }
+  // Each connection is served on a thread of its own, so the last call need not be the last
+  // one recorded; wait until it is among those kept.
+  const std::vector<std::string> last{"str:3.3." + std::to_string(calls - 1)};
   ASSERT_TRUE(sim.waitFor([&](const std::vector<hostsim::CallRecord>& c) {
-    return !c.empty() && c.back().datums == std::vector<std::string>{"str:3.3." + std::to_string(calls - 1)};
-  }, 5000));
+    return std::any_of(c.begin(), c.end(), [&](const hostsim::CallRecord& r) { return r.datums == last; });
+  }, 30000));
   auto kept = sim.calls();
   EXPECT_GE(kept.size(), 20u);
   EXPECT_LE(kept.size(), 40u);
