@@ -4,6 +4,7 @@
 #include "list.h"
 #include "search.h"
 
+#include "search/eventsfile.h"
 #include "search/findstring.h"
 #include "toolset/cmdline.h"
 #include "toolset/hostreq.h"
@@ -36,7 +37,9 @@ bool mayWriteEvents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string first;
   std::getline(in, first);
-  return first.rfind("TIMESTAMP", 0) == 0;
+  // As the reader takes it: the word TIMESTAMP and at least three words.
+  const EventsFile::Record r = EventsFile::parse(first);
+  return r.kind == EventsFile::Kind::Timestamp && r.complete;
 }
 
 std::string quoteApostrophes(const std::string& s) {

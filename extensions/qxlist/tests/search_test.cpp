@@ -262,11 +262,14 @@ TEST_F(SearchTest, StopBetweenTwoSpecificationsLoadsNothing) {
 }
 
 TEST_F(SearchTest, AFileThatIsNoEventsFileIsNotOverwritten) {
-  write(work + "/found.evt", "precious data\n");
-  SearchFlags f;
-  SearchOutcome o = qxlist::searchLocalFiles(local("*.c"), f);
-  EXPECT_EQ(o.kind, SearchOutcome::refused);
-  EXPECT_EQ(read(work + "/found.evt"), "precious data\n");
+  // Its first line must be a TIMESTAMP record, not merely begin with the word's letters.
+  for (const char* precious : {"precious data\n", "TIMESTAMPED notes\n", "TIMESTAMP\n"}) {
+    write(work + "/found.evt", precious);
+    SearchFlags f;
+    SearchOutcome o = qxlist::searchLocalFiles(local("*.c"), f);
+    EXPECT_EQ(o.kind, SearchOutcome::refused) << precious;
+    EXPECT_EQ(read(work + "/found.evt"), precious);
+  }
   // A relative events file goes into the temporary directory.
   SearchState s = local("*.c");
   s.searchEventsFile = "rel.evt";
