@@ -236,6 +236,7 @@ TEST_F(SearchTest, StopBetweenTwoSpecificationsLoadsNothing) {
   // The second specification is a list file that is a FIFO: the run waits at its first line
   // until the first specification's hits are in the events file and Stop has been pressed.
   const std::string fifo = src + "/l";
+  ::unlink(fifo.c_str());  // a list file another test of this process left
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int hold = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(hold, 0);
