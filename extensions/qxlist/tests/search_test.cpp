@@ -188,6 +188,19 @@ TEST_F(SearchTest, NamesThatWouldAddKeywordsAreRefused) {
   s.partGroup = "G";
   s.partNames = "A') (B";
   EXPECT_EQ(qxlist::buildPartSearch(s), "");
+
+  // Names in lower case are host names all the same (the host takes them in upper case): they
+  // go as typed.
+  s.hostLibrary = "*libl";
+  s.hostFile = "qrpgsrc";
+  s.hostMember = "pay*";
+  EXPECT_EQ(qxlist::buildHostFileSearch(s),
+            "FNDSTRZEK STRING('x') FILE(*libl/qrpgsrc) MBR(pay*) OPTION(*NONE) PRTRCDS(*ALL *CHAR) PARM(*EVENTF)");
+  s.partProject = "prj";
+  s.partNames = "a b";
+  s.partTypes = "rpg";
+  EXPECT_EQ(qxlist::buildPartSearch(s), "FNDSTRPART STRING('x') PRJ(prj) GRP(G) PART( ('a' 'rpg') ('b' *ALL) ) "
+                                        "OPTION(*NONE) PRTRCDS(*ALL *CHAR) PARM(*EVENTF)");
 }
 
 TEST_F(SearchTest, LocalRunSumsTheSpecificationsAndReadsListFiles) {
@@ -349,10 +362,10 @@ TEST_F(SearchTest, HostRunListsTheMembersWithHits) {
   SearchState s;
   s.searchServer = "SYS1";
   s.searchString = "IT'S";
-  s.hostFile = "QRPGSRC";
+  s.hostFile = "qrpgsrc";  // as a user may type it
   SearchFlags f;
   SearchOutcome o = qxlist::runSearch(s, f);
-  ASSERT_EQ(o.kind, SearchOutcome::hostLoaded);
+  ASSERT_EQ(o.kind, SearchOutcome::hostLoaded) << o.statusInsert;
   EXPECT_EQ(o.eventsFile, "<SYS1>QGPL/ZRNEVENT(ZRNEVENT)");
   EXPECT_EQ(f.stopNotPossible.load(), 1);
   qxlist::finishSearch(w(), s, o);
