@@ -58,8 +58,9 @@ std::string buildHostFileSearch(const SearchState& s, std::string* bad = nullptr
 std::string buildPartSearch(const SearchState& s, std::string* bad = nullptr);
 SearchOutcome runHostSearch(const std::string& server, const std::string& command,
                             SearchFlags& flags);
-// A host name as a host command takes it: 1-10 of A-Z 0-9 $ # @ _ not starting with a digit,
-// a special value "*NAME", or a generic "AB*" (when `generic`).
+// A host name as a host command takes it: 1-10 of A-Z 0-9 $ # @ _ not starting with a digit
+// (letters in either case: the host folds them), a special value "*NAME", or a generic "AB*"
+// (when `generic`).
 bool validHostName(const std::string& name, bool generic, bool special);
 
 // The extension's temporary directory for relative events-file names, ending in "/".

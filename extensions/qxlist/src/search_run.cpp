@@ -4,6 +4,7 @@
 #include "list.h"
 #include "search.h"
 
+#include "search/eventsfile.h"
 #include "search/findstring.h"
 #include "toolset/cmdline.h"
 #include "toolset/hostreq.h"
@@ -36,7 +37,9 @@ bool mayWriteEvents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string first;
   std::getline(in, first);
-  return first.rfind("TIMESTAMP", 0) == 0;
+  // As the reader takes it: the word TIMESTAMP and at least three words.
+  const EventsFile::Record r = EventsFile::parse(first);
+  return r.kind == EventsFile::Kind::Timestamp && r.complete;
 }
 
 std::string quoteApostrophes(const std::string& s) {
@@ -68,22 +71,22 @@ bool validProjectName(const std::string& n) {
 }
 }  // namespace
 
+// The host takes names in either case (it folds them to upper case), so letters of both count.
 bool validHostName(const std::string& name, bool generic, bool special) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   if (name.empty()) return false;
   std::string n = name;
   if (n[0] == '*') {
     if (!special || n.size() < 2 || n.size() > 11) return false;
     for (std::size_t i = 1; i < n.size(); ++i)
-      if (!std::isupper(static_cast<unsigned char>(n[i]))) return false;
+      if (!letter(n[i])) return false;
     return true;
   }
   if (generic && n.back() == '*') n.pop_back();
   if (n.empty() || n.size() > 10) return false;
-  if (std::isdigit(static_cast<unsigned char>(n[0]))) return false;
+  if (n[0] >= '0' && n[0] <= '9') return false;
   for (char c : n)
-    if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-          c == '$' || c == '#' || c == '@' || c == '_'))
-      return false;
+    if (!(letter(c) || (c >= '0' && c <= '9') || c == '$' || c == '#' || c == '@' || c == '_')) return false;
   return true;
 }
 

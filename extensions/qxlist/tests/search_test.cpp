@@ -188,6 +188,19 @@ TEST_F(SearchTest, NamesThatWouldAddKeywordsAreRefused) {
   s.partGroup = "G";
   s.partNames = "A') (B";
   EXPECT_EQ(qxlist::buildPartSearch(s), "");
+
+  // Names in lower case are host names all the same (the host takes them in upper case): they
+  // go as typed.
+  s.hostLibrary = "*libl";
+  s.hostFile = "qrpgsrc";
+  s.hostMember = "pay*";
+  EXPECT_EQ(qxlist::buildHostFileSearch(s),
+            "FNDSTRZEK STRING('x') FILE(*libl/qrpgsrc) MBR(pay*) OPTION(*NONE) PRTRCDS(*ALL *CHAR) PARM(*EVENTF)");
+  s.partProject = "prj";
+  s.partNames = "a b";
+  s.partTypes = "rpg";
+  EXPECT_EQ(qxlist::buildPartSearch(s), "FNDSTRPART STRING('x') PRJ(prj) GRP(G) PART( ('a' 'rpg') ('b' *ALL) ) "
+                                        "OPTION(*NONE) PRTRCDS(*ALL *CHAR) PARM(*EVENTF)");
 }
 
 TEST_F(SearchTest, LocalRunSumsTheSpecificationsAndReadsListFiles) {
@@ -236,6 +249,7 @@ TEST_F(SearchTest, StopBetweenTwoSpecificationsLoadsNothing) {
   // The second specification is a list file that is a FIFO: the run waits at its first line
   // until the first specification's hits are in the events file and Stop has been pressed.
   const std::string fifo = src + "/l";
+  ::unlink(fifo.c_str());  // a list file another test of this process left
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int hold = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(hold, 0);
@@ -262,11 +276,14 @@ TEST_F(SearchTest, StopBetweenTwoSpecificationsLoadsNothing) {
 }
 
 TEST_F(SearchTest, AFileThatIsNoEventsFileIsNotOverwritten) {
-  write(work + "/found.evt", "precious data\n");
-  SearchFlags f;
-  SearchOutcome o = qxlist::searchLocalFiles(local("*.c"), f);
-  EXPECT_EQ(o.kind, SearchOutcome::refused);
-  EXPECT_EQ(read(work + "/found.evt"), "precious data\n");
+  // Its first line must be a TIMESTAMP record, not merely begin with the word's letters.
+  for (const char* precious : {"precious data\n", "TIMESTAMPED notes\n", "TIMESTAMP\n"}) {
+    write(work + "/found.evt", precious);
+    SearchFlags f;
+    SearchOutcome o = qxlist::searchLocalFiles(local("*.c"), f);
+    EXPECT_EQ(o.kind, SearchOutcome::refused) << precious;
+    EXPECT_EQ(read(work + "/found.evt"), precious);
+  }
   // A relative events file goes into the temporary directory.
   SearchState s = local("*.c");
   s.searchEventsFile = "rel.evt";
@@ -345,10 +362,10 @@ TEST_F(SearchTest, HostRunListsTheMembersWithHits) {
   SearchState s;
   s.searchServer = "SYS1";
   s.searchString = "IT'S";
-  s.hostFile = "QRPGSRC";
+  s.hostFile = "qrpgsrc";  // as a user may type it
   SearchFlags f;
   SearchOutcome o = qxlist::runSearch(s, f);
-  ASSERT_EQ(o.kind, SearchOutcome::hostLoaded);
+  ASSERT_EQ(o.kind, SearchOutcome::hostLoaded) << o.statusInsert;
   EXPECT_EQ(o.eventsFile, "<SYS1>QGPL/ZRNEVENT(ZRNEVENT)");
   EXPECT_EQ(f.stopNotPossible.load(), 1);
   qxlist::finishSearch(w(), s, o);

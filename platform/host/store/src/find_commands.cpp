@@ -325,12 +325,16 @@ void searchMember(const std::string& server, const std::string& lib, const std::
     const std::size_t record = static_cast<std::size_t>(at - compared) / length, start = record * length;
     const std::size_t column = search.find(compared + start + 12, data);
     if (column) {
-      if (!any) events.beginFile(name);
-      any = true;
       std::string text = fromHostText(std::string_view(bytes).substr(start + 12, data), search.ccsid());
       text.erase(text.find_last_not_of(' ') + 1);
       std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
-      events.hit(record + 1, column, search.length(), text);
+      // A record of blanks has no text to list, and a reader stops at an ERROR record
+      // without one (it strips blanks and tabs from its lines).
+      if (text.find_first_not_of(" \t") != std::string::npos) {
+        if (!any) events.beginFile(name);
+        any = true;
+        events.hit(record + 1, column, search.length(), text);
+      }
     }
     at = search.next(compared, bytes.size(), start + length);
   }

@@ -137,6 +137,20 @@ TEST_F(FindCommands, RefusedTextsAndMissingObjects) {
   EXPECT_EQ(run("FNDSTRZEK STRING(x) FILE(LIB/QRPGSRC) PARM(*EVENTF)").outcome.messageId, "CPF9810");
 }
 
+TEST_F(FindCommands, ARecordOfBlanksGivesNoErrorRecordWithoutText) {
+  // A string of blanks matches the blank records too; a reader takes an ERROR record only with
+  // its text, and stops reading at one without.
+  member("LIB", "QRPGSRC", "PAY01", "first\n\nA  B\n");
+  member("LIB", "QRPGSRC", "PAY02", "\n\t\n");
+  ASSERT_EQ(run("FNDSTRZEK STRING('  ') FILE(LIB/QRPGSRC) PARM(*EVENTF)").code, kRcOk);
+  EXPECT_EQ(body(), (std::vector<std::string>{
+                        "FILEID  0 1 0 18 LIB/QRPGSRC(PAY01)",
+                        "ERROR   0 1 1 1 1 6 1 7 VANTFIND I 0 5 first",
+                        "ERROR   0 1 1 3 3 2 3 3 VANTFIND I 0 4 A  B",
+                        "FILEEND 0 1 000000",
+                    }));
+}
+
 TEST_F(FindCommands, EveryNinetyNineFilesBeginANewBlock) {
   for (int i = 0; i < 100; ++i) member("LIB", "QRPGSRC", "M" + std::to_string(100 + i), "needle\n");
   ASSERT_EQ(run("FNDSTRZEK STRING(NEEDLE) FILE(LIB/QRPGSRC) PARM(*EVENTF)").code, kRcOk);
