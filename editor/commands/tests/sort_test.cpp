@@ -122,15 +122,15 @@ int referenceCompare(const std::string& a, const std::string& b,
   return 0;
 }
 
-TEST_F(SortTest, OrdersAsAPlainSortOfTheSameKeys) {
-  // Texts of up to 20 characters: one of a few long common beginnings, then a few letters of
-  // both cases, digits and blanks, with many equal keys, so that ties, padding and short texts
-  // all occur beyond the first bytes.
+// Texts of up to 20 characters: one of a few long common beginnings, then a few letters of
+// both cases, digits and blanks, with many equal keys, so that ties, padding and short texts
+// all occur beyond the first bytes.
+std::vector<std::string> mixedTexts(int count) {
   std::vector<std::string> texts;
   unsigned x = 7;
   const char alphabet[] = "aAbB 019z";
   const char* beginnings[] = {"", "abcdefgh", "abcdefg", "ABCDEFGH", "12345678 ", "abcdefgh  "};
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < count; ++i) {
     x = x * 1103515245u + 12345u;
     std::string t = beginnings[(x >> 16) % 6];
     x = x * 1103515245u + 12345u;
@@ -140,32 +140,49 @@ TEST_F(SortTest, OrdersAsAPlainSortOfTheSameKeys) {
     }
     texts.push_back(t);
   }
+  return texts;
+}
+
+class SortOrderTest : public StateTest {
+ protected:
   struct Case {
     const char* order;
     std::vector<ReferenceKey> keys;
-  } cases[] = {
-      {"A", {}},  {"D", {}},  {"AI", {}},  {"DI", {}}, {"A", {{3, 5}}}, {"D", {{2, 4}, {1, 1}}},
-      {"AI", {{1, 300}, {301, 400}}},  {"D", {{2, 200}, {1, 2}}},  {"AN", {{1, 4}}},
-      {"DN", {{2, 5}, {6, 13}}},  {"AN", {{9, 12}, {1, 20}}},  {"A", {{12, 2499}}},  {"DI", {{1, 2}, {3, 2499}}},
   };
-  for (const Case& c : cases) {
-    std::string command = std::string("SORT * ") + c.order;
-    std::vector<ReferenceKey> keys = c.keys;
-    for (const ReferenceKey& k : keys) command += " " + std::to_string(k.first) + " " + std::to_string(k.last);
-    if (keys.empty()) keys.push_back({1, 2499});
-    SCOPED_TRACE(command);
-    doc(texts);
-    at(1, 1);
-    ASSERT_EQ(run(v, command), 0);
-    const char mode = c.order[1];
-    const bool descending = c.order[0] == 'D';
-    std::vector<std::string> expected = texts;
-    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
-      int r = referenceCompare(a, b, keys, mode);
-      return descending ? r > 0 : r < 0;
-    });
-    EXPECT_EQ(lines(d), expected);
+  void expectPlainOrder(const std::vector<std::string>& texts, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      std::string command = std::string("SORT * ") + c.order;
+      std::vector<ReferenceKey> keys = c.keys;
+      for (const ReferenceKey& k : keys)
+        command += " " + std::to_string(k.first) + " " + std::to_string(k.last);
+      if (keys.empty()) keys.push_back({1, 2499});
+      SCOPED_TRACE(command);
+      doc(texts);
+      at(1, 1);
+      ASSERT_EQ(run(v, command), 0);
+      const char mode = c.order[1];
+      const bool descending = c.order[0] == 'D';
+      std::vector<std::string> expected = texts;
+      std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        int r = referenceCompare(a, b, keys, mode);
+        return descending ? r > 0 : r < 0;
+      });
+      EXPECT_EQ(lines(d), expected);
+    }
   }
+};
+
+TEST_F(SortOrderTest, OrdersAsAPlainSortOfTheSameKeys) {
+  expectPlainOrder(mixedTexts(400),
+                   {{"A", {}},  {"D", {}},  {"AI", {}},  {"DI", {}}, {"A", {{3, 5}}}, {"D", {{2, 4}, {1, 1}}},
+                    {"AI", {{1, 300}, {301, 400}}},  {"D", {{2, 200}, {1, 2}}},  {"AN", {{1, 4}}},
+                    {"DN", {{2, 5}, {6, 13}}},  {"AN", {{9, 12}, {1, 20}}},  {"A", {{12, 2499}}},
+                    {"DI", {{1, 2}, {3, 2499}}}});
+}
+
+// Enough texts that the sort shares its work out among threads where the machine has the cores.
+TEST_F(SortOrderTest, ALargeRangeOrdersAsAPlainSortToo) {
+  expectPlainOrder(mixedTexts(40000), {{"A", {}}, {"D", {{2, 200}, {1, 2}}}});
 }
 
 }  // namespace
