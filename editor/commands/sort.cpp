@@ -15,6 +15,8 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using block::fail;
@@ -66,6 +68,38 @@ std::string nextWord(const std::string& p, size_t& at) {
 }
 
 // The column range f..l of a text as the comparison sees it, padded with `pad`.
+// Many entries are sorted on a few threads: pieces side by side, then merged. Only the work
+// array is touched there (the texts are only read), and the calling thread waits for them. The
+// order is total (the old place decides last), so the result is the one sort alone gives.
+constexpr size_t kThreadedSortMin = size_t{1} << 15;
+
+template <typename T, typename Less>
+void sortOnThreads(std::vector<T>& v, Less less) {
+  const size_t n = v.size();
+  const unsigned threads = std::min(std::thread::hardware_concurrency() / 2, 4u);
+  if (n < kThreadedSortMin || threads < 2) {
+    std::sort(v.begin(), v.end(), less);
+    return;
+  }
+  std::vector<size_t> bounds;
+  for (unsigned t = 0; t <= threads; ++t) bounds.push_back(n * t / threads);
+  auto sortPiece = [&](unsigned t) { std::sort(v.begin() + bounds[t], v.begin() + bounds[t + 1], less); };
+  std::vector<std::thread> workers;
+  unsigned started = 0;  // pieces 1 to started have a thread
+  try {
+    for (unsigned t = 1; t < threads; ++t, ++started) workers.emplace_back(sortPiece, t);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the other pieces are sorted here.
+  }
+  sortPiece(0);
+  for (unsigned t = started + 1; t < threads; ++t) sortPiece(t);
+  for (std::thread& w : workers) w.join();
+  for (size_t width = 1; width < threads; width *= 2)
+    for (size_t t = 0; t + width < threads; t += 2 * width)
+      std::inplace_merge(v.begin() + bounds[t], v.begin() + bounds[t + width],
+                         v.begin() + bounds[std::min<size_t>(t + 2 * width, threads)], less);
+}
+
 struct Compare {
   std::vector<Key> keys;
   Order order;
@@ -370,7 +404,7 @@ int sort(DocView* view, const char* parameters) {
       e.at = static_cast<uint32_t>(i);
       if (e.length && std::memchr(e.text, 0, e.length)) compare.mayHoldZero = true;
     }
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    sortOnThreads(entries, [&](const Entry& a, const Entry& b) {
       for (int w = 0; w < Compare::kPrefixWords; ++w)
         if (a.prefix[w] != b.prefix[w])
           return order.descending ? a.prefix[w] > b.prefix[w] : a.prefix[w] < b.prefix[w];

@@ -14,6 +14,10 @@ void undorecordinsert(DocView* view, Element* element);
 // still names the element it followed.
 void undorecorddelete(DocView* view, Element* element);
 void undorecordchange(DocView* view, Element* element);
+// As undorecordchange for each element in turn, kept as one entry of the step.
+void undorecordchanges(DocView* view, Element* const* elements, size_t count);
+// Off: undorecordchanges keeps an entry per element (the plain form, for comparison).
+void lexundomanychanges(bool on);
 void undorecordcursor(DocView* view, Element* element, int kind);
 void undosetrecording(UndoStore* store, int on);
 int undorecordingon(UndoStore* store);

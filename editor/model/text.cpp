@@ -157,20 +157,32 @@ bool lexmovetexts(DocView* view, Element* const* elements, const uint32_t* from,
   if (d->textMode != 0 || (d->docOptions3 & DOC3_AUTOPREFIX)) return false;
   const size_t limit = static_cast<size_t>(effectiveLimit(d));
   std::vector<LexString> texts(count);
+  // Which texts hold a tab, looked at here in the elements' order, where the texts still lie
+  // in the order they were read: a moved text without one is as wide as it is long.
+  std::vector<bool> tabs(count);
   for (size_t i = 0; i < count; ++i) {
     const Element* e = elements[i];
     if (e->fonts.length || e->text.length > limit) return false;
     texts[i] = e->text;
+    tabs[i] = e->text.length && std::memchr(e->text.data, '\t', e->text.length);
   }
   const bool parser = d->parserName && !allblnk(d->parserName) && !(d->docOptions & DOC_PARSING);
+  // The store copies the old texts, in one entry for them all; the handles themselves only
+  // change hands, each ending with exactly one element. A pending checkpoint would fall between
+  // two of the changes: then each is recorded as it happens.
+  const bool onePiece = !view->checkpointElement;
+  if (d->undoStore && onePiece) {
+    std::vector<Element*> moved;
+    for (size_t i = 0; i < count; ++i)
+      if (from[i] != i) moved.push_back(elements[i]);
+    undorecordchanges(view, moved.data(), moved.size());
+  }
   std::vector<int> oldWidths;
   for (size_t i = 0; i < count; ++i) {
     if (from[i] == i) continue;
     Element* e = elements[i];
     if (view->checkpointElement && view->checkpointElement != e) lexpendingcheck(view, true);
-    // The store copies the old text; the handles themselves only change hands, each ending
-    // with exactly one element.
-    if (d->undoStore) undorecordchange(view, e);
+    if (d->undoStore && !onePiece) undorecordchange(view, e);
     oldWidths.clear();
     for (DocView* v = d->views; v; v = v->next) oldWidths.push_back(widthIn(v, e));
     e->text = texts[from[i]];
@@ -179,7 +191,12 @@ bool lexmovetexts(DocView* view, Element* const* elements, const uint32_t* from,
     for (DocView* v = d->views; v; v = v->next)
       if (v->currentElement == e && v->cursorPosition > keep + 1) v->cursorPosition = keep + 1;
     if (parser && !(e->flags & ELEM_PEND_CH) && !(e->flags & ELEM_TOP)) lextrig("CH", view, e);
-    tabwidth(d, e);
+    if (tabs[from[i]]) {
+      tabwidth(d, e);
+    } else {
+      e->flags3 &= ~ELEM3_TABS;
+      e->displayWidth = keep;
+    }
     size_t k = 0;
     for (DocView* v = d->views; v; v = v->next, ++k) {
       int w = widthIn(v, e);

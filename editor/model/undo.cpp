@@ -12,9 +12,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
-enum UndoKind { UNDO_INSERTED, UNDO_DELETED, UNDO_CHANGED };
+enum UndoKind { UNDO_INSERTED, UNDO_DELETED, UNDO_CHANGED, UNDO_CHANGED_MANY };
+
+// The saved states of many elements that one command changed together (SORT), kept as one entry
+// that undoes and redoes as their single entries would, in their order: one block of texts in
+// place of a text and an entry per element.
+struct UndoMany {
+  std::vector<Element*> elements;  // none where the element has gone for good
+  std::vector<uint32_t> starts;    // element i's text is texts[starts[i], starts[i + 1])
+  std::string texts;
+  std::vector<char> defaultFonts;
+  std::vector<LexString> fonts;    // empty when no element had a font string
+  std::vector<char*> prefixTexts;  // empty when no element had prefix data
+};
 
 struct UndoEntry {
   UndoKind kind;
@@ -26,6 +39,7 @@ struct UndoEntry {
   LexString fonts;
   char* prefixText = nullptr;
   char defaultFont = '!';
+  UndoMany* many = nullptr;  // changed many
 };
 
 struct UndoStep {
@@ -62,8 +76,18 @@ void menusStale(Document* d) {
 }
 
 void clearRecordedBits(UndoStep* s) {
-  for (UndoEntry* e : s->entries)
+  for (UndoEntry* e : s->entries) {
     if (e->element) e->element->flags &= static_cast<uint8_t>(~kRecorded);
+    if (e->many)
+      for (Element* el : e->many->elements)
+        if (el) el->flags &= static_cast<uint8_t>(~kRecorded);
+  }
+}
+
+void freeMany(UndoMany* m) {
+  for (LexString& f : m->fonts) lexstrfree(f);
+  for (char* p : m->prefixTexts) std::free(p);
+  delete m;
 }
 
 void freeEntry(UndoEntry* e) {
@@ -73,6 +97,7 @@ void freeEntry(UndoEntry* e) {
   lexstrfree(e->text);
   lexstrfree(e->fonts);
   std::free(e->prefixText);
+  if (e->many) freeMany(e->many);
   delete e;
 }
 
@@ -161,9 +186,12 @@ void forget(UndoStore* st, Element* gone) {
   retarget(st, gone, gone->prev);
   for (UndoStep* s = st->steps; s; s = s->older) {
     auto& list = s->entries;
+    for (UndoEntry* e : list)
+      if (e->many) std::replace(e->many->elements.begin(), e->many->elements.end(), gone,
+                                static_cast<Element*>(nullptr));
     list.erase(std::remove_if(list.begin(), list.end(),
                               [gone](UndoEntry* e) {
-                                if (e->element != gone) return false;
+                                if (!e->element || e->element != gone) return false;
                                 e->element = nullptr;
                                 freeEntry(e);
                                 return true;
@@ -200,6 +228,63 @@ void swapChanged(DocView* view, UndoEntry* e) {
   lexraise(view, REFRESH_CURSOR);
 }
 
+// The elements of a changed-many entry take their saved states, in the order their own entries
+// would have been applied, and the entry keeps the states they had.
+void swapMany(DocView* view, UndoMany* m, bool back) {
+  Document* d = view->document;
+  const size_t n = m->elements.size();
+  UndoMany now;
+  now.starts.reserve(n + 1);
+  size_t total = 0;
+  bool anyFonts = false, anyPrefix = false;
+  for (Element* el : m->elements)
+    if (el) {
+      total += el->text.length;
+      anyFonts = anyFonts || el->fonts.length;
+      anyPrefix = anyPrefix || el->prefixText;
+    }
+  now.texts.reserve(total);
+  for (Element* el : m->elements) {
+    now.starts.push_back(static_cast<uint32_t>(now.texts.size()));
+    if (el) now.texts.append(el->text.data ? el->text.data : "", el->text.length);
+  }
+  now.starts.push_back(static_cast<uint32_t>(now.texts.size()));
+  now.defaultFonts.resize(n);
+  if (anyFonts) now.fonts.resize(n);
+  if (anyPrefix || !m->prefixTexts.empty()) now.prefixTexts.resize(n, nullptr);
+
+  int16_t limitError = d->limitError;
+  uint8_t autoprefix = d->docOptions3 & DOC3_AUTOPREFIX;
+  d->limitError = 2;
+  d->docOptions3 &= ~DOC3_AUTOPREFIX;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = back ? n - 1 - k : k;
+    Element* el = m->elements[i];
+    if (!el) continue;
+    LexString oldFonts = el->fonts;
+    el->fonts = LexString{};
+    lexputtextn(m->texts.data() + m->starts[i], m->starts[i + 1] - m->starts[i], view, el, 1, 1);
+    now.defaultFonts[i] = el->defaultFont;
+    el->defaultFont = m->defaultFonts[i];
+    lexstrfree(el->fonts);
+    el->fonts = m->fonts.empty() ? LexString{} : m->fonts[i];
+    if (anyFonts) now.fonts[i] = oldFonts;
+    else lexstrfree(oldFonts);
+    char* savedPrefix = m->prefixTexts.empty() ? nullptr : m->prefixTexts[i];
+    if (!now.prefixTexts.empty()) now.prefixTexts[i] = el->prefixText;
+    else std::free(el->prefixText);
+    el->prefixText = savedPrefix;
+  }
+  d->limitError = limitError;
+  d->docOptions3 |= autoprefix;
+  m->starts = std::move(now.starts);
+  m->texts = std::move(now.texts);
+  m->defaultFonts = std::move(now.defaultFonts);
+  m->fonts = std::move(now.fonts);
+  m->prefixTexts = std::move(now.prefixTexts);
+  lexraise(view, REFRESH_CURSOR);
+}
+
 int removeElement(DocView* view, UndoEntry* e) {
   Element* el = e->element;
   if (!el) return 0;
@@ -223,6 +308,9 @@ int apply(DocView* view, UndoEntry* e, bool back) {
   switch (e->kind) {
     case UNDO_CHANGED:
       if (e->element) swapChanged(view, e);
+      return 0;
+    case UNDO_CHANGED_MANY:
+      swapMany(view, e->many, back);
       return 0;
     case UNDO_INSERTED:
       rc = back ? removeElement(view, e) : linkElement(view, e);
@@ -399,6 +487,81 @@ void undorecordchange(DocView* view, Element* element) {
   element->flags2 |= kInChanged;
 }
 
+namespace {
+bool g_manyChanges = true;
+}
+
+void lexundomanychanges(bool on) { g_manyChanges = on; }
+
+void undorecordchanges(DocView* view, Element* const* elements, size_t count) {
+  UndoStore* st = storeOf(view);
+  if (!active(st) || count == 0) return;
+  auto oneByOne = [&] {
+    for (size_t i = 0; i < count; ++i) undorecordchange(view, elements[i]);
+  };
+  // A parse's changes and changes after an undo open their steps by rules of their own.
+  if (!g_manyChanges || count == 1 || parsing(view->document) ||
+      (st->redoPosition && st->openStep))
+    return oneByOne();
+  auto* m = new (std::nothrow) UndoMany;
+  if (!m) return oneByOne();
+  std::vector<bool> held;
+  try {
+    // What the single entries would keep: nothing for an element the open step holds already.
+    size_t total = 0, kept = 0;
+    bool anyFonts = false, anyPrefix = false;
+    held.resize(count);
+    for (size_t i = 0, open = st->openStep != nullptr; i < count; ++i) {
+      const Element* el = elements[i];
+      held[i] = (el->flags & kRecorded) && open;
+      if (held[i]) continue;
+      open = true;
+      ++kept;
+      total += el->text.length;
+      anyFonts = anyFonts || el->fonts.length;
+      anyPrefix = anyPrefix || el->prefixText;
+    }
+    m->elements.reserve(kept);
+    m->starts.reserve(kept + 1);
+    m->texts.reserve(total);
+    m->defaultFonts.reserve(kept);
+    for (size_t i = 0; i < count; ++i) {
+      Element* el = elements[i];
+      if (held[i]) continue;
+      m->elements.push_back(el);
+      m->starts.push_back(static_cast<uint32_t>(m->texts.size()));
+      m->texts.append(el->text.data ? el->text.data : "", el->text.length);
+      m->defaultFonts.push_back(el->defaultFont);
+    }
+    m->starts.push_back(static_cast<uint32_t>(m->texts.size()));
+    if (anyFonts) m->fonts.resize(kept);
+    if (anyPrefix) m->prefixTexts.resize(kept, nullptr);
+  } catch (const std::bad_alloc&) {
+    freeMany(m);
+    return oneByOne();
+  }
+  if (m->elements.empty()) {
+    freeMany(m);
+    return oneByOne();  // every one held already: only the step's flags and last place change
+  }
+  UndoEntry* e = addEntry(view, UNDO_CHANGED_MANY, nullptr);
+  if (!e) {
+    freeMany(m);
+    return oneByOne();
+  }
+  e->many = m;
+  for (size_t k = 0; k < m->elements.size(); ++k) {
+    Element* el = m->elements[k];
+    if (!m->fonts.empty() && el->fonts.length &&
+        !lexstrassign(m->fonts[k], el->fonts.data, el->fonts.length))
+      m->fonts[k] = LexString{};
+    if (!m->prefixTexts.empty() && el->prefixText) m->prefixTexts[k] = lexstrdup(el->prefixText);
+    el->flags |= kRecorded;
+    el->flags2 |= kInChanged;
+  }
+  changedLast(view, elements[count - 1]);
+}
+
 void undorecordcursor(DocView* view, Element* element, int kind) {
   UndoStore* st = storeOf(view);
   if (!active(st) || !st->openStep) return;
@@ -435,6 +598,11 @@ void undodropopen(UndoStore* st) {
       if (e->kind == UNDO_CHANGED) {
         lexstrfree(e->fonts);
         e->defaultFont = '!';
+      }
+      if (e->many) {
+        for (LexString& f : e->many->fonts) lexstrfree(f);
+        e->many->fonts.clear();
+        std::fill(e->many->defaultFonts.begin(), e->many->defaultFonts.end(), '!');
       }
       ++it;
     }

@@ -21,8 +21,13 @@ constexpr const char* kToolsetLibraries = "ZRNWLH21.HLP ZRNEEQMW.HLP ZRNS3THM.HL
 constexpr int kGeneralPanel = 16150, kKeysPanel = 16151, kTaskPanel = 16143;
 
 std::unique_ptr<corvel::IHelpWindow> g_help;
+// Help is available (its libraries were found); its window is made when first asked for, so
+// that a run that never shows a window never builds one (nor loads the fonts its fields need).
+bool g_available = false;
+corvel::IHelpWindow::Settings g_settings;
 std::string g_pending;  // the library list until the help window has it
 bool g_listPending = false;
+bool g_dueWhenMade = false;  // the list fell due before the window was made
 
 // The toolset's task help: a frame (id 1000, on the desktop, never shown itself) that owns its
 // own help window, made the first time it is shown.
@@ -40,7 +45,7 @@ std::string title() {
 }  // namespace
 
 void helpsetup() {
-  if (g_help) return;
+  if (g_available) return;
   const char* list = fVant ? kToolsetLibraries : kEditorLibraries;
   g_pending = list;
   g_listPending = true;
@@ -49,12 +54,11 @@ void helpsetup() {
     g_listPending = false;
     return;
   }
-  corvel::IHelpWindow::Settings settings{title(), ""};
-  g_help = std::make_unique<corvel::IHelpWindow>(settings);
-  g_help->setGeneralPanel(kGeneralPanel).setKeysPanel(kKeysPanel);
+  g_available = true;
+  g_settings = corvel::IHelpWindow::Settings{title(), ""};
   if (fVant) {
     g_task = std::make_unique<HelpFrame>();
-    g_task->settings = settings;
+    g_task->settings = g_settings;
   }
 }
 
@@ -65,24 +69,39 @@ void helpend() {
     g_task.reset();
   }
   g_help.reset();
+  g_available = false;
   g_pending.clear();
   g_listPending = false;
+  g_dueWhenMade = false;
 }
 
 void helplibrariesdue() {
-  if (!g_help || !g_listPending) return;
+  if (!g_available || !g_listPending) return;
+  if (!g_help) {
+    g_dueWhenMade = true;
+    return;
+  }
   g_listPending = false;
+  g_dueWhenMade = false;
   // A failure here leaves the window without panels; the list goes anyway.
   g_help->setLibraries(g_pending);
   g_pending.clear();
 }
 
-corvel::IHelpWindow* helpWindow() { return g_help.get(); }
+corvel::IHelpWindow* helpWindow() {
+  if (!g_help && g_available) {
+    g_help = std::make_unique<corvel::IHelpWindow>(g_settings);
+    g_help->setGeneralPanel(kGeneralPanel).setKeysPanel(kKeysPanel);
+    if (g_dueWhenMade) helplibrariesdue();
+  }
+  return g_help.get();
+}
 
 int showhelppanel(int panel) {
-  if (!g_help) return 0;
+  corvel::IHelpWindow* help = helpWindow();
+  if (!help) return 0;
   helplibrariesdue();
-  g_help->show(panel);
+  help->show(panel);
   return 1;
 }
 

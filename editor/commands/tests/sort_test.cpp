@@ -122,15 +122,15 @@ int referenceCompare(const std::string& a, const std::string& b,
   return 0;
 }
 
-TEST_F(SortTest, OrdersAsAPlainSortOfTheSameKeys) {
-  // Texts of up to 20 characters: one of a few long common beginnings, then a few letters of
-  // both cases, digits and blanks, with many equal keys, so that ties, padding and short texts
-  // all occur beyond the first bytes.
+// Texts of up to 20 characters: one of a few long common beginnings, then a few letters of
+// both cases, digits and blanks, with many equal keys, so that ties, padding and short texts
+// all occur beyond the first bytes.
+std::vector<std::string> mixedTexts(int count) {
   std::vector<std::string> texts;
   unsigned x = 7;
   const char alphabet[] = "aAbB 019z";
   const char* beginnings[] = {"", "abcdefgh", "abcdefg", "ABCDEFGH", "12345678 ", "abcdefgh  "};
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < count; ++i) {
     x = x * 1103515245u + 12345u;
     std::string t = beginnings[(x >> 16) % 6];
     x = x * 1103515245u + 12345u;
@@ -140,32 +140,121 @@ TEST_F(SortTest, OrdersAsAPlainSortOfTheSameKeys) {
     }
     texts.push_back(t);
   }
+  return texts;
+}
+
+class SortOrderTest : public StateTest {
+ protected:
   struct Case {
     const char* order;
     std::vector<ReferenceKey> keys;
-  } cases[] = {
-      {"A", {}},  {"D", {}},  {"AI", {}},  {"DI", {}}, {"A", {{3, 5}}}, {"D", {{2, 4}, {1, 1}}},
-      {"AI", {{1, 300}, {301, 400}}},  {"D", {{2, 200}, {1, 2}}},  {"AN", {{1, 4}}},
-      {"DN", {{2, 5}, {6, 13}}},  {"AN", {{9, 12}, {1, 20}}},  {"A", {{12, 2499}}},  {"DI", {{1, 2}, {3, 2499}}},
   };
-  for (const Case& c : cases) {
-    std::string command = std::string("SORT * ") + c.order;
-    std::vector<ReferenceKey> keys = c.keys;
-    for (const ReferenceKey& k : keys) command += " " + std::to_string(k.first) + " " + std::to_string(k.last);
-    if (keys.empty()) keys.push_back({1, 2499});
-    SCOPED_TRACE(command);
-    doc(texts);
-    at(1, 1);
-    ASSERT_EQ(run(v, command), 0);
-    const char mode = c.order[1];
-    const bool descending = c.order[0] == 'D';
-    std::vector<std::string> expected = texts;
-    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
-      int r = referenceCompare(a, b, keys, mode);
-      return descending ? r > 0 : r < 0;
-    });
-    EXPECT_EQ(lines(d), expected);
+  void expectPlainOrder(const std::vector<std::string>& texts, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      std::string command = std::string("SORT * ") + c.order;
+      std::vector<ReferenceKey> keys = c.keys;
+      for (const ReferenceKey& k : keys)
+        command += " " + std::to_string(k.first) + " " + std::to_string(k.last);
+      if (keys.empty()) keys.push_back({1, 2499});
+      SCOPED_TRACE(command);
+      doc(texts);
+      at(1, 1);
+      ASSERT_EQ(run(v, command), 0);
+      const char mode = c.order[1];
+      const bool descending = c.order[0] == 'D';
+      std::vector<std::string> expected = texts;
+      std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        int r = referenceCompare(a, b, keys, mode);
+        return descending ? r > 0 : r < 0;
+      });
+      EXPECT_EQ(lines(d), expected);
+    }
   }
+};
+
+TEST_F(SortOrderTest, OrdersAsAPlainSortOfTheSameKeys) {
+  expectPlainOrder(mixedTexts(400),
+                   {{"A", {}},  {"D", {}},  {"AI", {}},  {"DI", {}}, {"A", {{3, 5}}}, {"D", {{2, 4}, {1, 1}}},
+                    {"AI", {{1, 300}, {301, 400}}},  {"D", {{2, 200}, {1, 2}}},  {"AN", {{1, 4}}},
+                    {"DN", {{2, 5}, {6, 13}}},  {"AN", {{9, 12}, {1, 20}}},  {"A", {{12, 2499}}},
+                    {"DI", {{1, 2}, {3, 2499}}}});
+}
+
+// Enough texts that the sort shares its work out among threads where the machine has the cores.
+TEST_F(SortOrderTest, ALargeRangeOrdersAsAPlainSortToo) {
+  expectPlainOrder(mixedTexts(40000), {{"A", {}}, {"D", {{2, 200}, {1, 2}}}});
 }
 
 }  // namespace
+
+class SortUndoTest : public StateTest {
+ protected:
+  // What a user can see of the document after each command: per element its text, classes,
+  // prefix data and marks, then the cursor, the change count, whether undo and redo can go, and
+  // what the command showed.
+  std::vector<std::string> snapshotsAfter(const std::vector<std::string>& commands) {
+    std::vector<std::string> states;
+    for (const std::string& c : commands) {
+      const int rc = run(v, c);
+      std::string s = c + " -> " + std::to_string(rc) + "\n";
+      int n = 0;
+      for (const Element* e = d->top; e; e = e->next, ++n) {
+        s += std::to_string(n) + " [" + text(e) + "] class " + std::to_string(e->classMask) +
+             " prefix " + (e->prefixText ? e->prefixText : "-") + " font " + e->defaultFont +
+             " flags " + std::to_string(e->flags & ~ELEM_UNDO_OPEN);
+        for (const MarkNode* m = e->markList; m; m = m->next)
+          s += " mark " + std::string(m->mark->name ? m->mark->name : "") + " " +
+               std::to_string(m->mark->firstColumn) + "-" + std::to_string(m->mark->lastColumn);
+        s += "\n";
+      }
+      s += "cursor " + std::to_string(number(d, v->currentElement)) + "," +
+           std::to_string(v->cursorColumn) + " changes " + std::to_string(d->changeCount) +
+           " undo " + std::to_string(undocanundo(d->undoStore)) + " redo " +
+           std::to_string(undocanredo(d->undoStore)) + "\n";
+      for (const std::string& line : logLines()) s += "shown " + line + "\n";
+      states.push_back(s);
+    }
+    return states;
+  }
+  void TearDown() override {
+    lexundomanychanges(true);
+    StateTest::TearDown();
+  }
+};
+
+TEST_F(SortUndoTest, UndoAndRedoOfASortAreThoseOfOneEntryPerText) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"undo, redo, undo", {"SORT", "CHECK", "UNDO", "UNDO -1", "UNDO"}},
+      {"descending part", {"SORT +4 D", "CHECK", "UNDO", "UNDO -1"}},
+      {"an insert in the same step", {"INSERT q", "SORT", "CHECK", "UNDO", "UNDO -1"}},
+      {"two sorts in one step", {"SORT", "SORT * D", "CHECK", "UNDO", "UNDO -1", "UNDO -1"}},
+      {"a sort after an undo", {"SORT", "CHECK", "UNDO", "SORT * D 2 3", "CHECK", "UNDO", "UNDO -1"}},
+      {"undone twice over", {"SORT", "CHECK", "SORT D", "CHECK", "UNDO 2", "UNDO -2", "UNDO"}},
+      {"deleted after the sort", {"SORT", "DELETE", "CHECK", "UNDO", "UNDO -1"}},
+  };
+  const std::vector<std::string> texts = {"e3", "b1", "d", "a22", "c", "b1", "f"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen[2];
+    for (int many = 0; many < 2; ++many) {
+      lexundomanychanges(many == 1);
+      doc(texts);
+      el(2)->classMask = 0x80000005u;
+      el(4)->classMask = 0x80000002u;
+      std::free(el(3)->prefixText);
+      el(3)->prefixText = lexstrdup("pre");
+      at(2, 2);
+      ASSERT_EQ(run(v, "MARK SET A"), 0);
+      at(6, 1);
+      ASSERT_EQ(run(v, "MARK SET B"), 0);
+      at(1, 1);
+      run(v, "CHECK");
+      logLines();
+      seen[many] = snapshotsAfter(c.commands);
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+  }
+}

@@ -77,6 +77,11 @@ const std::vector<std::string>& dataDirs() {
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
+
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace platform::system::detail {
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -90,6 +95,42 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+std::string lowered(std::string_view n) {
+  std::string out(n);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
+}
+
+// The names of a directory by their lower-case form, the first in byte order of each: a search
+// along a path (the profile chain, message files) looks in the same large directories several
+// times. A listing is kept only while the directory is the same one, unchanged since: its
+// modification time is older than the listing by more than the clock's coarse step, so that a
+// change in the same tick as the listing cannot go unseen.
+struct Listing {
+  dev_t device;
+  ino_t inode;
+  struct timespec modified;
+  std::unordered_map<std::string, std::string> names;
+};
+std::mutex g_listingsLock;
+std::unordered_map<std::string, Listing>& listings() {
+  static auto* l = new std::unordered_map<std::string, Listing>;
+  return *l;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool settled(const struct stat& st) {
+  struct timespec now;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  return st.st_mtim.tv_sec + 2 < now.tv_sec;
+}
+}  // namespace
+
 std::string findInDirNoCase(const std::string& dir, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return {};
@@ -97,14 +138,40 @@ std::string findInDirNoCase(const std::string& dir, const std::string& name) {
   std::string exact = base + (base.back() == '/' ? "" : "/") + name;
   struct stat st;
   if (::lstat(exact.c_str(), &st) == 0) return exact;
+  const std::string key = lowered(name);
+  struct stat ds {};
+  const bool known = ::stat(base.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
+  if (known) {
+    std::lock_guard<std::mutex> l(g_listingsLock);
+    auto it = listings().find(base);
+    if (it != listings().end()) {
+      const Listing& had = it->second;
+      if (had.device == ds.st_dev && had.inode == ds.st_ino && sameTime(had.modified, ds.st_mtim)) {
+        auto n = had.names.find(key);
+        if (n == had.names.end()) return {};
+        return base + (base.back() == '/' ? "" : "/") + n->second;
+      }
+      listings().erase(it);
+    }
+  }
   DIR* d = ::opendir(base.c_str());
   if (!d) return {};
+  Listing listing{ds.st_dev, ds.st_ino, ds.st_mtim, {}};
+  const bool keep = known && settled(ds);
   std::string best;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
     if (equalsNoCase(n, name) && (best.empty() || n < best)) best = n;
+    if (keep) {
+      auto [at, fresh] = listing.names.try_emplace(lowered(n), n);
+      if (!fresh && n < at->second) at->second = std::string(n);
+    }
   }
   ::closedir(d);
+  if (keep) {
+    std::lock_guard<std::mutex> l(g_listingsLock);
+    listings()[base] = std::move(listing);
+  }
   if (best.empty()) return {};
   return base + (base.back() == '/' ? "" : "/") + best;
 }

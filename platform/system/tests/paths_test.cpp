@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,39 @@ TEST(Paths, CapitalisedNamesFoundExactlyThenWithoutCase) {
   EXPECT_EQ(ps::findFileNoCase(root.string(), "dir/x"), std::nullopt);
   EXPECT_EQ(ps::findFileNoCase(root.string(), ""), std::nullopt);
   EXPECT_EQ(ps::resolveFileNoCase((root / "LOWER.QLU").string()), (root / "lower.qlu").string());
+}
+
+// A directory looked in again answers from what it held then only while it is unchanged: a
+// name added or removed since is seen, also in a directory that had not changed for long.
+TEST(Paths, ADirectoryLookedInAgainShowsItsChanges) {
+  auto root = tree("nocase-again", {"a.TXT", "other"});
+  auto makeOld = [&] {
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, root.c_str(), times, 0), 0);
+  };
+  makeOld();
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "A.txt"), (root / "a.TXT").string());
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "B.txt"), std::nullopt);
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "A.txt"), (root / "a.TXT").string()) << "once more";
+  std::ofstream(root / "b.txt").close();
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "B.txt"), (root / "b.txt").string()) << "added";
+  makeOld();
+  ps::findFileNoCase(root.string(), "B.txt");
+  std::ofstream(root / "A.Txt").close();
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "a.txt"), (root / "A.Txt").string())
+      << "a new first in byte order";
+  makeOld();
+  ps::findFileNoCase(root.string(), "a.txt");
+  fs::remove(root / "A.Txt");
+  fs::remove(root / "a.TXT");
+  EXPECT_EQ(ps::findFileNoCase(root.string(), "a.txt"), std::nullopt) << "removed";
+  // Another directory under the same name.
+  makeOld();
+  ps::findFileNoCase(root.string(), "OTHER");
+  fs::rename(root, root.string() + ".old");
+  auto again = tree("nocase-again", {"OTHER.x", "Other"});
+  makeOld();
+  EXPECT_EQ(ps::findFileNoCase(again.string(), "OTHER"), (again / "Other").string());
 }
 
 TEST(Paths, SearchesAlongAListInOrder) {
