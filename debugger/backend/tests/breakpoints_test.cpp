@@ -466,3 +466,16 @@ TEST_F(Breakpoints, AWatchTheHostSetsInPartOrNotAtAllShowsItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, RunningToALineTakesItsOwnBreakpointAwayWhenTheLineDrops) {
+    SourcePosition at10(text, 10, 1);
+    ASSERT_EQ(sim.command("on Continue times 1 drop"), "ok");
+    EXPECT_THROW(thread->runTo(text, &at10), ConnectionEcp);
+    // Nothing of the run is left in the engine's list: the line is free for the user's own.
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    EXPECT_EQ(manager.find(text, &at10), nullptr);
+}
+
+}  // namespace
