@@ -1365,6 +1365,9 @@ void KarnBackend::continu(MoxThread* thread, bool wait) {
     checkConnected();
     if (jobIsInDebug()) continueStarted(currentJob()->moxThread());
     const auto [stackFlag, hostKey] = stackValues(thread);
+    // Only a stop of this run can be one to run on past: a mark left by a stop handled while
+    // the program stood (a watch message during another request) would resume it a second time.
+    clearStopNotReported();
     resume(stackFlag, hostKey);
     if (!wait) return;
     while (xstopState == 0) {
