@@ -882,6 +882,12 @@ void KarnBackend::endRemoteDebug() {
     } catch (const InterruptEcp&) {
     }
     raiseIfFailed();
+    // Set only while this ends debugging: a failure on the way out must not leave the
+    // exceptions of a later session resumed unseen.
+    struct Ending {
+        bool& flag;
+        ~Ending() { flag = false; }
+    } ending{xendingDebug};
     if (interruptLineCurrent()) {
         xendingDebug = true;
         try {
@@ -894,7 +900,6 @@ void KarnBackend::endRemoteDebug() {
     request("endRemoteDebug", kindEndRemoteDebug, [&] {
         service->go()->send_proccall(service, xendRemoteDebug, 0, nullptr, nullptr);
     });
-    xendingDebug = false;
 }
 
 void KarnBackend::startRemoteDebug(const SimpleName& jobName, const JobNumber& number,

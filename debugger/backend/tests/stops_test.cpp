@@ -496,3 +496,25 @@ TEST_F(Stops, AnExceptionWhileDebuggingEndsIsResumedAndNotReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stops, AnExceptionOfALaterSessionIsReportedAfterEndingDebugFailedOnTheHost) {
+    firstStop();
+    ASSERT_EQ(sim.command("on EndRemoteDebug times 1 failure"), "ok");
+    EXPECT_THROW(machine->unDebugJob(), BackendErrorEcp);
+    // The job is debugged again over the same connection: an exception of its program stops it.
+    machine->debugProcess((*jobs)[0].get());
+    job = machine->currentJob();
+    unsigned char existed = 0;
+    job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
+    thread = job->moxThread();
+    thread->stepIntoDelayedWait();
+    thread->waitForStop();
+    ASSERT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+    ASSERT_EQ(sim.command("on Continue times 1 event exception HSM1234 Division by zero"), "ok");
+    thread->continu();
+    EXPECT_EQ(thread->state(), Thread::stoppedAtException);
+}
+
+}  // namespace
