@@ -1,9 +1,11 @@
 #include "objects/program.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "hostapi/karnmachine.h"
 #include "model/dbg_exception.h"
+#include "objects/breakpoint.h"
 #include "objects/jobindebug.h"
 #include "objects/module.h"
 #include "objects/pgminfo.h"
@@ -25,6 +27,23 @@ Program::Program(const SimpleName& library, const SimpleName& requestedLibrary,
 Program::~Program() {
     // Each module gives its id back to the job.
     xmodules.reset();
+}
+
+void Program::removeAllBreaks(unsigned char keepHost) {
+    if (!xmodules) return;
+    bool asked = keepHost != 0;
+    for (const auto& m : *xmodules) {
+        std::vector<Breakpoint*> ofModule;
+        for (Breakpoint* b : Breakpoint::breakList())
+            if (b->view() && b->module() == m.get()) ofModule.push_back(b);
+        for (Breakpoint* b : ofModule) {
+            if (!asked && b->xactive) {
+                xjob->hostMachine()->removeAllBreakpoints(b->view());
+                asked = true;
+            }
+            Breakpoint::remove(b);
+        }
+    }
 }
 
 const char* Program::fullName() const {

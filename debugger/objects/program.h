@@ -61,6 +61,9 @@ public:
     const SimpleName& name() const { return xname; }
     const SimpleName& type() const { return xtype; }
     void setType(const SimpleName& type) { xtype = type; }
+    // Ends the breakpoints of the program's modules, each reported; unless keepHost, the host
+    // is asked once to clear them, for the view of the first one set there.
+    void removeAllBreaks(unsigned char keepHost);
     // The modules without the program information's request, for stand-ins: takes the list.
     void setModules(std::unique_ptr<OwnedList<Module>> modules, bool isOPM);
 

@@ -479,3 +479,31 @@ TEST_F(Breakpoints, RunningToALineTakesItsOwnBreakpointAwayWhenTheLineDrops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, TheBreakpointsOfAJobGoWithIt) {
+    int result = -1;
+    SourcePosition at10(text, 10, 1);
+    Breakpoint* b = static_cast<Breakpoint*>(manager.add(result, &at10, text, nullptr, nullptr));
+    ASSERT_NE(b, nullptr);
+    // The program must not stop there while the job ends: only the engine's record stays.
+    machine->removeAllBreakpoints(text);
+    observer.seen.clear();
+    machine->unDebugJob();
+    // Reported deleted while it still stood at its line; none is left naming the job's views.
+    EXPECT_EQ(observer.events(), (std::vector<long>{BreakManager::deleted}));
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    // Debugged again, the line takes a breakpoint of its own.
+    machine->debugProcess((*jobs)[0].get());
+    job = machine->currentJob();
+    unsigned char existed = 0;
+    job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
+    module = job->findProgram(SimpleName("PAYROLL"))->findModule(SimpleName("PAYMOD"));
+    text = static_cast<View*>(module->locateView(SimpleName("*TEXT")));
+    SourcePosition again(text, 10, 1);
+    EXPECT_NE(manager.add(result, &again, text, nullptr, nullptr), nullptr);
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
