@@ -507,3 +507,25 @@ TEST_F(Breakpoints, TheBreakpointsOfAJobGoWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, ADisabledWatchTheHostKeptIsNotReportedWhenItStops) {
+    int result = -1;
+    SourcePosition at3(text, 3, 1);
+    auto* w = static_cast<Breakpoint*>(manager.addWatch(result, text, &at3, "X", 4, nullptr));
+    ASSERT_NE(w, nullptr);
+    // The host refuses to clear it: disabled in the engine, still set on the host.
+    ASSERT_EQ(sim.command("on ClearWatch times 1 failure"), "ok");
+    EXPECT_THROW(w->disable(), BackendErrorEcp);
+    EXPECT_FALSE(w->abled());
+    ASSERT_EQ(sim.command("on Continue times 1 event watch " + std::to_string(w->watchNumber()) + " 0 1"), "ok");
+    ThreadEvents told;
+    thread->addObserver(&told);
+    thread->continu();
+    thread->removeObserver(&told);
+    // The program runs on past it to its end.
+    EXPECT_EQ(told.seen, (std::vector<long>{Thread::ended}));
+}
+
+}  // namespace
