@@ -529,3 +529,46 @@ TEST_F(Breakpoints, ADisabledWatchTheHostKeptIsNotReportedWhenItStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// A "Watch_Stop" naming a module of MYLIB/TWOMODS as call datums, with action 1 and one
+// statement, no lines and no stack rows.
+std::string watchStopIn(const char* moduleName, long watchNumber, int statement) {
+    auto field = [](std::string s) {
+        std::string out = "s:";
+        for (size_t i = 0; i < 10; ++i) out += i < s.size() ? std::string(1, s[i]) : "%20";
+        return out;
+    };
+    return "raw Watch_Stop " + field("TWOMODS") + " " + field("MYLIB") + " " + field("*PGM") + " " +
+           field(moduleName) + " i:" + std::to_string(watchNumber) + " i:0 i:1 i:1 i:" +
+           std::to_string(statement) + " i:0 i:0 i:" + std::to_string(statement) + " i:0 i:0 i:0";
+}
+
+TEST_F(Breakpoints, AWatchStopsTheThreadInTheModuleTheHostNames) {
+    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
+        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
+           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+    unsigned char existed = 0;
+    job->debugProgram(nullptr, "TWOMODS", Process::program, existed);
+    Program* two = job->findProgram(SimpleName("TWOMODS"));
+    Module* a = two->findModule(SimpleName("MODA"));
+    Module* b = two->findModule(SimpleName("MODB"));
+    a->registerAllViews();
+    View* aText = static_cast<View*>(a->locateView(SimpleName("*TEXT")));
+    int result = -1;
+    SourcePosition at1(aText, 1, 1);
+    auto* w = static_cast<Breakpoint*>(manager.addWatch(result, aText, &at1, "SHARED", 4, nullptr));
+    ASSERT_NE(w, nullptr);
+    // The storage changes while MODB runs: the thread stands at MODB's statement 3.
+    ASSERT_EQ(sim.command("on Continue times 1 event " + watchStopIn("MODB", w->watchNumber(), 3)), "ok");
+    thread->continu();
+    ASSERT_EQ(thread->state(), Thread::stoppedAtWatch);
+    EXPECT_EQ(thread->stoppedAtWatchNumber(), w->watchNumber());
+    MoxFrame* stop = thread->stoppedAt();
+    EXPECT_EQ(stop->module(), b);
+    EXPECT_EQ(stop->stopPosition().line(0), 3);
+    EXPECT_EQ(two->currentModule(), b);
+}
+
+}  // namespace
