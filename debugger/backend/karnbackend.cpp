@@ -1389,15 +1389,22 @@ void KarnBackend::continu(MoxThread* thread, bool wait) {
     }
 }
 
-void KarnBackend::waitOnStop(MoxThread*) {
+void KarnBackend::waitOnStop(MoxThread* thread) {
     checkConnected();
     if (jobIsInDebug()) continueStarted(currentJob()->moxThread());
+    clearStopNotReported();
     xstopState = 0;
     while (xstopState == 0) {
         int ms = g_bounds.stopMs;
         if (socketMgr.interact(1, ms < 0 ? 24 * 3600 * 1000 : ms) < 0) {
             stateChangedTo(connectionDropped);
             throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        }
+        if (stopNotReported()) {
+            // As for a continue: the thread was not told, so the program must not stand there.
+            clearStopNotReported();
+            const auto [stackFlag, hostKey] = stackValues(thread);
+            resume(stackFlag, hostKey);
         }
     }
 }

@@ -518,3 +518,16 @@ TEST_F(Stops, AnExceptionOfALaterSessionIsReportedAfterEndingDebugFailedOnTheHos
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stops, AStopNotToReportWhileWaitingRunsTheProgramOn) {
+    // The first step ends at a breakpoint the engine does not know: the program goes on to its end.
+    ASSERT_EQ(sim.command("on QteStep times 1 event execution 0100000000 1"), "ok");
+    thread->stepIntoDelayedWait();
+    thread->waitForStop();
+    EXPECT_EQ(thread->state(), Thread::ended);
+    EXPECT_EQ(onLines("Continue").size(), 1u);
+}
+
+}  // namespace
