@@ -1568,12 +1568,16 @@ int KarnBackend::unmonitoredExceptionStop(void* backend, sker* line) {
         Read_PROGRAM_MESSAGE_DATA_T(line, &b->xmessageData);
         readStackEntries(line, entries.rows);
     });
+    const std::int32_t kept = b->xexpectedKind;
     if (b->xendingDebug) {
-        // Debugging is being ended: nothing waits for this stop.
+        // Debugging is being ended: nothing waits for this stop, and the request it came into
+        // still awaits its own reply.
+        const int preferred = socketMgr.preferred();
         b->continu(b->currentJob()->moxThread(), false);
+        b->xexpectedKind = kept;
+        socketMgr.setPreferred(preferred);
         return 0;
     }
-    const std::int32_t kept = b->xexpectedKind;
     b->xcurrentLine = &b->xinterruptLine;
     b->xstopState = 1;
     const char* names = record->ProgramName;

@@ -531,3 +531,21 @@ TEST_F(Stops, AStopNotToReportWhileWaitingRunsTheProgramOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stops, AnExceptionDuringTheLastRequestOfEndingLeavesItsReplyAwaited) {
+    firstStop();
+    // The host refuses to end remote debugging, and the program's exception comes first.
+    ASSERT_EQ(sim.command("on EndRemoteDebug times 1 delay 300 ; failure"), "ok");
+    std::thread host([&] {
+        for (int i = 0; i < 500 && callsOf("EndRemoteDebug").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sim.command("event exception HSM1234 Late");
+    });
+    EXPECT_THROW(machine->unDebugJob(), BackendErrorEcp);
+    host.join();
+    job = nullptr;
+}
+
+}  // namespace
