@@ -492,6 +492,10 @@ TEST_F(Stops, AnExceptionWhileDebuggingEndsIsResumedAndNotReported) {
     machine->unDebugJob();
     job = nullptr;
     for (const auto& [event, state] : observer.seen) EXPECT_NE(event, Thread::stoppedAtException);
+    // The resuming Continue goes out on the interrupt line, which the host may record after the
+    // service line's last request.
+    for (int i = 0; i < 200 && onLines("Continue").size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(onLines("Continue").size(), 2u);
 }
 
