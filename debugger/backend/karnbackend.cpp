@@ -886,6 +886,12 @@ void KarnBackend::endRemoteDebug() {
     } catch (const InterruptEcp&) {
     }
     raiseIfFailed();
+    // Set only while this ends debugging: a failure on the way out must not leave the
+    // exceptions of a later session resumed unseen.
+    struct Ending {
+        bool& flag;
+        ~Ending() { flag = false; }
+    } ending{xendingDebug};
     if (interruptLineCurrent()) {
         xendingDebug = true;
         try {
@@ -898,7 +904,6 @@ void KarnBackend::endRemoteDebug() {
     request("endRemoteDebug", kindEndRemoteDebug, [&] {
         service->go()->send_proccall(service, xendRemoteDebug, 0, nullptr, nullptr);
     });
-    xendingDebug = false;
 }
 
 void KarnBackend::startRemoteDebug(const SimpleName& jobName, const JobNumber& number,
@@ -1377,6 +1382,9 @@ void KarnBackend::continu(MoxThread* thread, bool wait) {
     checkConnected();
     if (jobIsInDebug()) continueStarted(currentJob()->moxThread());
     const auto [stackFlag, hostKey] = stackValues(thread);
+    // Only a stop of this run can be one to run on past: a mark left by a stop handled while
+    // the program stood (a watch message during another request) would resume it a second time.
+    clearStopNotReported();
     resume(stackFlag, hostKey);
     if (!wait) return;
     while (xstopState == 0) {
@@ -1393,15 +1401,22 @@ void KarnBackend::continu(MoxThread* thread, bool wait) {
     }
 }
 
-void KarnBackend::waitOnStop(MoxThread*) {
+void KarnBackend::waitOnStop(MoxThread* thread) {
     checkConnected();
     if (jobIsInDebug()) continueStarted(currentJob()->moxThread());
+    clearStopNotReported();
     xstopState = 0;
     while (xstopState == 0) {
         int ms = g_bounds.stopMs;
         if (socketMgr.interact(1, ms < 0 ? 24 * 3600 * 1000 : ms) < 0) {
             stateChangedTo(connectionDropped);
             throw ConnectionEcp(319, name(), __FILE__, __LINE__);
+        }
+        if (stopNotReported()) {
+            // As for a continue: the thread was not told, so the program must not stand there.
+            clearStopNotReported();
+            const auto [stackFlag, hostKey] = stackValues(thread);
+            resume(stackFlag, hostKey);
         }
     }
 }
@@ -1565,12 +1580,16 @@ int KarnBackend::unmonitoredExceptionStop(void* backend, sker* line) {
         Read_PROGRAM_MESSAGE_DATA_T(line, &b->xmessageData);
         readStackEntries(line, entries.rows);
     });
+    const std::int32_t kept = b->xexpectedKind;
     if (b->xendingDebug) {
-        // Debugging is being ended: nothing waits for this stop.
+        // Debugging is being ended: nothing waits for this stop, and the request it came into
+        // still awaits its own reply.
+        const int preferred = socketMgr.preferred();
         b->continu(b->currentJob()->moxThread(), false);
+        b->xexpectedKind = kept;
+        socketMgr.setPreferred(preferred);
         return 0;
     }
-    const std::int32_t kept = b->xexpectedKind;
     b->xcurrentLine = &b->xinterruptLine;
     b->xstopState = 1;
     const char* names = record->ProgramName;

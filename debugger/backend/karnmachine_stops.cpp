@@ -114,6 +114,12 @@ void KarnMachine::handleStop(MoxThread* thread, Program* program, const SimpleNa
         }
     };
     const bool everyHit = b && *b->frequency() == BreakPointFrequency::defaultFrequency();
+    if (b && b->isWatch() && !b->abled() && (reason == stopWatch || reason == stopWatchExpressionFailure)) {
+        // A disabled watch the host kept (its clearing was refused): taken off again, not shown.
+        takeOff(true);
+        xstopNotReported = true;
+        return;
+    }
 
     switch (reason) {
         case stopUnmonitoredException:

@@ -47,10 +47,11 @@ JobInDebug::~JobInDebug() {
     if (!xowned.empty()) BreakpointManager::removeAllUnqualified();
     // The programs go one by one, each announced; their modules give their ids back.
     while (!xowned.empty()) {
-        xowned.front()->removeAllBreaks(1);
         std::unique_ptr<Program> p = std::move(xowned.front());
         xowned.erase(xowned.begin());
         xprograms.erase(xprograms.begin());
+        // Its breakpoints go first: they name its views (the host forgets them with the job).
+        p->removeAllBreaks(1);
         xchanged = p.get();
         notifyObservers(programRemoved);
         xchanged = nullptr;
@@ -257,6 +258,7 @@ void JobInDebug::removeProgram(Program* program) {
     if (at == xprograms.end()) return;
     xchanged = program;
     notifyObservers(startingProgramRemove);
+    // The breakpoints name its views: they go with it, on the host too.
     program->removeAllBreaks(0);
     notifyObservers(programRemoved);
     // The host forgets the program's registered views.

@@ -160,7 +160,8 @@ void MoxThread::statementStop(unsigned char event, Module* module, SourcePositio
 void MoxThread::viewStop(unsigned char event, Breakpoint* brk, const ModView* view, const SourcePosition& p,
                          long stopNumber) {
     const View* v = static_cast<const View*>(view);
-    Module* m = brk->module();
+    // The module of the view the stop names: a watch stops wherever its storage changes.
+    Module* m = dynamic_cast<Module*>(v->mod());
     auto stop = std::make_unique<SourcePosition>(
         m->mapViewToView(v, static_cast<const View*>(m->statementView()), p));
     xstate = Thread::refreshed;

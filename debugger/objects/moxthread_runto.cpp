@@ -76,8 +76,7 @@ int MoxThread::runTo(ModView* modView, const Position* position) {
         removeAfter = true;
     }
 
-    // Puts the breakpoints at the line back, however the run ended.
-    auto cleanUp = [&] {
+    auto putBack = [&] {
         if (restore) {
             existing->xactive = true;
             if (resubmit) {
@@ -93,6 +92,16 @@ int MoxThread::runTo(ModView* modView, const Position* position) {
                 host->removeBreakpoint(view, at);
             } catch (const BackendErrorEcp&) {
             }
+        }
+    };
+    // Puts the breakpoints at the line back, however the run ended; the thread's own goes also
+    // when the host cannot be asked any more.
+    auto cleanUp = [&] {
+        try {
+            putBack();
+        } catch (...) {
+            if (temporary) Breakpoint::remove(temporary);
+            throw;
         }
         if (temporary) Breakpoint::remove(temporary);
     };

@@ -1,6 +1,7 @@
 #include "objects/program.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "hostapi/karnmachine.h"
 #include "model/dbg_exception.h"

@@ -557,3 +557,109 @@ TEST_F(DebuggerTeardown, TheDebuggerEndsItsJobBeforeItsBreakpointManager) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, RunningToALineTakesItsOwnBreakpointAwayWhenTheLineDrops) {
+    SourcePosition at10(text, 10, 1);
+    ASSERT_EQ(sim.command("on Continue times 1 drop"), "ok");
+    EXPECT_THROW(thread->runTo(text, &at10), ConnectionEcp);
+    // Nothing of the run is left in the engine's list: the line is free for the user's own.
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    EXPECT_EQ(manager.find(text, &at10), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, TheBreakpointsOfAJobGoWithIt) {
+    int result = -1;
+    SourcePosition at10(text, 10, 1);
+    Breakpoint* b = static_cast<Breakpoint*>(manager.add(result, &at10, text, nullptr, nullptr));
+    ASSERT_NE(b, nullptr);
+    // The program must not stop there while the job ends: only the engine's record stays.
+    machine->removeAllBreakpoints(text);
+    observer.seen.clear();
+    machine->unDebugJob();
+    // Reported deleted while it still stood at its line; none is left naming the job's views.
+    EXPECT_EQ(observer.events(), (std::vector<long>{BreakManager::deleted}));
+    EXPECT_TRUE(Breakpoint::breakList().empty());
+    // Debugged again, the line takes a breakpoint of its own.
+    machine->debugProcess((*jobs)[0].get());
+    job = machine->currentJob();
+    unsigned char existed = 0;
+    job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
+    module = job->findProgram(SimpleName("PAYROLL"))->findModule(SimpleName("PAYMOD"));
+    text = static_cast<View*>(module->locateView(SimpleName("*TEXT")));
+    SourcePosition again(text, 10, 1);
+    EXPECT_NE(manager.add(result, &again, text, nullptr, nullptr), nullptr);
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Breakpoints, ADisabledWatchTheHostKeptIsNotReportedWhenItStops) {
+    int result = -1;
+    SourcePosition at3(text, 3, 1);
+    auto* w = static_cast<Breakpoint*>(manager.addWatch(result, text, &at3, "X", 4, nullptr));
+    ASSERT_NE(w, nullptr);
+    // The host refuses to clear it: disabled in the engine, still set on the host.
+    ASSERT_EQ(sim.command("on ClearWatch times 1 failure"), "ok");
+    EXPECT_THROW(w->disable(), BackendErrorEcp);
+    EXPECT_FALSE(w->abled());
+    ASSERT_EQ(sim.command("on Continue times 1 event watch " + std::to_string(w->watchNumber()) + " 0 1"), "ok");
+    ThreadEvents told;
+    thread->addObserver(&told);
+    thread->continu();
+    thread->removeObserver(&told);
+    // The program runs on past it to its end.
+    EXPECT_EQ(told.seen, (std::vector<long>{Thread::ended}));
+}
+
+}  // namespace
+
+namespace {
+
+// A "Watch_Stop" naming a module of MYLIB/TWOMODS as call datums, with action 1 and one
+// statement, no lines and no stack rows.
+std::string watchStopIn(const char* moduleName, long watchNumber, int statement) {
+    auto field = [](std::string s) {
+        std::string out = "s:";
+        for (size_t i = 0; i < 10; ++i) out += i < s.size() ? std::string(1, s[i]) : "%20";
+        return out;
+    };
+    return "raw Watch_Stop " + field("TWOMODS") + " " + field("MYLIB") + " " + field("*PGM") + " " +
+           field(moduleName) + " i:" + std::to_string(watchNumber) + " i:0 i:1 i:1 i:" +
+           std::to_string(statement) + " i:0 i:0 i:" + std::to_string(statement) + " i:0 i:0 i:0";
+}
+
+TEST_F(Breakpoints, AWatchStopsTheThreadInTheModuleTheHostNames) {
+    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
+        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
+           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+    unsigned char existed = 0;
+    job->debugProgram(nullptr, "TWOMODS", Process::program, existed);
+    Program* two = job->findProgram(SimpleName("TWOMODS"));
+    Module* a = two->findModule(SimpleName("MODA"));
+    Module* b = two->findModule(SimpleName("MODB"));
+    a->registerAllViews();
+    View* aText = static_cast<View*>(a->locateView(SimpleName("*TEXT")));
+    int result = -1;
+    SourcePosition at1(aText, 1, 1);
+    auto* w = static_cast<Breakpoint*>(manager.addWatch(result, aText, &at1, "SHARED", 4, nullptr));
+    ASSERT_NE(w, nullptr);
+    // The storage changes while MODB runs: the thread stands at MODB's statement 3.
+    ASSERT_EQ(sim.command("on Continue times 1 event " + watchStopIn("MODB", w->watchNumber(), 3)), "ok");
+    thread->continu();
+    ASSERT_EQ(thread->state(), Thread::stoppedAtWatch);
+    EXPECT_EQ(thread->stoppedAtWatchNumber(), w->watchNumber());
+    MoxFrame* stop = thread->stoppedAt();
+    EXPECT_EQ(stop->module(), b);
+    EXPECT_EQ(stop->stopPosition().line(0), 3);
+    EXPECT_EQ(two->currentModule(), b);
+}
+
+}  // namespace

@@ -297,3 +297,23 @@ TEST_F(CallStack, WatchStopsAheadOfAReplyShowTheirMessageAndTheReplyStillComplet
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CallStack, AWatchMessageWhileTheProgramStandsDoesNotResumeTheNextRun) {
+    corvel::testkit::ensureApplication();
+    corvel::testkit::TestResponder answers;
+    View* text = module->locateView(SimpleName("*TEXT"));
+    new Breakpoint(text, SourcePosition(text, 6, 1), 5, "TOTAL", 4, "", BreakPointFrequency());
+    ASSERT_EQ(sim.command("on CallStack times 1 call Watch_Stop " + watchStop(5, 2, {4})), "ok");
+    machine->callStack();
+    ASSERT_EQ(answers.shown().size(), 1u);
+    // The next run is one Continue to the step stop it asks for, not a second one past it.
+    const size_t continues = onLines("Continue").size();
+    ASSERT_EQ(sim.command("on Continue times 1 event execution 0010000000 4"), "ok");
+    thread->continu();
+    EXPECT_EQ(onLines("Continue").size(), continues + 1);
+    EXPECT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+}
+
+}  // namespace

@@ -492,7 +492,64 @@ TEST_F(Stops, AnExceptionWhileDebuggingEndsIsResumedAndNotReported) {
     machine->unDebugJob();
     job = nullptr;
     for (const auto& [event, state] : observer.seen) EXPECT_NE(event, Thread::stoppedAtException);
+    // The resuming Continue goes out on the interrupt line, which the host may record after the
+    // service line's last request.
+    for (int i = 0; i < 200 && onLines("Continue").size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(onLines("Continue").size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Stops, AnExceptionOfALaterSessionIsReportedAfterEndingDebugFailedOnTheHost) {
+    firstStop();
+    ASSERT_EQ(sim.command("on EndRemoteDebug times 1 failure"), "ok");
+    EXPECT_THROW(machine->unDebugJob(), BackendErrorEcp);
+    // The job is debugged again over the same connection: an exception of its program stops it.
+    machine->debugProcess((*jobs)[0].get());
+    job = machine->currentJob();
+    unsigned char existed = 0;
+    job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
+    thread = job->moxThread();
+    thread->stepIntoDelayedWait();
+    thread->waitForStop();
+    ASSERT_EQ(thread->state(), Thread::stoppedAtStepCompletion);
+    ASSERT_EQ(sim.command("on Continue times 1 event exception HSM1234 Division by zero"), "ok");
+    thread->continu();
+    EXPECT_EQ(thread->state(), Thread::stoppedAtException);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Stops, AStopNotToReportWhileWaitingRunsTheProgramOn) {
+    // The first step ends at a breakpoint the engine does not know: the program goes on to its end.
+    ASSERT_EQ(sim.command("on QteStep times 1 event execution 0100000000 1"), "ok");
+    thread->stepIntoDelayedWait();
+    thread->waitForStop();
+    EXPECT_EQ(thread->state(), Thread::ended);
+    EXPECT_EQ(onLines("Continue").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Stops, AnExceptionDuringTheLastRequestOfEndingLeavesItsReplyAwaited) {
+    firstStop();
+    // The host refuses to end remote debugging, and the program's exception comes first.
+    ASSERT_EQ(sim.command("on EndRemoteDebug times 1 delay 300 ; failure"), "ok");
+    std::thread host([&] {
+        for (int i = 0; i < 500 && callsOf("EndRemoteDebug").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sim.command("event exception HSM1234 Late");
+    });
+    EXPECT_THROW(machine->unDebugJob(), BackendErrorEcp);
+    host.join();
+    job = nullptr;
 }
 
 }  // namespace
