@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "backend_fixture.h"
+#include "debugged_job.h"
 #include "corvel/test_responder.h"
 #include "model/dbg_exception.h"
 #include "objects/breakpoint.h"
@@ -40,24 +40,11 @@ struct ManagerEvents : Watchable {
     }
 };
 
-class Breakpoints : public bktest::Host {
+class Breakpoints : public bktest::DebuggedJob {
 protected:
     void SetUp() override {
-        std::string lib = vant::testing::homeDir() + "/host/MYLIB";
-        std::filesystem::create_directories(lib);
-        std::ofstream(lib + "/PAYROLL.dbgpgm") << payroll();
-        Host::SetUp();
-        KarnBackend::WaitBounds b = KarnBackend::waitBounds();
-        b.stopMs = 5000;
-        KarnBackend::setWaitBounds(b);
-        machine = connected();
-        jobs = machine->listProcesses();
-        machine->debugProcess((*jobs)[0].get());
-        job = machine->currentJob();
-        unsigned char existed = 0;
-        job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
-        module = job->findProgram(SimpleName("PAYROLL"))->findModule(SimpleName("PAYMOD"));
-        thread = job->moxThread();
+        debugPayroll(payroll());
+        if (HasFatalFailure()) return;
         thread->stepIntoDelayedWait();
         thread->waitForStop();
         text = static_cast<View*>(module->locateView(SimpleName("*TEXT")));
@@ -67,19 +54,7 @@ protected:
     void TearDown() override {
         manager.removeObserver(&observer);
         for (Breakpoint* b : PointerList<Breakpoint>(Breakpoint::breakList())) Breakpoint::remove(b);
-        machine->removeObserver(&events);
-        machine.reset();
-        Host::TearDown();
-    }
-    std::vector<Call> onLines(const std::string& name) {
-        std::vector<Call> out;
-        for (const Call& c : calls())
-            if (c.size() >= 2 && c[1] == name) {
-                Call x{c[0]};
-                x.insert(x.end(), c.begin() + 3, c.end());
-                out.push_back(x);
-            }
-        return out;
+        endJob();
     }
     Breakpoint* add(int& result, long line, const char* condition) {
         SourcePosition at(text, line, 1);
@@ -87,11 +62,6 @@ protected:
     }
     std::string id() const { return "int:" + std::to_string(text->id()); }
 
-    std::unique_ptr<KarnBackend> machine;
-    std::unique_ptr<ProcessList> jobs;
-    JobInDebug* job = nullptr;
-    Module* module = nullptr;
-    MoxThread* thread = nullptr;
     View* text = nullptr;
     BreakpointManager manager;
     ManagerEvents observer;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "backend_fixture.h"
+#include "debugged_job.h"
 #include "corvel/test_responder.h"
 #include "model/dbg_exception.h"
 #include "objects/breakpoint.h"
@@ -61,25 +61,11 @@ const char* const kRows =
     "stack 1 11 1 7 PAYROLL MYLIB PAYMOD 0 main ; 2 12 2 10 PAYROLL MYLIB PAYMOD 1 _Z4calci ;"
     " 3 13 0 0 QTEDBGS QSYS QTEDBGS 0 QteDebugHandler";
 
-class CallStack : public bktest::Host {
+class CallStack : public bktest::DebuggedJob {
 protected:
     void SetUp() override {
-        std::string lib = vant::testing::homeDir() + "/host/MYLIB";
-        std::filesystem::create_directories(lib);
-        std::ofstream(lib + "/PAYROLL.dbgpgm") << kPayroll;
-        std::ofstream(lib + "/NODBG.dbgpgm") << kNoDebug;
-        Host::SetUp();
-        KarnBackend::WaitBounds b = KarnBackend::waitBounds();
-        b.stopMs = 5000;
-        KarnBackend::setWaitBounds(b);
-        machine = connected();
-        jobs = machine->listProcesses();
-        machine->debugProcess((*jobs)[0].get());
-        job = machine->currentJob();
-        unsigned char existed = 0;
-        job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
-        module = job->findProgram(SimpleName("PAYROLL"))->findModule(SimpleName("PAYMOD"));
-        thread = job->moxThread();
+        debugPayroll(kPayroll, {{"NODBG", kNoDebug}});
+        if (HasFatalFailure()) return;
         stack = thread->getStack();
         // The first step stops at statement 1; the next run stops in calc.
         thread->stepIntoDelayedWait();
@@ -91,19 +77,7 @@ protected:
     }
     void TearDown() override {
         for (Breakpoint* b : PointerList<Breakpoint>(Breakpoint::breakList())) Breakpoint::remove(b);
-        machine->removeObserver(&events);
-        machine.reset();
-        Host::TearDown();
-    }
-    std::vector<Call> onLines(const std::string& name) {
-        std::vector<Call> out;
-        for (const Call& c : calls())
-            if (c.size() >= 2 && c[1] == name) {
-                Call x{c[0]};
-                x.insert(x.end(), c.begin() + 3, c.end());
-                out.push_back(x);
-            }
-        return out;
+        endJob();
     }
     MoxStackFrame* frame(size_t index) { return stack->frames()->at(index).get(); }
     std::vector<unsigned long> levels() {
@@ -116,11 +90,6 @@ protected:
         return t ? t : "(none)";
     }
 
-    std::unique_ptr<KarnBackend> machine;
-    std::unique_ptr<ProcessList> jobs;
-    JobInDebug* job = nullptr;
-    Module* module = nullptr;
-    MoxThread* thread = nullptr;
     MoxStack* stack = nullptr;
 };
 

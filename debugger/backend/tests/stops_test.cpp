@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "backend_fixture.h"
+#include "debugged_job.h"
 #include "model/dbg_exception.h"
 #include "objects/jobindebug.h"
 #include "objects/module.h"
@@ -76,46 +76,19 @@ struct ThreadEvents : Watchable {
     }
 };
 
-class Stops : public bktest::Host {
+class Stops : public bktest::DebuggedJob {
 protected:
     void SetUp() override {
-        std::string lib = vant::testing::homeDir() + "/host/MYLIB";
-        std::filesystem::create_directories(lib);
-        std::ofstream(lib + "/PAYROLL.dbgpgm") << kPayroll;
-        Host::SetUp();
-        KarnBackend::WaitBounds b = KarnBackend::waitBounds();
-        b.stopMs = 5000;
-        KarnBackend::setWaitBounds(b);
-        machine = connected();
-        jobs = machine->listProcesses();
-        machine->debugProcess((*jobs)[0].get());
-        job = machine->currentJob();
-        unsigned char existed = 0;
-        job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
-        program = job->findProgram(SimpleName("PAYROLL"));
-        module = program->findModule(SimpleName("PAYMOD"));
-        thread = job->moxThread();
+        debugPayroll(kPayroll);
+        if (HasFatalFailure()) return;
         observer.thread = thread;
         thread->addObserver(&observer);
     }
     void TearDown() override {
         if (job) thread->removeObserver(&observer);
-        machine->removeObserver(&events);
-        machine.reset();
-        Host::TearDown();
+        endJob();
     }
     View* view(const char* type) { return module->locateView(SimpleName(type)); }
-    // The calls of the procedure with the line each came on first.
-    std::vector<Call> onLines(const std::string& name) {
-        std::vector<Call> out;
-        for (const Call& c : calls())
-            if (c.size() >= 2 && c[1] == name) {
-                Call x{c[0]};
-                x.insert(x.end(), c.begin() + 3, c.end());
-                out.push_back(x);
-            }
-        return out;
-    }
     // Stops at statement 1 with the first step.
     void firstStop() {
         thread->stepIntoDelayedWait();
@@ -123,12 +96,6 @@ protected:
     }
     std::string id(const char* type) { return "int:" + std::to_string(view(type)->id()); }
 
-    std::unique_ptr<KarnBackend> machine;
-    std::unique_ptr<ProcessList> jobs;
-    JobInDebug* job = nullptr;
-    Program* program = nullptr;
-    Module* module = nullptr;
-    MoxThread* thread = nullptr;
     ThreadEvents observer;
 };
 
