@@ -2,6 +2,7 @@
 // A job in debug on the simulated host with MYLIB/PAYROLL, made from the fixture text a test
 // gives, prepared as its main program; the calls of a procedure with the line each came on.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,9 +20,11 @@ namespace bktest {
 class DebuggedJob : public Host {
 protected:
     // Writes PAYROLL (and any other programs of MYLIB, name and text), starts the host and
-    // prepares PAYROLL in the first job; stops are waited for 5 s at most.
+    // prepares PAYROLL in the first job; stops are waited for 5 s at most. `connectedHook` runs
+    // once the back end is connected, before the job is debugged.
     void debugPayroll(const std::string& payroll,
-                      const std::vector<std::pair<std::string, std::string>>& others = {}) {
+                      const std::vector<std::pair<std::string, std::string>>& others = {},
+                      const std::function<void()>& connectedHook = {}) {
         const std::string lib = vant::testing::homeDir() + "/host/MYLIB";
         std::filesystem::create_directories(lib);
         std::ofstream(lib + "/PAYROLL.dbgpgm") << payroll;
@@ -32,6 +35,7 @@ protected:
         b.stopMs = 5000;
         KarnBackend::setWaitBounds(b);
         machine = connected();
+        if (connectedHook) connectedHook();
         jobs = machine->listProcesses();
         machine->debugProcess((*jobs)[0].get());
         job = machine->currentJob();

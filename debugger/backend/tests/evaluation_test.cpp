@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "backend/moxdebugger.h"
-#include "backend_fixture.h"
+#include "debugged_job.h"
 #include "model/dbg_exception.h"
 #include "objects/jobindebug.h"
 #include "objects/module.h"
@@ -48,34 +48,17 @@ struct Completions : Watchable {
     }
 };
 
-class Evaluation : public bktest::Host {
+class Evaluation : public bktest::DebuggedJob {
 protected:
     void SetUp() override {
-        std::string lib = vant::testing::homeDir() + "/host/MYLIB";
-        std::filesystem::create_directories(lib);
-        std::ofstream(lib + "/PAYROLL.dbgpgm", std::ios::binary) << kPayroll;
-        Host::SetUp();
-        KarnBackend::WaitBounds b = KarnBackend::waitBounds();
-        b.stopMs = 5000;
-        KarnBackend::setWaitBounds(b);
-        machine = connected();
-        debugger.addMachine(machine.get());
-        jobs = machine->listProcesses();
-        machine->debugProcess((*jobs)[0].get());
-        job = machine->currentJob();
-        unsigned char existed = 0;
-        job->debugProgram(nullptr, "PAYROLL", Process::mainProgram, existed);
-        program = job->findProgram(SimpleName("PAYROLL"));
-        module = program->findModule(SimpleName("PAYMOD"));
-        thread = job->moxThread();
+        debugPayroll(kPayroll, {}, [this] { debugger.addMachine(machine.get()); });
+        if (HasFatalFailure()) return;
         text = module->locateView(SimpleName("*TEXT"));
     }
     void TearDown() override {
         evaluators.clear();
         debugger.removeMachine("");
-        machine->removeObserver(&events);
-        machine.reset();
-        Host::TearDown();
+        endJob();
     }
     // Stops at statement 1.
     void firstStop() {
@@ -100,12 +83,6 @@ protected:
     std::string id(const View* v) const { return "int:" + std::to_string(v->id()); }
 
     MoxDebugger debugger{nullptr, "test", "1"};
-    std::unique_ptr<KarnBackend> machine;
-    std::unique_ptr<ProcessList> jobs;
-    JobInDebug* job = nullptr;
-    Program* program = nullptr;
-    Module* module = nullptr;
-    MoxThread* thread = nullptr;
     View* text = nullptr;
     // Representation numbers 100 + data type.
     const long reps[10] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109};
