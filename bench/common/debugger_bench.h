@@ -1,9 +1,8 @@
 #pragma once
 // What every benchmark of the debugger's host back end does first: a private home for the logon
-// cache and the simulator's host, and the logon cache seeded for the loopback host; and the
-// timing helpers they print with. The including program defines DBGSIGNOFF_PROGRAM.
-#include <poll.h>
-#include <spawn.h>
+// cache and the simulator's host, and the logon cache seeded for the loopback host (the tests'
+// keeper); and the timing helpers they print with. The including program defines
+// DBGSIGNOFF_PROGRAM.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +10,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "../../debugger/tests/support/logon_cache_keeper.h"
 
 namespace bench::dbg {
 using Clock = std::chrono::steady_clock;
@@ -50,31 +50,11 @@ inline std::string privateHome() {
     return dir;
 }
 
-// The logon cache, seeded with user "bench" for 127.0.0.1; its process id, or -1.
-inline pid_t startCache() {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return -1;
-    std::vector<std::string> words{DBGSIGNOFF_PROGRAM, "STRSHRDMEMPROC", "-seed", "127.0.0.1", "bench"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, DBGSIGNOFF_PROGRAM, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(in[0]);
-    ::close(out[1]);
-    (void)!::write(in[1], "bench\n", 6);
-    ::close(in[1]);
-    pollfd p{out[0], POLLIN, 0};
-    char buf[64];
-    if (::poll(&p, 1, 5000) != 1 || ::read(out[0], buf, sizeof buf) <= 0) pid = -1;
-    ::close(out[0]);
-    return pid;
+// The logon cache, seeded with user "bench" for 127.0.0.1 and ended with the object; none when
+// it did not start.
+inline std::unique_ptr<dbgtest::LogonCacheKeeper> startCache() {
+    auto keeper = std::make_unique<dbgtest::LogonCacheKeeper>(DBGSIGNOFF_PROGRAM, "127.0.0.1", "bench", "bench");
+    if (!keeper->ready()) keeper.reset();
+    return keeper;
 }
 }  // namespace bench::dbg

@@ -74,11 +74,11 @@ int main() {
     const int n = 1000;
     std::string home = privateHome();
     if (home.empty()) return 1;
-    pid_t cache = startCache();
+    auto cache = startCache();
     int rc = 0;
     {
         hostsim::Process sim(HOSTSIM_PROGRAM, {"-hostdir", home + "/data"});
-        if (sim.port() <= 0 || cache <= 0) {
+        if (sim.port() <= 0 || !cache) {
             std::fprintf(stderr, "debugger_backend_bench: the simulator or the cache did not start\n");
             rc = 1;
         } else {
@@ -119,10 +119,7 @@ int main() {
             }
         }
     }
-    if (cache > 0) {
-        ::kill(cache, SIGTERM);
-        ::waitpid(cache, nullptr, 0);
-    }
+    cache.reset();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return rc;

@@ -228,10 +228,10 @@ void onSmallStack(std::function<void()> f) {
 int main() {
     std::string home = privateHome();
     if (home.empty()) return 1;
-    pid_t cache = startCache();
+    auto cache = startCache();
     int rc = 0;
     try {
-        if (cache <= 0) throw std::runtime_error("the logon cache did not start");
+        if (!cache) throw std::runtime_error("the logon cache did not start");
         EvalResult r = evaluateAtAStop(home);
         std::printf("%d evaluators: %zu EvaluateExpr request(s) (goal 1), %8.2f ms; one request each: %8.2f ms; ratio %5.2f\n",
                     kEvaluators, r.requests, r.together, r.apart, r.together / r.apart);
@@ -263,10 +263,7 @@ int main() {
                     s.name, nodes, host, base, host / base);
         if (nodes != s.reply.nodes.size()) rc = 1;
     }
-    if (cache > 0) {
-        ::kill(cache, SIGTERM);
-        ::waitpid(cache, nullptr, 0);
-    }
+    cache.reset();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return rc;

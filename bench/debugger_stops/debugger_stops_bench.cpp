@@ -87,11 +87,11 @@ int main() {
     if (home.empty()) return 1;
     std::filesystem::create_directories(home + "/data/MYLIB");
     std::ofstream(home + "/data/MYLIB/PAYROLL.dbgpgm") << kPayroll;
-    pid_t cache = startCache();
+    auto cache = startCache();
     int rc = 0;
     {
         hostsim::Process sim(HOSTSIM_PROGRAM, {"-hostdir", home + "/data"});
-        if (sim.port() <= 0 || cache <= 0) {
+        if (sim.port() <= 0 || !cache) {
             std::fprintf(stderr, "debugger_stops_bench: the simulator or the cache did not start\n");
             rc = 1;
         } else {
@@ -145,10 +145,7 @@ int main() {
             }
         }
     }
-    if (cache > 0) {
-        ::kill(cache, SIGTERM);
-        ::waitpid(cache, nullptr, 0);
-    }
+    cache.reset();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return rc;
