@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_bench.h"
+
 extern char** environ;
 namespace fs = std::filesystem;
 
@@ -156,12 +158,7 @@ std::vector<std::string> split(const std::string& s) {
   return out;
 }
 
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
+using bench::loadAverage;
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "../common/program_bench.h"
+
 extern char** environ;
 namespace fs = std::filesystem;
 
@@ -32,10 +34,8 @@ const char* kMarker = ".complete-v1";
 
 using Pairs = std::set<std::pair<std::string, long>>;
 
-struct Run {
-  double wall = 0, sys = 0;
-  std::string out;
-};
+using Run = bench::ProgramRun;
+using bench::loadAverage;
 
 // Copies the regular text files under `from` to `to`, leaving out links, hidden entries, build
 // directories and files with a NUL byte (which ripgrep takes as binary and skips).
@@ -83,40 +83,8 @@ std::string buildTree() {
   return root;
 }
 
-// Runs a program with its output to a pipe read to the end: wall and system seconds.
-Run runOnce(const std::vector<std::string>& argv) {
-  Run r;
-  int fds[2];
-  if (::pipe(fds) != 0) std::exit(1);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", args[0]);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(fds[1]);
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    r.out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  int st = 0;
-  rusage ru {};
-  ::wait4(pid, &st, 0, &ru);
-  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.sys = static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) / 1e6;
-  return r;
-}
+
+Run runOnce(const std::vector<std::string>& argv) { return bench::runToPipe(argv); }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -157,12 +125,6 @@ bool have(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
 }  // namespace
 
 int main(int argc, char** argv) {

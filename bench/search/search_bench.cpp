@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "../common/program_bench.h"
+
 extern char** environ;
 namespace fs = std::filesystem;
 
@@ -72,34 +74,9 @@ void buildTree(const std::string& root) {
 // Runs a program with its output to a pipe that is read to the end; the seconds it took and
 // what it wrote.
 double runOnce(const std::vector<std::string>& argv, std::string& out) {
-  int fds[2];
-  if (::pipe(fds) != 0) std::exit(1);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", args[0]);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(fds[1]);
-  out.clear();
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bench::ProgramRun r = bench::runToPipe(argv);
+  out = std::move(r.out);
+  return r.wall;
 }
 
 double best(const std::vector<std::string>& argv, std::string& out) {
