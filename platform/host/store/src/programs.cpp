@@ -404,19 +404,21 @@ std::optional<std::int32_t> fault(std::string_view server, std::string_view targ
   return std::nullopt;
 }
 
-bool setStatusFault(std::string_view server, std::string_view program, unsigned request,
-                    unsigned status, std::string_view messageId) {
-  if (!loadServer(server) || !validName(upper(program)) || status > 65535 || messageId.size() != 7 ||
-      !validName(upper(messageId)))
-    return false;
+namespace {
+// Fault rules are lines "PGM:REQUEST kind value [more]" in the server's fault file.
+bool addFaultRule(std::string_view server, std::string_view program, unsigned request,
+                  const std::string& rule) {
   std::string text = readWholeFile(faultPath(server)).value_or("");
-  text += upper(program) + ":" + std::to_string(request) + " status " + std::to_string(status) +
-          " " + upper(messageId) + "\n";
+  text += upper(program) + ":" + std::to_string(request) + " " + rule + "\n";
   return platform::system::replaceFile(faultPath(server), text);
 }
 
-std::optional<unsigned> statusFault(std::string_view server, std::string_view program,
-                                    unsigned request, std::string* messageId) {
+// The first rule of the kind for the program and request with a value of 0 to 65535 (and, when
+// `bare`, nothing after it): the value and the words after it.
+std::optional<std::pair<unsigned, std::string>> findFaultRule(std::string_view server,
+                                                              std::string_view program,
+                                                              unsigned request, const char* kind,
+                                                              bool bare = false) {
   if (!validServerName(server)) return std::nullopt;
   auto text = readWholeFile(faultPath(server));
   if (!text) return std::nullopt;
@@ -425,41 +427,47 @@ std::optional<unsigned> statusFault(std::string_view server, std::string_view pr
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string t, word;
-    long status = -1;
-    if (words >> t >> word >> status && t == want && word == "status" && status >= 0 && status <= 65535) {
-      std::string id;
-      words >> id;
-      if (messageId) *messageId = id.size() == 7 ? id : "CPF9899";
-      return static_cast<unsigned>(status);
+    long value = -1;
+    if (words >> t >> word >> value && t == want && word == kind && value >= 0 && value <= 65535) {
+      std::string rest, w;
+      while (words >> w) rest += (rest.empty() ? "" : " ") + w;
+      if (bare && !rest.empty()) continue;
+      return std::make_pair(static_cast<unsigned>(value), rest);
     }
   }
   return std::nullopt;
+}
+}  // namespace
+
+bool setStatusFault(std::string_view server, std::string_view program, unsigned request,
+                    unsigned status, std::string_view messageId) {
+  if (!loadServer(server) || !validName(upper(program)) || status > 65535 || messageId.size() != 7 ||
+      !validName(upper(messageId)))
+    return false;
+  return addFaultRule(server, program, request, "status " + std::to_string(status) + " " + upper(messageId));
+}
+
+std::optional<unsigned> statusFault(std::string_view server, std::string_view program,
+                                    unsigned request, std::string* messageId) {
+  auto rule = findFaultRule(server, program, request, "status");
+  if (!rule) return std::nullopt;
+  const std::string id = rule->second.substr(0, rule->second.find(' '));
+  if (messageId) *messageId = id.size() == 7 ? id : "CPF9899";
+  return rule->first;
 }
 
 bool setEntriesFault(std::string_view server, std::string_view program, unsigned request,
                      unsigned entries) {
   if (!loadServer(server) || !validName(upper(program)) || entries > 65535) return false;
-  std::string text = readWholeFile(faultPath(server)).value_or("");
-  text += upper(program) + ":" + std::to_string(request) + " entries " + std::to_string(entries) + "\n";
-  return platform::system::replaceFile(faultPath(server), text);
+  return addFaultRule(server, program, request, "entries " + std::to_string(entries));
 }
 
 std::optional<unsigned> entriesFault(std::string_view server, std::string_view program,
                                      unsigned request) {
-  if (!validServerName(server)) return std::nullopt;
-  auto text = readWholeFile(faultPath(server));
-  if (!text) return std::nullopt;
-  std::istringstream in(*text);
-  std::string line, want = upper(program) + ":" + std::to_string(request);
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string t, word, more;
-    long entries = -1;
-    if (words >> t >> word >> entries && !(words >> more) && t == want && word == "entries" &&
-        entries >= 0 && entries <= 65535)
-      return static_cast<unsigned>(entries);
-  }
-  return std::nullopt;
+  // A rule with words after its number is no rule.
+  auto rule = findFaultRule(server, program, request, "entries", true);
+  if (!rule) return std::nullopt;
+  return rule->first;
 }
 
 }  // namespace platform::host
