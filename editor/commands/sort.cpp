@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <string>
@@ -83,17 +84,30 @@ void sortOnThreads(std::vector<T>& v, Less less) {
   }
   std::vector<size_t> bounds;
   for (unsigned t = 0; t <= threads; ++t) bounds.push_back(n * t / threads);
-  auto sortPiece = [&](unsigned t) { std::sort(v.begin() + bounds[t], v.begin() + bounds[t + 1], less); };
+  // A piece that fails (no memory for a comparison's key) hands its exception to the caller
+  // once every thread has ended: a thread left running or an exception leaving one ends the
+  // program.
+  std::vector<std::exception_ptr> failed(threads);
+  auto sortPiece = [&](unsigned t) {
+    try {
+      std::sort(v.begin() + bounds[t], v.begin() + bounds[t + 1], less);
+    } catch (...) {
+      failed[t] = std::current_exception();
+    }
+  };
   std::vector<std::thread> workers;
+  workers.reserve(threads - 1);
   unsigned started = 0;  // pieces 1 to started have a thread
   try {
     for (unsigned t = 1; t < threads; ++t, ++started) workers.emplace_back(sortPiece, t);
-  } catch (const std::system_error&) {
-    // No more threads to be had: the other pieces are sorted here.
+  } catch (const std::exception&) {
+    // No more threads (or no memory for one) to be had: the other pieces are sorted here.
   }
   sortPiece(0);
   for (unsigned t = started + 1; t < threads; ++t) sortPiece(t);
   for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& f : failed)
+    if (f) std::rethrow_exception(f);
   for (size_t width = 1; width < threads; width *= 2)
     for (size_t t = 0; t + width < threads; t += 2 * width)
       std::inplace_merge(v.begin() + bounds[t], v.begin() + bounds[t + width],
