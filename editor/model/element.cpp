@@ -53,12 +53,57 @@ void setAllVisible(Document* d, bool on) {
   allVisibleCount.store(list.size(), std::memory_order_relaxed);
 }
 
+// The view of each document whose visible count is kept without a walk: the filters it was
+// counted under, and the elements inserted since whose visibility is not known yet (they are
+// looked at when the count is next asked for, once a parser has given them their classes).
+// Under sideLock.
+struct KeptCount {
+  DocView* view;
+  uint32_t include, exclude;
+  uint16_t flags;
+  Element* current;
+  std::vector<Element*> inserted;
+};
+constexpr uint16_t kVisibilityFlags = VIEW_SHOWS | VIEW_MARKS | VIEW_SHOWCURRENT;
+constexpr size_t kMostInserted = 64;  // more at once (a block, a paste) is counted again
+std::unordered_map<Document*, KeptCount>& keptCounts() {
+  static auto* counts = new std::unordered_map<Document*, KeptCount>;
+  return *counts;
+}
+KeptCount snapshot(DocView* v) {
+  const uint16_t flags = v->viewFlags & kVisibilityFlags;
+  return {v, v->includeMask, v->excludeMask, flags,
+          (flags & VIEW_SHOWCURRENT) ? v->currentElement : nullptr, {}};
+}
+bool sameFilters(const KeptCount& k, DocView* v) {
+  const KeptCount now = snapshot(v);
+  return k.view == v && k.include == now.include && k.exclude == now.exclude &&
+         k.flags == now.flags && k.current == now.current;
+}
+// A view whose count an insertion or a deletion can follow: it shows every class and neither
+// marks nor the current element decide what it shows, and its last count found every element
+// visible (its visible numbers are then the element numbers). Under sideLock.
+KeptCount* followable(Document* d) {
+  DocView* v = d->views;
+  while (v && !(v->displayFlags & 0x04)) v = v->next;
+  if (!v || v->includeMask != 0xFFFFFFFFu || v->excludeMask != 0 ||
+      (v->viewFlags & (VIEW_MARKS | VIEW_SHOWCURRENT)))
+    return nullptr;
+  auto& list = allVisible();
+  if (std::find(list.begin(), list.end(), d) == list.end()) return nullptr;
+  auto it = keptCounts().find(d);
+  if (it == keptCounts().end() || !sameFilters(it->second, v)) return nullptr;
+  return &it->second;
+}
+
 // The pool's blocks and free lists, for every document.
 std::mutex poolLock;
 }  // namespace
 
 void lexvisiblenumbersgone(Document* d) {
   if (allVisibleCount.load(std::memory_order_relaxed)) setAllVisible(d, false);
+  std::lock_guard<std::mutex> guard(sideLock);
+  keptCounts().erase(d);
 }
 
 ElementCold* lexelementcold(Element* e) {
@@ -319,6 +364,42 @@ void lexnumberstale(Document* d) {
   for (DocView* v = d->views; v; v = v->next) v->displayFlags &= ~0x04;
 }
 
+// An element was linked in: a view whose count can follow looks at it when the count is next
+// asked for; every other count is taken again.
+static void visibleinserted(Document* d, Element* e) {
+  {
+    std::lock_guard<std::mutex> guard(sideLock);
+    KeptCount* k = followable(d);
+    if (k && !(e->flags & ELEM_TOP) && k->inserted.size() < kMostInserted) {
+      k->inserted.push_back(e);
+      d->docOptions2 &= ~DOC2_NUMBERED;
+      d->docOptions3 &= ~DOC3_TEXTNUMBERED;
+      return;
+    }
+  }
+  lexnumberstale(d);
+}
+
+// An element was unlinked. In a view whose count can follow, it was counted as visible unless
+// it came in since the count.
+static void visibledeleted(Document* d, Element* e) {
+  {
+    std::lock_guard<std::mutex> guard(sideLock);
+    KeptCount* k = followable(d);
+    if (k && !(e->flags & ELEM_TOP)) {
+      auto it = std::find(k->inserted.begin(), k->inserted.end(), e);
+      if (it != k->inserted.end())
+        k->inserted.erase(it);
+      else
+        k->view->visibleCount--;
+      d->docOptions2 &= ~DOC2_NUMBERED;
+      d->docOptions3 &= ~DOC3_TEXTNUMBERED;
+      return;
+    }
+  }
+  lexnumberstale(d);
+}
+
 int lexstartcolumn(Document* d, Element* e) {
   return (d->textMode == 1 && e && e->text.length && e->text.data[0] == 0x1E) ? 2 : 1;
 }
@@ -462,7 +543,7 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
       d->docOptions &= ~DOC_NOELEMENTS;
     }
   }
-  lexnumberstale(d);
+  visibleinserted(d, e);
   if (d->undoStore && !noUndo) undorecordinsert(view, e);
 
   int rc = 0;
@@ -823,7 +904,7 @@ extern "C" int qlEleScrap(DocView* view, Element* element, int undoReplay) {
     lextrig("DEL", view, current);
 
   lexraise(view, REFRESH_VIEW);
-  lexnumberstale(d);
+  visibledeleted(d, gone);
   if (current && d->undoStore && !undoReplay)
     undorecordcursor(view, current, lexstartcolumn(d, current));
   return result;
@@ -885,6 +966,21 @@ extern "C" void number_text_elements(Document* d) {
 
 extern "C" void number_visible_elements(DocView* view) {
   Document* d = view->document;
+  if (view->displayFlags & 0x04) {
+    // A count kept across insertions holds while the filters are those it was taken under and
+    // every element inserted since is visible.
+    std::lock_guard<std::mutex> guard(sideLock);
+    auto it = keptCounts().find(d);
+    bool holds = it != keptCounts().end() && sameFilters(it->second, view);
+    if (holds) {
+      KeptCount& k = it->second;
+      for (Element* e : k.inserted)
+        if (!isvisible(view, e)) holds = false;
+      if (holds) view->visibleCount += static_cast<int32_t>(k.inserted.size());
+      k.inserted.clear();
+    }
+    if (!holds) view->displayFlags &= ~0x04;
+  }
   if (!(view->displayFlags & 0x04)) {
     // Mostly every element is visible: the visible numbers are then the element numbers and
     // need not be written into each element.
@@ -900,6 +996,8 @@ extern "C" void number_visible_elements(DocView* view) {
     }
     view->visibleCount = n;
     view->displayFlags |= 0x04;
+    std::lock_guard<std::mutex> guard(sideLock);
+    keptCounts()[d] = snapshot(view);
   }
   for (DocView* v = d->views; v; v = v->next)
     if (v != view) v->displayFlags &= ~0x04;

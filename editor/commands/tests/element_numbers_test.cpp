@@ -1,8 +1,10 @@
 // Element numbers after edits of every kind: random inserts, deletes, splits, joins, deleted
 // ranges, show lines set and cleared, UNDO and redo, each checked against a plain count of the
-// list; text numbers (which show lines do not count) the same way.
+// list; text numbers (which show lines do not count) the same way; the visible count and visible
+// numbers of views with and without filters against a plain count of what each view shows.
 #include "state_fixture.h"
 
+#include <functional>
 #include <random>
 
 using statetest::StateTest;
@@ -202,3 +204,134 @@ TEST_F(ElementNumbersTest, AnElementOutsideTheDocumentKeepsItsLastNumber) {
 }
 
 }  // namespace
+
+// A view's visible count and visible numbers, kept across edits, against a plain count of the
+// elements it shows; for views that show everything, for filtered views, for a second view of
+// the document and for a view that shows the current element whatever its class.
+TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
+  constexpr uint32_t kOther = 0x40000000u;  // a class the filtered views hide
+  auto check = [](DocView* view, const std::string& step) {
+    number_visible_elements(view);
+    int n = 0;
+    for (Element* e = view->document->top->next; e; e = e->next)
+      if (isvisible(view, e)) {
+        ++n;
+        ASSERT_EQ(e->visibleNumber, n) << step;
+      }
+    ASSERT_EQ(view->visibleCount, n) << step;
+  };
+  struct Setup {
+    const char* name;
+    uint32_t include, exclude;
+    uint16_t flags;                  // SHOWS, SHOWCURRENT
+    bool second;                     // a second, filtered view counts now and then
+    bool kept;                       // a single insertion keeps the count
+  };
+  const Setup setups[] = {
+      {"everything shown", 0xFFFFFFFFu, 0, 0, false, true},
+      {"everything shown, shows too", 0xFFFFFFFFu, 0, VIEW_SHOWS, false, true},
+      {"filtered by include", 0x80000000u, 0, 0, false, false},
+      {"filtered by exclude", 0xFFFFFFFFu, kOther, 0, false, false},
+      {"second view filtered", 0xFFFFFFFFu, 0, 0, true, true},
+      {"current element shown", 0x80000000u, 0, VIEW_SHOWCURRENT, false, false},
+  };
+  for (const Setup& s : setups) {
+    SCOPED_TRACE(s.name);
+    std::vector<std::string> start;
+    for (int i = 1; i <= 12; ++i) start.push_back("line " + std::to_string(i));
+    doc(start);
+    v->includeMask = s.include;
+    v->excludeMask = s.exclude;
+    v->viewFlags = static_cast<uint16_t>((v->viewFlags & ~(VIEW_SHOWS | VIEW_SHOWCURRENT | VIEW_MARKS)) | s.flags);
+    DocView* w = nullptr;
+    if (s.second) {
+      ASSERT_EQ(initview(d, v, "second", 0, nullptr, 0), 1);
+      w = d->views == v ? v->next : d->views;
+      w->includeMask = 0x80000000u;
+      w->excludeMask = 0;
+    }
+    el(3)->classMask = kOther;
+    ASSERT_EQ(run(v, "CHECK"), 0);
+    check(v, "start");
+
+    // A line inserted, given its class or show kind only after the insertion (as a parser or
+    // the message code does).
+    auto insert = [&](int after, uint32_t cls, uint8_t show) {
+      ASSERT_EQ(lexinsert("new", v, el(after)), 0);
+      Element* e = el(after + 1);
+      e->classMask = cls;
+      e->flags2 = static_cast<uint8_t>(e->flags2 | show);
+    };
+    const struct {
+      const char* name;
+      std::function<void()> edit;
+    } steps[] = {
+        {"insert shown", [&] { insert(4, 0x80000000u, 0); }},
+        {"insert of another class", [&] { insert(1, kOther, 0); }},
+        {"insert of a message line", [&] { insert(6, 0x80000000u, ELEM2_SHOWMSG); }},
+        {"insert at the front", [&] { ASSERT_EQ(lexinsert("front", v, d->top), 0); }},
+        {"insert at the end", [&] { ASSERT_EQ(lexinsert("end", v, d->bottom), 0); }},
+        {"delete shown", [&] { ASSERT_GE(lexscra(v, el(2), 0), 0); }},
+        {"delete of another class", [&] {
+           for (int i = 1; i <= d->elementCount; ++i)
+             if (el(i)->classMask == kOther) { ASSERT_GE(lexscra(v, el(i), 0), 0); break; }
+         }},
+        {"delete the current element", [&] {
+           v->currentElement = el(5);
+           ASSERT_GE(lexscra(v, el(5), 0), 0);
+         }},
+        {"insert then delete before a count", [&] {
+           insert(3, kOther, 0);
+           insert(3, 0x80000000u, 0);
+           ASSERT_GE(lexscra(v, el(4), 0), 0);
+           ASSERT_GE(lexscra(v, el(7), 0), 0);
+         }},
+        {"many inserts", [&] {
+           for (int k = 0; k < 100; ++k) insert(2, k % 7 ? 0x80000000u : kOther, 0);
+         }},
+        {"block copy", [&] {
+           mark("ELEMENT", 2, 1, 5, 1);
+           at(8, 1);
+           ASSERT_EQ(run(v, "BLOCK COPY"), 0);
+         }},
+        {"block delete", [&] {
+           mark("ELEMENT", 3, 1, 9, 1);
+           ASSERT_EQ(run(v, "BLOCK DELETE"), 0);
+         }},
+        {"undo", [&] {
+           ASSERT_EQ(run(v, "CHECK"), 0);
+           insert(2, kOther, 0);
+           ASSERT_GE(lexscra(v, el(6), 0), 0);
+           ASSERT_EQ(run(v, "CHECK"), 0);
+           ASSERT_EQ(run(v, "UNDO"), 0);
+         }},
+        {"undo a block delete", [&] { ASSERT_EQ(run(v, "UNDO 3"), 0); }},
+        {"redo", [&] { ASSERT_EQ(run(v, "UNDO -2"), 0); }},
+        {"filter changed", [&] {
+           v->includeMask = v->includeMask == 0xFFFFFFFFu ? 0x80000000u : 0xFFFFFFFFu;
+         }},
+        {"insert after the filter change", [&] { insert(2, kOther, 0); }},
+        {"shows switched", [&] { v->viewFlags ^= VIEW_SHOWS; }},
+        {"current element moved", [&] { v->currentElement = el(1); }},
+    };
+    for (const auto& step : steps) {
+      step.edit();
+      if (::testing::Test::HasFatalFailure()) return;
+      check(v, step.name);
+      if (w && std::string(step.name).rfind("delete", 0) == 0) {
+        check(w, std::string(step.name) + ", second view");
+        check(v, std::string(step.name) + ", first view again");
+      }
+    }
+    if (s.kept) {
+      // One insertion in a view that shows everything leaves the count to be followed.
+      v->includeMask = 0xFFFFFFFFu;
+      v->excludeMask = 0;
+      v->viewFlags = static_cast<uint16_t>((v->viewFlags & ~VIEW_SHOWCURRENT) | VIEW_SHOWS);
+      check(v, "before one more");
+      ASSERT_EQ(lexinsert("kept", v, el(1)), 0);
+      EXPECT_TRUE(v->displayFlags & 0x04);
+      check(v, "one more");
+    }
+  }
+}
