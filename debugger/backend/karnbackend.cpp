@@ -1454,6 +1454,24 @@ void readEvent(const char* event, Read&& read) {
     }
 }
 
+// A stop record, zeroed and held before it is read: a reader that refuses the record leaves it
+// filled in part.
+template <class Record>
+std::unique_ptr<Record, void (*)(void*)> heldRecord() {
+    std::unique_ptr<Record, void (*)(void*)> hold(static_cast<Record*>(std::calloc(1, sizeof(Record))), std::free);
+    if (!hold) throw std::bad_alloc();
+    return hold;
+}
+
+// The statement, text line and listing line that follow a stop record.
+struct StopLines {
+    std::int32_t statement = 0, textLine = 0, listingLine = 0;
+    void read(sker* line) {
+        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
+                               netint_create_by_addr(&listingLine), nullptr);
+    }
+};
+
 unsigned char reasonOf(const char* flags) {
     if (flags[2] == '1') return KarnMachine::stopStepCompleted;
     if (flags[1] == '1') return KarnMachine::stopBreakpoint;
@@ -1497,22 +1515,18 @@ void KarnBackend::handleProgramStop(const char* names, unsigned char reason, con
 
 int KarnBackend::executionStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    // Held before it is read: a reader that refuses the record leaves it filled in part.
-    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(
-        static_cast<PROGRAM_STOP_HANDLER_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_T))), std::free);
+    auto hold = heldRecord<PROGRAM_STOP_HANDLER_T>();
     PROGRAM_STOP_HANDLER_T* record = hold.get();
-    if (!record) throw std::bad_alloc();
-    std::int32_t statement = 0, textLine = 0, listingLine = 0;
+    StopLines stopLines;
     HeldStack entries;
     readEvent("Execution_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
-        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
-                               netint_create_by_addr(&listingLine), nullptr);
+        stopLines.read(line);
         readStackEntries(line, entries.rows);
     });
     const std::int32_t kept = b->xexpectedKind;
     b->handleProgramStop(record->ProgramName, reasonOf(record->StopReason), record->LineNumbers,
-                         record->NumberOfEntries, statement, textLine, listingLine, entries.rows, 0);
+                         record->NumberOfEntries, stopLines.statement, stopLines.textLine, stopLines.listingLine, entries.rows, 0);
     b->xexpectedKind = kept;
     b->xreceivedKind = kindExecutionStop;
     return 0;
@@ -1520,17 +1534,13 @@ int KarnBackend::executionStop(void* backend, sker* line) {
 
 int KarnBackend::watchStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    // Held before it is read: a reader that refuses the record leaves it filled in part.
-    std::unique_ptr<PROGRAM_STOP_HANDLER_FOR_WATCH_T, void (*)(void*)> hold(
-        static_cast<PROGRAM_STOP_HANDLER_FOR_WATCH_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_FOR_WATCH_T))), std::free);
+    auto hold = heldRecord<PROGRAM_STOP_HANDLER_FOR_WATCH_T>();
     PROGRAM_STOP_HANDLER_FOR_WATCH_T* record = hold.get();
-    if (!record) throw std::bad_alloc();
-    std::int32_t statement = 0, textLine = 0, listingLine = 0;
+    StopLines stopLines;
     HeldStack entries;
     readEvent("Watch_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_FOR_WATCH_T(line, &record);
-        line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&statement), netint_create_by_addr(&textLine),
-                               netint_create_by_addr(&listingLine), nullptr);
+        stopLines.read(line);
         readStackEntries(line, entries.rows);
     });
     // Requests the handling makes are nested in the wait of the request they interrupted: it
@@ -1541,8 +1551,8 @@ int KarnBackend::watchStop(void* backend, sker* line) {
     const char* names = record->ProgramName;
     switch (record->Action) {
         case 1:
-            b->handleProgramStop(names, reason, record->LineNumbers, record->NumberOfEntries, statement, textLine,
-                                 listingLine, entries.rows, record->WatchNumber);
+            b->handleProgramStop(names, reason, record->LineNumbers, record->NumberOfEntries, stopLines.statement,
+                                 stopLines.textLine, stopLines.listingLine, entries.rows, record->WatchNumber);
             break;
         case 2:
         case 3: {
@@ -1569,11 +1579,8 @@ int KarnBackend::watchStop(void* backend, sker* line) {
 
 int KarnBackend::unmonitoredExceptionStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    // Held before it is read: a reader that refuses the record leaves it filled in part.
-    std::unique_ptr<PROGRAM_STOP_HANDLER_T, void (*)(void*)> hold(
-        static_cast<PROGRAM_STOP_HANDLER_T*>(std::calloc(1, sizeof(PROGRAM_STOP_HANDLER_T))), std::free);
+    auto hold = heldRecord<PROGRAM_STOP_HANDLER_T>();
     PROGRAM_STOP_HANDLER_T* record = hold.get();
-    if (!record) throw std::bad_alloc();
     HeldStack entries;
     readEvent("UnMonitored_Exception_Stop", [&] {
         Read_PROGRAM_STOP_HANDLER_T(line, &record);
