@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <linux/capability.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -737,4 +738,68 @@ TEST(FindString, AWalkOnThreadsGivesTheOutputOfOneThread) {
     EXPECT_NE(deeper, std::string::npos);
   });
   ::chmod((root + "/locked-dir").c_str(), 0700);
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+std::size_t allocatedBytes() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+std::size_t allocatedBytes() { return ::mallinfo2().uordblks; }
+#endif
+
+struct Measured {
+  std::size_t base = 0, atFirstOutput = 0;
+  bool seen = false;
+};
+
+ssize_t measureOnFirstWrite(void* cookie, const char*, size_t size) {
+  auto* m = static_cast<Measured*>(cookie);
+  if (!m->seen) {
+    m->seen = true;
+    m->atFirstOutput = allocatedBytes();
+  }
+  return static_cast<ssize_t>(size);
+}
+}  // namespace
+
+TEST(FindString, AHugeFlatDirectoryIsNotHeldWholeAsFilesToRead) {
+  // By the time the first line is shown the directory is listed; what the search holds for its
+  // files then is their names and a bounded number of files handed to the threads, not a task
+  // for every file in it.
+  const std::string dir = home() + "/flat";
+  std::filesystem::create_directories(dir);
+  constexpr int kFiles = 40000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%06d.txt", i);
+    int fd = ::open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  Measured m;
+  cookie_io_functions_t io{nullptr, measureOnFirstWrite, nullptr, nullptr};
+  FILE* console = ::fopencookie(&m, "w", io);
+  ASSERT_NE(console, nullptr);
+  std::setvbuf(console, nullptr, _IONBF, 0);
+  FILE* saved = stdout;
+  stdout = console;
+  findlib::setSearchWorkers(4);
+  int files = 0;
+  {
+    FindString f("IF", dir + "/*");
+    f.setWriteToStdOut();
+    f.prepareToSearch();
+    m.base = allocatedBytes();
+    f.doSearch(0);
+    files = f.files();
+  }
+  findlib::setSearchWorkers(0);
+  stdout = saved;
+  std::fclose(console);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(files, kFiles);
+  ASSERT_TRUE(m.seen);
+  const std::size_t perFile = m.atFirstOutput > m.base ? (m.atFirstOutput - m.base) / kFiles : 0;
+  EXPECT_LT(perFile, 240u) << (m.atFirstOutput - m.base) << " bytes for " << kFiles << " files";
 }
