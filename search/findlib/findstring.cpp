@@ -526,9 +526,10 @@ bool FindString::listFrame(Frame& f) {
       if (pool_) f.task->settings = settings_.get();
     }
     if (!pool_ || !pool_->await(*f.task)) {
-      findlib::listDirTask(*f.task);
+      findlib::listDirTask(*f.task, pool_.get());
       if (pool_) pool_->submit(f.task->files);
     }
+    if (pool_) pool_->unclaimFiles(*f.task);
     if (pool_ && f.task->listed) pool_->submitDirs(f.task->children);
   }
   return f.task->listed;
