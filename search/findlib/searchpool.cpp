@@ -152,6 +152,9 @@ void SearchPool::drain() {
   dirs_.clear();
   dirsAhead_ = 0;
   filesAhead_ = 0;
+  // What the threads read for the search, reported or not, is dropped with it: files read
+  // ahead in directories the walk never reached held room too.
+  held_ = 0;
   giveUp_ = false;
 }
 

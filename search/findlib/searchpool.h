@@ -87,7 +87,8 @@ class SearchPool {
   // The walk has taken a listing: its file tasks no longer count as ahead of it.
   void unclaimFiles(DirTask& task);
   // Until no task is being read, so that nothing the tasks point to is in use. For a search
-  // that has ended: the files being read are given up, not read to their end.
+  // that has ended: the files being read are given up, not read to their end, and the budget
+  // every result of it held is free.
   void drain();
 
  private:
