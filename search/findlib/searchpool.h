@@ -112,8 +112,8 @@ class SearchPool {
   // File tasks made by listings the walk has not taken yet.
   std::atomic<std::size_t> filesAhead_{0};
   std::atomic<unsigned> running_{0};
-  std::atomic<std::size_t> held_{0};
-  std::atomic<bool> giveUp_{false};  // bytes reserved by results of the budget
+  std::atomic<std::size_t> held_{0};  // bytes of the budget reserved by results
+  std::atomic<bool> giveUp_{false};   // a drain: files being read are given up
   const std::size_t budget_;
   bool quit_ = false;
   std::size_t sleeping_ = 0;  // threads waiting for work, under the lock
