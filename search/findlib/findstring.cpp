@@ -329,11 +329,9 @@ int FindString::search() {
       for (auto& item : pending) {
         if (item.task) findlib::SearchPool::cancel(*item.task);
       }
-      // A file being read is finished; none is left reading what this search points to.
+      // A file being read is finished; none is left reading what this search points to, and
+      // the room their output took is free again.
       if (self.pool_) self.pool_->drain();
-      for (auto& item : pending) {
-        if (item.task && item.task->state.load() == findlib::FileTask::Done) self.pool_->release(item.task->result);
-      }
       self.frames_.clear();
     }
   } settle{*this, pending};
@@ -526,9 +524,10 @@ bool FindString::listFrame(Frame& f) {
       if (pool_) f.task->settings = settings_.get();
     }
     if (!pool_ || !pool_->await(*f.task)) {
-      findlib::listDirTask(*f.task);
+      findlib::listDirTask(*f.task, pool_.get());
       if (pool_) pool_->submit(f.task->files);
     }
+    if (pool_) pool_->unclaimFiles(*f.task);
     if (pool_ && f.task->listed) pool_->submitDirs(f.task->children);
   }
   return f.task->listed;

@@ -14,6 +14,9 @@ constexpr std::size_t kDefaultReadAhead = 64 * 1024 * 1024;
 constexpr std::size_t kStep = 64 * 1024;
 // Directories the threads may have listed or queued ahead of the walk.
 constexpr std::size_t kDirsAhead = 8192;
+// File tasks that listings may make ahead of the walk: a huge directory is not held as a task a
+// file, and its files beyond these are handed out by the walk as it reaches them.
+constexpr std::size_t kFilesAhead = 8192;
 
 bool take(FileTask& task) {
   int expected = FileTask::Queued;
@@ -148,15 +151,35 @@ void SearchPool::drain() {
   idle_.wait(lock, [&] { return running_.load() == 0; });
   dirs_.clear();
   dirsAhead_ = 0;
+  filesAhead_ = 0;
+  // What the threads read for the search, reported or not, is dropped with it: files read
+  // ahead in directories the walk never reached held room too.
+  held_ = 0;
   giveUp_ = false;
 }
 
-void listDirTask(DirTask& task) {
+std::size_t SearchPool::claimFiles(std::size_t want) {
+  std::size_t ahead = filesAhead_.load();
+  for (;;) {
+    const std::size_t n = std::min(want, ahead < kFilesAhead ? kFilesAhead - ahead : 0);
+    if (n == 0 || filesAhead_.compare_exchange_weak(ahead, ahead + n)) return n;
+  }
+}
+
+void SearchPool::unclaimFiles(DirTask& task) {
+  filesAhead_.fetch_sub(task.claimed);
+  task.claimed = 0;
+}
+
+void listDirTask(DirTask& task, SearchPool* pool) {
   task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, task.listing);
   task.files.clear();
   if (task.settings) {
-    task.files.reserve(task.listing.files.size());
-    for (const std::string& name : task.listing.files) {
+    const std::size_t n = task.listing.files.size();
+    task.claimed = pool ? pool->claimFiles(n) : n;
+    task.files.reserve(task.claimed);
+    for (std::size_t i = 0; i < task.claimed; ++i) {
+      const std::string& name = task.listing.files[i];
       auto file = std::make_shared<FileTask>();
       file->path.reserve(task.directory.size() + name.size());
       file->path.append(task.directory).append(name);
@@ -222,9 +245,10 @@ bool SearchPool::await(DirTask& task) {
 void SearchPool::runDir(DirTask& task) {
   if (!takeDir(task)) return;
   try {
-    listDirTask(task);
+    listDirTask(task, this);
   } catch (...) {
     // Listed again by the walk, on its own thread.
+    unclaimFiles(task);
     task.failed = true;
     task.files.clear();
     task.children.clear();

@@ -48,13 +48,18 @@ struct DirTask {
   bool listed = false;  // false: the directory could not be read
   bool failed = false;  // the taker ran out of memory: whoever reports it lists it again
   DirListing listing;
-  std::vector<std::shared_ptr<FileTask>> files;  // one a listed file, with settings
+  // With settings, a task for each of the first listed files, as many as the pool had room
+  // for (`claimed`); the walk makes the others as it reaches them.
+  std::vector<std::shared_ptr<FileTask>> files;
+  std::size_t claimed = 0;
   std::vector<std::shared_ptr<DirTask>> children;
   bool submitted = false;  // under the pool's lock
 };
 
-// Lists the task's directory and makes its files' and children's tasks, on the calling thread.
-void listDirTask(DirTask& task);
+class SearchPool;
+// Lists the task's directory and makes its files' and children's tasks, on the calling thread;
+// with a pool, only as many file tasks as it has room for.
+void listDirTask(DirTask& task, SearchPool* pool);
 
 class SearchPool {
  public:
@@ -77,8 +82,13 @@ class SearchPool {
   // Until the directory task is done. True: its listing is there (the walk has taken it);
   // false: no one has begun it, or it failed: the caller lists it itself.
   bool await(DirTask& task);
+  // Of `want` file tasks a listing would make, the number there is room for ahead of the walk.
+  std::size_t claimFiles(std::size_t want);
+  // The walk has taken a listing: its file tasks no longer count as ahead of it.
+  void unclaimFiles(DirTask& task);
   // Until no task is being read, so that nothing the tasks point to is in use. For a search
-  // that has ended: the files being read are given up, not read to their end.
+  // that has ended: the files being read are given up, not read to their end, and the budget
+  // every result of it held is free.
   void drain();
 
  private:
@@ -99,9 +109,11 @@ class SearchPool {
   std::deque<std::shared_ptr<Batch>> queue_;
   std::vector<std::shared_ptr<DirTask>> dirs_;  // taken from the back
   std::size_t dirsAhead_ = 0;  // queued or listed by the threads, not taken by the walk yet
+  // File tasks made by listings the walk has not taken yet.
+  std::atomic<std::size_t> filesAhead_{0};
   std::atomic<unsigned> running_{0};
-  std::atomic<std::size_t> held_{0};
-  std::atomic<bool> giveUp_{false};  // bytes reserved by results of the budget
+  std::atomic<std::size_t> held_{0};  // bytes of the budget reserved by results
+  std::atomic<bool> giveUp_{false};   // a drain: files being read are given up
   const std::size_t budget_;
   bool quit_ = false;
   std::size_t sleeping_ = 0;  // threads waiting for work, under the lock

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <linux/capability.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -737,4 +738,138 @@ TEST(FindString, AWalkOnThreadsGivesTheOutputOfOneThread) {
     EXPECT_NE(deeper, std::string::npos);
   });
   ::chmod((root + "/locked-dir").c_str(), 0700);
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+std::size_t allocatedBytes() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+std::size_t allocatedBytes() { return ::mallinfo2().uordblks; }
+#endif
+
+struct Measured {
+  std::size_t base = 0, atFirstOutput = 0;
+  bool seen = false;
+};
+
+ssize_t measureOnFirstWrite(void* cookie, const char*, size_t size) {
+  auto* m = static_cast<Measured*>(cookie);
+  if (!m->seen) {
+    m->seen = true;
+    m->atFirstOutput = allocatedBytes();
+  }
+  return static_cast<ssize_t>(size);
+}
+}  // namespace
+
+TEST(FindString, AHugeFlatDirectoryIsNotHeldWholeAsFilesToRead) {
+  // By the time the first line is shown the directory is listed; what the search holds for its
+  // files then is their names and a bounded number of files handed to the threads, not a task
+  // for every file in it.
+  const std::string dir = home() + "/flat";
+  std::filesystem::create_directories(dir);
+  constexpr int kFiles = 40000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%06d.txt", i);
+    int fd = ::open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  Measured m;
+  cookie_io_functions_t io{nullptr, measureOnFirstWrite, nullptr, nullptr};
+  FILE* console = ::fopencookie(&m, "w", io);
+  ASSERT_NE(console, nullptr);
+  std::setvbuf(console, nullptr, _IONBF, 0);
+  FILE* saved = stdout;
+  stdout = console;
+  findlib::setSearchWorkers(4);
+  int files = 0;
+  {
+    FindString f("IF", dir + "/*");
+    f.setWriteToStdOut();
+    f.prepareToSearch();
+    m.base = allocatedBytes();
+    f.doSearch(0);
+    files = f.files();
+  }
+  findlib::setSearchWorkers(0);
+  stdout = saved;
+  std::fclose(console);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(files, kFiles);
+  ASSERT_TRUE(m.seen);
+  const std::size_t perFile = m.atFirstOutput > m.base ? (m.atFirstOutput - m.base) / kFiles : 0;
+  EXPECT_LT(perFile, 240u) << (m.atFirstOutput - m.base) << " bytes for " << kFiles << " files";
+}
+
+namespace {
+// Console output that holds the search at its first line until the threads have read `bytes`
+// (the walk waits, the threads read ahead), then asks it to stop at the first file with a hit.
+struct HeldConsole {
+  long long from = 0, bytes = 0;
+  bool held = false, armed = true;
+  std::string text;
+};
+
+ssize_t holdThenStop(void* cookie, const char* buf, size_t size) {
+  auto* c = static_cast<HeldConsole*>(cookie);
+  if (!c->held) {
+    c->held = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytesRead() - c->from < c->bytes && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  c->text.append(buf, size);
+  if (c->armed && c->text.find("File 1:") != std::string::npos) {
+    FindStringGlobal_stopSearch = 1;
+    c->armed = false;
+  }
+  return static_cast<ssize_t>(size);
+}
+}  // namespace
+
+TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
+  // Files with much to show, read ahead by the threads in a directory the walk never reached
+  // before the stop: the room their output took is the next search's again, so that it reads
+  // each of its files once, on the threads, rather than give them up and read them again.
+  std::string many;
+  for (int l = 0; l < 300; ++l) many += "IF " + std::string(57, 'x') + "\n";
+  writeFile("held/a.txt", "IF\n");
+  for (int f = 0; f < 600; ++f) writeFile("held/s1/e" + std::to_string(f) + ".txt", "");
+  for (int f = 0; f < 12; ++f) writeFile("held/s2/m" + std::to_string(f) + ".txt", many);
+  for (int f = 0; f < 8; ++f) writeFile("next/m" + std::to_string(f) + ".txt", many);
+  HeldConsole held;
+  held.bytes = 3 + 12 * static_cast<long long>(many.size());
+  cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
+  FILE* console = ::fopencookie(&held, "w", io);
+  ASSERT_NE(console, nullptr);
+  std::setvbuf(console, nullptr, _IONBF, 0);
+  FILE* saved = stdout;
+  stdout = console;
+  findlib::setSearchWorkers(2);
+  findlib::setSearchReadAhead(1 << 20);
+  long long second = 0;
+  int hits = 0, again = 0;
+  {
+    FindString f("IF", home() + "/held/*");
+    f.setWriteToStdOut();
+    f.setOptionSubDirs(1);
+    f.prepareToSearch();
+    held.from = bytesRead();
+    hits = f.doSearch(0);
+    f.setFileFilter(home() + "/next/*");
+    const long long before = bytesRead();
+    again = f.doSearch(0);
+    second = bytesRead() - before;
+  }
+  findlib::setSearchReadAhead(0);
+  findlib::setSearchWorkers(0);
+  stdout = saved;
+  std::fclose(console);
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(again, 8 * 300);
+  EXPECT_LT(second, 8 * static_cast<long long>(many.size()) + 4096);
 }
