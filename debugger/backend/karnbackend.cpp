@@ -596,12 +596,16 @@ void interruptedError(_R7K_EXPANDED_ERROR_CODE*& block, const char* text) {
 
 int KarnBackend::successCallback(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    bool dropped = false;
+    bool dropped = false, outer = false;
     seed* t = SEED_TRAPPED({
         line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&b->xreceivedKind), nullptr);
         if (b->xreceivedKind != b->xexpectedKind) {
-            dropped = true;
-            return;
+            // The reply of the request a stop handler's requests are nested in is kept for it.
+            outer = b->xouterKind != kindNone && b->xreceivedKind == b->xouterKind;
+            if (!outer) {
+                dropped = true;
+                return;
+            }
         }
         switch (b->xreceivedKind) {
             case kindListJobs:
@@ -638,6 +642,11 @@ int KarnBackend::successCallback(void* backend, sker* line) {
     if (dropped) {
         b->xreceivedKind = kindNone;
         return 1;
+    }
+    if (outer && !t) {
+        b->xouterArrived = true;
+        b->xreceivedKind = kindNone;
+        return 0;
     }
     if (t) {
         DumpSKERMsg(t, "successCallback");
@@ -1532,6 +1541,28 @@ int KarnBackend::executionStop(void* backend, sker* line) {
     return 0;
 }
 
+// Marks the request a stop handler interrupted while the handler's own requests run: its reply,
+// should it come meanwhile, is kept for it, and the request is answered once the handler ends.
+struct OuterAwait {
+    KarnBackend* b;
+    std::int32_t kind, before;
+    bool arrivedBefore;
+    OuterAwait(KarnBackend* backend, std::int32_t awaited)
+        : b(backend), kind(awaited), before(backend->xouterKind), arrivedBefore(backend->xouterArrived) {
+        b->xouterKind = awaited;
+        b->xouterArrived = false;
+    }
+    ~OuterAwait() {
+        if (b->xouterArrived && b->xexpectedKind == kind) {
+            b->xreceivedKind = kind;
+            b->xreplyReceived = true;
+            b->xreplyFailed = false;
+        }
+        b->xouterKind = before;
+        b->xouterArrived = arrivedBefore;
+    }
+};
+
 int KarnBackend::watchStop(void* backend, sker* line) {
     KarnBackend* b = self(backend);
     auto hold = heldRecord<PROGRAM_STOP_HANDLER_FOR_WATCH_T>();
@@ -1547,6 +1578,7 @@ int KarnBackend::watchStop(void* backend, sker* line) {
     // still awaits its own reply afterwards.
     const std::int32_t kept = b->xexpectedKind;
     const int preferred = socketMgr.preferred();
+    OuterAwait awaiting(b, kept);
     unsigned char reason = record->WatchKind == 0 ? stopWatch : record->WatchKind == 1 ? stopWatchExpressionFailure : 0xFF;
     const char* names = record->ProgramName;
     switch (record->Action) {

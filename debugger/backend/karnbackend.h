@@ -268,6 +268,11 @@ private:
     std::string xserverVersion;
     std::int32_t xexpectedKind = kindNone;
     std::int32_t xreceivedKind = kindNone;
+    // While a stop handler's own requests run nested in the wait of another request: that
+    // request's kind, and whether its reply came meanwhile (kept for it, not dropped).
+    std::int32_t xouterKind = kindNone;
+    bool xouterArrived = false;
+    friend struct OuterAwait;
     struct Reply {
         TE_JOBL_T* jobs = nullptr;
         ShortMatBPgm_T* pgmInfo = nullptr;

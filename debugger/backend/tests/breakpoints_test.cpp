@@ -633,3 +633,38 @@ TEST_F(Breakpoints, AWatchStopsTheThreadInTheModuleTheHostNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watch stop in a program not yet in debug comes ahead of a CallStack reply: its handling
+// prepares the program with requests of its own, nested in the CallStack wait, which still
+// completes on its own reply.
+TEST_F(Breakpoints, AWatchStopThatPreparesItsProgramLetsTheRequestItInterruptedComplete) {
+    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
+        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
+           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+    int result = -1;
+    SourcePosition at3(text, 3, 1);
+    auto* w = static_cast<Breakpoint*>(manager.addWatch(result, text, &at3, "SHARED", 4, nullptr));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(job->findProgram(SimpleName("TWOMODS")), nullptr);
+    const std::string stop = watchStopIn("MODB", w->watchNumber(), 3);
+    ASSERT_EQ(sim.command("on CallStack times 1 call " + stop.substr(std::string("raw ").size())), "ok");
+    const size_t before = calls().size();
+    try {
+        machine->callStack();
+    } catch (const std::exception& e) {
+        std::string seen;
+        for (const std::string& n : names()) seen += n + "\n";
+        ADD_FAILURE() << e.what() << "\n" << seen;
+    }
+    // The program was prepared inside the wait, and the CallStack's reply was taken as its own.
+    EXPECT_NE(job->findProgram(SimpleName("TWOMODS")), nullptr);
+    EXPECT_GT(calls().size(), before + 1);
+    EXPECT_EQ(thread->state(), Thread::stoppedAtWatch);
+    EXPECT_EQ(thread->stoppedAtWatchNumber(), w->watchNumber());
+    // The lines are left as a stop leaves them: the next request goes and is answered.
+    EXPECT_NO_THROW(machine->callStack());
+}
+
+}  // namespace
