@@ -661,12 +661,15 @@ int KarnBackend::successCallback(void* backend, sker* line) {
 
 int KarnBackend::failureCallback(void* backend, sker* line) {
     KarnBackend* b = self(backend);
-    bool dropped = false;
+    bool dropped = false, outer = false;
     seed* t = SEED_TRAPPED({
         line->go()->get_params(line, 0, nullptr, netint_create_by_addr(&b->xreceivedKind), nullptr);
         if (b->xreceivedKind != b->xexpectedKind) {
-            dropped = true;
-            return;
+            outer = b->xouterKind != kindNone && b->xreceivedKind == b->xouterKind;
+            if (!outer) {
+                dropped = true;
+                return;
+            }
         }
         if (carriesErrorCode(b->xreceivedKind)) {
             Free_R7K_EXPANDED_ERROR_CODE(b->xerrorCode);
@@ -677,6 +680,12 @@ int KarnBackend::failureCallback(void* backend, sker* line) {
     if (dropped) {
         b->xreceivedKind = kindNone;
         return 1;
+    }
+    if (outer) {
+        if (t) interruptedError(b->xerrorCode, "Operation Interrupted");
+        b->xouterArrived = b->xouterFailed = true;
+        b->xreceivedKind = kindNone;
+        return t ? 1 : 0;
     }
     if (t) {
         DumpSKERMsg(t, "failureCallback");
@@ -1546,20 +1555,22 @@ int KarnBackend::executionStop(void* backend, sker* line) {
 struct OuterAwait {
     KarnBackend* b;
     std::int32_t kind, before;
-    bool arrivedBefore;
+    bool arrivedBefore, failedBefore;
     OuterAwait(KarnBackend* backend, std::int32_t awaited)
-        : b(backend), kind(awaited), before(backend->xouterKind), arrivedBefore(backend->xouterArrived) {
+        : b(backend), kind(awaited), before(backend->xouterKind), arrivedBefore(backend->xouterArrived),
+          failedBefore(backend->xouterFailed) {
         b->xouterKind = awaited;
-        b->xouterArrived = false;
+        b->xouterArrived = b->xouterFailed = false;
     }
     ~OuterAwait() {
         if (b->xouterArrived && b->xexpectedKind == kind) {
             b->xreceivedKind = kind;
             b->xreplyReceived = true;
-            b->xreplyFailed = false;
+            b->xreplyFailed = b->xouterFailed;
         }
         b->xouterKind = before;
         b->xouterArrived = arrivedBefore;
+        b->xouterFailed = failedBefore;
     }
 };
 

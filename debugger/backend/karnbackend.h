@@ -272,6 +272,7 @@ private:
     // request's kind, and whether its reply came meanwhile (kept for it, not dropped).
     std::int32_t xouterKind = kindNone;
     bool xouterArrived = false;
+    bool xouterFailed = false;
     friend struct OuterAwait;
     struct Reply {
         TE_JOBL_T* jobs = nullptr;

@@ -2,6 +2,8 @@
 // requests each operation sends, the results and the manager's events.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <fstream>
 
@@ -664,6 +666,25 @@ TEST_F(Breakpoints, AWatchStopThatPreparesItsProgramLetsTheRequestItInterruptedC
     EXPECT_EQ(thread->state(), Thread::stoppedAtWatch);
     EXPECT_EQ(thread->stoppedAtWatchNumber(), w->watchNumber());
     // The lines are left as a stop leaves them: the next request goes and is answered.
+    EXPECT_NO_THROW(machine->callStack());
+}
+
+// A refusal of that request, coming while the handler's requests run, is its answer too.
+TEST_F(Breakpoints, ARefusalThatComesWhileAWatchStopPreparesItsProgramAnswersTheRequest) {
+    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
+        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
+           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+    int result = -1;
+    SourcePosition at3(text, 3, 1);
+    auto* w = static_cast<Breakpoint*>(manager.addWatch(result, text, &at3, "SHARED", 4, nullptr));
+    ASSERT_NE(w, nullptr);
+    const std::string stop = watchStopIn("MODB", w->watchNumber(), 3);
+    ASSERT_EQ(sim.command("on CallStack times 1 call " + stop.substr(std::string("raw ").size()) + " ; failure"),
+              "ok");
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_THROW(machine->callStack(), BackendErrorEcp);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << "answered, not timed out";
+    EXPECT_NE(job->findProgram(SimpleName("TWOMODS")), nullptr);
     EXPECT_NO_THROW(machine->callStack());
 }
 
