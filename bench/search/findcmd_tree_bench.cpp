@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../common/program_bench.h"
+#include "../common/search_bench.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -32,7 +33,9 @@ constexpr int kCopies = 3;
 constexpr int kRounds = 5;
 const char* kMarker = ".complete-v1";
 
-using Pairs = std::set<std::pair<std::string, long>>;
+using Pairs = bench::HitPairs;
+using bench::colonPairs;
+using bench::findcmdPairs;
 
 using Run = bench::ProgramRun;
 using bench::loadAverage;
@@ -91,35 +94,7 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// "path:line:text", as grep -n and rg -n write them (the tree's paths hold no ':').
-Pairs colonPairs(const std::string& out) {
-  Pairs p;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto a = line.find(':');
-    auto b = a == std::string::npos ? a : line.find(':', a + 1);
-    if (b == std::string::npos) continue;
-    p.emplace(line.substr(0, a), std::atol(line.substr(a + 1, b - a - 1).c_str()));
-  }
-  return p;
-}
 
-// findcmd's console: " File N: path" and under it "  Line N: text".
-Pairs findcmdPairs(const std::string& out) {
-  Pairs p;
-  std::istringstream in(out);
-  std::string line, file;
-  while (std::getline(in, line)) {
-    if (line.rfind(" File ", 0) == 0) {
-      auto c = line.find(": ");
-      if (c != std::string::npos) file = line.substr(c + 2);
-    } else if (line.rfind("  Line ", 0) == 0) {
-      p.emplace(file, std::atol(line.c_str() + 7));
-    }
-  }
-  return p;
-}
 
 bool have(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;

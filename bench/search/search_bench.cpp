@@ -21,55 +21,16 @@
 #include <vector>
 
 #include "../common/program_bench.h"
+#include "../common/search_bench.h"
 
 extern char** environ;
-namespace fs = std::filesystem;
 
 namespace {
-constexpr int kFiles = 27000;
-constexpr std::size_t kAverageBytes = 16 * 1024;  // 27,000 x 16 KB: about 440 MB
-const char* kMarker = ".complete-v3";
+using Pairs = bench::HitPairs;
+using bench::colonPairs;
+using bench::findcmdPairs;
 
-using Pairs = std::set<std::pair<std::string, long>>;
 
-std::string treeRoot() {
-  const char* t = std::getenv("TMPDIR");
-  return std::string(t && *t ? t : "/tmp") + "/vant-bench-search-tree-27k";
-}
-
-void buildTree(const std::string& root) {
-  if (fs::exists(root + "/" + kMarker)) return;
-  fs::remove_all(root);
-  std::mt19937 rng(42);
-  const char* words[] = {"MOVE", "CUST-NAME", "TO", "WS-NAME", "IF", "ELSE", "END-IF", "PERFORM",
-                         "compute", "total", "=", "+", "amount", "(", ")", "call", "'PGM01'",
-                         "using", "record", "dcl-s", "char(10);", "eval", "x", "y", "inz(*blanks)",
-                         "select", "from", "where", "order", "begsr", "endsr", "//", "comment"};
-  std::printf("building %d files under %s ...\n", kFiles, root.c_str());
-  std::fflush(stdout);
-  for (int f = 0; f < kFiles; ++f) {
-    std::string dir = root + "/lib" + std::to_string(f % 20) + "/src" + std::to_string((f / 20) % 60);
-    fs::create_directories(dir);
-    // Sizes from 1 KB to 31 KB, 16 KB on the average.
-    std::size_t bytes = 1024 + (rng() % (2 * kAverageBytes - 2048));
-    std::string text;
-    text.reserve(bytes + 200);
-    while (text.size() < bytes) {
-      std::string line(4 * (rng() % 4), ' ');
-      int n = 3 + static_cast<int>(rng() % 8);
-      for (int w = 0; w < n; ++w) {
-        line += words[rng() % std::size(words)];
-        line += ' ';
-      }
-      // The string in its own case now and then, in other cases more rarely.
-      if (rng() % 400 == 0) line += "CustNo ";
-      if (rng() % 1600 == 0) line += rng() % 2 ? "CUSTNO " : "custno ";
-      text += line + "\n";
-    }
-    std::ofstream(dir + "/member" + std::to_string(f) + ".src", std::ios::binary) << text;
-  }
-  std::ofstream(root + "/" + kMarker) << "ok\n";
-}
 
 // Runs a program with its output to a pipe that is read to the end; the seconds it took and
 // what it wrote.
@@ -85,35 +46,7 @@ double best(const std::vector<std::string>& argv, std::string& out) {
   return b;
 }
 
-// "path:line:text", as grep -n and rg -n write them (the tree's paths hold no ':').
-Pairs colonPairs(const std::string& out) {
-  Pairs p;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto a = line.find(':');
-    auto b = a == std::string::npos ? a : line.find(':', a + 1);
-    if (b == std::string::npos) continue;
-    p.emplace(line.substr(0, a), std::stol(line.substr(a + 1, b - a - 1)));
-  }
-  return p;
-}
 
-// findcmd's console: " File N: path" and under it "  Line N: text".
-Pairs findcmdPairs(const std::string& out) {
-  Pairs p;
-  std::istringstream in(out);
-  std::string line, file;
-  while (std::getline(in, line)) {
-    if (line.rfind(" File ", 0) == 0) {
-      auto c = line.find(": ");
-      if (c != std::string::npos) file = line.substr(c + 2);
-    } else if (line.rfind("  Line ", 0) == 0) {
-      p.emplace(file, std::stol(line.substr(7)));
-    }
-  }
-  return p;
-}
 
 bool have(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -121,8 +54,8 @@ bool have(const char* program) {
 }  // namespace
 
 int main() {
-  std::string root = treeRoot();
-  buildTree(root);
+  std::string root = bench::searchTreeRoot();
+  bench::buildSearchTree(root);
   const std::string needle = "CustNo";
   const bool rg = have("rg");
   struct Case {
