@@ -597,6 +597,13 @@ namespace {
 
 // A "Watch_Stop" naming a module of MYLIB/TWOMODS as call datums, with action 1 and one
 // statement, no lines and no stack rows.
+// TWOMODS of MYLIB: the modules MODA (main) and MODB.
+void writeTwoModules() {
+    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
+        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
+           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+}
+
 std::string watchStopIn(const char* moduleName, long watchNumber, int statement) {
     auto field = [](std::string s) {
         std::string out = "s:";
@@ -609,9 +616,7 @@ std::string watchStopIn(const char* moduleName, long watchNumber, int statement)
 }
 
 TEST_F(Breakpoints, AWatchStopsTheThreadInTheModuleTheHostNames) {
-    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
-        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
-           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+    writeTwoModules();
     unsigned char existed = 0;
     job->debugProgram(nullptr, "TWOMODS", Process::program, existed);
     Program* two = job->findProgram(SimpleName("TWOMODS"));
@@ -638,28 +643,25 @@ TEST_F(Breakpoints, AWatchStopsTheThreadInTheModuleTheHostNames) {
 
 namespace {
 
+// The rule that sends a Watch_Stop of the watch at MODB's statement 3 of TWOMODS right ahead of
+// the next CallStack's reply, then the rule's further actions.
+std::string watchStopAheadOfCallStack(long watch, const std::string& more = "") {
+    return "on CallStack times 1 call " + watchStopIn("MODB", watch, 3).substr(std::string("raw ").size()) + more;
+}
+
 // A watch stop in a program not yet in debug comes ahead of a CallStack reply: its handling
 // prepares the program with requests of its own, nested in the CallStack wait, which still
 // completes on its own reply.
 TEST_F(Breakpoints, AWatchStopThatPreparesItsProgramLetsTheRequestItInterruptedComplete) {
-    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
-        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
-           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+    writeTwoModules();
     int result = -1;
     SourcePosition at3(text, 3, 1);
     auto* w = static_cast<Breakpoint*>(manager.addWatch(result, text, &at3, "SHARED", 4, nullptr));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(job->findProgram(SimpleName("TWOMODS")), nullptr);
-    const std::string stop = watchStopIn("MODB", w->watchNumber(), 3);
-    ASSERT_EQ(sim.command("on CallStack times 1 call " + stop.substr(std::string("raw ").size())), "ok");
+    ASSERT_EQ(sim.command(watchStopAheadOfCallStack(w->watchNumber())), "ok");
     const size_t before = calls().size();
-    try {
-        machine->callStack();
-    } catch (const std::exception& e) {
-        std::string seen;
-        for (const std::string& n : names()) seen += n + "\n";
-        ADD_FAILURE() << e.what() << "\n" << seen;
-    }
+    EXPECT_NO_THROW(machine->callStack());
     // The program was prepared inside the wait, and the CallStack's reply was taken as its own.
     EXPECT_NE(job->findProgram(SimpleName("TWOMODS")), nullptr);
     EXPECT_GT(calls().size(), before + 1);
@@ -671,16 +673,12 @@ TEST_F(Breakpoints, AWatchStopThatPreparesItsProgramLetsTheRequestItInterruptedC
 
 // A refusal of that request, coming while the handler's requests run, is its answer too.
 TEST_F(Breakpoints, ARefusalThatComesWhileAWatchStopPreparesItsProgramAnswersTheRequest) {
-    std::ofstream(vant::testing::homeDir() + "/host/MYLIB/TWOMODS.dbgpgm")
-        << "module MODA main compiler 00070001\nproc a 1 1 2\nsource a1\nsource a2\nstmt 1\nstmt 2\n"
-           "module MODB compiler 00070001\nproc b 2 1 3\nsource b1\nsource b2\nsource b3\nstmt 1\nstmt 2\nstmt 3\n";
+    writeTwoModules();
     int result = -1;
     SourcePosition at3(text, 3, 1);
     auto* w = static_cast<Breakpoint*>(manager.addWatch(result, text, &at3, "SHARED", 4, nullptr));
     ASSERT_NE(w, nullptr);
-    const std::string stop = watchStopIn("MODB", w->watchNumber(), 3);
-    ASSERT_EQ(sim.command("on CallStack times 1 call " + stop.substr(std::string("raw ").size()) + " ; failure"),
-              "ok");
+    ASSERT_EQ(sim.command(watchStopAheadOfCallStack(w->watchNumber(), " ; failure")), "ok");
     const auto began = std::chrono::steady_clock::now();
     EXPECT_THROW(machine->callStack(), BackendErrorEcp);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << "answered, not timed out";
