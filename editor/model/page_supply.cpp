@@ -98,6 +98,10 @@ struct Supply {
   char* reserved = nullptr;     // the unfilled rest of the stretch reserved last
   size_t reservedLeft = 0;
   unsigned running = 0;         // helper threads alive
+  // Helpers made but not yet serving: a thread still starting may hold the allocator's locks,
+  // which a fork would copy held, so a fork waits until none is.
+  unsigned starting = 0;
+  std::condition_variable started;
   bool threadsShort = false;    // the system gave fewer helpers than wanted: none is asked for
                                 // again
   bool failed = false;          // the system gave no thread or no memory: no helper is started
@@ -142,6 +146,8 @@ struct Supply {
   // is held by its index, since a taker may move the list while the lock is free.
   void serve() {
     std::unique_lock<std::mutex> guard(lock);
+    --starting;
+    started.notify_all();
     while (!failed) {
       int pick = neediest();
       if (pick < 0) {
@@ -185,6 +191,7 @@ void startHelpers(Supply& s) {
     try {
       std::thread([&s] { s.serve(); }).detach();
       s.running++;
+      s.starting++;  // under the lock, which the new helper takes first
     } catch (const std::exception&) {
       s.failed = s.running == 0;  // with one helper at least, the spares still come
       s.threadsShort = true;
@@ -200,15 +207,24 @@ Supply& supply() {
     // A fork copies the spares but not the helpers, and may copy the lock held: the child
     // starts with a lock of its own, no mapping in the making, and helpers to be started again
     // when it asks.
-    ::pthread_atfork([] { supply().lock.lock(); }, [] { supply().lock.unlock(); },
-                     [] {
-                       Supply& c = supply();
-                       c.lock.unlock();
-                       new (&c.wanted) std::condition_variable;
-                       c.running = 0;
-                       c.threadsShort = false;
-                       for (SizeBook& b : c.sizes) b.making = 0;
-                     });
+    ::pthread_atfork(
+        [] {
+          Supply& c = supply();
+          std::unique_lock<std::mutex> guard(c.lock);
+          c.started.wait(guard, [&c] { return c.starting == 0; });
+          guard.release();  // held across the fork
+        },
+        [] { supply().lock.unlock(); },
+        [] {
+          Supply& c = supply();
+          c.lock.unlock();
+          new (&c.wanted) std::condition_variable;
+          new (&c.started) std::condition_variable;
+          c.running = 0;
+          c.starting = 0;
+          c.threadsShort = false;
+          for (SizeBook& b : c.sizes) b.making = 0;
+        });
     return made;
   }();
   return *s;
