@@ -103,10 +103,11 @@ namespace {
 // giving its length, so that keeping a directory of a thousand names costs one allocation and a
 // later lookup a walk over it. A listing is kept only while the directory is unchanged since:
 // its modification time is older than the listing by more than the clock's coarse step, so that
-// a change in the same tick as the listing cannot go unseen; a directory changed since is read
-// again.
+// a change in the same tick as the listing cannot go unseen; a directory changed since (its
+// modification or its status change time differs, so that a modification time set back is seen
+// too) is read again.
 struct Listing {
-  struct timespec modified;
+  struct timespec modified, changed;
   std::string names;  // <length byte><name> ...
 };
 
@@ -180,10 +181,13 @@ std::string findInDirNoCase(const std::string& dir, const std::string& name) {
     // A listing of the directory as it still is answers without a look at the names.
     std::lock_guard<std::mutex> l(g_listingsLock);
     auto it = listings().find(key);
-    if (it != listings().end() && sameTime(it->second.modified, ds.st_mtim)) {
-      Match m = lookIn(it->second, name);
-      if (m.first.empty()) return {};
-      return joined(base, m.exact ? std::string_view(name) : m.first);
+    if (it != listings().end()) {
+      if (sameTime(it->second.modified, ds.st_mtim) && sameTime(it->second.changed, ds.st_ctim)) {
+        Match m = lookIn(it->second, name);
+        if (m.first.empty()) return {};
+        return joined(base, m.exact ? std::string_view(name) : m.first);
+      }
+      listings().erase(it);
     }
   }
   std::string exact = joined(base, name);
@@ -192,7 +196,7 @@ std::string findInDirNoCase(const std::string& dir, const std::string& name) {
   DIR* d = ::opendir(base.c_str());
   if (!d) return {};
   const bool keep = known && settled(ds);
-  Listing listing{ds.st_mtim, {}};
+  Listing listing{ds.st_mtim, ds.st_ctim, {}};
   std::string best;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;

@@ -135,6 +135,21 @@ TEST(Paths, ADirectoryByTwoNamesAnswersAlikeAndShowsChanges) {
   ps::findFileNoCase((root / "link").string(), "NONE");
   fs::remove(root / "real" / "ONLY.x");
   EXPECT_EQ(ps::findOnPath("ONLY.X", {(root / "link").string()}), std::nullopt);
+  // A change whose directory has its modification time set back as it was is seen too.
+  makeOld();
+  const std::string real = (root / "real").string();
+  EXPECT_EQ(ps::findOnPath("LATE.X", {real}), std::nullopt);
+  struct stat listed {}, now {};
+  ASSERT_EQ(::stat(real.c_str(), &listed), 0);
+  std::ofstream(root / "real" / "late.x").close();
+  for (int i = 0; i < 100000; ++i) {  // until the coarse clock has moved on
+    makeOld();
+    ASSERT_EQ(::stat(real.c_str(), &now), 0);
+    if (now.st_ctim.tv_sec != listed.st_ctim.tv_sec || now.st_ctim.tv_nsec != listed.st_ctim.tv_nsec)
+      break;
+  }
+  ASSERT_EQ(now.st_mtim.tv_sec, listed.st_mtim.tv_sec);
+  EXPECT_EQ(ps::findOnPath("LATE.X", {real}), real + "/late.x");
 }
 
 TEST(Paths, SearchesAlongAListInOrder) {
