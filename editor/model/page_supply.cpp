@@ -3,7 +3,9 @@
 // zeroing its pages is as much work as the LOAD's own. Helper threads therefore keep a few
 // mappings of each size that has been asked for mapped and populated, several of them at once,
 // since one thread fills pages no faster than a LOAD takes them. A taker never waits for them:
-// with no spare ready it maps its own, as it did before.
+// with no spare ready it maps its own, as it did before. The first mapping of a size is handed
+// out with no page in place and starts no helper: most editors, an empty or small file, never
+// need a second, and would otherwise fault in megabytes and start threads they never use.
 #include "internal.h"
 
 #include <pthread.h>
@@ -37,9 +39,9 @@ unsigned helpersWanted() {
   return wanted;
 }
 
-void* mapPopulated(size_t bytes) {
+void* mapPages(size_t bytes, bool populated) {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                   MAP_PRIVATE | MAP_ANONYMOUS | (populated ? MAP_POPULATE : 0), -1, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
 
@@ -234,6 +236,7 @@ Supply& supply() {
 void* mappedpages(size_t bytes) {
   Supply& s = supply();
   void* p = nullptr;
+  bool first = false;  // the first of its size: its pages come as they are touched
   try {
     std::lock_guard<std::mutex> guard(s.lock);
     auto book = std::find_if(s.sizes.begin(), s.sizes.end(),
@@ -251,16 +254,16 @@ void* mappedpages(size_t bytes) {
       p = book->ready.back();
       book->ready.pop_back();
     }
-    if (!s.failed) {
+    first = fresh;
+    if (!s.failed && !fresh) {
       if (s.running < helpersWanted() && !s.threadsShort) startHelpers(s);
       // The helpers are woken when half of a size's spares are gone (waking a thread costs the
-      // taker more than a spare's worth of lines); the first woken wakes the next while there
-      // is more to fill than they are filling.
-      if (fresh || book->missing() >= std::max<size_t>(1, sparesFor(bytes) / 2))
-        s.wanted.notify_one();
+      // taker more than a spare's worth of lines), and at once for the second of a size; the
+      // first woken wakes the next while there is more to fill than they are filling.
+      if (book->missing() >= std::max<size_t>(1, sparesFor(bytes) / 2)) s.wanted.notify_one();
     }
   } catch (const std::exception&) {
     // No room for the books: this mapping is made here, and the helpers wait for the next.
   }
-  return p ? p : mapPopulated(bytes);
+  return p ? p : mapPages(bytes, !first);
 }

@@ -1,10 +1,10 @@
 // The machinery SET and QUERY share: the parameter lookup over keyword rows 1 and 2, the view
 // check, the parsed words of a SET call, the answer of a QUERY, the LIST. expansion, and the
 // value parsers and error reporters every parameter uses.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <new>
 #include <vector>
 
@@ -18,21 +18,34 @@
 namespace setquery {
 namespace {
 
-// The registry: per keyword row, the row's own entry text to its parameter.
-std::map<std::string, Param>& registry(int row) {
-  static std::map<std::string, Param> rows[3];
-  return rows[row];
+// The registry: per keyword row, its parameters by their index in the row. It is filled by the
+// parameter files' registrars as the library loads, so it takes no allocation and a lookup is the
+// row's own binary search.
+constexpr int kRegistryRoom = std::max(kKeywordCounts[KW_SETONLY], kKeywordCounts[KW_SETQUERY]);
+Param g_registry[KW_SETQUERY + 1][kRegistryRoom];
+
+// The index of `name` in a keyword row (sorted in byte order), exactly as it stands there; -1
+// when it is not there.
+int indexIn(int row, const char* name) {
+  const char* const* words = keywordtab[row];
+  int low = 0, high = kKeywordCounts[row] - 1;
+  while (low <= high) {
+    const int mid = low + (high - low) / 2;
+    const int cmp = std::strcmp(name, words[mid]);
+    if (cmp == 0) return mid;
+    if (cmp < 0)
+      high = mid - 1;
+    else
+      low = mid + 1;
+  }
+  return -1;
 }
 
 // The row a parameter name is registered in, and its index there, follow from the keyword rows
 // themselves.
 int rowOf(const char* name, int& index) {
   for (int row = KW_SETONLY; row <= KW_SETQUERY; ++row)
-    for (int i = 0; i < kKeywordCounts[row]; ++i)
-      if (std::strcmp(keywordtab[row][i], name) == 0) {
-        index = i;
-        return row;
-      }
+    if ((index = indexIn(row, name)) >= 0) return row;
   return 0;
 }
 
@@ -48,7 +61,7 @@ Registrar::Registrar(const Param* table, size_t count) {
     int index = -1;
     int row = rowOf(table[i].name, index);
     if (!row) continue;
-    registry(row)[table[i].name] = table[i];
+    g_registry[row][index] = table[i];
     (row == KW_SETONLY ? sqtab1x : sqtab2x)[index] = table[i].viewless ? 1 : 0;
   }
 }
@@ -67,9 +80,9 @@ void viewEnded(DocView* view) {
 }
 
 const Param* findParam(int row, const char* name) {
-  auto& r = registry(row);
-  auto it = r.find(name);
-  return it == r.end() ? nullptr : &it->second;
+  if (row < KW_SETONLY || row > KW_SETQUERY || !name) return nullptr;
+  const int index = indexIn(row, name);
+  return index >= 0 && g_registry[row][index].name ? &g_registry[row][index] : nullptr;
 }
 
 // ---- helpers -------------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
@@ -90,6 +92,46 @@ TEST(PageSupply, AForkedChildTakesMappingsWithoutTheHelper) {
   }
 }
 
+size_t threadsNow() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The pages of a mapping that are in memory.
+size_t residentPages(const char* p, size_t bytes) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((bytes + page - 1) / page);
+  if (::mincore(const_cast<char*>(p), bytes, in.data()) != 0) return SIZE_MAX;
+  size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+TEST(PageSupply, TheFirstOfASizeFaultsNothingInAndStartsNoHelper) {
+  // In a child, whose helpers are not started yet: an editor with an empty file takes one
+  // mapping of each size and must not pay for megabytes of pages or for threads.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const size_t bytes = 37 * 4096 + 100;  // a size asked for nowhere else
+    const size_t before = threadsNow();
+    auto* p = static_cast<char*>(mappedpages(bytes));
+    if (!p) ::_exit(1);
+    if (residentPages(p, bytes) != 0) ::_exit(2);
+    if (threadsNow() != before) ::_exit(3);
+    for (size_t at = 0; at < bytes; ++at)
+      if (p[at] != 0) ::_exit(4);
+    auto* q = static_cast<char*>(mappedpages(bytes));  // the second: in place, helpers started
+    if (!q || q == p) ::_exit(5);
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    if (residentPages(q, bytes) != (bytes + page - 1) / page) ::_exit(6);
+    if (threadsNow() <= before) ::_exit(7);
+    ::_exit(takeAndCheck(bytes, 20) ? 0 : 8);
+  }
+  EXPECT_EQ(exitOf(child), 0);
+}
+
 TEST(PageSupply, TheHelperAllocatesNothing) {
   // Its books grow on the taker's thread: the helper, allocating, could meet a shortage with no
   // caller to answer it, and its exception would end the process.
@@ -97,9 +139,9 @@ TEST(PageSupply, TheHelperAllocatesNothing) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // The child's helper is started and settled first: the sanitizer allocates for a thread
-    // it starts.
-    bool ok = takeAndCheck(56000, 1);
+    // The child's helper is started (by a second mapping of a size) and settled first: the
+    // sanitizer allocates for a thread it starts.
+    bool ok = takeAndCheck(56000, 2);
     std::this_thread::sleep_for(500ms);
     allocatingOnly = pthread_self();
     if (!__sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree)) ::_exit(3);

@@ -96,27 +96,36 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 namespace {
-std::string lowered(std::string_view n) {
-  std::string out(n);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return out;
-}
-
-// The names of a directory by their lower-case form, the first in byte order of each: a search
-// along a path (the profile chain, message files) looks in the same large directories several
-// times. A listing is kept only while the directory is the same one, unchanged since: its
-// modification time is older than the listing by more than the clock's coarse step, so that a
-// change in the same tick as the listing cannot go unseen.
+// The names of a directory as it was read, kept so that a search along a path (the profile
+// chain, message files), which looks for several names in the same large directories, reads
+// each of them once. A directory is known by its device and inode, not by the name it was asked
+// by: /bin and /usr/bin are often one directory. The names lie in one buffer, each after a byte
+// giving its length, so that keeping a directory of a thousand names costs one allocation and a
+// later lookup a walk over it. A listing is kept only while the directory is unchanged since:
+// its modification time is older than the listing by more than the clock's coarse step, so that
+// a change in the same tick as the listing cannot go unseen; a directory changed since (its
+// modification or its status change time differs, so that a modification time set back is seen
+// too) is read again.
 struct Listing {
+  struct timespec modified, changed;
+  std::string names;  // <length byte><name> ...
+};
+
+struct DirKey {
   dev_t device;
   ino_t inode;
-  struct timespec modified;
-  std::unordered_map<std::string, std::string> names;
+  bool operator==(const DirKey& o) const { return device == o.device && inode == o.inode; }
 };
+struct DirKeyHash {
+  size_t operator()(const DirKey& k) const {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(k.inode) * 31u +
+                                           static_cast<unsigned long long>(k.device));
+  }
+};
+
 std::mutex g_listingsLock;
-std::unordered_map<std::string, Listing>& listings() {
-  static auto* l = new std::unordered_map<std::string, Listing>;
+std::unordered_map<DirKey, Listing, DirKeyHash>& listings() {
+  static auto* l = new std::unordered_map<DirKey, Listing, DirKeyHash>;
   return *l;
 }
 
@@ -129,51 +138,81 @@ bool settled(const struct stat& st) {
   if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
   return st.st_mtim.tv_sec + 2 < now.tv_sec;
 }
+
+// What a directory holds for `name`: whether the name itself is there, and the first in byte
+// order of the names equal to it without regard to case (empty when none is).
+struct Match {
+  bool exact = false;
+  std::string_view first;
+  void see(std::string_view n, std::string_view name) {
+    if (!equalsNoCase(n, name)) return;
+    if (n == name) exact = true;
+    if (first.empty() || n < first) first = n;
+  }
+};
+
+Match lookIn(const Listing& l, std::string_view name) {
+  Match m;
+  const std::string& b = l.names;
+  for (size_t at = 0; at < b.size();) {
+    const size_t len = static_cast<unsigned char>(b[at]);
+    if (len == name.size()) m.see(std::string_view(b).substr(at + 1, len), name);
+    at += 1 + len;
+  }
+  return m;
+}
+
+std::string joined(const std::string& base, std::string_view name) {
+  std::string out = base;
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
 }  // namespace
 
 std::string findInDirNoCase(const std::string& dir, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return {};
   std::string base = dir.empty() ? std::string(".") : dir;
-  std::string exact = base + (base.back() == '/' ? "" : "/") + name;
-  struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) return exact;
-  const std::string key = lowered(name);
   struct stat ds {};
   const bool known = ::stat(base.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
+  const DirKey key{ds.st_dev, ds.st_ino};
   if (known) {
+    // A listing of the directory as it still is answers without a look at the names.
     std::lock_guard<std::mutex> l(g_listingsLock);
-    auto it = listings().find(base);
+    auto it = listings().find(key);
     if (it != listings().end()) {
-      const Listing& had = it->second;
-      if (had.device == ds.st_dev && had.inode == ds.st_ino && sameTime(had.modified, ds.st_mtim)) {
-        auto n = had.names.find(key);
-        if (n == had.names.end()) return {};
-        return base + (base.back() == '/' ? "" : "/") + n->second;
+      if (sameTime(it->second.modified, ds.st_mtim) && sameTime(it->second.changed, ds.st_ctim)) {
+        Match m = lookIn(it->second, name);
+        if (m.first.empty()) return {};
+        return joined(base, m.exact ? std::string_view(name) : m.first);
       }
       listings().erase(it);
     }
   }
+  std::string exact = joined(base, name);
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
   DIR* d = ::opendir(base.c_str());
   if (!d) return {};
-  Listing listing{ds.st_dev, ds.st_ino, ds.st_mtim, {}};
   const bool keep = known && settled(ds);
+  Listing listing{ds.st_mtim, ds.st_ctim, {}};
   std::string best;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
     if (equalsNoCase(n, name) && (best.empty() || n < best)) best = n;
-    if (keep) {
-      auto [at, fresh] = listing.names.try_emplace(lowered(n), n);
-      if (!fresh && n < at->second) at->second = std::string(n);
+    if (keep && n.size() <= 255 && n != "." && n != "..") {
+      listing.names += static_cast<char>(n.size());
+      listing.names += n;
     }
   }
   ::closedir(d);
   if (keep) {
     std::lock_guard<std::mutex> l(g_listingsLock);
-    listings()[base] = std::move(listing);
+    listings()[key] = std::move(listing);
   }
   if (best.empty()) return {};
-  return base + (base.back() == '/' ? "" : "/") + best;
+  return joined(base, best);
 }
 }  // namespace platform::system::detail
 

@@ -33,12 +33,12 @@ bool isFile(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// Exact name, then the case-insensitive match, and only when it is a file.
+// Exact name, then the case-insensitive match, and only when it is a file. The name found is
+// the exact one whenever that is there, so an exact name that is no file is no match either; a
+// directory read before answers a name that is not there without a look at it.
 std::optional<std::string> fileInDir(const std::string& dir, std::string_view name) {
-  std::string base = dir.empty() ? std::string(".") : dir;
-  std::string exact = base + (base.back() == '/' ? "" : "/") + std::string(name);
-  if (isFile(exact)) return exact;
-  std::string found = detail::findInDirNoCase(base, std::string(name));
+  std::string found =
+      detail::findInDirNoCase(dir.empty() ? std::string(".") : dir, std::string(name));
   if (!found.empty() && isFile(found)) return found;
   return std::nullopt;
 }

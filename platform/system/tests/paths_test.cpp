@@ -105,6 +105,53 @@ TEST(Paths, ADirectoryLookedInAgainShowsItsChanges) {
   EXPECT_EQ(ps::findFileNoCase(again.string(), "OTHER"), (again / "Other").string());
 }
 
+// One directory reached by two names (a link to it, as /bin to /usr/bin) answers the same by
+// either, with the name it was asked by, and a change made through one is seen through the
+// other; an exact name that is no file is no match, though a file differing in case is there.
+TEST(Paths, ADirectoryByTwoNamesAnswersAlikeAndShowsChanges) {
+  auto root = tree("nocase-linked", {"real/Prof.QLU", "real/prof.qlu", "real/ONLY.x",
+                                     "real/SUB/", "real/sub.dat"});
+  fs::create_directory_symlink(root / "real", root / "link");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  auto makeOld = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, (root / "real").c_str(), times, 0), 0); };
+  makeOld();
+  for (int round = 0; round < 2; ++round) {  // the second round answers from what was read
+    for (const char* dir : {"real", "link"}) {
+      std::string d = (root / dir).string();
+      EXPECT_EQ(ps::findFileNoCase(d, "PROF.QLU"), d + "/Prof.QLU") << dir;
+      EXPECT_EQ(ps::findFileNoCase(d, "prof.qlu"), d + "/prof.qlu") << dir;
+      EXPECT_EQ(ps::findFileNoCase(d, "only.X"), d + "/ONLY.x") << dir;
+      EXPECT_EQ(ps::findFileNoCase(d, "NONE"), std::nullopt) << dir;
+      EXPECT_EQ(ps::findOnPath("ONLY.X", {d}), d + "/ONLY.x") << dir;
+      // "SUB" is a directory: "sub.dat" is not its match, and the directory is no file.
+      EXPECT_EQ(ps::findOnPath("SUB", {d}), std::nullopt) << dir;
+      EXPECT_EQ(ps::findOnPath("SUB.DAT", {d}), d + "/sub.dat") << dir;
+      EXPECT_EQ(ps::findOnPath("NONE", {d}), std::nullopt) << dir;
+    }
+  }
+  std::ofstream(root / "link" / "none").close();
+  EXPECT_EQ(ps::findFileNoCase((root / "real").string(), "NONE"), (root / "real/none").string());
+  makeOld();
+  ps::findFileNoCase((root / "link").string(), "NONE");
+  fs::remove(root / "real" / "ONLY.x");
+  EXPECT_EQ(ps::findOnPath("ONLY.X", {(root / "link").string()}), std::nullopt);
+  // A change whose directory has its modification time set back as it was is seen too.
+  makeOld();
+  const std::string real = (root / "real").string();
+  EXPECT_EQ(ps::findOnPath("LATE.X", {real}), std::nullopt);
+  struct stat listed {}, now {};
+  ASSERT_EQ(::stat(real.c_str(), &listed), 0);
+  std::ofstream(root / "real" / "late.x").close();
+  for (int i = 0; i < 100000; ++i) {  // until the coarse clock has moved on
+    makeOld();
+    ASSERT_EQ(::stat(real.c_str(), &now), 0);
+    if (now.st_ctim.tv_sec != listed.st_ctim.tv_sec || now.st_ctim.tv_nsec != listed.st_ctim.tv_nsec)
+      break;
+  }
+  ASSERT_EQ(now.st_mtim.tv_sec, listed.st_mtim.tv_sec);
+  EXPECT_EQ(ps::findOnPath("LATE.X", {real}), real + "/late.x");
+}
+
 TEST(Paths, SearchesAlongAListInOrder) {
   auto root = tree("search", {"a/", "b/Macro.QL", "c/MACRO.QL", "c/Sub/", "cwd/MACRO.QL",
                               "b/only.ql"});

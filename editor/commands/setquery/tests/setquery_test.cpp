@@ -59,13 +59,20 @@ TEST_F(SetQueryTest, EveryParameterOfTheRowsIsKnown) {
       RowName n = parse(r.names[i]);
       SCOPED_TRACE(n.name);
       EXPECT_EQ(keywordtab[r.row][i], n.name);
+      // The registry's lookup is a binary search of the row.
+      if (i > 0) {
+        EXPECT_LT(std::strcmp(keywordtab[r.row][i - 1], keywordtab[r.row][i]), 0);
+      }
       const setquery::Param* p = setquery::findParam(r.row, n.name.c_str());
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(p->set != nullptr, !n.queryOnly && !noSet.count(n.name));
       EXPECT_NE(p->query, nullptr);
       EXPECT_EQ(r.viewless[i], n.viewless ? 1 : 0);
     }
+    for (const char* other : {"", "A", "NOSUCH", "ZZZZ", "actionbar"})
+      EXPECT_EQ(setquery::findParam(r.row, other), nullptr) << other;
   }
+  EXPECT_EQ(setquery::findParam(KW_COMMANDS, "ADD"), nullptr);
   // The query-only parameters of the SET row are refused by SET without a message.
   DocView* v = make({"a"});
   for (const char* entry : kRow2Spec) {
