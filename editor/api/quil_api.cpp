@@ -195,7 +195,7 @@ int QuilSetClass(uint32_t mask) {
   if (e->flags & ELEM_TOP) return 0;
   int n = v->document->classCount;
   uint32_t keep = n <= 0 ? 0 : n >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> n);
-  e->classMask = mask & keep;
+  lexsetclass(v->document, e, mask & keep);
   lexraise(v, REFRESH_VIEW);
   if (int rc = traceQuery("CLASS")) return rc;
   return 0;

@@ -138,6 +138,11 @@ void lexrunsfree(Document* document);
 void lexreleaseelem(Element* element);
 // The document's elements go: their visible numbers are no longer counted from its runs.
 void lexvisiblenumbersgone(Document* document);
+// A view ends: its kept visible count goes.
+void lexvisiblecountgone(DocView* view);
+// How blocks of rarely set element fields are allocated (calloc's signature): a test puts in
+// one that fails; none puts std::calloc back.
+void lexsetcoldallocator(void* (*allocate)(size_t count, size_t size));
 // An element's show kind changed: the text counts of its run are stale.
 void lexrunsshowchanged(Document* document, Element* element);
 // Whether `element` is the sentinel or an element linked into the document's list; any pointer

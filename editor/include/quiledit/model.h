@@ -66,6 +66,11 @@ Element* lextextelement(Document* document, int32_t n);
 // Tells the numbering that an element became a show element or stopped being one.
 void lexshowchanged(Document* document, Element* element);
 int isvisible(DocView* view, Element* element);
+// An element's classes: set to `classes`, or changed from `oldClasses` by the caller (a parser
+// that changes them bit by bit); the visible counts of the views that now show the element or
+// no longer show it are taken again.
+void lexsetclass(Document* document, Element* element, uint32_t classes);
+void lexclasschanged(Document* document, Element* element, uint32_t oldClasses);
 int isvis(DocView* view, Element* element);
 void lexPrefixInsert(DocView* view, Element* element);
 void lexPrefixChange(Document* document, Element* element);
