@@ -615,7 +615,8 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     for (MarkNode* n = after->markList; n; n = n->next) {
       Mark* m = n->mark;
       if (m->lastElement == after) continue;
-      auto* node = static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)));
+      auto* node = lexelementcoldtry(e) ? static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)))
+                                        : nullptr;
       if (!node) {
         rc = -8;
         freeMarkNodes(e);
@@ -659,9 +660,8 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
       e->prefixText = nullptr;
       if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
       d->docOptions4 |= DOC4_INSERTED;
-    } else {
-      lexPrefixInsert(view, e);
-      lexPrefixChange(d, e);
+    } else if (lexPrefixInsert(view, e) < 0 || lexPrefixChange(d, e) < 0) {
+      rc = -8;  // the element is in, its prefix not: the insertion can be undone
     }
   }
   if (!isTop && d->undoStore && !noUndo)
@@ -709,8 +709,9 @@ int lexinsertread(DocView* view, Element* after, const char* text, size_t length
   linkAfter(d, after, e);
   lexnumberstale(d);
   if (static_cast<int>(length) > d->longestText) d->longestText = static_cast<int>(length);
+  int rc = 0;
   if (mayHoldTab) {
-    tabwidth(d, e);
+    rc = tabwidth(d, e);  // -8: the line is in, its width reads as its length
   } else {
     e->flags3 &= ~ELEM3_TABS;
     e->displayWidth = static_cast<int32_t>(length);
@@ -723,18 +724,29 @@ int lexinsertread(DocView* view, Element* after, const char* text, size_t length
   if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
   d->docOptions4 |= DOC4_INSERTED;
   lexraise(view, REFRESH_VIEW);
-  return 0;
+  return rc;
 }
 
 extern "C" int lexinsert(const char* text, DocView* view, Element* after) {
   return lexinsert2(text, view, after, 0, nullptr, 0);
 }
 
-extern "C" void lexPrefixInsert(DocView* view, Element* element) {
+// A prefix number stored; false, with the out-of-storage message, when it finds no room.
+static bool storePrefixNumber(DocView* view, Element* e, uint32_t n) {
+  if (n && !lexelementcoldtry(e)) {
+    const char* ins[] = {"LEXPREFIXINSERT"};
+    lexmsgn(view, 321, 1, ins);
+    return false;
+  }
+  e->prefixNumber = n;
+  return true;
+}
+
+extern "C" int lexPrefixInsert(DocView* view, Element* element) {
   Document* d = view->document;
-  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return;
+  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return 0;
   d->docOptions4 |= DOC4_PREFIXNUMBERED;
-  if (d->prefixModulus == 1) return;
+  if (d->prefixModulus == 1) return 0;
   uint32_t prev = 0;
   for (Element* p = element->prev; p && !(p->flags & ELEM_TOP); p = p->prev)
     if (!lexisshow(p)) {
@@ -747,14 +759,14 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
     uint32_t want = prev + 1;
     if (e != element && e->prefixNumber == want) {
       lexraise(view, REFRESH_VIEW);
-      return;
+      return 0;
     }
     if (want >= limit) break;
-    e->prefixNumber = want;
+    if (!storePrefixNumber(view, e, want)) return -8;
     prev = want;
     if (!e->next) {
       lexraise(view, REFRESH_VIEW);
-      return;
+      return 0;
     }
   }
   // The numbers ran out: renumber the whole document with a step that fits.
@@ -763,16 +775,17 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
   if (step) {
     uint32_t n = 0;
     for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next)
-      if (!lexisshow(e)) e->prefixNumber = (n += step);
+      if (!lexisshow(e) && !storePrefixNumber(view, e, n += step)) return -8;
     lexraise(view, REFRESH_VIEW);
   } else {
     lexmsgn(view, 449, 0, nullptr);
     d->docOptions3 &= ~(DOC3_AUTOPREFIX | DOC3_PREFIXASCENDING);
   }
+  return 0;
 }
 
-extern "C" void lexPrefixChange(Document* d, Element* element) {
-  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return;
+extern "C" int lexPrefixChange(Document* d, Element* element) {
+  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return 0;
   if (!d->prefixDefaultText) {
     std::free(element->prefixText);
     element->prefixText = nullptr;
@@ -780,10 +793,17 @@ extern "C" void lexPrefixChange(Document* d, Element* element) {
              std::strlen(element->prefixText) == std::strlen(d->prefixDefaultText)) {
     std::strcpy(element->prefixText, d->prefixDefaultText);
   } else {
+    char* copy = lexelementcoldtry(element) ? lexstrdup(d->prefixDefaultText) : nullptr;
+    if (!copy) {
+      const char* ins[] = {"LEXPREFIXCHANGE"};
+      lexmsgn(d->views, 321, 1, ins);
+      return -8;
+    }
     std::free(element->prefixText);
-    element->prefixText = lexstrdup(d->prefixDefaultText);
+    element->prefixText = copy;
   }
   lexraise(d->views, REFRESH_CURSOR);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

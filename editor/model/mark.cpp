@@ -16,6 +16,7 @@ namespace {
 bool hasColumns(const Mark* m) { return m->firstColumn > 0; }
 
 bool pushNode(Element* e, Mark* m) {
+  if (!lexelementcoldtry(e)) return false;  // the list's head has its room before the node
   auto* n = static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)));
   if (!n) return false;
   n->mark = m;

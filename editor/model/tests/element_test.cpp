@@ -1,9 +1,12 @@
 // Elements: insertion and deletion, the current element of views, numbering, lookup by number,
 // visibility and the element pool.
 #include "editor_fixture.h"
+#include "model/internal.h"
+#include "quiledit/mark.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -423,4 +426,81 @@ TEST_F(ElementTest, RarelySetFieldsReadAndStoreAsFields) {
   EXPECT_EQ(n->cold, nullptr);
   EXPECT_EQ(n->trueNumber, 0);
   EXPECT_EQ(static_cast<char*>(n->prefixText), nullptr);
+}
+
+// The first store into an element's rarely set fields when no memory is left for their block:
+// each call answers as it does for any shortage of memory, throws nothing through its C
+// interface, leaks nothing (the leak checker sees the rest) and leaves the document whole.
+TEST_F(ElementTest, ARarelySetFieldWithoutMemoryAnswersOutOfStorage) {
+  struct NoColdBlocks {
+    NoColdBlocks() {
+      lexsetcoldallocator([](size_t, size_t) -> void* { return nullptr; });
+    }
+    ~NoColdBlocks() { lexsetcoldallocator(nullptr); }
+  };
+  DocView* v = make({"one", "two", "three", "a\tb"});
+  Document* d = v->document;
+  Element* marked = elementAt(d, 1);
+  Mark* inside = lexAddMark(v, "inside", marked, 0, elementAt(d, 2), 0);  // made with memory
+  ASSERT_NE(inside, nullptr);
+  const struct {
+    const char* name;
+    std::function<int()> call;
+    int result;
+  } cases[] = {
+      {"a mark's first element", [&] {
+         Mark* m = lexAddMark(v, "m", elementAt(d, 3), 0, elementAt(d, 3), 0);
+         return m ? 1 : 0;
+       }, 0},
+      {"an insertion inside a mark", [&] { return lexinsert("new", v, marked); }, -8},
+      {"a width that tabs make", [&] {
+         Element* e = elementAt(d, 4);
+         std::free(e->cold);  // as before its width was first stored
+         e->cold = nullptr;
+         int rc = tabwidth(d, e);
+         EXPECT_EQ(e->displayWidth, 3);  // read as the length meanwhile
+         return rc;
+       }, -8},
+      {"a prefix number", [&] {
+         d->docOptions3 |= DOC3_AUTOPREFIX;
+         d->prefixModulus = 100000;
+         int rc = lexPrefixInsert(v, elementAt(d, 3));
+         d->docOptions3 &= ~DOC3_AUTOPREFIX;
+         return rc;
+       }, -8},
+      {"a prefix text", [&] {
+         d->docOptions3 |= DOC3_AUTOPREFIX;
+         d->prefixDefaultText = lexstrdup("00000");
+         int rc = lexPrefixChange(d, elementAt(d, 3));
+         std::free(d->prefixDefaultText);
+         d->prefixDefaultText = nullptr;
+         d->docOptions3 &= ~DOC3_AUTOPREFIX;
+         return rc;
+       }, -8},
+      {"a visible number", [&] {
+         v->excludeMask = 0x40000000u;
+         elementAt(d, 2)->classMask = 0x40000000u;
+         number_visible_elements(v);
+         EXPECT_FALSE(v->displayFlags & 0x04);  // counted again once there is room
+         return static_cast<int>(v->visibleCount);
+       }, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int rc = 0;
+    {
+      NoColdBlocks shortage;
+      EXPECT_NO_THROW(rc = c.call());
+    }
+    EXPECT_EQ(rc, c.result);
+    EXPECT_EQ(lines(d), (std::vector<std::string>{"one", "two", "three", "a\tb"}));
+    EXPECT_EQ(d->elementCount, 4);
+  }
+  EXPECT_EQ(elementAt(d, 3)->cold, nullptr);
+  // With memory again the fields are stored.
+  number_visible_elements(v);
+  EXPECT_TRUE(v->displayFlags & 0x04);
+  EXPECT_EQ(elementAt(d, 3)->visibleNumber, 2);
+  EXPECT_EQ(tabwidth(d, elementAt(d, 4)), 0);
+  EXPECT_EQ(elementAt(d, 4)->displayWidth, 9);
 }
