@@ -43,6 +43,7 @@ std::mutex sideLock;
 constexpr size_t kAllVisibleSlots = 32;
 std::atomic<Document*> allVisibleSlots[kAllVisibleSlots];
 std::atomic<size_t> allVisibleCount{0};
+std::atomic<uint64_t> allVisibleEpoch{0};  // another with every change of the slots
 // Under sideLock; false when the document is to be all visible and no slot is free.
 bool setAllVisible(Document* d, bool on) {
   std::atomic<Document*>* have = nullptr;
@@ -56,12 +57,25 @@ bool setAllVisible(Document* d, bool on) {
     if (!empty) return false;
     empty->store(d, std::memory_order_release);
     allVisibleCount.fetch_add(1, std::memory_order_release);
+    allVisibleEpoch.fetch_add(1, std::memory_order_release);
   } else if (!on && have) {
+    allVisibleEpoch.fetch_add(1, std::memory_order_release);
     have->store(nullptr, std::memory_order_release);
     allVisibleCount.fetch_sub(1, std::memory_order_release);
   }
   return true;
 }
+
+// The last visible number a thread read from the runs: the element next to it, read while
+// neither the slots nor that document's elements changed, has the next number (the scroll bar
+// reads the elements it passes one after another).
+struct LastVisibleNumber {
+  const Element* element;
+  Document* document;
+  int32_t number;
+  uint64_t epoch, stamp;
+};
+thread_local LastVisibleNumber lastVisibleNumber{};
 
 // The count of each view, kept without a walk: the filters it was counted under, whether it
 // found every element visible, and the elements inserted since whose visibility is not known
@@ -168,10 +182,27 @@ ElementCold* lexelementcold(Element* e) {
 
 int32_t lexvisiblenumberof(const Element* element) {
   if (allVisibleCount.load(std::memory_order_acquire)) {
+    const uint64_t epoch = allVisibleEpoch.load(std::memory_order_acquire);
+    LastVisibleNumber& last = lastVisibleNumber;
+    if (last.element && last.epoch == epoch && last.stamp == lexrunsstamp(last.document)) {
+      // Only the remembered element is read: it is still in its document's list, whereas an
+      // element the undo store keeps still names the element it followed.
+      const int32_t step = element == last.element         ? 0
+                           : element == last.element->next ? 1
+                           : element == last.element->prev ? -1
+                                                           : 2;
+      if (step != 2) {
+        last.element = element;
+        return last.number += step;
+      }
+    }
     Element* e = const_cast<Element*>(element);
     for (auto& slot : allVisibleSlots)
-      if (Document* d = slot.load(std::memory_order_acquire); d && lexrunsholds(d, e))
-        return lexelementnumber(d, e);
+      if (Document* d = slot.load(std::memory_order_acquire); d && lexrunsholds(d, e)) {
+        const int32_t n = lexelementnumber(d, e);
+        last = {element, d, n, epoch, lexrunsstamp(d)};
+        return n;
+      }
   }
   return element->cold ? element->cold->visibleNumber : 0;
 }

@@ -134,6 +134,9 @@ void lexnumberstale(Document* document);
 void lexrunslinked(Document* document, Element* element);
 void lexrunsunlinking(Document* document, Element* element);
 void lexrunsfree(Document* document);
+// What the document's runs are now: another value once an element is linked or unlinked, or
+// the runs are made again; 0 without runs.
+uint64_t lexrunsstamp(Document* document);
 // What an element owns (texts, prefix data, mark nodes) goes; the node itself stays taken.
 void lexreleaseelem(Element* element);
 // The document's elements go: their visible numbers are no longer counted from its runs.

@@ -222,6 +222,38 @@ TEST_F(ElementTest, VisibleNumbersOfAViewThatShowsEverythingFollowEdits) {
   number_visible_elements(v);
   EXPECT_EQ(elementAt(d, 3)->visibleNumber, 3);
   EXPECT_EQ(elementAt(e, 1)->visibleNumber, 1);
+
+  // Read one after another, forwards and back, across edits between the reads.
+  for (int i = 0; i < 1200; ++i) ASSERT_EQ(lexinsert("more", v, d->bottom), 0);
+  number_visible_elements(v);
+  auto walk = [&](const char* step) {
+    int n = 0;
+    for (Element* p = d->top->next; p; p = p->next) ASSERT_EQ(p->visibleNumber, ++n) << step;
+    ASSERT_EQ(n, v->visibleCount) << step;
+    for (Element* p = d->bottom; p; p = p->prev, --n) ASSERT_EQ(p->visibleNumber, n) << step;
+    EXPECT_EQ(d->top->visibleNumber, 0) << step;
+  };
+  walk("whole");
+  Element* before = elementAt(d, 599);
+  EXPECT_EQ(before->visibleNumber, 599);
+  ASSERT_EQ(lexinsert("in", v, before), 0);
+  EXPECT_EQ(before->next->visibleNumber, 600);
+  number_visible_elements(v);
+  walk("inserted");
+  // An element unlinked as the undo store keeps one: it still names the element it followed,
+  // but is no longer numbered from the document's list.
+  Element* gone = before->next;
+  lexrunsunlinking(d, gone);
+  before->next = gone->next;
+  gone->next->prev = before;
+  d->elementCount--;
+  gone->next = nullptr;
+  EXPECT_EQ(before->visibleNumber, 599);
+  EXPECT_NE(gone->visibleNumber, 600);
+  v->displayFlags &= ~0x04;  // unlinked by hand: the count is not told
+  number_visible_elements(v);
+  walk("deleted");
+  lexdestroyelem(gone);
 }
 
 TEST_F(ElementTest, TextAndVisibleNumbersSkipShowElementsAndHiddenClasses) {
