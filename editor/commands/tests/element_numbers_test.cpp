@@ -208,7 +208,8 @@ TEST_F(ElementNumbersTest, AnElementOutsideTheDocumentKeepsItsLastNumber) {
 // A view's visible count and visible numbers, kept across edits, against a plain count of the
 // elements it shows; for views that show everything, for filtered views, for a second view of
 // the document (filtered, or showing everything as a second ring window does: counting one view
-// keeps the other's count) and for a view that shows the current element whatever its class.
+// keeps the other's count), for a view that shows the current element whatever its class and
+// for one that shows what a mark holds.
 TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
   constexpr uint32_t kOther = 0x40000000u;  // a class the filtered views hide
   auto check = [](DocView* view, const std::string& step) {
@@ -224,7 +225,7 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
   struct Setup {
     const char* name;
     uint32_t include, exclude;
-    uint16_t flags;                  // SHOWS, SHOWCURRENT
+    uint16_t flags;                  // SHOWS, SHOWCURRENT, MARKS
     uint32_t second;                 // a second view with this include mask counts too
     bool kept;                       // a single insertion keeps the count
   };
@@ -237,6 +238,7 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
       {"second view shows everything", 0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu, true},
       {"both views filtered", 0x80000000u, 0, 0, 0x80000000u, false},
       {"current element shown", 0x80000000u, 0, VIEW_SHOWCURRENT, 0, false},
+      {"a mark decides", 0xFFFFFFFFu, 0, VIEW_MARKS, 0, false},
   };
   for (const Setup& s : setups) {
     SCOPED_TRACE(s.name);
@@ -255,6 +257,8 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
       w->excludeMask = 0;
     }
     el(3)->classMask = kOther;
+    ASSERT_EQ(run(v, "MARK SET SHOWN 2 1 8 1"), 0);
+    ASSERT_EQ(run(v, "MARK INCLUDE SHOWN"), 0);  // what the view shows with marks deciding
     ASSERT_EQ(run(v, "CHECK"), 0);
     check(v, "start");
 
@@ -333,6 +337,7 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
            at(5, 1);
            ASSERT_EQ(run(v, "SET SHOW OFF"), 0);
          }},
+        {"mark moved", [&] { ASSERT_GE(run(v, "MARK SET SHOWN 5 1 11 1"), 0); }},
         {"filter changed", [&] {
            v->includeMask = v->includeMask == 0xFFFFFFFFu ? 0x80000000u : 0xFFFFFFFFu;
          }},
