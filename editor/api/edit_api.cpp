@@ -384,6 +384,7 @@ int EditQueryLSUser(EditHandle* h, Element* e, uint32_t* value) {
 
 int EditSetLSUser(EditHandle* h, Element* e, uint32_t value) {
   if (!h || !e) return 1;
+  if (value && !lexelementcoldtry(e)) return -8;  // no room for the element's rarely set fields
   e->lsUser = value;
   return 0;
 }

@@ -262,6 +262,7 @@ int QuilSetUserLink(int type, uintptr_t value) {
       if (!v) return -11;
       if (!v->currentElement) return -12;
       elementLink = v->currentElement->lsUser;
+      if (value && !lexelementcoldtry(v->currentElement)) return -8;
       v->currentElement->lsUser = static_cast<uint32_t>(value);
       return value && elementLink ? 1 : 0;
     }
