@@ -4,6 +4,9 @@
 //    and the view refreshed and repainted (rows, status line, scroll bars), as after each key;
 //  - after such an edit: FIND LINE of a line near the end, the line number the status line
 //    shows for an element near the end, and CHECK (a checkpoint of the undo history);
+//  - VisibleNumbersOfAScreenDrag: the visible numbers of 10,000 elements in a row from the
+//    middle, as the scroll bar's drag reads one for each element it passes (every element is
+//    visible: the numbers are the element numbers);
 //  - WalkWholeDocument: one pass over every element, the cost of any step that renumbers or
 //    otherwise walks the whole document, for comparison.
 // The goal for an insertion and its refresh is 1 ms; the others should stay far below a walk.
@@ -129,6 +132,17 @@ void CheckAfterAnEdit(benchmark::State& state) {
   });
 }
 
+void VisibleNumbersOfAScreenDrag(benchmark::State& state) {
+  number_visible_elements(g_view);
+  Element* from = middle();
+  for (auto _ : state) {
+    int32_t sum = 0;
+    Element* e = from;
+    for (int i = 0; i < 10000 && e; ++i, e = e->next) sum += e->visibleNumber;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 void WalkWholeDocument(benchmark::State& state) {
   for (auto _ : state) {
     int32_t n = 0;
@@ -145,6 +159,10 @@ BENCHMARK(StatusLineNumberAfterAnEdit)
     ->Iterations(400)
     ->Repetitions(kRuns);
 BENCHMARK(CheckAfterAnEdit)->Unit(benchmark::kMicrosecond)->Iterations(400)->Repetitions(kRuns);
+BENCHMARK(VisibleNumbersOfAScreenDrag)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20)
+    ->Repetitions(kRuns);
 BENCHMARK(WalkWholeDocument)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(kRuns);
 }  // namespace
 

@@ -370,8 +370,9 @@ int EditQueryClass(EditHandle* h, Element* e, uint32_t* mask) {
 
 int EditSetClass(EditHandle* h, Element* e, uint32_t mask) {
   if (!h || !e) return 1;
-  e->classMask = mask;
-  if (DocView* v = workView(h)) lexraise(v, REFRESH_VIEW);
+  DocView* v = workView(h);
+  lexsetclass(v ? v->document : h->document, e, mask);
+  if (v) lexraise(v, REFRESH_VIEW);
   return 0;
 }
 
@@ -383,6 +384,7 @@ int EditQueryLSUser(EditHandle* h, Element* e, uint32_t* value) {
 
 int EditSetLSUser(EditHandle* h, Element* e, uint32_t value) {
   if (!h || !e) return 1;
+  if (value && !lexelementcoldtry(e)) return -8;  // no room for the element's rarely set fields
   e->lsUser = value;
   return 0;
 }
@@ -534,7 +536,7 @@ int EditAddMessage(EditHandle* h, void*, Element* element, void*, Element* after
   int rc = lexinsert2(line, view, anchor, 1, nullptr, 1);
   if (rc >= 0 && anchor->next) {
     Element* e = anchor->next;
-    e->classMask = bit;
+    lexsetclass(d, e, bit);
     e->flags2 = static_cast<uint8_t>((e->flags2 & ~ELEM2_SHOWKIND) | ELEM2_SHOWMSG);
     e->flags3 |= ELEM3_MESSAGE;
     lexshowchanged(d, e);

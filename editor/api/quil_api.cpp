@@ -195,7 +195,7 @@ int QuilSetClass(uint32_t mask) {
   if (e->flags & ELEM_TOP) return 0;
   int n = v->document->classCount;
   uint32_t keep = n <= 0 ? 0 : n >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> n);
-  e->classMask = mask & keep;
+  lexsetclass(v->document, e, mask & keep);
   lexraise(v, REFRESH_VIEW);
   if (int rc = traceQuery("CLASS")) return rc;
   return 0;
@@ -262,6 +262,7 @@ int QuilSetUserLink(int type, uintptr_t value) {
       if (!v) return -11;
       if (!v->currentElement) return -12;
       elementLink = v->currentElement->lsUser;
+      if (value && !lexelementcoldtry(v->currentElement)) return -8;
       v->currentElement->lsUser = static_cast<uint32_t>(value);
       return value && elementLink ? 1 : 0;
     }

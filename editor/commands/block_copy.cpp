@@ -32,7 +32,7 @@ void carry(DocView* view, Element* from, Element* to) {
   to->trueStep = from->trueStep;
   to->flags4 = (to->flags4 & ~0x3FFu) | (from->flags4 & 0x3FFu);
   if (lexisshow(from)) {
-    to->classMask = from->classMask;
+    lexsetclass(view->document, to, from->classMask);
     to->flags2 = static_cast<uint8_t>((to->flags2 & ~ELEM2_SHOWKIND) | (from->flags2 & ELEM2_SHOWKIND));
     lexshowchanged(view->document, to);
   }

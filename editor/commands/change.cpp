@@ -301,8 +301,8 @@ int all(DocView* view, const char* parameters) {
   if (existed) {
     for (Element* e = d->top->next; e; e = e->next)
       if (e->classMask & bit) {
-        e->classMask &= ~bit;
-        if (!e->classMask) e->classMask = 0x80000000u;
+        const uint32_t rest = e->classMask & ~bit;
+        lexsetclass(d, e, rest ? rest : 0x80000000u);
       }
   }
   std::string argument = SkipLeadingBlanks(parameters ? parameters : "");
@@ -339,7 +339,7 @@ int all(DocView* view, const char* parameters) {
     Element* now = view->currentElement;
     if (!now || (now->flags & ELEM_TOP)) break;
     if (!(now->classMask & bit)) {
-      now->classMask |= bit;
+      lexsetclass(d, now, now->classMask | bit);
       ++selected;
     }
     if (!(d->docOptions2 & DOC2_NUMBERED)) number_elements(d);

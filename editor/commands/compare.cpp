@@ -297,11 +297,15 @@ void compare(QuilGfc& g) {
   g.elements = std::move(elements);
   for (int side = 0; side < 2; ++side) {
     uint32_t bit = g.bits[side];
-    for (Element* e = g.views[side]->document->top; e; e = e->next) e->classMask &= ~bit;
+    Document* d = g.views[side]->document;
+    for (Element* e = d->top; e; e = e->next) lexsetclass(d, e, e->classMask & ~bit);
   }
   const int n = static_cast<int>(g.elements.size()) - 1;
   for (int i = 1; i <= n; ++i)
-    if (!g.matching.link[i]) g.elements[i]->classMask |= g.bits[i <= a ? 0 : 1];
+    if (!g.matching.link[i]) {
+      Element* e = g.elements[i];
+      lexsetclass(g.views[i <= a ? 0 : 1]->document, e, e->classMask | g.bits[i <= a ? 0 : 1]);
+    }
   const Settings& s = shared().settings;
   for (int side = 0; side < 2; ++side) {
     // SET FONT. takes the two colours as words; QUERY answers them as "%u/%u".

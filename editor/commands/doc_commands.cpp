@@ -579,7 +579,7 @@ extern "C" int qldup(DocView* view, char* parameters) {
     if (rc < 0) return rc;
     if (rc > best) best = rc;
     Element* copy = source->next;
-    copy->classMask = source->classMask;
+    lexsetclass(view->document, copy, source->classMask);
     copy->defaultFont = source->defaultFont;
     copy->flags2 = static_cast<uint8_t>((copy->flags2 & ~ELEM2_SHOWKIND) |
                                         (source->flags2 & ELEM2_SHOWKIND));

@@ -79,7 +79,9 @@ void freeSettings(Document* d) {
 
 // One view that ends while its document stays: already unlinked from the document's views.
 void lexdestroyview(DocView* v) {
-  if (v) freeView(v);
+  if (!v) return;
+  lexvisiblecountgone(v);
+  freeView(v);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

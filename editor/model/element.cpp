@@ -33,97 +33,176 @@ static_assert(sizeof(Element) == 64, "the element record has no gaps");
 
 namespace {
 // Documents are changed by the window thread and by jobs that each hold their own document, so
-// two threads may read the list below at once: it is taken under a lock, and read without it
-// while it is empty.
+// two threads may count at once: the kept counts below are taken under a lock.
 std::mutex sideLock;
-// The documents whose last visible numbering found every element visible: an element's visible
-// number is then its element number, counted from the runs rather than stored one by one.
-// Under sideLock.
-std::vector<Document*>& allVisible() {
-  static auto* documents = new std::vector<Document*>;
-  return *documents;
-}
+
+// The documents whose visible numbers are, for the view last counted, their element numbers
+// (every element visible): an element's visible number is then counted from the runs rather
+// than stored one by one. Written under sideLock, read without it: the scroll bar reads a
+// number for each element it passes. A document that finds no free slot has its numbers stored.
+constexpr size_t kAllVisibleSlots = 32;
+std::atomic<Document*> allVisibleSlots[kAllVisibleSlots];
 std::atomic<size_t> allVisibleCount{0};
-void setAllVisible(Document* d, bool on) {
-  std::lock_guard<std::mutex> guard(sideLock);
-  auto& list = allVisible();
-  auto it = std::find(list.begin(), list.end(), d);
-  if (on && it == list.end()) list.push_back(d);
-  if (!on && it != list.end()) list.erase(it);
-  allVisibleCount.store(list.size(), std::memory_order_relaxed);
+std::atomic<uint64_t> allVisibleEpoch{0};  // another with every change of the slots
+// Under sideLock; false when the document is to be all visible and no slot is free.
+bool setAllVisible(Document* d, bool on) {
+  std::atomic<Document*>* have = nullptr;
+  std::atomic<Document*>* empty = nullptr;
+  for (auto& slot : allVisibleSlots) {
+    Document* in = slot.load(std::memory_order_relaxed);
+    if (in == d) have = &slot;
+    else if (!in && !empty) empty = &slot;
+  }
+  if (on && !have) {
+    if (!empty) return false;
+    empty->store(d, std::memory_order_release);
+    allVisibleCount.fetch_add(1, std::memory_order_release);
+    allVisibleEpoch.fetch_add(1, std::memory_order_release);
+  } else if (!on && have) {
+    allVisibleEpoch.fetch_add(1, std::memory_order_release);
+    have->store(nullptr, std::memory_order_release);
+    allVisibleCount.fetch_sub(1, std::memory_order_release);
+  }
+  return true;
 }
 
-// The view of each document whose visible count is kept without a walk: the filters it was
-// counted under, and the elements inserted since whose visibility is not known yet (they are
-// looked at when the count is next asked for, once a parser has given them their classes).
-// Under sideLock.
+// The last visible number a thread read from the runs: the element next to it, read while
+// neither the slots nor that document's elements changed, has the next number (the scroll bar
+// reads the elements it passes one after another).
+struct LastVisibleNumber {
+  const Element* element;
+  Document* document;
+  int32_t number;
+  uint64_t epoch, stamp;
+};
+thread_local LastVisibleNumber lastVisibleNumber{};
+
+// The count of each view, kept without a walk: the filters it was counted under, whether it
+// found every element visible, and the elements inserted since whose visibility is not known
+// yet (they are looked at when the count is next asked for, once a parser has given them their
+// classes). A view's count holds while its displayFlags has 0x04. Under sideLock.
 struct KeptCount {
-  DocView* view;
+  Document* document;
   uint32_t include, exclude;
   uint16_t flags;
   Element* current;
+  bool allVisible;
   std::vector<Element*> inserted;
 };
 constexpr uint16_t kVisibilityFlags = VIEW_SHOWS | VIEW_MARKS | VIEW_SHOWCURRENT;
 constexpr size_t kMostInserted = 64;  // more at once (a block, a paste) is counted again
-std::unordered_map<Document*, KeptCount>& keptCounts() {
-  static auto* counts = new std::unordered_map<Document*, KeptCount>;
+std::unordered_map<DocView*, KeptCount>& keptCounts() {
+  static auto* counts = new std::unordered_map<DocView*, KeptCount>;
   return *counts;
 }
-KeptCount snapshot(DocView* v) {
+// The view whose visible numbers the elements of each document hold, when they are stored
+// (its count found elements it does not show). Under sideLock.
+std::unordered_map<Document*, DocView*>& storedNumbers() {
+  static auto* numbered = new std::unordered_map<Document*, DocView*>;
+  return *numbered;
+}
+KeptCount* keptOf(DocView* v) {
+  auto it = keptCounts().find(v);
+  return it == keptCounts().end() ? nullptr : &it->second;
+}
+KeptCount snapshot(DocView* v, bool allVisible) {
   const uint16_t flags = v->viewFlags & kVisibilityFlags;
-  return {v, v->includeMask, v->excludeMask, flags,
-          (flags & VIEW_SHOWCURRENT) ? v->currentElement : nullptr, {}};
+  return {v->document, v->includeMask, v->excludeMask, flags,
+          (flags & VIEW_SHOWCURRENT) ? v->currentElement : nullptr, allVisible, {}};
 }
 bool sameFilters(const KeptCount& k, DocView* v) {
-  const KeptCount now = snapshot(v);
-  return k.view == v && k.include == now.include && k.exclude == now.exclude &&
-         k.flags == now.flags && k.current == now.current;
+  const uint16_t flags = v->viewFlags & kVisibilityFlags;
+  return k.document == v->document && k.include == v->includeMask &&
+         k.exclude == v->excludeMask && k.flags == flags &&
+         k.current == ((flags & VIEW_SHOWCURRENT) ? v->currentElement : nullptr);
 }
 // A view whose count an insertion or a deletion can follow: it shows every class and neither
 // marks nor the current element decide what it shows, and its last count found every element
 // visible (its visible numbers are then the element numbers). Under sideLock.
-KeptCount* followable(Document* d) {
-  DocView* v = d->views;
-  while (v && !(v->displayFlags & 0x04)) v = v->next;
-  if (!v || v->includeMask != 0xFFFFFFFFu || v->excludeMask != 0 ||
+KeptCount* followable(DocView* v) {
+  if (!(v->displayFlags & 0x04) || v->includeMask != 0xFFFFFFFFu || v->excludeMask != 0 ||
       (v->viewFlags & (VIEW_MARKS | VIEW_SHOWCURRENT)))
     return nullptr;
-  auto& list = allVisible();
-  if (std::find(list.begin(), list.end(), d) == list.end()) return nullptr;
-  auto it = keptCounts().find(d);
-  if (it == keptCounts().end() || !sameFilters(it->second, v)) return nullptr;
-  return &it->second;
+  KeptCount* k = keptOf(v);
+  return k && k->allVisible && sameFilters(*k, v) ? k : nullptr;
+}
+
+// Whether the view shows the element were its classes `classes`.
+bool visibleAs(DocView* view, Element* e, uint32_t classes) {
+  if ((view->viewFlags & VIEW_SHOWCURRENT) && e == view->currentElement) return true;
+  if (!(classes & view->includeMask)) return false;
+  if (classes & view->excludeMask) return false;
+  if (lexisshow(e) && !(view->viewFlags & VIEW_SHOWS)) return false;
+  if (view->viewFlags & VIEW_MARKS) {
+    bool shown = false;
+    for (MarkNode* n = e->markList; n; n = n->next)
+      for (MarkViewNode* vn = n->mark->viewList; vn; vn = vn->next)
+        if (vn->view == view) {
+          if (vn->viewFlags & 0x02) return false;
+          if (vn->viewFlags & 0x01) shown = true;
+        }
+    if (!shown) return false;
+  }
+  return true;
 }
 
 // The pool's blocks and free lists, for every document.
 std::mutex poolLock;
+
+void* (*coldAllocator)(size_t, size_t) = std::calloc;
 }  // namespace
 
+void lexsetcoldallocator(void* (*allocate)(size_t count, size_t size)) {
+  coldAllocator = allocate ? allocate : std::calloc;
+}
+
 void lexvisiblenumbersgone(Document* d) {
-  if (allVisibleCount.load(std::memory_order_relaxed)) setAllVisible(d, false);
   std::lock_guard<std::mutex> guard(sideLock);
-  keptCounts().erase(d);
+  if (allVisibleCount.load(std::memory_order_relaxed)) setAllVisible(d, false);
+  std::erase_if(keptCounts(), [d](const auto& kept) { return kept.second.document == d; });
+  storedNumbers().erase(d);
+}
+
+void lexvisiblecountgone(DocView* v) {
+  std::lock_guard<std::mutex> guard(sideLock);
+  keptCounts().erase(v);
+  for (auto it = storedNumbers().begin(); it != storedNumbers().end();)
+    it = it->second == v ? storedNumbers().erase(it) : std::next(it);
+}
+
+ElementCold* lexelementcoldtry(Element* e) noexcept {
+  if (!e->cold) e->cold = static_cast<ElementCold*>(coldAllocator(1, sizeof(ElementCold)));
+  return e->cold;
 }
 
 ElementCold* lexelementcold(Element* e) {
-  if (!e->cold) {
-    e->cold = static_cast<ElementCold*>(std::calloc(1, sizeof(ElementCold)));
-    if (!e->cold) throw std::bad_alloc{};
-  }
+  if (!lexelementcoldtry(e)) throw std::bad_alloc{};
   return e->cold;
 }
 
 int32_t lexvisiblenumberof(const Element* element) {
-  if (allVisibleCount.load(std::memory_order_relaxed)) {
-    Element* e = const_cast<Element*>(element);
-    std::vector<Document*> documents;
-    {
-      std::lock_guard<std::mutex> guard(sideLock);
-      documents = allVisible();
+  if (allVisibleCount.load(std::memory_order_acquire)) {
+    const uint64_t epoch = allVisibleEpoch.load(std::memory_order_acquire);
+    LastVisibleNumber& last = lastVisibleNumber;
+    if (last.element && last.epoch == epoch && last.stamp == lexrunsstamp(last.document)) {
+      // Only the remembered element is read: it is still in its document's list, whereas an
+      // element the undo store keeps still names the element it followed.
+      const int32_t step = element == last.element         ? 0
+                           : element == last.element->next ? 1
+                           : element == last.element->prev ? -1
+                                                           : 2;
+      if (step != 2) {
+        last.element = element;
+        return last.number += step;
+      }
     }
-    for (Document* d : documents)
-      if (lexrunsholds(d, e)) return lexelementnumber(d, e);
+    Element* e = const_cast<Element*>(element);
+    for (auto& slot : allVisibleSlots)
+      if (Document* d = slot.load(std::memory_order_acquire); d && lexrunsholds(d, e)) {
+        const int32_t n = lexelementnumber(d, e);
+        last = {element, d, n, epoch, lexrunsstamp(d)};
+        return n;
+      }
   }
   return element->cold ? element->cold->visibleNumber : 0;
 }
@@ -365,19 +444,20 @@ void lexnumberstale(Document* d) {
 }
 
 // An element was linked in: a view whose count can follow looks at it when the count is next
-// asked for; every other count is taken again.
+// asked for; every other view's count is taken again.
 static void visibleinserted(Document* d, Element* e) {
   {
     std::lock_guard<std::mutex> guard(sideLock);
-    KeptCount* k = followable(d);
-    if (k && !(e->flags & ELEM_TOP) && k->inserted.size() < kMostInserted) {
-      k->inserted.push_back(e);
-      d->docOptions2 &= ~DOC2_NUMBERED;
-      d->docOptions3 &= ~DOC3_TEXTNUMBERED;
-      return;
+    for (DocView* v = d->views; v; v = v->next) {
+      KeptCount* k = followable(v);
+      if (k && !(e->flags & ELEM_TOP) && k->inserted.size() < kMostInserted)
+        k->inserted.push_back(e);
+      else
+        v->displayFlags &= ~0x04;
     }
   }
-  lexnumberstale(d);
+  d->docOptions2 &= ~DOC2_NUMBERED;
+  d->docOptions3 &= ~DOC3_TEXTNUMBERED;
 }
 
 // An element was unlinked. In a view whose count can follow, it was counted as visible unless
@@ -385,19 +465,21 @@ static void visibleinserted(Document* d, Element* e) {
 static void visibledeleted(Document* d, Element* e) {
   {
     std::lock_guard<std::mutex> guard(sideLock);
-    KeptCount* k = followable(d);
-    if (k && !(e->flags & ELEM_TOP)) {
+    for (DocView* v = d->views; v; v = v->next) {
+      KeptCount* k = followable(v);
+      if (!k || (e->flags & ELEM_TOP)) {
+        v->displayFlags &= ~0x04;
+        continue;
+      }
       auto it = std::find(k->inserted.begin(), k->inserted.end(), e);
       if (it != k->inserted.end())
         k->inserted.erase(it);
       else
-        k->view->visibleCount--;
-      d->docOptions2 &= ~DOC2_NUMBERED;
-      d->docOptions3 &= ~DOC3_TEXTNUMBERED;
-      return;
+        v->visibleCount--;
     }
   }
-  lexnumberstale(d);
+  d->docOptions2 &= ~DOC2_NUMBERED;
+  d->docOptions3 &= ~DOC3_TEXTNUMBERED;
 }
 
 int lexstartcolumn(Document* d, Element* e) {
@@ -564,7 +646,8 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     for (MarkNode* n = after->markList; n; n = n->next) {
       Mark* m = n->mark;
       if (m->lastElement == after) continue;
-      auto* node = static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)));
+      auto* node = lexelementcoldtry(e) ? static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)))
+                                        : nullptr;
       if (!node) {
         rc = -8;
         freeMarkNodes(e);
@@ -608,9 +691,8 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
       e->prefixText = nullptr;
       if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
       d->docOptions4 |= DOC4_INSERTED;
-    } else {
-      lexPrefixInsert(view, e);
-      lexPrefixChange(d, e);
+    } else if (lexPrefixInsert(view, e) < 0 || lexPrefixChange(d, e) < 0) {
+      rc = -8;  // the element is in, its prefix not: the insertion can be undone
     }
   }
   if (!isTop && d->undoStore && !noUndo)
@@ -658,8 +740,9 @@ int lexinsertread(DocView* view, Element* after, const char* text, size_t length
   linkAfter(d, after, e);
   lexnumberstale(d);
   if (static_cast<int>(length) > d->longestText) d->longestText = static_cast<int>(length);
+  int rc = 0;
   if (mayHoldTab) {
-    tabwidth(d, e);
+    rc = tabwidth(d, e);  // -8: the line is in, its width reads as its length
   } else {
     e->flags3 &= ~ELEM3_TABS;
     e->displayWidth = static_cast<int32_t>(length);
@@ -672,18 +755,29 @@ int lexinsertread(DocView* view, Element* after, const char* text, size_t length
   if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
   d->docOptions4 |= DOC4_INSERTED;
   lexraise(view, REFRESH_VIEW);
-  return 0;
+  return rc;
 }
 
 extern "C" int lexinsert(const char* text, DocView* view, Element* after) {
   return lexinsert2(text, view, after, 0, nullptr, 0);
 }
 
-extern "C" void lexPrefixInsert(DocView* view, Element* element) {
+// A prefix number stored; false, with the out-of-storage message, when it finds no room.
+static bool storePrefixNumber(DocView* view, Element* e, uint32_t n) {
+  if (n && !lexelementcoldtry(e)) {
+    const char* ins[] = {"LEXPREFIXINSERT"};
+    lexmsgn(view, 321, 1, ins);
+    return false;
+  }
+  e->prefixNumber = n;
+  return true;
+}
+
+extern "C" int lexPrefixInsert(DocView* view, Element* element) {
   Document* d = view->document;
-  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return;
+  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return 0;
   d->docOptions4 |= DOC4_PREFIXNUMBERED;
-  if (d->prefixModulus == 1) return;
+  if (d->prefixModulus == 1) return 0;
   uint32_t prev = 0;
   for (Element* p = element->prev; p && !(p->flags & ELEM_TOP); p = p->prev)
     if (!lexisshow(p)) {
@@ -696,14 +790,14 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
     uint32_t want = prev + 1;
     if (e != element && e->prefixNumber == want) {
       lexraise(view, REFRESH_VIEW);
-      return;
+      return 0;
     }
     if (want >= limit) break;
-    e->prefixNumber = want;
+    if (!storePrefixNumber(view, e, want)) return -8;
     prev = want;
     if (!e->next) {
       lexraise(view, REFRESH_VIEW);
-      return;
+      return 0;
     }
   }
   // The numbers ran out: renumber the whole document with a step that fits.
@@ -712,16 +806,17 @@ extern "C" void lexPrefixInsert(DocView* view, Element* element) {
   if (step) {
     uint32_t n = 0;
     for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next)
-      if (!lexisshow(e)) e->prefixNumber = (n += step);
+      if (!lexisshow(e) && !storePrefixNumber(view, e, n += step)) return -8;
     lexraise(view, REFRESH_VIEW);
   } else {
     lexmsgn(view, 449, 0, nullptr);
     d->docOptions3 &= ~(DOC3_AUTOPREFIX | DOC3_PREFIXASCENDING);
   }
+  return 0;
 }
 
-extern "C" void lexPrefixChange(Document* d, Element* element) {
-  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return;
+extern "C" int lexPrefixChange(Document* d, Element* element) {
+  if (!(d->docOptions3 & DOC3_AUTOPREFIX)) return 0;
   if (!d->prefixDefaultText) {
     std::free(element->prefixText);
     element->prefixText = nullptr;
@@ -729,10 +824,17 @@ extern "C" void lexPrefixChange(Document* d, Element* element) {
              std::strlen(element->prefixText) == std::strlen(d->prefixDefaultText)) {
     std::strcpy(element->prefixText, d->prefixDefaultText);
   } else {
+    char* copy = lexelementcoldtry(element) ? lexstrdup(d->prefixDefaultText) : nullptr;
+    if (!copy) {
+      const char* ins[] = {"LEXPREFIXCHANGE"};
+      lexmsgn(d->views, 321, 1, ins);
+      return -8;
+    }
     std::free(element->prefixText);
-    element->prefixText = lexstrdup(d->prefixDefaultText);
+    element->prefixText = copy;
   }
   lexraise(d->views, REFRESH_CURSOR);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -921,7 +1023,7 @@ extern "C" void lexclearelem(DocView* view, Element* e) {
   }
   lexstrfree(e->fonts);
   e->defaultFont = '!';
-  e->classMask = 0x80000000u;
+  lexsetclass(d, e, 0x80000000u);
   e->formatStamp = 0;
   e->trueNumber = e->trueStep = e->formatLevel = 0;
   e->flags4 = 0;
@@ -937,6 +1039,31 @@ extern "C" void lexshowchanged(Document* d, Element* e) {
   if (!d || !e) return;
   lexrunsshowchanged(d, e);
   d->docOptions3 &= ~DOC3_TEXTNUMBERED;
+  // A view that hides show elements counts again, unless the element came in since its count
+  // and is looked at then.
+  std::lock_guard<std::mutex> guard(sideLock);
+  for (DocView* v = d->views; v; v = v->next) {
+    if (!(v->displayFlags & 0x04) || (v->viewFlags & VIEW_SHOWS)) continue;
+    KeptCount* k = keptOf(v);
+    if (!k || std::find(k->inserted.begin(), k->inserted.end(), e) == k->inserted.end())
+      v->displayFlags &= ~0x04;
+  }
+}
+
+extern "C" void lexclasschanged(Document* d, Element* e, uint32_t oldClasses) {
+  if (!d || !e || e->classMask == oldClasses || (e->flags & ELEM_TOP)) return;
+  // Only a view that the change shows the element to or hides it from counts again: a parser
+  // that classes every line leaves a view counted again once, or not at all.
+  for (DocView* v = d->views; v; v = v->next)
+    if ((v->displayFlags & 0x04) && visibleAs(v, e, oldClasses) != visibleAs(v, e, e->classMask))
+      v->displayFlags &= ~0x04;
+}
+
+extern "C" void lexsetclass(Document* d, Element* e, uint32_t classes) {
+  if (!e) return;
+  const uint32_t old = e->classMask;
+  e->classMask = classes;
+  lexclasschanged(d, e, old);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -968,16 +1095,25 @@ extern "C" void number_visible_elements(DocView* view) {
   Document* d = view->document;
   if (view->displayFlags & 0x04) {
     // A count kept across insertions holds while the filters are those it was taken under and
-    // every element inserted since is visible.
+    // every element inserted since is visible; its numbers are the element numbers, or those
+    // stored for it unless another view's were stored since.
     std::lock_guard<std::mutex> guard(sideLock);
-    auto it = keptCounts().find(d);
-    bool holds = it != keptCounts().end() && sameFilters(it->second, view);
+    KeptCount* k = keptOf(view);
+    bool holds = k && sameFilters(*k, view);
     if (holds) {
-      KeptCount& k = it->second;
-      for (Element* e : k.inserted)
+      for (Element* e : k->inserted)
         if (!isvisible(view, e)) holds = false;
-      if (holds) view->visibleCount += static_cast<int32_t>(k.inserted.size());
-      k.inserted.clear();
+      if (holds) view->visibleCount += static_cast<int32_t>(k->inserted.size());
+      k->inserted.clear();
+    }
+    if (holds) {
+      if (k->allVisible) {
+        holds = setAllVisible(d, true);
+      } else {
+        auto at = storedNumbers().find(d);
+        holds = at != storedNumbers().end() && at->second == view;
+        if (holds) setAllVisible(d, false);
+      }
     }
     if (!holds) view->displayFlags &= ~0x04;
   }
@@ -988,38 +1124,41 @@ extern "C" void number_visible_elements(DocView* view) {
     if (d->top)
       for (Element* e = d->top->next; e; e = e->next, ++all)
         if (isvisible(view, e)) ++n;
-    setAllVisible(d, n == all);
-    if (n != all) {
+    bool allVisible;
+    {
+      std::lock_guard<std::mutex> guard(sideLock);
+      allVisible = n == all && setAllVisible(d, true);
+      if (!allVisible) {
+        setAllVisible(d, false);
+        storedNumbers().erase(d);  // the numbers written below are no other view's
+      }
+    }
+    bool stored = true;
+    if (!allVisible) {
       n = 0;
-      for (Element* e = d->top->next; e; e = e->next)
-        if (isvisible(view, e)) e->visibleNumber = ++n;
+      for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next)
+        if (isvisible(view, e)) {
+          ++n;
+          // A number that finds no room is missing: the count is taken again next time.
+          if (ElementCold* c = lexelementcoldtry(e)) c->visibleNumber = n;
+          else stored = false;
+        }
     }
     view->visibleCount = n;
-    view->displayFlags |= 0x04;
     std::lock_guard<std::mutex> guard(sideLock);
-    keptCounts()[d] = snapshot(view);
+    try {
+      keptCounts().insert_or_assign(view, snapshot(view, allVisible));
+      if (!allVisible) storedNumbers()[d] = view;
+    } catch (const std::bad_alloc&) {
+      stored = false;
+    }
+    if (stored) view->displayFlags |= 0x04;
   }
-  for (DocView* v = d->views; v; v = v->next)
-    if (v != view) v->displayFlags &= ~0x04;
 }
 
 extern "C" int isvisible(DocView* view, Element* e) {
   if (!e) return 0;
-  if ((view->viewFlags & VIEW_SHOWCURRENT) && e == view->currentElement) return 1;
-  if (!(e->classMask & view->includeMask)) return 0;
-  if (e->classMask & view->excludeMask) return 0;
-  if (lexisshow(e) && !(view->viewFlags & VIEW_SHOWS)) return 0;
-  if (view->viewFlags & VIEW_MARKS) {
-    bool shown = false;
-    for (MarkNode* n = e->markList; n; n = n->next)
-      for (MarkViewNode* vn = n->mark->viewList; vn; vn = vn->next)
-        if (vn->view == view) {
-          if (vn->viewFlags & 0x02) return 0;
-          if (vn->viewFlags & 0x01) shown = true;
-        }
-    if (!shown) return 0;
-  }
-  return 1;
+  return visibleAs(view, e, e->classMask) ? 1 : 0;
 }
 
 extern "C" int isvis(DocView* view, Element* e) {

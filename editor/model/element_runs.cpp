@@ -6,6 +6,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -25,6 +26,12 @@ struct ElementRuns {
   int32_t total = 0;
   std::vector<int32_t> textStarts;  // text elements before runs[i]; right for i < textValid
   size_t textValid = 0;
+  uint64_t stamp = nextStamp();  // another with every element linked or unlinked
+
+  static uint64_t nextStamp() {
+    static std::atomic<uint64_t> stamps{0};
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
 };
 
 namespace {
@@ -196,6 +203,7 @@ void lexrunslinked(Document* d, Element* e) {
   runOf(e) = run;
   run->count++;
   r->total++;
+  r->stamp = ElementRuns::nextStamp();
   touched(r, run);
   if (run->count > kMaxRun) split(r, run);
 }
@@ -205,6 +213,7 @@ void lexrunsunlinking(Document* d, Element* e) {
   ElementRuns* r = d->elementRuns;
   runOf(e) = nullptr;
   if (!run || !r) return;
+  r->stamp = ElementRuns::nextStamp();
   r->total--;
   run->count--;
   touched(r, run);
@@ -253,6 +262,8 @@ extern "C" Element* lexGetElement(Document* d, int32_t n) {
   e->number = n;
   return e;
 }
+
+uint64_t lexrunsstamp(Document* d) { return d->elementRuns ? d->elementRuns->stamp : 0; }
 
 void lexrunsshowchanged(Document* d, Element* e) {
   if (!d->elementRuns || (e->flags & ELEM_TOP)) return;

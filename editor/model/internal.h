@@ -134,10 +134,18 @@ void lexnumberstale(Document* document);
 void lexrunslinked(Document* document, Element* element);
 void lexrunsunlinking(Document* document, Element* element);
 void lexrunsfree(Document* document);
+// What the document's runs are now: another value once an element is linked or unlinked, or
+// the runs are made again; 0 without runs.
+uint64_t lexrunsstamp(Document* document);
 // What an element owns (texts, prefix data, mark nodes) goes; the node itself stays taken.
 void lexreleaseelem(Element* element);
 // The document's elements go: their visible numbers are no longer counted from its runs.
 void lexvisiblenumbersgone(Document* document);
+// A view ends: its kept visible count goes.
+void lexvisiblecountgone(DocView* view);
+// How blocks of rarely set element fields are allocated (calloc's signature): a test puts in
+// one that fails; none puts std::calloc back.
+void lexsetcoldallocator(void* (*allocate)(size_t count, size_t size));
 // An element's show kind changed: the text counts of its run are stale.
 void lexrunsshowchanged(Document* document, Element* element);
 // Whether `element` is the sentinel or an element linked into the document's list; any pointer

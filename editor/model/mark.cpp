@@ -16,6 +16,7 @@ namespace {
 bool hasColumns(const Mark* m) { return m->firstColumn > 0; }
 
 bool pushNode(Element* e, Mark* m) {
+  if (!lexelementcoldtry(e)) return false;  // the list's head has its room before the node
   auto* n = static_cast<MarkNode*>(std::malloc(sizeof(MarkNode)));
   if (!n) return false;
   n->mark = m;
@@ -104,6 +105,12 @@ void dropFromList(MarkNode** list, const Mark* m) {
 
 int textLength(const Element* e) { return static_cast<int>(e->text.length); }
 
+// A view where marks decide what it shows counts again when a mark it shows or hides moves.
+void markViewsStale(const Mark* m) {
+  for (const MarkViewNode* v = m->viewList; v; v = v->next)
+    if ((v->viewFlags & 0x03) && v->view) v->view->displayFlags &= ~0x04;
+}
+
 // Runs a mark exit command with the mark's name.
 void runExit(DocView* view, const char* command, const char* name) {
   if (!command || allblnk(command) || !name) return;
@@ -180,6 +187,7 @@ extern "C" int lexSetMark(DocView* view, Mark* m, Element* first, int firstColum
   m->firstColumn = static_cast<int16_t>(firstColumn);
   m->lastColumn = static_cast<int16_t>(lastColumn);
   m->dirtyReported = 0;
+  markViewsStale(m);
   for (Element* e = first; e; e = e->next) {
     if (!pushNode(e, m)) {
       lexclearmark(m);
@@ -211,6 +219,7 @@ extern "C" Mark* lexFindMark(Document* d, const char* name) {
 
 extern "C" void lexclearmark(Mark* m) {
   if (m->firstElement) {
+    markViewsStale(m);
     for (Element* e = m->firstElement; e; e = e->next) {
       removeNode(e, m);
       if (e == m->lastElement) break;

@@ -107,7 +107,7 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
     lexpendingcheck(view, noUndo == 0);
   if (d->undoStore && !noUndo) undorecordchange(view, e);
   if (e->markList) lexmarkshift(view, e, 1, std::max<int>(static_cast<int>(keep), 1), 0);
-  if (d->docOptions3 & DOC3_AUTOPREFIX) lexPrefixChange(d, e);
+  if ((d->docOptions3 & DOC3_AUTOPREFIX) && lexPrefixChange(d, e) < 0) return -8;
 
   // The widths before, one a view: on the stack for the usual few views.
   int fewWidths[8];
@@ -139,7 +139,7 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
       !(e->flags & ELEM_PEND_CH) && !(e->flags & ELEM_TOP))
     queued = lextrig("CH", view, e);
 
-  tabwidth(d, e);
+  const bool widthStored = tabwidth(d, e) == 0;
   size_t i = 0;
   for (DocView* v = d->views; v && i < viewCount; v = v->next, ++i) {
     int w = widthIn(v, e);
@@ -148,6 +148,7 @@ extern "C" int lexputtextn(const char* text, size_t length, DocView* view, Eleme
     if (oldWidths[i] == v->widestLine && w < oldWidths[i]) v->viewFlags3 |= 0x01;
   }
 
+  if (!widthStored) return -8;  // the text is in; its width reads as its length
   if (queued) return queued;
   return limitResult == 1 ? 10 : limitResult == 2 ? 11 : 0;
 }

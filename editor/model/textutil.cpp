@@ -303,16 +303,22 @@ extern "C" int tabexpand(Document* d, Element* e, char* text, char* fonts) {
   return out;
 }
 
-extern "C" void tabwidth(Document* d, Element* e) {
+extern "C" int tabwidth(Document* d, Element* e) {
   const char* t = lexstrc(e->text);
   if (!std::memchr(t, '\t', e->text.length)) {
     e->flags3 &= ~ELEM3_TABS;
     e->displayWidth = static_cast<int32_t>(e->text.length);
-    return;
+    return 0;
   }
   e->flags3 |= ELEM3_TABS;
   d->mayHoldTabs = 1;
-  e->displayWidth = tabexpandpos(d, e, static_cast<int>(e->text.length) + 1) - 1;
+  const int32_t width = tabexpandpos(d, e, static_cast<int>(e->text.length) + 1) - 1;
+  if (width != static_cast<int32_t>(e->text.length) && !lexelementcoldtry(e)) {
+    e->displayWidth = static_cast<int32_t>(e->text.length);
+    return -8;
+  }
+  e->displayWidth = width;
+  return 0;
 }
 
 extern "C" int lextabsearch(const char* text, int position) {

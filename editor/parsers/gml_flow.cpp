@@ -174,7 +174,7 @@ int handleText(Run& run, Element* e, int split, bool unsettled, Element*& next) 
   if (!run.opt.nosym) lexsubst(run.view, "");
   e->flags4 |= F_FLOW;
   if (run.textMode) e->flags4 |= F_SPILL;
-  e->classMask = run.kept(e) | C_TEXT | (run.heading ? static_cast<uint32_t>(C_HEADER) : 0u);
+  run.setClasses(e, run.kept(e) | C_TEXT | (run.heading ? static_cast<uint32_t>(C_HEADER) : 0u));
 
   const char* t = lexstrc(e->text);
   Element* p = e->prev;
@@ -228,7 +228,7 @@ int handleScript(Run& run, Element* e, Kind kind, int split, Element*& next) {
   run.view->currentElement = e;
   clearFonts(run, e);
   bool comment = kind == K_COMMENT;
-  e->classMask = run.kept(e) | (comment ? C_COMMENT : C_SCRIPT);
+  run.setClasses(e, run.kept(e) | (comment ? C_COMMENT : C_SCRIPT));
   setDefaultFont(run, e, comment ? 'C' : 'S');
   // The byte before the split position, which a ".*" comment keeps inside its text.
   int end = std::min(split, static_cast<int>(e->text.length));
@@ -331,9 +331,9 @@ Element* continuation(Run& run, Element* tag, const MarkupTag& entry, int pos) {
       std::string t = " " + textOf(c);
       if (lextext2(t.c_str(), run.view, c, 0) < 0) return prev;
     }
-    c->classMask = run.kept(c) | C_MARKUP;
+    run.setClasses(c, run.kept(c) | C_MARKUP);
     if (first) {
-      prev->classMask &= ~C_ENDMARKUP;
+      run.setClasses(prev, prev->classMask & ~C_ENDMARKUP);
       // Under RIGID a flowing first piece joins the tag's element, which then stands for it;
       // a piece that would not fit whole stays a line of its own.
       size_t P = prev->text.length;
@@ -341,7 +341,7 @@ Element* continuation(Run& run, Element* tag, const MarkupTag& entry, int pos) {
           P + c->text.length <= LEX_TEXTMAX) {
         run.view->currentElement = prev;
         if (lextext2((textOf(prev) + textOf(c)).c_str(), run.view, prev, 0) < 0) return prev;
-        prev->classMask |= c->classMask;
+        run.setClasses(prev, prev->classMask | c->classMask);
         updatealtpos(run.view, c, prev, -1, static_cast<int>(P));
         deleteForParser(run, c, prev, static_cast<int>(P));
         if (run.live) {
@@ -352,7 +352,7 @@ Element* continuation(Run& run, Element* tag, const MarkupTag& entry, int pos) {
       }
     }
     first = false;
-    if (last) c->classMask |= C_ENDMARKUP;
+    if (last) run.setClasses(c, c->classMask | C_ENDMARKUP);
     c->flags4 = (c->flags4 | F_SOLID) & ~F_SPILL;
     // The element that took a piece in keeps what it had.
     if (c != prev) {
@@ -361,7 +361,7 @@ Element* continuation(Run& run, Element* tag, const MarkupTag& entry, int pos) {
       c->flags4 |= moving;
       c->trueStep = prev->trueStep;
       prev->trueStep = 0;
-      c->classMask |= prev->classMask & (C_HEADER | run.table->extraMask());
+      run.setClasses(c, c->classMask | (prev->classMask & (C_HEADER | run.table->extraMask())));
     }
     setDefaultFont(run, c, entry.markupFont);
     clearFonts(run, c);
@@ -377,8 +377,8 @@ int insertShowLine(Run& run, const std::string& text, Element* after, bool carry
   if (rc < 0) return rc;
   Element* s = after->next;
   run.view->currentElement = s;
-  s->classMask = (s->classMask & run.table->keptMask) | C_REPRESENT |
-                 (after->classMask & C_HEADER);
+  run.setClasses(s, (s->classMask & run.table->keptMask) | C_REPRESENT |
+                       (after->classMask & C_HEADER));
   s->flags4 |= F_FLOW;
   s->defaultFont = 'B';
   s->flags2 = static_cast<uint8_t>((s->flags2 & ~ELEM2_SHOWKIND) | ELEM2_SHOWMSG);
@@ -446,8 +446,8 @@ int showLineFromTemplate(Run& run, const MarkupTag& tag, Element* after, bool ca
   if (rc < 0) return rc;
   show = after->next;
   show->flags2 |= 0x10;
-  show->classMask |= 1u << 22;
-  if (found) show->classMask |= 1u << 21;
+  run.setClasses(show, show->classMask | (1u << 22));
+  if (found) run.setClasses(show, show->classMask | (1u << 21));
   return 0;
 }
 
@@ -508,7 +508,7 @@ int handleTag(Run& run, Element* e, int split, bool unsettled, bool wasSplitPiec
   }
   if (index < 0) return handleText(run, e, static_cast<int>(e->text.length), unsettled, next);
   const MarkupTag& tag = table.tags[static_cast<size_t>(index)];
-  e->classMask = run.kept(e) | tag.classMask | C_MARKUP | C_STARTMARKUP | C_ENDMARKUP;
+  run.setClasses(e, run.kept(e) | tag.classMask | C_MARKUP | C_STARTMARKUP | C_ENDMARKUP);
   e->trueNumber = tag.before;
   e->trueStep = tag.after;
   bool remembered = run.textMode;
@@ -533,7 +533,7 @@ int handleTag(Run& run, Element* e, int split, bool unsettled, bool wasSplitPiec
         }
         closeByLevel(run);
       }
-    if (run.heading) e->classMask |= C_HEADER;
+    if (run.heading) run.setClasses(e, e->classMask | C_HEADER);
     if (!(tag.properties & P_PUSH) && run.stack.size() > 1 && innermost(run).selfClose)
       close(run);
     if (tag.properties & (P_PUSH | P_SELFCLOSE | P_ONELINE)) {
@@ -607,7 +607,7 @@ int handleTag(Run& run, Element* e, int split, bool unsettled, bool wasSplitPiec
   }
 
   if (!(e->flags4 & F_FLOW)) run.breakPending = true;
-  if (run.heading) e->classMask |= C_HEADER;
+  if (run.heading) run.setClasses(e, e->classMask | C_HEADER);
   std::string without = tag.name.substr(1);
   if (run.stack.size() > 1 && innermost(run).name == without) {
     closeByEndTag(run);

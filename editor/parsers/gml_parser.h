@@ -1,6 +1,7 @@
 #pragma once
 // PRGML's own records: the markup tables, the delimiters and switches of a command, and the run
 // state that the element handling (gml_flow.cpp) shares with the run (gml_parser.cpp).
+#include "quiledit/model.h"
 #include "quiledit/records.h"
 
 #include <cstdint>
@@ -94,6 +95,8 @@ struct Run {
   unsigned cutJoins = 0;
   std::vector<Element*> deleted;  // the elements the run deleted, few as a rule
   uint32_t kept(const Element* e) const { return e->classMask & table->keptMask; }
+  // Classes go through the model, which counts again the views they show or hide it in.
+  void setClasses(Element* e, uint32_t classes) const { lexsetclass(doc, e, classes); }
 };
 
 // Handles one classified element; `next` is where the run goes on. 0 or a negative result.

@@ -403,7 +403,7 @@ int parseElement(DocView* view, Element* e, bool ql, bool notRexx, int& depth, c
   uint32_t classes = p.classes;
   if (classes != SPACE) classes &= ~SPACE;
   uint32_t owned = ql ? kQlOwned : kRexxOwned;
-  e->classMask = (classes & owned) | (e->classMask & ~owned);
+  lexsetclass(view->document, e, (classes & owned) | (e->classMask & ~owned));
   return 0;
 }
 

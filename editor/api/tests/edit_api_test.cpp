@@ -158,6 +158,25 @@ TEST_F(EditApiTest, LabelsAreMarksOverARangeWithTheExtensionsValues) {
   EXPECT_EQ(EditDestroyLabel(&h, label.mark), 0);
 }
 
+// An extension's value stored into an element that has no room for its rarely set fields:
+// out of storage, through both interfaces, and the element keeps none.
+TEST_F(EditApiTest, AnElementValueWithoutMemoryAnswersOutOfStorage) {
+  DocView* v = make({"a"});
+  EditHandle h = handleFor(v);
+  Element* e = editortest::elementAt(v->document, 1);
+  v->currentElement = e;
+  lexsetcoldallocator([](size_t, size_t) -> void* { return nullptr; });
+  int edit = 0, quil = 0;
+  EXPECT_NO_THROW(edit = EditSetLSUser(&h, e, 7));
+  EXPECT_NO_THROW(quil = QuilSetUserLink(3, 7));
+  lexsetcoldallocator(nullptr);
+  EXPECT_EQ(edit, -8);
+  EXPECT_EQ(quil, -8);
+  EXPECT_EQ(e->lsUser, 0u);
+  EXPECT_EQ(EditSetLSUser(&h, e, 7), 0);
+  EXPECT_EQ(e->lsUser, 7u);
+}
+
 TEST_F(EditApiTest, UserLinksFindDocumentsAndWrapForElements) {
   DocView* a = make({"a1", "a2", "a3"});
   DocView* b = make({"b1"});

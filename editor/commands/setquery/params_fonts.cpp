@@ -304,7 +304,7 @@ int setClass(SetCall& c) {
   }
   uint32_t mask;
   if (!getclasses(c, all, mask)) return -2;
-  c.view->currentElement->classMask = mask;
+  lexsetclass(c.view->document, c.view->currentElement, mask);
   raise(c.view, 4);
   c.view->document->layoutGeneration++;
   return 0;

@@ -207,7 +207,9 @@ TEST_F(ElementNumbersTest, AnElementOutsideTheDocumentKeepsItsLastNumber) {
 
 // A view's visible count and visible numbers, kept across edits, against a plain count of the
 // elements it shows; for views that show everything, for filtered views, for a second view of
-// the document and for a view that shows the current element whatever its class.
+// the document (filtered, or showing everything as a second ring window does: counting one view
+// keeps the other's count), for a view that shows the current element whatever its class and
+// for one that shows what a mark holds.
 TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
   constexpr uint32_t kOther = 0x40000000u;  // a class the filtered views hide
   auto check = [](DocView* view, const std::string& step) {
@@ -223,23 +225,27 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
   struct Setup {
     const char* name;
     uint32_t include, exclude;
-    uint16_t flags;                  // SHOWS, SHOWCURRENT
-    bool second;                     // a second, filtered view counts now and then
+    uint16_t flags;                  // SHOWS, SHOWCURRENT, MARKS
+    uint32_t second;                 // a second view with this include mask counts too
     bool kept;                       // a single insertion keeps the count
   };
   const Setup setups[] = {
-      {"everything shown", 0xFFFFFFFFu, 0, 0, false, true},
-      {"everything shown, shows too", 0xFFFFFFFFu, 0, VIEW_SHOWS, false, true},
-      {"filtered by include", 0x80000000u, 0, 0, false, false},
-      {"filtered by exclude", 0xFFFFFFFFu, kOther, 0, false, false},
-      {"second view filtered", 0xFFFFFFFFu, 0, 0, true, true},
-      {"current element shown", 0x80000000u, 0, VIEW_SHOWCURRENT, false, false},
+      {"everything shown", 0xFFFFFFFFu, 0, 0, 0, true},
+      {"everything shown, shows too", 0xFFFFFFFFu, 0, VIEW_SHOWS, 0, true},
+      {"filtered by include", 0x80000000u, 0, 0, 0, false},
+      {"filtered by exclude", 0xFFFFFFFFu, kOther, 0, 0, false},
+      {"second view filtered", 0xFFFFFFFFu, 0, 0, 0x80000000u, true},
+      {"second view shows everything", 0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu, true},
+      {"both views filtered", 0x80000000u, 0, 0, 0x80000000u, false},
+      {"current element shown", 0x80000000u, 0, VIEW_SHOWCURRENT, 0, false},
+      {"a mark decides", 0xFFFFFFFFu, 0, VIEW_MARKS, 0, false},
   };
   for (const Setup& s : setups) {
     SCOPED_TRACE(s.name);
     std::vector<std::string> start;
     for (int i = 1; i <= 12; ++i) start.push_back("line " + std::to_string(i));
     doc(start);
+    ASSERT_EQ(run(v, "SET CLASSES TEXT OTHER"), 0);
     v->includeMask = s.include;
     v->excludeMask = s.exclude;
     v->viewFlags = static_cast<uint16_t>((v->viewFlags & ~(VIEW_SHOWS | VIEW_SHOWCURRENT | VIEW_MARKS)) | s.flags);
@@ -247,10 +253,12 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
     if (s.second) {
       ASSERT_EQ(initview(d, v, "second", 0, nullptr, 0), 1);
       w = d->views == v ? v->next : d->views;
-      w->includeMask = 0x80000000u;
+      w->includeMask = s.second;
       w->excludeMask = 0;
     }
     el(3)->classMask = kOther;
+    ASSERT_EQ(run(v, "MARK SET SHOWN 2 1 8 1"), 0);
+    ASSERT_EQ(run(v, "MARK INCLUDE SHOWN"), 0);  // what the view shows with marks deciding
     ASSERT_EQ(run(v, "CHECK"), 0);
     check(v, "start");
 
@@ -307,6 +315,29 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
          }},
         {"undo a block delete", [&] { ASSERT_EQ(run(v, "UNDO 3"), 0); }},
         {"redo", [&] { ASSERT_EQ(run(v, "UNDO -2"), 0); }},
+        {"class changed to a hidden one", [&] {
+           at(4, 1);
+           ASSERT_EQ(run(v, "SET CLASS OTHER"), 0);
+         }},
+        {"class changed back", [&] {
+           at(4, 1);
+           ASSERT_EQ(run(v, "SET CLASS TEXT"), 0);
+         }},
+        {"class changed with another element current", [&] {
+           at(6, 1);
+           ASSERT_EQ(run(v, "SET CLASS OTHER"), 0);
+           at(2, 1);
+           ASSERT_EQ(run(v, "SET CLASS TEXT OTHER"), 0);
+         }},
+        {"show set on", [&] {
+           at(5, 1);
+           ASSERT_EQ(run(v, "SET SHOW ON"), 0);
+         }},
+        {"show set off", [&] {
+           at(5, 1);
+           ASSERT_EQ(run(v, "SET SHOW OFF"), 0);
+         }},
+        {"mark moved", [&] { ASSERT_GE(run(v, "MARK SET SHOWN 5 1 11 1"), 0); }},
         {"filter changed", [&] {
            v->includeMask = v->includeMask == 0xFFFFFFFFu ? 0x80000000u : 0xFFFFFFFFu;
          }},
@@ -318,9 +349,12 @@ TEST_F(ElementNumbersTest, VisibleCountsMatchAPlainCountAfterEveryEdit) {
       step.edit();
       if (::testing::Test::HasFatalFailure()) return;
       check(v, step.name);
-      if (w && std::string(step.name).rfind("delete", 0) == 0) {
+      if (w) {
         check(w, std::string(step.name) + ", second view");
+        // Counting the second view left the first view's count standing.
+        EXPECT_TRUE(v->displayFlags & 0x04) << step.name;
         check(v, std::string(step.name) + ", first view again");
+        EXPECT_TRUE(w->displayFlags & 0x04) << step.name;
       }
     }
     if (s.kept) {

@@ -66,9 +66,16 @@ Element* lextextelement(Document* document, int32_t n);
 // Tells the numbering that an element became a show element or stopped being one.
 void lexshowchanged(Document* document, Element* element);
 int isvisible(DocView* view, Element* element);
+// An element's classes: set to `classes`, or changed from `oldClasses` by the caller (a parser
+// that changes them bit by bit); the visible counts of the views that now show the element or
+// no longer show it are taken again.
+void lexsetclass(Document* document, Element* element, uint32_t classes);
+void lexclasschanged(Document* document, Element* element, uint32_t oldClasses);
 int isvis(DocView* view, Element* element);
-void lexPrefixInsert(DocView* view, Element* element);
-void lexPrefixChange(Document* document, Element* element);
+// Prefix numbering of an inserted element and a changed element's prefix text: 0, or -8 (with
+// the out-of-storage message) when a prefix finds no room.
+int lexPrefixInsert(DocView* view, Element* element);
+int lexPrefixChange(Document* document, Element* element);
 // Frees an element that is in no list: its strings, prefix texts, mark nodes and pool node.
 void lexdestroyelem(Element* element);
 

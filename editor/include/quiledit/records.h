@@ -214,6 +214,9 @@ struct ElementCold {
 // The element's block of rarely set fields, made when it has none; throws std::bad_alloc when
 // no memory is left (as any store into a record may).
 ElementCold* lexelementcold(Element* e);
+// The same without throwing: none when no memory is left (a function with C linkage asks this
+// before its first store and answers its out-of-storage result).
+ElementCold* lexelementcoldtry(Element* e) noexcept;
 int32_t lexvisiblenumberof(const Element* e);
 
 enum ElementColdIndex : int {

@@ -73,7 +73,9 @@ int lexnexttab(Document* document, int column);
 int tabexpandpos(Document* document, Element* element, int position);
 int tabcollapsepos(Document* document, Element* element, int column);
 int tabexpand(Document* document, Element* element, char* text, char* fonts);
-void tabwidth(Document* document, Element* element);
+// The element's display width with its tabs expanded: 0, or -8 when a width that differs from
+// the text length finds no room (the width then reads as the length).
+int tabwidth(Document* document, Element* element);
 int lextabsearch(const char* text, int position);
 
 // ---- positions in a view -------------------------------------------------------------------

@@ -1,9 +1,12 @@
 // Elements: insertion and deletion, the current element of views, numbering, lookup by number,
 // visibility and the element pool.
 #include "editor_fixture.h"
+#include "model/internal.h"
+#include "quiledit/mark.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,6 +222,38 @@ TEST_F(ElementTest, VisibleNumbersOfAViewThatShowsEverythingFollowEdits) {
   number_visible_elements(v);
   EXPECT_EQ(elementAt(d, 3)->visibleNumber, 3);
   EXPECT_EQ(elementAt(e, 1)->visibleNumber, 1);
+
+  // Read one after another, forwards and back, across edits between the reads.
+  for (int i = 0; i < 1200; ++i) ASSERT_EQ(lexinsert("more", v, d->bottom), 0);
+  number_visible_elements(v);
+  auto walk = [&](const char* step) {
+    int n = 0;
+    for (Element* p = d->top->next; p; p = p->next) ASSERT_EQ(p->visibleNumber, ++n) << step;
+    ASSERT_EQ(n, v->visibleCount) << step;
+    for (Element* p = d->bottom; p; p = p->prev, --n) ASSERT_EQ(p->visibleNumber, n) << step;
+    EXPECT_EQ(d->top->visibleNumber, 0) << step;
+  };
+  walk("whole");
+  Element* before = elementAt(d, 599);
+  EXPECT_EQ(before->visibleNumber, 599);
+  ASSERT_EQ(lexinsert("in", v, before), 0);
+  EXPECT_EQ(before->next->visibleNumber, 600);
+  number_visible_elements(v);
+  walk("inserted");
+  // An element unlinked as the undo store keeps one: it still names the element it followed,
+  // but is no longer numbered from the document's list.
+  Element* gone = before->next;
+  lexrunsunlinking(d, gone);
+  before->next = gone->next;
+  gone->next->prev = before;
+  d->elementCount--;
+  gone->next = nullptr;
+  EXPECT_EQ(before->visibleNumber, 599);
+  EXPECT_NE(gone->visibleNumber, 600);
+  v->displayFlags &= ~0x04;  // unlinked by hand: the count is not told
+  number_visible_elements(v);
+  walk("deleted");
+  lexdestroyelem(gone);
 }
 
 TEST_F(ElementTest, TextAndVisibleNumbersSkipShowElementsAndHiddenClasses) {
@@ -423,4 +458,81 @@ TEST_F(ElementTest, RarelySetFieldsReadAndStoreAsFields) {
   EXPECT_EQ(n->cold, nullptr);
   EXPECT_EQ(n->trueNumber, 0);
   EXPECT_EQ(static_cast<char*>(n->prefixText), nullptr);
+}
+
+// The first store into an element's rarely set fields when no memory is left for their block:
+// each call answers as it does for any shortage of memory, throws nothing through its C
+// interface, leaks nothing (the leak checker sees the rest) and leaves the document whole.
+TEST_F(ElementTest, ARarelySetFieldWithoutMemoryAnswersOutOfStorage) {
+  struct NoColdBlocks {
+    NoColdBlocks() {
+      lexsetcoldallocator([](size_t, size_t) -> void* { return nullptr; });
+    }
+    ~NoColdBlocks() { lexsetcoldallocator(nullptr); }
+  };
+  DocView* v = make({"one", "two", "three", "a\tb"});
+  Document* d = v->document;
+  Element* marked = elementAt(d, 1);
+  Mark* inside = lexAddMark(v, "inside", marked, 0, elementAt(d, 2), 0);  // made with memory
+  ASSERT_NE(inside, nullptr);
+  const struct {
+    const char* name;
+    std::function<int()> call;
+    int result;
+  } cases[] = {
+      {"a mark's first element", [&] {
+         Mark* m = lexAddMark(v, "m", elementAt(d, 3), 0, elementAt(d, 3), 0);
+         return m ? 1 : 0;
+       }, 0},
+      {"an insertion inside a mark", [&] { return lexinsert("new", v, marked); }, -8},
+      {"a width that tabs make", [&] {
+         Element* e = elementAt(d, 4);
+         std::free(e->cold);  // as before its width was first stored
+         e->cold = nullptr;
+         int rc = tabwidth(d, e);
+         EXPECT_EQ(e->displayWidth, 3);  // read as the length meanwhile
+         return rc;
+       }, -8},
+      {"a prefix number", [&] {
+         d->docOptions3 |= DOC3_AUTOPREFIX;
+         d->prefixModulus = 100000;
+         int rc = lexPrefixInsert(v, elementAt(d, 3));
+         d->docOptions3 &= ~DOC3_AUTOPREFIX;
+         return rc;
+       }, -8},
+      {"a prefix text", [&] {
+         d->docOptions3 |= DOC3_AUTOPREFIX;
+         d->prefixDefaultText = lexstrdup("00000");
+         int rc = lexPrefixChange(d, elementAt(d, 3));
+         std::free(d->prefixDefaultText);
+         d->prefixDefaultText = nullptr;
+         d->docOptions3 &= ~DOC3_AUTOPREFIX;
+         return rc;
+       }, -8},
+      {"a visible number", [&] {
+         v->excludeMask = 0x40000000u;
+         elementAt(d, 2)->classMask = 0x40000000u;
+         number_visible_elements(v);
+         EXPECT_FALSE(v->displayFlags & 0x04);  // counted again once there is room
+         return static_cast<int>(v->visibleCount);
+       }, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int rc = 0;
+    {
+      NoColdBlocks shortage;
+      EXPECT_NO_THROW(rc = c.call());
+    }
+    EXPECT_EQ(rc, c.result);
+    EXPECT_EQ(lines(d), (std::vector<std::string>{"one", "two", "three", "a\tb"}));
+    EXPECT_EQ(d->elementCount, 4);
+  }
+  EXPECT_EQ(elementAt(d, 3)->cold, nullptr);
+  // With memory again the fields are stored.
+  number_visible_elements(v);
+  EXPECT_TRUE(v->displayFlags & 0x04);
+  EXPECT_EQ(elementAt(d, 3)->visibleNumber, 2);
+  EXPECT_EQ(tabwidth(d, elementAt(d, 4)), 0);
+  EXPECT_EQ(elementAt(d, 4)->displayWidth, 9);
 }

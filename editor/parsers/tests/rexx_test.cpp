@@ -124,6 +124,33 @@ TEST_F(RexxTest, OpeningACommentReparsesUntilItCloses) {
   EXPECT_TRUE(el(4)->classMask & OPENCOMMENT);
 }
 
+// A view that hides comments: the lines a keystroke turns into comment lines leave its visible
+// count and numbers, counted before, as a plain count of what it shows.
+TEST_F(RexxTest, ClassesTheParserChangesCountInAViewThatHidesThem) {
+  parsed({"/* rexx */", "say a", "say b", "say c */", "say d", "say e"});
+  v->includeMask = 0xFFFFFFFFu;
+  v->excludeMask = COMMENT;
+  auto check = [&](const char* step) {
+    number_visible_elements(v);
+    int n = 0;
+    for (Element* e = d->top->next; e; e = e->next)
+      if (isvisible(v, e)) {
+        ++n;
+        EXPECT_EQ(e->visibleNumber, n) << step;
+      }
+    EXPECT_EQ(v->visibleCount, n) << step;
+  };
+  check("parsed");
+  EXPECT_EQ(v->visibleCount, 5);
+  liveParser("PRREXX");
+  type(2, "say a /*", parsers::rexxElementsParsed);  // lines 2 to 4 become comment lines
+  check("comment opened");
+  EXPECT_EQ(v->visibleCount, 2);
+  type(2, "say a", parsers::rexxElementsParsed);
+  check("comment closed");
+  EXPECT_EQ(v->visibleCount, 5);
+}
+
 TEST_F(RexxTest, ADocumentThatIsNotRexxGetsExclamationMarksAndTheFirstLineReparsesAll) {
   parsed({"say x", "y = 1"});
   EXPECT_EQ(fontsOf(el(1)), "!!!!!");
