@@ -54,7 +54,6 @@ class FileReplacement {
 
  private:
   bool flushBuffer();
-  void startWriteback(std::size_t bytes);
   std::string target_;
   std::string temp_;     // the temporary's name in its directory
   std::string pending_;  // bytes not yet written; the whole content for a target in place
