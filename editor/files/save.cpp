@@ -30,6 +30,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,15 +83,39 @@ int qulwritedoc(DocView* view) {
   constexpr size_t kPiece = (size_t{1} << 20) + 1;
   const char* const lineEnd = (currentOutput->flags & LOX_LF) ? "\n" : "\r\n";
   const size_t lineEndLength = std::strlen(lineEnd);
+  // A full piece goes to the file on a thread of its own while the next is gathered here; the
+  // thread touches the file object only, and this one leaves it alone until the thread ends.
+  struct Writer {
+    LoxFile* file;
+    std::string piece;
+    std::thread thread;
+    bool ok = true;
+    static bool write(LoxFile* f, const std::string& bytes) {
+      f->flags |= LOX_NOEND;
+      const bool written = loxwrite(bytes.data(), bytes.size(), f) == 0;
+      f->flags &= ~LOX_NOEND;
+      return written;
+    }
+    bool wait() {
+      if (thread.joinable()) thread.join();
+      return ok;
+    }
+    // Hands `bytes` on (they are swapped for an empty buffer); false when a piece failed.
+    bool take(std::string& bytes) {
+      if (!wait()) return false;
+      piece.swap(bytes);
+      bytes.clear();
+      try {
+        thread = std::thread([this] { ok = write(file, piece); });
+      } catch (const std::exception&) {
+        ok = write(file, piece);  // no thread to be had: written here
+      }
+      return ok;
+    }
+    ~Writer() { wait(); }
+  } writer{currentOutput, {}, {}};
   std::string gathered;
-  auto handOn = [&]() {
-    if (gathered.empty()) return true;
-    currentOutput->flags |= LOX_NOEND;
-    bool ok = loxwrite(gathered.data(), gathered.size(), currentOutput) == 0;
-    currentOutput->flags &= ~LOX_NOEND;
-    gathered.clear();
-    return ok;
-  };
+  auto handOn = [&]() { return gathered.empty() ? writer.wait() : writer.take(gathered); };
   // After a SORT the texts lie in another order than their elements: the texts a few elements
   // on are asked for while this one is written.
   constexpr int kAhead = 16;
@@ -155,7 +180,7 @@ int qulwritedoc(DocView* view) {
     }
   }
   view->currentElement = current;
-  return handOn() ? 0 : -1;
+  return handOn() && writer.wait() ? 0 : -1;
 }
 
 namespace {
