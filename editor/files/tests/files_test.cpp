@@ -603,7 +603,8 @@ TEST_F(Files, AWriteThatFailsLeavesTheFileAndTheChangeCount) {
 TEST_F(Files, AWriteThatFailsPastTheFirstPiecesLeavesTheFile) {
   std::string file = path("huge");
   std::string text;
-  for (int i = 0; text.size() < (size_t{3} << 20); ++i) text += std::string(99, 'a' + i % 26) + "\n";
+  for (int i = 0; text.size() < (size_t{3} << 20); ++i)
+    text += std::string(99, static_cast<char>('a' + i % 26)) + "\n";
   write(file, text);
   vant::testing::runUnprivileged([&] {
     DocView* v = load(file);
