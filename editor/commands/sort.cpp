@@ -8,11 +8,13 @@
 #include "quiledit/textutil.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -68,50 +70,100 @@ std::string nextWord(const std::string& p, size_t& at) {
   return w;
 }
 
-// The column range f..l of a text as the comparison sees it, padded with `pad`.
-// Many entries are sorted on a few threads: pieces side by side, then merged. Only the work
-// array is touched there (the texts are only read), and the calling thread waits for them. The
-// order is total (the old place decides last), so the result is the one sort alone gives.
+// Many entries are sorted on a few threads: each makes and sorts a piece of the work array,
+// then the pieces are merged pairwise into a second array and back, each merge shared out among
+// the threads by where its output splits. Only the work arrays are written there (the texts
+// are only read), and the calling thread waits for them. The order is total (the old place
+// decides last), so the result is the one sort alone gives.
 constexpr size_t kThreadedSortMin = size_t{1} << 15;
+constexpr unsigned kSortThreadsMax = 8;
 
-template <typename T, typename Less>
-void sortOnThreads(std::vector<T>& v, Less less) {
-  const size_t n = v.size();
-  const unsigned threads = std::min(std::thread::hardware_concurrency() / 2, 4u);
-  if (n < kThreadedSortMin || threads < 2) {
-    std::sort(v.begin(), v.end(), less);
-    return;
-  }
-  std::vector<size_t> bounds;
-  for (unsigned t = 0; t <= threads; ++t) bounds.push_back(n * t / threads);
-  // A piece that fails (no memory for a comparison's key) hands its exception to the caller
-  // once every thread has ended: a thread left running or an exception leaving one ends the
-  // program.
-  std::vector<std::exception_ptr> failed(threads);
-  auto sortPiece = [&](unsigned t) {
+unsigned sortThreads(size_t n) {
+  if (n < kThreadedSortMin) return 1;
+  return std::clamp(std::thread::hardware_concurrency() / 2, 1u, kSortThreadsMax);
+}
+
+// Runs work(t) for each t below `parts`, each on a thread of its own but the first, which runs
+// here; parts no thread can be had for run here too. A part that fails (no memory for a
+// comparison's key) hands its exception to the caller once every thread has ended: a thread
+// left running or an exception leaving one ends the program.
+template <typename Work>
+void onThreads(unsigned parts, Work work) {
+  std::vector<std::exception_ptr> failed(parts);
+  auto part = [&](unsigned t) {
     try {
-      std::sort(v.begin() + bounds[t], v.begin() + bounds[t + 1], less);
+      work(t);
     } catch (...) {
       failed[t] = std::current_exception();
     }
   };
   std::vector<std::thread> workers;
-  workers.reserve(threads - 1);
-  unsigned started = 0;  // pieces 1 to started have a thread
+  unsigned started = 0;  // parts 1 to started have a thread
   try {
-    for (unsigned t = 1; t < threads; ++t, ++started) workers.emplace_back(sortPiece, t);
+    workers.reserve(parts > 0 ? parts - 1 : 0);
+    for (unsigned t = 1; t < parts; ++t, ++started) workers.emplace_back(part, t);
   } catch (const std::exception&) {
-    // No more threads (or no memory for one) to be had: the other pieces are sorted here.
+    // No more threads (or no memory for one) to be had.
   }
-  sortPiece(0);
-  for (unsigned t = started + 1; t < threads; ++t) sortPiece(t);
+  if (parts > 0) part(0);
+  for (unsigned t = started + 1; t < parts; ++t) part(t);
   for (std::thread& w : workers) w.join();
   for (const std::exception_ptr& f : failed)
     if (f) std::rethrow_exception(f);
-  for (size_t width = 1; width < threads; width *= 2)
-    for (size_t t = 0; t + width < threads; t += 2 * width)
-      std::inplace_merge(v.begin() + bounds[t], v.begin() + bounds[t + width],
-                         v.begin() + bounds[std::min<size_t>(t + 2 * width, threads)], less);
+}
+
+// How many of the first k entries of the merge of a[0, m) and b[0, n) come from a (the merge
+// takes a's entry first unless b's is less).
+template <typename T, typename Less>
+size_t mergeSplit(const T* a, size_t m, const T* b, size_t n, size_t k, Less& less) {
+  size_t lo = k > n ? k - n : 0, hi = std::min(k, m);
+  while (lo < hi) {
+    const size_t i = lo + (hi - lo) / 2;
+    if (less(b[k - i - 1], a[i])) hi = i;
+    else lo = i + 1;
+  }
+  return lo;
+}
+
+// Sorts v[0, n) after make(t, first, end) has filled each piece [first, end) of it and made()
+// has been told, with `spare` room for n more entries; the result is in v or in spare,
+// whichever is returned.
+template <typename T, typename Make, typename Made, typename Less>
+T* sortOnThreads(T* v, T* spare, size_t n, Make make, Made made, Less less) {
+  const unsigned threads = sortThreads(n);
+  std::vector<size_t> bounds;
+  for (unsigned t = 0; t <= threads; ++t) bounds.push_back(n * t / threads);
+  onThreads(threads, [&](unsigned t) { make(t, bounds[t], bounds[t + 1]); });
+  made();
+  onThreads(threads, [&](unsigned t) { std::sort(v + bounds[t], v + bounds[t + 1], less); });
+  T* from = v;
+  T* to = spare;
+  while (bounds.size() > 2) {
+    // Pieces 2p and 2p + 1 become piece p (a last odd piece is copied); thread t writes the
+    // output entries [n * t / threads, n * (t + 1) / threads) of them all.
+    const size_t pieces = bounds.size() - 1;
+    onThreads(threads, [&](unsigned t) {
+      const size_t c0 = n * t / threads, c1 = n * (t + 1) / threads;
+      for (size_t p = 0; p < pieces; p += 2) {
+        const size_t lo = bounds[p], mid = bounds[std::min(p + 1, pieces)],
+                     hi = bounds[std::min(p + 2, pieces)];
+        const size_t s0 = std::max(lo, c0), s1 = std::min(hi, c1);
+        if (s0 >= s1) continue;
+        const T* a = from + lo;
+        const T* b = from + mid;
+        const size_t m = mid - lo, k = hi - mid;
+        const size_t i0 = mergeSplit(a, m, b, k, s0 - lo, less),
+                     i1 = mergeSplit(a, m, b, k, s1 - lo, less);
+        std::merge(a + i0, a + i1, b + (s0 - lo - i0), b + (s1 - lo - i1), to + s0, less);
+      }
+    });
+    std::vector<size_t> merged;
+    for (size_t p = 0; p < pieces; p += 2) merged.push_back(bounds[p]);
+    merged.push_back(n);
+    bounds = std::move(merged);
+    std::swap(from, to);
+  }
+  return from;
 }
 
 struct Compare {
@@ -243,12 +295,20 @@ struct Compare {
   // The first bytes of what pack() makes of the text, in words most significant byte first: two
   // texts whose prefixes differ compare as their prefixes do, whatever follows.
   static constexpr int kPrefixWords = 4;
-  void prefix(std::string_view t, uint64_t* words) const {
+  // `plain`: the text holds no zero byte, and the keys compare bytes as they are.
+  void prefix(std::string_view t, uint64_t* words, bool plain) const {
     const Key& k = keys.front();
     unsigned char b[8 * kPrefixWords] = {};
     if (static_cast<int>(t.size()) >= k.first) {
       b[0] = 1;
-      if (order.numeric) {
+      if (plain) {
+        // The key's first bytes as they stand, the pad character after the text's end.
+        const size_t span =
+            std::min<size_t>(static_cast<size_t>(k.last - k.first + 1), sizeof b - 1);
+        const size_t held = std::min(span, t.size() - static_cast<size_t>(k.first - 1));
+        std::memcpy(b + 1, t.data() + k.first - 1, held);
+        std::memset(b + 1 + held, static_cast<unsigned char>(pad), span - held);
+      } else if (order.numeric) {
         unsigned char packed[9];
         Compare first{{k}, order, pad};
         first.pack(t, packed);
@@ -267,8 +327,9 @@ struct Compare {
       }
     }
     for (int w = 0; w < kPrefixWords; ++w) {
-      uint64_t v = 0;
-      for (int i = 0; i < 8; ++i) v = v << 8 | b[8 * w + i];
+      uint64_t v;
+      std::memcpy(&v, b + 8 * w, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
       words[w] = v;
     }
   }
@@ -375,6 +436,7 @@ int sort(DocView* view, const char* parameters) {
   if (keys.empty()) keys.push_back({low, high});
 
   std::vector<Element*> range;
+  range.reserve(static_cast<size_t>(std::max(textCount, 0)));  // as many as the document holds
   for (Element* e = first; e; e = e->next) {
     if (!lexisshow(e) && !(e->flags & ELEM_TOP)) range.push_back(e);
     if (e == last) break;
@@ -382,20 +444,20 @@ int sort(DocView* view, const char* parameters) {
   if (range.empty()) return 0;
   block::pendingCheckpoint(view);
 
-  std::vector<size_t> index(range.size());
-  for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+  const size_t n = range.size();
+  std::vector<uint32_t> index(n);
   auto textAt = [&](size_t i) {
     return std::string_view(lexstrc(range[i]->text), range[i]->text.length);
   };
   Compare compare{keys, order, pad};
-  std::vector<unsigned char> packed;
   size_t width = packedWidth(keys, order);
-  if (width <= kPackedMax && range.size() <= kPackedBytes / width) {
+  if (width <= kPackedMax && n <= kPackedBytes / width) {
     // Each element's keys packed once into bytes that compare as the keys do.
-    packed.resize(range.size() * width);
-    for (size_t i = 0; i < range.size(); ++i) compare.pack(textAt(i), packed.data() + i * width);
+    for (size_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+    std::vector<unsigned char> packed(n * width);
+    for (size_t i = 0; i < n; ++i) compare.pack(textAt(i), packed.data() + i * width);
     const unsigned char* base = packed.data();
-    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+    std::stable_sort(index.begin(), index.end(), [&](uint32_t a, uint32_t b) {
       int r = std::memcmp(base + a * width, base + b * width, width);
       return order.descending ? r > 0 : r < 0;
     });
@@ -408,34 +470,44 @@ int sort(DocView* view, const char* parameters) {
       uint32_t length;
       uint32_t at;
     };
-    std::vector<Entry> entries(range.size());
-    compare.mayHoldZero = false;
-    for (size_t i = 0; i < range.size(); ++i) {
-      Entry& e = entries[i];
-      compare.prefix(textAt(i), e.prefix);
-      e.text = lexstrc(range[i]->text);
-      e.length = range[i]->text.length;
-      e.at = static_cast<uint32_t>(i);
-      if (e.length && std::memchr(e.text, 0, e.length)) compare.mayHoldZero = true;
-    }
-    sortOnThreads(entries, [&](const Entry& a, const Entry& b) {
+    // The work array and the one the merges take turns with, left as they come: each thread
+    // writes (and so maps) its own part.
+    std::unique_ptr<Entry[]> work(new Entry[2 * n]);
+    const bool bytes = !order.numeric && !order.ignoreCase;
+    std::vector<char> zeros(sortThreads(n));  // whether a piece's texts hold a zero byte
+    auto make = [&](unsigned t, size_t from, size_t end) {
+      bool zero = false;
+      for (size_t i = from; i < end; ++i) {
+        Entry& e = work[i];
+        e.text = lexstrc(range[i]->text);
+        e.length = range[i]->text.length;
+        e.at = static_cast<uint32_t>(i);
+        const bool held = e.length && std::memchr(e.text, 0, e.length);
+        zero = zero || held;
+        compare.prefix(std::string_view(e.text, e.length), e.prefix, bytes && !held);
+      }
+      zeros[t] = zero;
+    };
+    auto less = [&](const Entry& a, const Entry& b) {
       for (int w = 0; w < Compare::kPrefixWords; ++w)
         if (a.prefix[w] != b.prefix[w])
           return order.descending ? a.prefix[w] > b.prefix[w] : a.prefix[w] < b.prefix[w];
       if (int r = compare(std::string_view(a.text, a.length), std::string_view(b.text, b.length)))
         return r < 0;
       return a.at < b.at;
-    });
-    for (size_t i = 0; i < range.size(); ++i) index[i] = entries[i].at;
+    };
+    auto made = [&] {
+      compare.mayHoldZero = std::find(zeros.begin(), zeros.end(), 1) != zeros.end();
+    };
+    const Entry* sorted = sortOnThreads(work.get(), work.get() + n, n, make, made, less);
+    for (size_t i = 0; i < n; ++i) index[i] = sorted[i].at;
   }
   // The texts change hands as a whole where they can; otherwise the permutation is applied
   // cycle by cycle: each element takes the text of the one whose index stands at its place,
   // with one text held aside per cycle.
-  std::vector<uint32_t> sources(index.begin(), index.end());
-  if (!lexmovetexts(view, range.data(), sources.data(), range.size())) {
-    sources = {};
-    std::vector<bool> done(range.size());
-    for (size_t i = 0; i < range.size(); ++i) {
+  if (!lexmovetexts(view, range.data(), index.data(), n)) {
+    std::vector<bool> done(n);
+    for (size_t i = 0; i < n; ++i) {
       if (done[i] || index[i] == i) continue;
       std::string heldText = block::textOf(range[i]);
       std::string heldFonts = block::hasFonts(range[i]) ? block::fontsOf(range[i]) : "";

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,7 +78,57 @@ int qulwritedoc(DocView* view) {
   const size_t width = d->prefixFormat ? std::strlen(d->prefixFormat) : 0;
   const size_t start = d->prefixColumn > 0 ? static_cast<size_t>(d->prefixColumn - 1) : 0;
   Element* current = view->currentElement;
+  // Whole lines are gathered, line ends and all, and handed on a megabyte at a time rather than
+  // in two calls a line; a piece just over the file's own buffer goes to the file uncopied.
+  constexpr size_t kPiece = (size_t{1} << 20) + 1;
+  const char* const lineEnd = (currentOutput->flags & LOX_LF) ? "\n" : "\r\n";
+  const size_t lineEndLength = std::strlen(lineEnd);
+  // A full piece goes to the file on a thread of its own while the next is gathered here; the
+  // thread touches the file object only, and this one leaves it alone until the thread ends.
+  struct Writer {
+    LoxFile* file;
+    std::string piece;
+    std::thread thread;
+    bool ok = true;
+    static bool write(LoxFile* f, const std::string& bytes) {
+      f->flags |= LOX_NOEND;
+      const bool written = loxwrite(bytes.data(), bytes.size(), f) == 0;
+      f->flags &= ~LOX_NOEND;
+      return written;
+    }
+    bool wait() {
+      if (thread.joinable()) thread.join();
+      return ok;
+    }
+    // Hands `bytes` on (they are swapped for an empty buffer); false when a piece failed.
+    bool take(std::string& bytes) {
+      if (!wait()) return false;
+      piece.swap(bytes);
+      bytes.clear();
+      try {
+        thread = std::thread([this] { ok = write(file, piece); });
+      } catch (const std::exception&) {
+        ok = write(file, piece);  // no thread to be had: written here
+      }
+      return ok;
+    }
+    ~Writer() { wait(); }
+  } writer{currentOutput, {}, {}};
+  std::string gathered;
+  auto handOn = [&]() { return gathered.empty() ? writer.wait() : writer.take(gathered); };
+  // After a SORT the texts lie in another order than their elements: the texts a few elements
+  // on are asked for while this one is written.
+  constexpr int kAhead = 16;
+  Element* ahead = d->top ? d->top->next : nullptr;
+  for (int k = 0; k < kAhead && ahead; ++k) ahead = ahead->next;
   for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
+    if (ahead) {
+      if (const char* t = ahead->text.data) {
+        __builtin_prefetch(t);
+        if (ahead->text.length > 64) __builtin_prefetch(t + 64);
+      }
+      ahead = ahead->next;
+    }
     if (noBlanks && e->text.length && e->text.data[e->text.length - 1] == ' ') {
       // NOBLANKS takes the trailing blanks out of the element itself.
       std::string t(e->text.data, e->text.length);
@@ -96,8 +147,15 @@ int qulwritedoc(DocView* view) {
       }
     }
     if (width == 0) {
-      if (loxwrite(text, length, currentOutput) != 0) return -1;
+      if (gathered.capacity() < kPiece + LEX_DISPLAYMAX + 2)
+        gathered.reserve(kPiece + LEX_DISPLAYMAX + 2);
+      gathered.append(text, length).append(lineEnd, lineEndLength);
+      if (gathered.size() >= kPiece && !handOn()) return -1;
       continue;
+    }
+    if (!handOn()) {
+      view->currentElement = current;
+      return -1;
     }
     // The prefix goes back into its column, written as pieces of the one line.
     view->currentElement = e;
@@ -122,7 +180,7 @@ int qulwritedoc(DocView* view) {
     }
   }
   view->currentElement = current;
-  return 0;
+  return handOn() && writer.wait() ? 0 : -1;
 }
 
 namespace {

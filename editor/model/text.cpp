@@ -174,12 +174,17 @@ bool lexmovetexts(DocView* view, Element* const* elements, const uint32_t* from,
   const bool onePiece = !view->checkpointElement;
   if (d->undoStore && onePiece) {
     std::vector<Element*> moved;
+    moved.reserve(count);
     for (size_t i = 0; i < count; ++i)
       if (from[i] != i) moved.push_back(elements[i]);
     undorecordchanges(view, moved.data(), moved.size());
   }
   std::vector<int> oldWidths;
+  // The texts are taken in another order than they lie: those a few places on are asked for
+  // while this one moves.
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&texts[from[i + kAhead]]);
     if (from[i] == i) continue;
     Element* e = elements[i];
     if (view->checkpointElement && view->checkpointElement != e) lexpendingcheck(view, true);

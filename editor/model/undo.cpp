@@ -9,21 +9,31 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum UndoKind { UNDO_INSERTED, UNDO_DELETED, UNDO_CHANGED, UNDO_CHANGED_MANY };
+
+// The texts of many elements in one block, element i's at [starts[i], starts[i + 1]).
+struct UndoTexts {
+  std::vector<uint32_t> starts;
+  std::unique_ptr<char[]> bytes;
+  const char* text(size_t i) const { return bytes.get() + starts[i]; }
+  uint32_t length(size_t i) const { return starts[i + 1] - starts[i]; }
+};
 
 // The saved states of many elements that one command changed together (SORT), kept as one entry
 // that undoes and redoes as their single entries would, in their order: one block of texts in
 // place of a text and an entry per element.
 struct UndoMany {
   std::vector<Element*> elements;  // none where the element has gone for good
-  std::vector<uint32_t> starts;    // element i's text is texts[starts[i], starts[i + 1])
-  std::string texts;
+  UndoTexts texts;
   std::vector<char> defaultFonts;
   std::vector<LexString> fonts;    // empty when no element had a font string
   std::vector<char*> prefixTexts;  // empty when no element had prefix data
@@ -117,6 +127,40 @@ void unlinkStep(UndoStore* st, UndoStep* s) {
 }
 
 UndoStore* storeOf(DocView* view) { return view && view->document ? view->document->undoStore : nullptr; }
+
+// The texts of the elements (none for a null one) into one block. A large block is filled on a
+// few threads, each writing (and so mapping) its own part: the texts are only read meanwhile.
+constexpr size_t kGatherOnThreads = size_t{16} << 20;
+void gatherTexts(const std::vector<Element*>& elements, UndoTexts& out) {
+  const size_t n = elements.size();
+  out.starts.resize(n + 1);
+  uint64_t total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    out.starts[i] = static_cast<uint32_t>(total);
+    if (elements[i]) total += elements[i]->text.length;
+  }
+  if (total > UINT32_MAX) throw std::bad_alloc();
+  out.starts[n] = static_cast<uint32_t>(total);
+  out.bytes.reset(new char[total ? total : 1]);
+  auto copy = [&](size_t from, size_t end) {
+    for (size_t i = from; i < end; ++i)
+      if (const Element* el = elements[i]; el && el->text.length)
+        std::memcpy(out.bytes.get() + out.starts[i], el->text.data, el->text.length);
+  };
+  const unsigned threads =
+      total < kGatherOnThreads ? 1 : std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
+  std::vector<std::thread> workers;
+  size_t done = 1;  // parts 0 to done - 1 are copied or have a thread
+  try {
+    for (; done < threads; ++done)
+      workers.emplace_back(copy, n * done / threads, n * (done + 1) / threads);
+  } catch (const std::exception&) {
+    // No more threads to be had: the rest is copied here.
+  }
+  copy(0, n / threads);
+  copy(n * done / threads, n);
+  for (std::thread& w : workers) w.join();
+}
 
 bool active(UndoStore* st) { return st && st->recording && !st->replaying; }
 
@@ -234,21 +278,13 @@ void swapMany(DocView* view, UndoMany* m, bool back) {
   Document* d = view->document;
   const size_t n = m->elements.size();
   UndoMany now;
-  now.starts.reserve(n + 1);
-  size_t total = 0;
   bool anyFonts = false, anyPrefix = false;
   for (Element* el : m->elements)
     if (el) {
-      total += el->text.length;
       anyFonts = anyFonts || el->fonts.length;
       anyPrefix = anyPrefix || el->prefixText;
     }
-  now.texts.reserve(total);
-  for (Element* el : m->elements) {
-    now.starts.push_back(static_cast<uint32_t>(now.texts.size()));
-    if (el) now.texts.append(el->text.data ? el->text.data : "", el->text.length);
-  }
-  now.starts.push_back(static_cast<uint32_t>(now.texts.size()));
+  gatherTexts(m->elements, now.texts);
   now.defaultFonts.resize(n);
   if (anyFonts) now.fonts.resize(n);
   if (anyPrefix || !m->prefixTexts.empty()) now.prefixTexts.resize(n, nullptr);
@@ -263,7 +299,7 @@ void swapMany(DocView* view, UndoMany* m, bool back) {
     if (!el) continue;
     LexString oldFonts = el->fonts;
     el->fonts = LexString{};
-    lexputtextn(m->texts.data() + m->starts[i], m->starts[i + 1] - m->starts[i], view, el, 1, 1);
+    lexputtextn(m->texts.text(i), m->texts.length(i), view, el, 1, 1);
     now.defaultFonts[i] = el->defaultFont;
     el->defaultFont = m->defaultFonts[i];
     lexstrfree(el->fonts);
@@ -277,7 +313,6 @@ void swapMany(DocView* view, UndoMany* m, bool back) {
   }
   d->limitError = limitError;
   d->docOptions3 |= autoprefix;
-  m->starts = std::move(now.starts);
   m->texts = std::move(now.texts);
   m->defaultFonts = std::move(now.defaultFonts);
   m->fonts = std::move(now.fonts);
@@ -508,7 +543,7 @@ void undorecordchanges(DocView* view, Element* const* elements, size_t count) {
   std::vector<bool> held;
   try {
     // What the single entries would keep: nothing for an element the open step holds already.
-    size_t total = 0, kept = 0;
+    size_t kept = 0;
     bool anyFonts = false, anyPrefix = false;
     held.resize(count);
     for (size_t i = 0, open = st->openStep != nullptr; i < count; ++i) {
@@ -517,23 +552,18 @@ void undorecordchanges(DocView* view, Element* const* elements, size_t count) {
       if (held[i]) continue;
       open = true;
       ++kept;
-      total += el->text.length;
       anyFonts = anyFonts || el->fonts.length;
       anyPrefix = anyPrefix || el->prefixText;
     }
     m->elements.reserve(kept);
-    m->starts.reserve(kept + 1);
-    m->texts.reserve(total);
     m->defaultFonts.reserve(kept);
     for (size_t i = 0; i < count; ++i) {
       Element* el = elements[i];
       if (held[i]) continue;
       m->elements.push_back(el);
-      m->starts.push_back(static_cast<uint32_t>(m->texts.size()));
-      m->texts.append(el->text.data ? el->text.data : "", el->text.length);
       m->defaultFonts.push_back(el->defaultFont);
     }
-    m->starts.push_back(static_cast<uint32_t>(m->texts.size()));
+    gatherTexts(m->elements, m->texts);
     if (anyFonts) m->fonts.resize(kept);
     if (anyPrefix) m->prefixTexts.resize(kept, nullptr);
   } catch (const std::bad_alloc&) {

@@ -185,6 +185,33 @@ TEST_F(SortOrderTest, ALargeRangeOrdersAsAPlainSortToo) {
   expectPlainOrder(mixedTexts(40000), {{"A", {}}, {"D", {{2, 200}, {1, 2}}}});
 }
 
+// Texts of up to 70 characters that share beginnings longer than the bytes a sort keeps of
+// each key up front, some of them just one column short of one another or ending in blanks, so
+// that order beyond those bytes, padding there and ties all occur on the threaded path.
+std::vector<std::string> longTexts(int count) {
+  std::vector<std::string> texts;
+  unsigned x = 11;
+  const char alphabet[] = "aAbB 019z";
+  const std::string common = "MOVE WS-COUNTER TO RESULT-FIELD OF";
+  const std::string beginnings[] = {"", common, common.substr(0, 31), common.substr(0, 32),
+                                    common + "  ", "MOVE WS-COUNTER TO RESULT-FIELD-X"};
+  for (int i = 0; i < count; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::string t = beginnings[(x >> 16) % 6];
+    x = x * 1103515245u + 12345u;
+    for (unsigned n = (x >> 16) % 37; n > 0; --n) {
+      x = x * 1103515245u + 12345u;
+      t += alphabet[(x >> 16) % 9];
+    }
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+TEST_F(SortOrderTest, LongTextsOrderAsAPlainSortBeyondTheirFirstBytes) {
+  expectPlainOrder(longTexts(40000), {{"A", {}}, {"A", {{3, 40}}}, {"D", {{20, 2499}, {1, 19}}}});
+}
+
 }  // namespace
 
 class SortUndoTest : public StateTest {

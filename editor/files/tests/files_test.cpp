@@ -598,6 +598,30 @@ TEST_F(Files, AWriteThatFailsLeavesTheFileAndTheChangeCount) {
   });
 }
 
+// A document of several megabytes goes to the file a piece at a time: a piece that fails after
+// others were written fails the SAVE just the same.
+TEST_F(Files, AWriteThatFailsPastTheFirstPiecesLeavesTheFile) {
+  std::string file = path("huge");
+  std::string text;
+  for (int i = 0; text.size() < (size_t{3} << 20); ++i)
+    text += std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+  write(file, text);
+  vant::testing::runUnprivileged([&] {
+    DocView* v = load(file);
+    ASSERT_EQ(qlqli(v, "INSERT z"), 0);
+    ASSERT_EQ(qlqli(v, "CHECK"), 0);
+    int changes = v->document->changeCount;
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {size_t{3} << 19, size_t{3} << 19};  // half the file
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    logLines();
+    EXPECT_EQ(qlqli(v, "SAVE"), -6);
+    EXPECT_EQ(shown(), msg(546, {file}));
+    EXPECT_EQ(read(file), text);
+    EXPECT_EQ(v->document->changeCount, changes);
+  });
+}
+
 TEST_F(Files, ASaveKilledAnywhereLeavesTheOldOrTheNewFileWhole) {
   std::string file = path("killed");
   std::string oldText, newText;

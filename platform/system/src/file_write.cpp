@@ -326,8 +326,21 @@ bool FileReplacement::begin(const std::string& path, std::string* error,
   return true;
 }
 
+namespace {
+// The pages just written (`bytes` of them after the `written` ones) start on their way to the
+// disk while the next ones are made, so that the flush at commit() finds little left to wait
+// for. Only a hint: a failure is the flush's to report.
+void startWriteback(int fd, std::size_t& written, std::size_t bytes) {
+  if (bytes == 0) return;
+  ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(bytes),
+                    SYNC_FILE_RANGE_WRITE);
+  written += bytes;
+}
+}  // namespace
+
 bool FileReplacement::flushBuffer() {
   if (!writeAll(fd_, pending_)) return false;
+  startWriteback(fd_, written_, pending_.size());
   pending_.clear();
   return true;
 }
@@ -345,6 +358,7 @@ bool FileReplacement::write(std::string_view data, std::string* error) {
           failed_ = true;
           return fail(error, "cannot write", target_, errno);
         }
+        startWriteback(fd_, written_, data.size());
         return true;
       }
     }

@@ -1,5 +1,6 @@
 #pragma once
 // Writing files safely: replacing a file's content whole, and appending to a log.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,7 @@ class FileReplacement {
   std::string target_;
   std::string temp_;     // the temporary's name in its directory
   std::string pending_;  // bytes not yet written; the whole content for a target in place
+  std::size_t written_ = 0;  // bytes written to the temporary
   int dirFd_ = -1;
   int fd_ = -1;
   bool inPlace_ = false;
