@@ -9,12 +9,15 @@
 
 #include "commands/interpreter.h"
 #include "model/internal.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -74,6 +77,68 @@ files::RingChoice& files::ringChoice() {
   return choice;
 }
 
+namespace {
+bool g_deferring = false;
+// The views shown while deferring, in the order they were shown. While any is here no view
+// has a ring window: a window made ends the deferral. A view is known by its document's and its
+// own numbers too, so that a later view at the address of one that went is not taken for it.
+struct Deferred {
+  DocView* view;
+  uint32_t docNum, viewNum;
+  bool is(const DocView* v) const {
+    return v == view && lexviewalive(view) && view->document && view->document->docNum == docNum &&
+           view->viewNum == viewNum;
+  }
+};
+std::vector<Deferred> g_deferred;
+
+bool deferred(const DocView* view) {
+  for (const Deferred& d : g_deferred)
+    if (d.is(view)) return true;
+  return false;
+}
+}  // namespace
+
+void files::deferringwindows(bool on) {
+  if (!on) ensureringwindows();
+  g_deferring = on;
+}
+
+bool files::deferringwindows() { return g_deferring; }
+
+bool files::windowdeferred(const DocView* view) {
+  return view && !g_deferred.empty() && deferred(view);
+}
+
+std::vector<DocView*> files::deferredviews() {
+  std::vector<DocView*> views;
+  for (const Deferred& d : g_deferred)
+    if (d.is(d.view)) views.push_back(d.view);
+  return views;
+}
+
+void files::ensureringwindows() {
+  if (!g_deferring && g_deferred.empty()) return;
+  g_deferring = false;
+  const std::vector<Deferred> views = std::move(g_deferred);
+  g_deferred.clear();
+  // Each of them had been given a ring of its own: nobody had a window to join or to split.
+  // The view to bring forward stays the one asked for last.
+  DocView* const forward = rings::activateNext();
+  bool made = false;
+  for (const Deferred& d : views) {
+    DocView* view = d.view;
+    if (!d.is(view) || isactivatable(view)) continue;
+    if (ringwindow(view, nullptr) == 0) {
+      qulactivateview(view);
+      made = true;
+    }
+  }
+  rings::activateNext() = forward;
+  // The refreshes since the views were shown went past them: the windows catch up at once.
+  if (made) lexsshow(nullptr);
+}
+
 void files::activateview(DocView* view) {
   // With the editor window, a view shown for the first time gets a ring window: the ring QL
   // chose for it, else the window of another view's ring while SET RING is on, else a ring of
@@ -83,6 +148,10 @@ void files::activateview(DocView* view) {
     ViewWindow* join = nullptr;
     ViewWindow* split = nullptr;
     RingChoice& choice = ringChoice();
+    // A view that would join or split the ring of a view still waiting for its window needs
+    // that window as it would be by now.
+    if (!g_deferred.empty() && ((choice.view == view && choice.from) || (rp && (rp->flags2 & ROOT2_RING))))
+      ensureringwindows();
     if (choice.view == view && view->document && view->document->docNum == choice.docNum) {
       const RingChoice c = choice;
       choice = {};
@@ -110,6 +179,14 @@ void files::activateview(DocView* view) {
       shown->viewFlags1 |= 0x04;
       view->viewFlags1 |= 0x04;
       rings::viewJoined(view);
+    } else if (g_deferring && !split) {
+      g_deferred.erase(std::remove_if(g_deferred.begin(), g_deferred.end(),
+                                      [](const Deferred& d) {
+                                        return !d.is(d.view);
+                                      }),
+                       g_deferred.end());
+      if (!deferred(view)) g_deferred.push_back({view, view->document ? view->document->docNum : 0, view->viewNum});
+      // From here on it counts as a view with a window (isactivatable).
     } else if (ringwindow(view, split) != 0) {
       return;
     }

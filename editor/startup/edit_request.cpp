@@ -8,6 +8,7 @@
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "files/typed.h"
+#include "files/views.h"
 #include "window/event_window.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
@@ -83,6 +84,8 @@ void perform(void* data) {
   splitFileText(r.fileText, words, options);
   for (const std::string& word : words) {
     if (r.vant) {
+      // A plug-in's load may ask anything of a window.
+      files::ensureringwindows();
       std::string parms = "L " + word + (options.empty() ? "" : " " + options);
       loxecmd2("VANT", parms.c_str(), contextView(), nullptr);
     } else {
