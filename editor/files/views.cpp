@@ -79,23 +79,49 @@ files::RingChoice& files::ringChoice() {
 
 namespace {
 bool g_deferring = false;
-// The views shown while deferring, in the order they were shown. While any is here no view
-// has a ring window: a window made ends the deferral. A view is known by its document's and its
-// own numbers too, so that a later view at the address of one that went is not taken for it.
-struct Deferred {
-  DocView* view;
-  uint32_t docNum, viewNum;
+
+// A view known by its document's and its own numbers too, so that a later view at the address
+// of one that went is not taken for it.
+struct Known {
+  DocView* view = nullptr;
+  uint32_t docNum = 0, viewNum = 0;
+  static Known of(DocView* v) { return {v, v && v->document ? v->document->docNum : 0, v ? v->viewNum : 0}; }
   bool is(const DocView* v) const {
-    return v == view && lexviewalive(view) && view->document && view->document->docNum == docNum &&
-           view->viewNum == viewNum;
+    return v && v == view && lexviewalive(view) && view->document &&
+           view->document->docNum == docNum && view->viewNum == viewNum;
   }
+  bool alive() const { return is(view); }
 };
+// A view shown while deferring, and the view shown before it whose ring it joins, if any.
+struct Deferred {
+  Known view, via;
+};
+// In the order they were shown. While any is here no view has a ring window: a window made
+// ends the deferral.
 std::vector<Deferred> g_deferred;
 
 bool deferred(const DocView* view) {
   for (const Deferred& d : g_deferred)
-    if (d.is(view)) return true;
+    if (d.view.is(view)) return true;
   return false;
+}
+
+// The view joins the ring window `join`, and is the one it shows.
+void joinRing(DocView* view, ViewWindow* join) {
+  const rings::RingLayer& layer = rings::ringLayer();
+  DocView* shown = layer.viewOf(join);
+  view->hostWindow = join;
+  view->hostWindowNext = shown->hostWindowNext;
+  shown->hostWindowNext = view;
+  layer.show(join, view);
+  shown->viewFlags1 |= 0x04;
+  view->viewFlags1 |= 0x04;
+  rings::viewJoined(view);
+}
+
+ViewWindow* ringOf(DocView* v) {
+  const rings::RingLayer& layer = rings::ringLayer();
+  return v && v->hostWindow && layer.viewOf(v->hostWindow) ? v->hostWindow : nullptr;
 }
 }  // namespace
 
@@ -113,8 +139,14 @@ bool files::windowdeferred(const DocView* view) {
 std::vector<DocView*> files::deferredviews() {
   std::vector<DocView*> views;
   for (const Deferred& d : g_deferred)
-    if (d.is(d.view)) views.push_back(d.view);
+    if (d.view.alive()) views.push_back(d.view.view);
   return views;
+}
+
+bool files::deferredringsshared() {
+  for (const Deferred& d : g_deferred)
+    if (d.via.view) return true;
+  return false;
 }
 
 void files::ensureringwindows() {
@@ -122,17 +154,21 @@ void files::ensureringwindows() {
   g_deferring = false;
   const std::vector<Deferred> views = std::move(g_deferred);
   g_deferred.clear();
-  // Each of them had been given a ring of its own: nobody had a window to join or to split.
-  // The view to bring forward stays the one asked for last.
+  // Each of them had been given a ring of its own or the ring of a view shown before it; the
+  // view to bring forward stays the one asked for last.
   DocView* const forward = rings::activateNext();
   bool made = false;
   for (const Deferred& d : views) {
-    DocView* view = d.view;
-    if (!d.is(view) || isactivatable(view)) continue;
-    if (ringwindow(view, nullptr) == 0) {
-      qulactivateview(view);
-      made = true;
+    DocView* view = d.view.view;
+    if (!d.view.alive() || isactivatable(view)) continue;
+    ViewWindow* join = d.via.alive() ? ringOf(d.via.view) : nullptr;
+    if (join) {
+      joinRing(view, join);
+    } else if (ringwindow(view, nullptr) != 0) {
+      continue;
     }
+    qulactivateview(view);
+    made = true;
   }
   rings::activateNext() = forward;
   // The refreshes since the views were shown went past them: the windows catch up at once.
@@ -142,50 +178,44 @@ void files::ensureringwindows() {
 void files::activateview(DocView* view) {
   // With the editor window, a view shown for the first time gets a ring window: the ring QL
   // chose for it, else the window of another view's ring while SET RING is on, else a ring of
-  // its own. Without it, what is left to do is to say that the view has been shown.
+  // its own. Without it, what is left to do is to say that the view has been shown. A view
+  // still waiting for its window stands for the ring it will have.
   const rings::RingLayer& layer = rings::ringLayer();
   if (view && !isactivatable(view) && layer.create && layer.show) {
     ViewWindow* join = nullptr;
     ViewWindow* split = nullptr;
+    DocView* joinWaiting = nullptr;
     RingChoice& choice = ringChoice();
-    // A view that would join or split the ring of a view still waiting for its window needs
-    // that window as it would be by now.
-    if (!g_deferred.empty() && ((choice.view == view && choice.from) || (rp && (rp->flags2 & ROOT2_RING))))
-      ensureringwindows();
     if (choice.view == view && view->document && view->document->docNum == choice.docNum) {
       const RingChoice c = choice;
       choice = {};
       // The ring window of the view QL ran for, unless that view went or compares files.
       DocView* from = c.from && c.from != view && lexviewalive(c.from) &&
                               !(c.from->viewFlags3 & 0x08) ? c.from : nullptr;
-      ViewWindow* own = from && from->hostWindow && layer.viewOf(from->hostWindow)
-                            ? from->hostWindow : nullptr;
+      // A split divides the window as it is by now.
+      if (from && c.split && windowdeferred(from)) ensureringwindows();
+      ViewWindow* own = ringOf(from);
       if (c.split) split = own;
       else if (!c.newRing) join = own;
+      if (!own && !c.split && !c.newRing && windowdeferred(from)) joinWaiting = from;
     } else if (rp && (rp->flags2 & ROOT2_RING) && rp->currentDocument) {
       Document* d = rp->currentDocument;
       do {
-        for (DocView* v = d->views; v && !join; v = v->next)
-          if (v != view && v->hostWindow && layer.viewOf(v->hostWindow)) join = v->hostWindow;
+        for (DocView* v = d->views; v && !join && !joinWaiting; v = v->next) {
+          if (v == view) continue;
+          if (ViewWindow* w = ringOf(v)) join = w;
+          else if (windowdeferred(v)) joinWaiting = v;
+        }
         d = d->next;
-      } while (!join && d && d != rp->currentDocument);
+      } while (!join && !joinWaiting && d && d != rp->currentDocument);
     }
     if (join) {
-      DocView* shown = layer.viewOf(join);
-      view->hostWindow = join;
-      view->hostWindowNext = shown->hostWindowNext;
-      shown->hostWindowNext = view;
-      layer.show(join, view);
-      shown->viewFlags1 |= 0x04;
-      view->viewFlags1 |= 0x04;
-      rings::viewJoined(view);
-    } else if (g_deferring && !split) {
+      joinRing(view, join);
+    } else if (joinWaiting || (g_deferring && !split)) {
       g_deferred.erase(std::remove_if(g_deferred.begin(), g_deferred.end(),
-                                      [](const Deferred& d) {
-                                        return !d.is(d.view);
-                                      }),
+                                      [](const Deferred& d) { return !d.view.alive(); }),
                        g_deferred.end());
-      if (!deferred(view)) g_deferred.push_back({view, view->document ? view->document->docNum : 0, view->viewNum});
+      if (!deferred(view)) g_deferred.push_back({Known::of(view), Known::of(joinWaiting)});
       // From here on it counts as a view with a window (isactivatable).
     } else if (ringwindow(view, split) != 0) {
       return;

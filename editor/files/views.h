@@ -37,6 +37,8 @@ void ensureringwindows();
 bool windowdeferred(const DocView* view);
 // The views that wait for their ring windows, in the order they were shown.
 std::vector<DocView*> deferredviews();
+// True when a view waiting for its ring window joined the ring of another.
+bool deferredringsshared();
 // Moves the view to the front of its document's views: it becomes the current one.
 void putfirst(DocView* view);
 }  // namespace files

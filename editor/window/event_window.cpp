@@ -602,7 +602,8 @@ void closeEditor() {
     lexwaitjobs(kJobEndWait);
   }
   // A view still waiting for its ring window goes as the ring of its own it would have had, in
-  // the order the rings would have been made.
+  // the order the rings would have been made; rings of several views are made to go as rings.
+  if (files::deferredringsshared()) files::ensureringwindows();
   for (DocView* v : files::deferredviews())
     while (files::windowdeferred(v))
       if (qlqli(v, "quitview quit") != 0) return keep();

@@ -303,6 +303,13 @@ void installringwindows() {
   l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
   l.firstRing = firstRing;
   l.ringNumber = [](ViewWindow* w) { return ViewWindow::exists(w) ? w->ringNumber() : 0; };
+  l.ensure = [](DocView* v) {
+    if (files::windowdeferred(v)) files::ensureringwindows();
+  };
+  // The views that shared its ring keep the ring it made.
+  l.leaving = [](DocView* v) {
+    if (files::windowdeferred(v) && files::deferredringsshared()) files::ensureringwindows();
+  };
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
   installwindowcommands();
