@@ -130,8 +130,6 @@ void files::deferringwindows(bool on) {
   g_deferring = on;
 }
 
-bool files::deferringwindows() { return g_deferring; }
-
 bool files::windowdeferred(const DocView* view) {
   return view && !g_deferred.empty() && deferred(view);
 }

@@ -31,7 +31,6 @@ void activateview(DocView* view);
 // they were shown, exactly as activateview would have made them; that also ends the deferral.
 // Everything that reads or changes a window calls it first, so its answers are as they were.
 void deferringwindows(bool on);
-bool deferringwindows();
 void ensureringwindows();
 // 1 when the view was shown and waits for its ring window.
 bool windowdeferred(const DocView* view);
