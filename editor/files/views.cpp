@@ -1,7 +1,9 @@
 // Views of documents: their liveness and their window titles.
 #include "commands/host_views.h"
 #include "files/views.h"
+#include "commands/handlers.h"
 #include "commands/rings.h"
+#include "commands/tables.h"
 #include "files/commands.h"
 #include "files/hooks.h"
 #include "files/report.h"
@@ -148,7 +150,8 @@ bool files::deferredringsshared() {
 }
 
 void files::ensureringwindows() {
-  if (!g_deferring && g_deferred.empty()) return;
+  // With none waiting there is nothing a window would answer otherwise: the deferral goes on.
+  if (g_deferred.empty()) return;
   g_deferring = false;
   const std::vector<Deferred> views = std::move(g_deferred);
   g_deferred.clear();
@@ -169,8 +172,13 @@ void files::ensureringwindows() {
     made = true;
   }
   rings::activateNext() = forward;
-  // The refreshes since the views were shown went past them: the windows catch up at once.
-  if (made) lexsshow(nullptr);
+  // The refreshes since the views were shown went past them: the windows catch up at once. A
+  // new window's first refresh shows and lays it out, the next one fills its rows and places the
+  // cursor, as the refresh after the view was shown and the one after its file did.
+  if (made) {
+    lexsshow(nullptr);
+    lexsshow(nullptr);
+  }
 }
 
 void files::activateview(DocView* view) {
@@ -390,3 +398,36 @@ int files::goview(DocView* view, const char* parameters) {
   activateview(d->views);
   return 2;
 }
+
+// SET, QUERY and EXTRACT read and change what a view's window shows (its rows, its cursor on the
+// screen, its frame): run for a view still waiting for its window (or for none), they make the
+// windows first, but for the settings that only the editor keeps, which QL itself sets for the
+// file it shows. Run for a view not shown yet (a new document's defaults) they find no window
+// either way; what they change for every frame a frame made later takes from the settings.
+namespace {
+bool windowSetting(DocView* view, const char* parameters) {
+  if (view && !files::windowdeferred(view)) return false;
+  static const char* const kEditorOnly[] = {"RECENTFILECMD"};
+  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
+  std::string word(p, SkipToNextBlank(p));
+  UpStrNls(word.data());
+  for (const char* e : kEditorOnly)
+    if (word == e) return false;
+  return true;
+}
+int setWithWindows(DocView* view, char* parameters) {
+  if (windowSetting(view, parameters)) files::ensureringwindows();
+  return qlset(view, parameters);
+}
+int queryWithWindows(DocView* view, char* parameters) {
+  if (windowSetting(view, parameters)) files::ensureringwindows();
+  return qlquery(view, parameters);
+}
+int extractWithWindows(DocView* view, char* parameters) {
+  if (!view || files::windowdeferred(view)) files::ensureringwindows();
+  return qlextract(view, parameters);
+}
+const bool g_setQueryInstalled = installcommands({{"SET", setWithWindows, 1, -1},
+                                                  {"QUERY", queryWithWindows, 1, -1},
+                                                  {"EXTRACT", extractWithWindows, 1, -1}});
+}  // namespace

@@ -28,7 +28,7 @@ void activateview(DocView* view);
 // Ring windows made when first needed: in a batch run without a display (the process ends
 // after its start-up command) a view shown while this is on is left without a ring window, as a
 // hidden view is, until ensureringwindows makes the windows of every view so left, in the order
-// they were shown, exactly as activateview would have made them; that also ends the deferral.
+// they were shown, exactly as activateview would have made them; making any ends the deferral.
 // Everything that reads or changes a window calls it first, so its answers are as they were.
 void deferringwindows(bool on);
 void ensureringwindows();

@@ -36,8 +36,14 @@ class DeferredWindowTest : public windowtest::RingWindowTest {
   DocView* shown(const char* file, std::vector<std::string> lines = {"alpha", "beta", "gamma"}) {
     DocView* v = editortest::newDocument(lines, file);
     files::activateview(v);
-    refresh(v);
+    showScreen();
     return v;
+  }
+  // The refresh after each command, as the start's request does it: no turn of the event loop
+  // comes between a start's files and its command.
+  void showScreen() {
+    char none[1] = "";
+    qlsshow(nullptr, none);
   }
   // Ends what a run made: its views (those still waiting for their windows go without them),
   // their windows and frames.
@@ -59,8 +65,9 @@ class DeferredWindowTest : public windowtest::RingWindowTest {
     else
       rp->flags2 &= ~ROOT2_RING;
     files::deferringwindows(defer);
-    DocView* v = shown("deferred.txt", {"alpha", "beta", "gamma", "delta", "epsilon"});
+    // The lines run in the view shown last, the current one, as a start-up command does.
     DocView* other = shown("other.txt");
+    DocView* v = shown("deferred.txt", {"alpha", "beta", "gamma", "delta", "epsilon"});
     std::vector<std::string> answers;
     if (defer) {
       // Nothing asked for them yet.
@@ -69,19 +76,22 @@ class DeferredWindowTest : public windowtest::RingWindowTest {
       EXPECT_EQ(EditFrame::first(), nullptr);
       EXPECT_TRUE(isactivatable(v));
     }
+    logLines();
     for (const std::string& line : lines) {
-      if (line[0] == '?')
-        answers.push_back(setquery::query(v, line.substr(1).c_str()));
-      else
-        answers.push_back(line + " -> " + std::to_string(qlqli(v, line.c_str())));
-      refresh(v);
+      // A QUERY answers on the message line, which the macro log keeps.
+      const std::string command = line[0] == '?' ? "QUERY " + line.substr(1) : line;
+      std::string answer = command + " -> " + std::to_string(qlqli(v, command.c_str()));
+      for (const std::string& l : logLines()) answer += " | " + l;
+      answers.push_back(answer);
+      showScreen();
     }
     // Ring numbers count on through the runs: they are told from the first ring of the run.
     int first = 0;
     for (ViewWindow* w : ViewWindow::all())
       if (w->ringNumber() && (!first || w->ringNumber() < first)) first = w->ringNumber();
     for (std::string& a : answers)
-      if (a.rfind("RINGNUM ", 0) == 0) a = "RINGNUM +" + std::to_string(std::stoi(a.substr(8)) - first);
+      if (std::size_t at = a.find("| RINGNUM "); at != std::string::npos)
+        a = a.substr(0, at) + "| RINGNUM +" + std::to_string(std::stoi(a.substr(at + 10)) - first);
     answers.push_back("rows " + std::to_string(v->windowRows) + " columns " +
                       std::to_string(v->windowColumns) + " cursor " +
                       std::to_string(v->cursorScreenRow) + "," + std::to_string(v->cursorWindowColumn));
@@ -108,7 +118,10 @@ TEST_F(DeferredWindowTest, EveryAnswerAboutAWindowIsTheSameWhenItIsMadeOnDemand)
       {"?FONTSIZE", "set fontsize 14", "?FONTSIZE", "?SCREEN"},
       {"set window minimize", "?WINDOW", "set window restore", "?WINDOW"},
       {"set dispdepth 10", "?DISPDEPTH", "set dispwidth 40", "?DISPWIDTH", "?WINDOWPOS"},
-      {"bottom", "?CURSORROW", "top", "next 2", "?CURSORROW", "?ELEMENT"},
+      // A cursor moved before the window is made would be placed by its first refresh, not by
+      // the refreshes it missed: a start-up command that moves it and then asks is no command
+      // that defers the windows (startup::windowlessCommand).
+      {"?CURSORROW", "bottom", "?CURSORROW", "top", "next 2", "?CURSORROW", "?ELEMENT"},
       {"?RING", "goring next", "?RINGNUM", "?WINDOW"},
       {"?MESSAGELINE", "?COMMANDLINE", "?RULER"},
   };
