@@ -22,6 +22,10 @@ rings::RingLayer g_layer;
 rings::RingWatcher g_watcher;
 
 bool haveLayer() { return static_cast<bool>(g_layer.viewOf); }
+// The view's ring as it is, its window made if it waits for it.
+void ensureRing(DocView* view) {
+  if (g_layer.ensure) g_layer.ensure(view);
+}
 
 int outOfStorage(DocView* view) {
   const char* ins[] = {"QLGORING"};
@@ -68,6 +72,7 @@ extern "C" void setringmode(int on) {
 
 extern "C" int countringviews(DocView* view, int max) {
   if (!view) return -1;
+  ensureRing(view);
   int n = 1;
   for (DocView* v = view->hostWindowNext; v && v != view; v = v->hostWindowNext) {
     if (max > 0 && n >= max) break;
@@ -77,6 +82,7 @@ extern "C" int countringviews(DocView* view, int max) {
 }
 
 extern "C" int countringframes(DocView* view, int max) {
+  if (view) ensureRing(view);
   if (!view || !view->hostWindow || !haveLayer()) return -1;
   int n = 1;
   for (ViewWindow* w = g_layer.nextRing(view->hostWindow); w && w != view->hostWindow;
@@ -98,6 +104,7 @@ extern "C" int qulactivateview(DocView* view) {
 
 extern "C" int qulunringview(DocView* view) {
   if (!view) return 0;
+  if (g_layer.leaving) g_layer.leaving(view);
   ViewWindow* host = view->hostWindow;
   if (!host || !haveLayer()) {
     if (view->window && g_layer.detach) g_layer.detach(view);
@@ -148,6 +155,7 @@ extern "C" int ringwindow(DocView* view, ViewWindow* split) {
 
 extern "C" int qulmovetoring(DocView* view, int number) {
   if (!view || !haveLayer() || !g_layer.findRing) return 1;
+  ensureRing(view);
   ViewWindow* w = g_layer.findRing(number);
   DocView* shown = w ? g_layer.viewOf(w) : nullptr;
   if (!shown) return 1;
@@ -219,6 +227,7 @@ extern "C" int qlgoring(DocView* view, char* parameters) {
     return -1;
   }
   if (!view) return 0;
+  ensureRing(view);
   ViewWindow* own = view->hostWindow;
   switch (kind) {
     case Prev:

@@ -29,6 +29,10 @@ struct RingLayer {
   std::function<void(ViewWindow*)> setActivatePending;
   std::function<ViewWindow*()> firstRing;     // the first ring window with a view
   std::function<int(ViewWindow*)> ringNumber;
+  // A view shown may wait for its ring window until something needs it (a batch run without a
+  // display): `ensure` makes the windows of the views that wait, before the view's ring is read
+  // or changed; `leaving` before a view that waits goes, when its ring is shared.
+  std::function<void(DocView*)> ensure, leaving;
 };
 void setRingLayer(RingLayer layer);
 const RingLayer& ringLayer();

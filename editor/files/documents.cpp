@@ -397,6 +397,7 @@ void lexfillfilehooks(ModelHooks& h) {
   h.setChanged = lexsetchanged;
   h.setTitle = qulsettitle;
   h.windowMetrics = qulwindowmetrics;
+  h.windowPending = files::windowdeferred;
 }
 
 // QL is this layer's command: its row of the command table.

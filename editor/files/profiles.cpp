@@ -82,6 +82,8 @@ enum class Step { Next, Stop };
 Step runProfile(DocView* view, const char* path, uint32_t stage, int& result) {
   Document* d = view->document;
   std::string argument = d->name ? d->name : "";
+  // A macro may ask anything of a window.
+  files::ensureringwindows();
   int rc = lexrex(view, path, argument.c_str(), 1);
   if (!CheckView(view)) {
     result = 1;

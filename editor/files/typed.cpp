@@ -75,6 +75,8 @@ void qulsetmetricssource(WindowMetricsSource source) { g_metrics = source; }
 
 extern "C" void qulwindowmetrics(char* buffer, DocView* view) {
   if (!buffer) return;
+  // The cells are the view's window's.
+  files::ensureringwindows();
   WindowMetrics m = g_metrics ? g_metrics(view) : applicationMetrics(view);
   if (!view) m.cellWidth = m.cellHeight = 0;
   std::snprintf(buffer, 64, "%u %u (pels: %u x %u charsize: %u x %u)",

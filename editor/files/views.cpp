@@ -1,7 +1,9 @@
 // Views of documents: their liveness and their window titles.
 #include "commands/host_views.h"
 #include "files/views.h"
+#include "commands/handlers.h"
 #include "commands/rings.h"
+#include "commands/tables.h"
 #include "files/commands.h"
 #include "files/hooks.h"
 #include "files/report.h"
@@ -9,12 +11,15 @@
 
 #include "commands/interpreter.h"
 #include "model/internal.h"
+#include "screen/screen.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -74,14 +79,118 @@ files::RingChoice& files::ringChoice() {
   return choice;
 }
 
+namespace {
+bool g_deferring = false;
+
+// A view known by its document's and its own numbers too, so that a later view at the address
+// of one that went is not taken for it.
+struct Known {
+  DocView* view = nullptr;
+  uint32_t docNum = 0, viewNum = 0;
+  static Known of(DocView* v) { return {v, v && v->document ? v->document->docNum : 0, v ? v->viewNum : 0}; }
+  bool is(const DocView* v) const {
+    return v && v == view && lexviewalive(view) && view->document &&
+           view->document->docNum == docNum && view->viewNum == viewNum;
+  }
+  bool alive() const { return is(view); }
+};
+// A view shown while deferring, and the view shown before it whose ring it joins, if any.
+struct Deferred {
+  Known view, via;
+};
+// In the order they were shown. While any is here no view has a ring window: a window made
+// ends the deferral.
+std::vector<Deferred> g_deferred;
+
+bool deferred(const DocView* view) {
+  for (const Deferred& d : g_deferred)
+    if (d.view.is(view)) return true;
+  return false;
+}
+
+// The view joins the ring window `join`, and is the one it shows.
+void joinRing(DocView* view, ViewWindow* join) {
+  const rings::RingLayer& layer = rings::ringLayer();
+  DocView* shown = layer.viewOf(join);
+  view->hostWindow = join;
+  view->hostWindowNext = shown->hostWindowNext;
+  shown->hostWindowNext = view;
+  layer.show(join, view);
+  shown->viewFlags1 |= 0x04;
+  view->viewFlags1 |= 0x04;
+  rings::viewJoined(view);
+}
+
+ViewWindow* ringOf(DocView* v) {
+  const rings::RingLayer& layer = rings::ringLayer();
+  return v && v->hostWindow && layer.viewOf(v->hostWindow) ? v->hostWindow : nullptr;
+}
+}  // namespace
+
+void files::deferringwindows(bool on) {
+  if (!on) ensureringwindows();
+  g_deferring = on;
+}
+
+bool files::windowdeferred(const DocView* view) {
+  return view && !g_deferred.empty() && deferred(view);
+}
+
+std::vector<DocView*> files::deferredviews() {
+  std::vector<DocView*> views;
+  for (const Deferred& d : g_deferred)
+    if (d.view.alive()) views.push_back(d.view.view);
+  return views;
+}
+
+bool files::deferredringsshared() {
+  for (const Deferred& d : g_deferred)
+    if (d.via.view) return true;
+  return false;
+}
+
+void files::ensureringwindows() {
+  // With none waiting there is nothing a window would answer otherwise: the deferral goes on.
+  if (g_deferred.empty()) return;
+  g_deferring = false;
+  const std::vector<Deferred> views = std::move(g_deferred);
+  g_deferred.clear();
+  // Each of them had been given a ring of its own or the ring of a view shown before it; the
+  // view to bring forward stays the one asked for last.
+  DocView* const forward = rings::activateNext();
+  bool made = false;
+  for (const Deferred& d : views) {
+    DocView* view = d.view.view;
+    if (!d.view.alive() || isactivatable(view)) continue;
+    ViewWindow* join = d.via.alive() ? ringOf(d.via.view) : nullptr;
+    if (join) {
+      joinRing(view, join);
+    } else if (ringwindow(view, nullptr) != 0) {
+      continue;
+    }
+    qulactivateview(view);
+    made = true;
+  }
+  rings::activateNext() = forward;
+  // The refreshes since the views were shown went past them: the windows catch up at once. A
+  // new window's first refresh shows and lays it out, the next one fills its rows and places the
+  // cursor, as the refresh after the view was shown and the one after its file did.
+  if (made) {
+    lexsshow(nullptr);
+    lexsshow(nullptr);
+  }
+}
+
 void files::activateview(DocView* view) {
   // With the editor window, a view shown for the first time gets a ring window: the ring QL
   // chose for it, else the window of another view's ring while SET RING is on, else a ring of
-  // its own. Without it, what is left to do is to say that the view has been shown.
+  // its own. Without it, what is left to do is to say that the view has been shown. A view
+  // still waiting for its window stands for the ring it will have.
   const rings::RingLayer& layer = rings::ringLayer();
   if (view && !isactivatable(view) && layer.create && layer.show) {
     ViewWindow* join = nullptr;
     ViewWindow* split = nullptr;
+    DocView* joinWaiting = nullptr;
     RingChoice& choice = ringChoice();
     if (choice.view == view && view->document && view->document->docNum == choice.docNum) {
       const RingChoice c = choice;
@@ -89,27 +198,31 @@ void files::activateview(DocView* view) {
       // The ring window of the view QL ran for, unless that view went or compares files.
       DocView* from = c.from && c.from != view && lexviewalive(c.from) &&
                               !(c.from->viewFlags3 & 0x08) ? c.from : nullptr;
-      ViewWindow* own = from && from->hostWindow && layer.viewOf(from->hostWindow)
-                            ? from->hostWindow : nullptr;
+      // A split divides the window as it is by now.
+      if (from && c.split && windowdeferred(from)) ensureringwindows();
+      ViewWindow* own = ringOf(from);
       if (c.split) split = own;
       else if (!c.newRing) join = own;
+      if (!own && !c.split && !c.newRing && windowdeferred(from)) joinWaiting = from;
     } else if (rp && (rp->flags2 & ROOT2_RING) && rp->currentDocument) {
       Document* d = rp->currentDocument;
       do {
-        for (DocView* v = d->views; v && !join; v = v->next)
-          if (v != view && v->hostWindow && layer.viewOf(v->hostWindow)) join = v->hostWindow;
+        for (DocView* v = d->views; v && !join && !joinWaiting; v = v->next) {
+          if (v == view) continue;
+          if (ViewWindow* w = ringOf(v)) join = w;
+          else if (windowdeferred(v)) joinWaiting = v;
+        }
         d = d->next;
-      } while (!join && d && d != rp->currentDocument);
+      } while (!join && !joinWaiting && d && d != rp->currentDocument);
     }
     if (join) {
-      DocView* shown = layer.viewOf(join);
-      view->hostWindow = join;
-      view->hostWindowNext = shown->hostWindowNext;
-      shown->hostWindowNext = view;
-      layer.show(join, view);
-      shown->viewFlags1 |= 0x04;
-      view->viewFlags1 |= 0x04;
-      rings::viewJoined(view);
+      joinRing(view, join);
+    } else if (joinWaiting || (g_deferring && !split)) {
+      g_deferred.erase(std::remove_if(g_deferred.begin(), g_deferred.end(),
+                                      [](const Deferred& d) { return !d.view.alive(); }),
+                       g_deferred.end());
+      if (!deferred(view)) g_deferred.push_back({Known::of(view), Known::of(joinWaiting)});
+      // From here on it counts as a view with a window (isactivatable).
     } else if (ringwindow(view, split) != 0) {
       return;
     }
@@ -285,3 +398,36 @@ int files::goview(DocView* view, const char* parameters) {
   activateview(d->views);
   return 2;
 }
+
+// SET, QUERY and EXTRACT read and change what a view's window shows (its rows, its cursor on the
+// screen, its frame): run for a view still waiting for its window (or for none), they make the
+// windows first, but for the settings that only the editor keeps, which QL itself sets for the
+// file it shows. Run for a view not shown yet (a new document's defaults) they find no window
+// either way; what they change for every frame a frame made later takes from the settings.
+namespace {
+bool windowSetting(DocView* view, const char* parameters) {
+  if (view && !files::windowdeferred(view)) return false;
+  static const char* const kEditorOnly[] = {"RECENTFILECMD"};
+  const char* p = SkipLeadingBlanks(parameters ? parameters : "");
+  std::string word(p, SkipToNextBlank(p));
+  UpStrNls(word.data());
+  for (const char* e : kEditorOnly)
+    if (word == e) return false;
+  return true;
+}
+int setWithWindows(DocView* view, char* parameters) {
+  if (windowSetting(view, parameters)) files::ensureringwindows();
+  return qlset(view, parameters);
+}
+int queryWithWindows(DocView* view, char* parameters) {
+  if (windowSetting(view, parameters)) files::ensureringwindows();
+  return qlquery(view, parameters);
+}
+int extractWithWindows(DocView* view, char* parameters) {
+  if (!view || files::windowdeferred(view)) files::ensureringwindows();
+  return qlextract(view, parameters);
+}
+const bool g_setQueryInstalled = installcommands({{"SET", setWithWindows, 1, -1},
+                                                  {"QUERY", queryWithWindows, 1, -1},
+                                                  {"EXTRACT", extractWithWindows, 1, -1}});
+}  // namespace

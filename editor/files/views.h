@@ -2,6 +2,8 @@
 // Views of documents: whether a view still exists, their window titles, and GOVIEW.
 #include "quiledit/records.h"
 
+#include <vector>
+
 extern "C" {
 // 1 when the view is still one of the views of a document in the chain (none counts as one).
 int CheckView(DocView* view);
@@ -23,6 +25,19 @@ struct RingChoice {
 RingChoice& ringChoice();
 // Asks for the view to be brought to the front at the next screen refresh, when it can be.
 void activateview(DocView* view);
+// Ring windows made when first needed: in a batch run without a display (the process ends
+// after its start-up command) a view shown while this is on is left without a ring window, as a
+// hidden view is, until ensureringwindows makes the windows of every view so left, in the order
+// they were shown, exactly as activateview would have made them; making any ends the deferral.
+// Everything that reads or changes a window calls it first, so its answers are as they were.
+void deferringwindows(bool on);
+void ensureringwindows();
+// 1 when the view was shown and waits for its ring window.
+bool windowdeferred(const DocView* view);
+// The views that wait for their ring windows, in the order they were shown.
+std::vector<DocView*> deferredviews();
+// True when a view waiting for its ring window joined the ring of another.
+bool deferredringsshared();
 // Moves the view to the front of its document's views: it becomes the current one.
 void putfirst(DocView* view);
 }  // namespace files

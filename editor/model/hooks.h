@@ -75,6 +75,9 @@ struct ModelHooks {
   int (*setTitle)(DocView* view);
   // The screen metrics answer of QUERY SCREEN, at most 128 bytes (qulwindowmetrics).
   void (*windowMetrics)(char* buffer, DocView* view);
+  // True for a view shown whose ring window is made only when first needed (a batch run
+  // without a display): it counts as a view with a window. None: no view waits for one.
+  bool (*windowPending)(const DocView* view);
 
   // ---- the menus ----------------------------------------------------------------------------
   // A view made as a copy of another view of its document takes that view's menu item states.

@@ -141,7 +141,8 @@ extern "C" void lexmsgline(DocView* view, const char* text) {
 
 extern "C" int lexmsg(DocView* view, const char* text) {
   if (!text) return 0;
-  const bool line = view && (view->window || view->hostWindow);
+  const bool line = view && (view->window || view->hostWindow ||
+                             (modelhooks.windowPending && modelhooks.windowPending(view)));
   // A box reports itself on standard error.
   appendToMacroLog(text, line || !(rp && (rp->flags & ROOT_MSGON)));
   if (line) {

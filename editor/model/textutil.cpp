@@ -1,5 +1,6 @@
 // Number and word readers, string tests, file lookup along the editor path, tabs and widths,
 // symbol substitution, positions in a view and named values.
+#include "hooks.h"
 #include "internal.h"
 
 #include "platform/system/paths.h"
@@ -428,7 +429,8 @@ extern "C" void updatemaxwidth(DocView* view) {
 
 extern "C" int isactivatable(DocView* view) {
   // A host program's view object decides for itself once the window layer can ask it.
-  return view && (view->window || view->hostWindow || view->hostView) ? 1 : 0;
+  return view && (view->window || view->hostWindow || view->hostView ||
+                  (modelhooks.windowPending && modelhooks.windowPending(view))) ? 1 : 0;
 }
 
 extern "C" void set_default_wordchars(Document* d) {

@@ -8,6 +8,7 @@
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "files/typed.h"
+#include "files/views.h"
 #include "window/event_window.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
@@ -70,6 +71,9 @@ void perform(void* data) {
     showMapFailure(ps::sharedBlockCreator(data));
     return;
   }
+  // Only this start's own command was found to need no window: another start's request may
+  // ask anything of one.
+  if (data != g_ownRequest) files::ensureringwindows();
   if (r.hasSolution) qulsetsolution(r.solution.c_str());
   // The names and the command are the sender's: they are read in its directory, and this
   // instance's own directory comes back afterwards.
@@ -83,6 +87,8 @@ void perform(void* data) {
   splitFileText(r.fileText, words, options);
   for (const std::string& word : words) {
     if (r.vant) {
+      // A plug-in's load may ask anything of a window.
+      files::ensureringwindows();
       std::string parms = "L " + word + (options.empty() ? "" : " " + options);
       loxecmd2("VANT", parms.c_str(), contextView(), nullptr);
     } else {

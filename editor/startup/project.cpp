@@ -4,6 +4,7 @@
 // directories, and the library's help pull-down; the start-up solution text is passed on once
 // per value. Nothing of this runs in the toolset's instance.
 #include "startup/startup.h"
+#include "files/views.h"
 
 #include "commands/hooks.h"
 #include "commands/interpreter.h"
@@ -156,6 +157,7 @@ std::map<void*, std::unique_ptr<startup::ProjectFrame>>& editorFrames() {
 
 // The editor's own frames: a view in a ring window whose frame has a menu bar.
 startup::ProjectFrame* editorFrameOf(DocView* view) {
+  files::ensureringwindows();
   if (!view->window || ringnumberof(view) == 0) return nullptr;
   EditFrame* frame = view->window->editFrame();
   if (!frame || !frame->menuBar) return nullptr;

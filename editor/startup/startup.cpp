@@ -9,6 +9,7 @@
 #include "commands/interpreter.h"
 #include "commands/macros.h"
 #include "commands/setquery/settings_store.h"
+#include "files/views.h"
 #include "quiledit/binding.h"
 #include "quiledit/model.h"
 #include "model/internal.h"
@@ -31,6 +32,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -164,6 +166,46 @@ void endPublication() {
   g_instanceBlock = nullptr;
 }
 
+bool windowlessCommand(const std::string& command) {
+  static const char* const kWords[] = {"EXIT", "QUIT", "QQUIT", "FILE", "SAVE",
+                                       "SORT", "CHANGE", "TOP", "BOTTOM"};
+  const auto word = [](const std::string& text, std::size_t& at) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    std::string w;
+    while (at < text.size() && std::isalnum(static_cast<unsigned char>(text[at])))
+      w += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++])));
+    return w;
+  };
+  // The word must end where a blank or the end comes: "SAVE/x" is no SAVE.
+  const auto known = [&](const std::string& text) {
+    std::size_t at = 0;
+    const std::string w = word(text, at);
+    if (at < text.size() && text[at] != ' ') return false;
+    for (const char* k : kWords)
+      if (w == k) return true;
+    return false;
+  };
+  std::size_t at = 0;
+  const std::string first = word(command, at);
+  if (first != "MULT") return known(command);
+  while (at < command.size() && command[at] == ' ') ++at;
+  if (at >= command.size()) return false;
+  const char separator = command[at];
+  if (std::isalnum(static_cast<unsigned char>(separator))) return false;
+  bool any = false;
+  for (std::size_t from = at + 1; from <= command.size();) {
+    std::size_t end = command.find(separator, from);
+    if (end == std::string::npos) end = command.size();
+    const std::string part = command.substr(from, end - from);
+    if (part.find_first_not_of(' ') != std::string::npos) {
+      if (!known(part)) return false;
+      any = true;
+    }
+    from = end + 1;
+  }
+  return any;
+}
+
 std::string lockNameFor(const std::string& instance) {
   return instance == "Editor" ? std::string(kLockPrefix) : std::string(kLockPrefix) + "/" + instance;
 }
@@ -204,6 +246,7 @@ extern "C" int qulinitcheck(int rc, const char* step) {
 }
 
 extern "C" int showlogo(int request, DocView* view) {
+  if (view) files::ensureringwindows();
   if (fVant)
     return loxecmd2("VANT", "F", view, view ? view->currentElement : nullptr);
   return qulprjproductinfo(request, view ? static_cast<void*>(view->window) : hwndQuilParent);
@@ -289,6 +332,8 @@ extern "C" int qulstartup(int argc, char** argv) {
 #ifdef QUL_EVENT_WINDOW
   // Views shown from here on get ring windows in editor frames.
   installringwindows();
+  // A batch run whose command needs no window makes none until something asks for one.
+  if (g_batch && startup::windowlessCommand(args.command)) files::deferringwindows(true);
 #endif
   ps::openMessagePort(fromAnotherProcess);
   startup::publishInstance(

@@ -45,6 +45,12 @@ int qulprjproductinfo(int request, void* owner);
 namespace startup {
 inline constexpr unsigned long kEventRequest = 4096;
 
+// True for a start-up command that reads and changes only documents and files, so that a batch
+// run of it needs no window: EXIT, QUIT, QQUIT, FILE, SAVE, SORT, CHANGE, TOP and BOTTOM, alone
+// or as the commands of a MULT. Such a run makes a view's ring window only when something asks
+// for it (files::deferringwindows).
+bool windowlessCommand(const std::string& command);
+
 // The names of an instance's lock and block.
 std::string lockNameFor(const std::string& instance);
 std::string blockNameFor(const std::string& instance);

@@ -385,6 +385,8 @@ bool runs(DocView* v, int number);
 
 extern "C" int runaction(DocView* v, int number) {
   if (number < 4001 || number > 4280) return 0;
+  // An action works on the view's window or frame.
+  files::ensureringwindows();
   if (v && !lexviewalive(v)) v = nullptr;
   return runs(v, number) ? 1 : 0;
 }

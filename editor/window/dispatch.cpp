@@ -2,6 +2,7 @@
 // layer above, which puts each in place here as it comes; until then a dialog says that it is
 // not available and answers as one that was not shown.
 #include "window/dispatch.h"
+#include "files/views.h"
 #include "commands/hooks.h"
 
 #include "commands/handlers.h"
@@ -144,7 +145,11 @@ extern "C" int showDialogById(DocView* view, int number) {
 // The built-in dialogs, for DIALOG and the commands that open one.
 namespace {
 const bool g_hooked = [] {
-  commandhooks.showDialog = showDialogById;
+  // A dialog is owned by the view's frame.
+  commandhooks.showDialog = [](DocView* v, int id) {
+    files::ensureringwindows();
+    return showDialogById(v, id);
+  };
   return true;
 }();
 }  // namespace

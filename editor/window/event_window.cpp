@@ -2,6 +2,7 @@
 // to it: a command or query that the caller waits for (editor event 4101) and a posted command
 // (editor event 4103). Everything that touches the editor's records runs on the window thread.
 #include "quiledit/binding.h"
+#include "files/views.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
 #include "commands/interpreter.h"
@@ -600,6 +601,12 @@ void closeEditor() {
     if (!closeJobs()) return keep();
     lexwaitjobs(kJobEndWait);
   }
+  // A view still waiting for its ring window goes as the ring of its own it would have had, in
+  // the order the rings would have been made; rings of several views are made to go as rings.
+  if (files::deferredringsshared()) files::ensureringwindows();
+  for (DocView* v : files::deferredviews())
+    while (files::windowdeferred(v))
+      if (qlqli(v, "quitview quit") != 0) return keep();
   while (ViewWindow* ring = firstRing()) {
     if (!quitRing(ring)) return keep();
   }
@@ -826,7 +833,7 @@ EventWindowHooks& eventwindowhooks() { return hooks; }
 DocView* contextview() {
   if (!rp || !rp->currentDocument) return nullptr;
   DocView* v = rp->currentDocument->views;
-  return v && (v->window || v->hostWindow) ? v : nullptr;
+  return v && (v->window || v->hostWindow || files::windowdeferred(v)) ? v : nullptr;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The fonts of the views: base fonts and face slots, measured with the editor's text device.
 #include "window/font_commands.h"
+#include "files/views.h"
 
 #include "commands/setquery/setquery.h"
 #include "commands/setquery/setquery_internal.h"
@@ -82,6 +83,7 @@ extern "C" void qulsetfontsize(DocView* view, const char* face, int points) {
       std::memset(view->fontSlots[0].face, 0, sizeof view->fontSlots[0].face);
       if (face) std::strncpy(view->fontSlots[0].face, face, sizeof view->fontSlots[0].face - 1);
     }
+    files::ensureringwindows();
     if (view->window && ViewWindow::exists(view->window))
       showFont(view->window, view, points ? font : defaultFont());
     return;
@@ -118,6 +120,7 @@ extern "C" int qulloadfont(DocView* view, int slot, const char* face, const char
   setSlotBits(view, slot, 0);
   // Without a text window the cells are the default ones of the text window.
   int cellWidth = 8, cellHeight = 16;
+  files::ensureringwindows();
   if (view->window && ViewWindow::exists(view->window) && view->window->text()) {
     cellWidth = view->window->text()->cellWidth();
     cellHeight = view->window->text()->cellHeight();

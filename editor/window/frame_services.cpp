@@ -47,6 +47,7 @@ void refreshEnd(DocView* view) {
 }  // namespace
 
 extern "C" void qulminimizeall(DocView* view) {
+  files::ensureringwindows();
   ViewWindow* kept = view && ViewWindow::exists(view->window) ? view->window : nullptr;
   for (ViewWindow* w : ViewWindow::all()) {
     if (!w->ringNumber() || !w->frame()) continue;

@@ -1,5 +1,6 @@
 // Native menus kept in step with the document's menu list (see menu_build.h).
 #include "window/menu_build.h"
+#include "files/views.h"
 #include "window/event_window.h"
 
 #include <strings.h>
@@ -606,6 +607,7 @@ DocView* doclistview(unsigned long id) {
 }
 
 int menucommand(DocView* view, unsigned long id) {
+  files::ensureringwindows();
   if (!view || !ViewWindow::exists(view->window)) return 0;
   return viewcommand(view->window, id, false) ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // built-in items, the document's own records for the rest, and the GROUP. conditions of user
 // items in the native menus.
 #include "window/menu_states.h"
+#include "files/views.h"
 #include "commands/hooks.h"
 
 #include <cstring>
@@ -187,6 +188,7 @@ int builtinEnabled(uint32_t id, DocView* v, bool& known) {
 }  // namespace
 
 extern "C" int menuitemchecked(MenuList* l, uint32_t id, DocView* v) {
+  files::ensureringwindows();
   if (!l || !v) return 0;
   if (userId(id)) {
     const MenuItem* i = l->findItem(id);
@@ -204,6 +206,7 @@ extern "C" int menuitemchecked(MenuList* l, uint32_t id, DocView* v) {
 }
 
 extern "C" int menuitemenabled(MenuList* l, uint32_t id, DocView* v) {
+  files::ensureringwindows();
   if (!l || !v) return 1;
   if (userId(id)) {
     const MenuItem* i = l->findItem(id);
@@ -267,6 +270,7 @@ const bool g_hooked = [] {
   commandhooks.menuItemChecked = menuitemchecked;
   commandhooks.menuItemEnabled = menuitemenabled;
   commandhooks.menuItemText = [](DocView* v, int id, std::string& text) {
+    files::ensureringwindows();
     EditFrame* f = v->window ? v->window->editFrame() : nullptr;
     if (!f || !f->menuBar || !f->menuBar->hasItem(static_cast<unsigned long>(id))) return false;
     text.clear();

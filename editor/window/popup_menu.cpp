@@ -190,6 +190,7 @@ int ViewWindow::showPopUpMenu() {
 }
 
 extern "C" int qulpopupmenu(DocView* view) {
+  files::ensureringwindows();
   if (!view || !view->window || !ViewWindow::exists(view->window)) return 1;
   return view->window->showPopUpMenu() ? 0 : 1;
 }

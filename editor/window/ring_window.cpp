@@ -1,6 +1,7 @@
 // Ring windows: finding and stepping through them, quitting a ring, the ring layer that the ring
 // commands call, and the SET/QUERY window link that makes the window settings take effect.
 #include "window/view_window.h"
+#include "files/views.h"
 
 #include "commands/handlers.h"
 #include "commands/rings.h"
@@ -68,6 +69,8 @@ bool frameHasWindows(const EditFrame* f) {
 }
 
 ViewWindow* createRingWindow(DocView* view, ViewWindow* split) {
+  // The rings made before this one come first, numbered as they were shown.
+  files::ensureringwindows();
   ViewWindow::Bars bars;
   corvel::IWindow* parent = nullptr;
   EditFrame* frame = split ? split->editFrame() : nullptr;
@@ -103,15 +106,20 @@ void removeRingWindow(ViewWindow* w) {
 // ---- SET and QUERY ----------------------------------------------------------------------------
 class WindowLink : public SetQueryWindow {
  public:
+  // Every answer and every change here is the window's: a view still waiting for its window gets
+  // it first.
   static corvel::IFrameWindow* frameOf(DocView* v) {
+    files::ensureringwindows();
     return v && v->window ? dynamic_cast<corvel::IFrameWindow*>(v->window->frame()) : nullptr;
   }
   int setWindowState(DocView* v, int state) override {
+    files::ensureringwindows();
     qulsetwindow(v, state);
     return 0;
   }
-  std::string windowState(DocView* v) override { return qulquerywindow(v); }
+  std::string windowState(DocView* v) override { files::ensureringwindows(); return qulquerywindow(v); }
   int setWindowPos(DocView* v, int x, int y, int width, int height) override {
+    files::ensureringwindows();
     return qulsetwindowpos(v, x, y, width, height) != 0;
   }
   bool windowPos(DocView* v, int& x, int& y, int& width, int& height) override {
@@ -122,6 +130,7 @@ class WindowLink : public SetQueryWindow {
     return true;
   }
   std::string screenMetrics(DocView* v) override {
+    files::ensureringwindows();
     const corvel::ISize desk = corvel::IWindow::desktopWindow()->size();
     int cw = 8, ch = 16;
     if (v && v->window && v->window->text()) {
@@ -134,6 +143,7 @@ class WindowLink : public SetQueryWindow {
     return text;
   }
   void setDisplaySize(DocView* v, bool depth) override {
+    files::ensureringwindows();
     if (depth)
       qulsetdispdepth(v, v->windowRows);
     else
@@ -141,11 +151,13 @@ class WindowLink : public SetQueryWindow {
     applyDisplaySize(v);
   }
   void applyDisplaySize(DocView* v) override {
+    files::ensureringwindows();
     if (v && v->window) v->window->layout();
     if (v) lexraise(v, REFRESH_ROWS);
   }
-  void setFontSize(DocView* v, int points, const char* face) override { qulsetfontsize(v, face, points); }
+  void setFontSize(DocView* v, int points, const char* face) override { files::ensureringwindows(); qulsetfontsize(v, face, points); }
   void setFrameSetting(DocView* v, int which, int value) override {
+    files::ensureringwindows();
     if (which == SQ_RINGSELECTOR) {
       if (v && v->window) v->window->setRingSelectorShown(value != 0);
       return;
@@ -167,6 +179,7 @@ class WindowLink : public SetQueryWindow {
     }
   }
   int frameSetting(DocView* v, int which) override {
+    files::ensureringwindows();
     EditFrame* f = v && v->window ? v->window->editFrame() : nullptr;
     if (!f) return -1;
     switch (which) {
@@ -179,6 +192,7 @@ class WindowLink : public SetQueryWindow {
     }
   }
   void windowPartsChanged(DocView* v) override {
+    files::ensureringwindows();
     if (!v || !v->window) return;
     ViewWindow* w = v->window;
     // A line asked for the first time is made here; updateLines shows it.
@@ -193,6 +207,7 @@ class WindowLink : public SetQueryWindow {
     v->viewFlags1 |= VIEW1_LINES;
   }
   void setRulerText(DocView* v, const char* text) override {
+    files::ensureringwindows();
     if (v && v->window && v->window->formatLine) v->window->formatLine->setRulerText(text ? text : "");
   }
   // The refresh that follows repaints the text in the new colours.
@@ -206,6 +221,7 @@ WindowLink g_link;
 }  // namespace
 
 ViewWindow* firstRing() {
+  files::ensureringwindows();
   ViewWindow* start = ViewWindow::first();
   ViewWindow* w = start;
   do {
@@ -215,9 +231,16 @@ ViewWindow* firstRing() {
   } while (w != start);
   return nullptr;
 }
-ViewWindow* nextRing(ViewWindow* w) { return step(w, true); }
-ViewWindow* previousRing(ViewWindow* w) { return step(w, false); }
+ViewWindow* nextRing(ViewWindow* w) {
+  files::ensureringwindows();
+  return step(w, true);
+}
+ViewWindow* previousRing(ViewWindow* w) {
+  files::ensureringwindows();
+  return step(w, false);
+}
 ViewWindow* findRing(int number) {
+  files::ensureringwindows();
   ViewWindow* start = ViewWindow::first();
   ViewWindow* w = start;
   do {
@@ -252,11 +275,15 @@ int quitRing(ViewWindow* w) {
 }
 
 int ringnumberof(DocView* view) {
+  if (files::windowdeferred(view)) files::ensureringwindows();
   ViewWindow* w = view ? (view->window ? view->window : view->hostWindow) : nullptr;
   return ViewWindow::exists(w) ? w->ringNumber() : 0;
 }
 
-int countviewwindows() { return ViewWindow::count(); }
+int countviewwindows() {
+  files::ensureringwindows();
+  return ViewWindow::count();
+}
 
 void installringwindows() {
   rings::RingLayer l;
@@ -276,6 +303,13 @@ void installringwindows() {
   l.setActivatePending = [](ViewWindow* w) { w->setActivatePending(); };
   l.firstRing = firstRing;
   l.ringNumber = [](ViewWindow* w) { return ViewWindow::exists(w) ? w->ringNumber() : 0; };
+  l.ensure = [](DocView* v) {
+    if (files::windowdeferred(v)) files::ensureringwindows();
+  };
+  // The views that shared its ring keep the ring it made.
+  l.leaving = [](DocView* v) {
+    if (files::windowdeferred(v) && files::deferredringsshared()) files::ensureringwindows();
+  };
   rings::setRingLayer(std::move(l));
   setquerywindow(&g_link);
   installwindowcommands();

@@ -1,5 +1,6 @@
 // Shared blocks, path search, file listing, characters and the small window-side wrappers.
 #include "window/system.h"
+#include "files/views.h"
 #include "files/hooks.h"
 #include "commands/hooks.h"
 
@@ -282,6 +283,7 @@ namespace {
 const bool g_hooked = [] {
   commandhooks.bitmap = getbitmap;
   commandhooks.frameState = [](DocView* v) -> int {
+    files::ensureringwindows();
     corvel::IWindow* w = v && v->window ? v->window->frame() : nullptr;
     auto* frame = dynamic_cast<corvel::IFrameWindow*>(w);
     if (!frame) return 0;

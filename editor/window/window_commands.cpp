@@ -1,6 +1,7 @@
 // The window side of the window commands and parameters: the state of a view's frame, and its
 // position and size on the desktop.
 #include "window/window_commands.h"
+#include "files/views.h"
 
 #include "commands/handlers.h"
 #include "commands/primops.h"
@@ -21,6 +22,8 @@
 
 namespace {
 corvel::IFrameWindow* frameOf(DocView* v) {
+  // What the frame answers or does is asked of a view's window: one still waiting is made.
+  files::ensureringwindows();
   if (!v || !v->window || !ViewWindow::exists(v->window)) return nullptr;
   return dynamic_cast<corvel::IFrameWindow*>(v->window->frame());
 }
@@ -181,6 +184,7 @@ int issue(int (*handler)(DocView*, char*), DocView* view, const std::string& par
   return handler(view, work.data());
 }
 PlainTextWindow* textOf(DocView* v) {
+  files::ensureringwindows();
   return v && v->window && ViewWindow::exists(v->window) ? v->window->text() : nullptr;
 }
 int shownColumns(const DocView* v) {

@@ -1,5 +1,6 @@
 // The text window's keyboard handler, the key dispatch with its checkpoint, and KEYREAD's wait.
 #include "window/window_keys.h"
+#include "files/views.h"
 
 #include "commands/keys.h"
 #include "model/internal.h"
@@ -65,6 +66,7 @@ bool altKeypad(const corvel::IKeyboardEvent& e) {
 }
 
 int keyreadhook(DocView* view) {
+  files::ensureringwindows();
   if (!view || !view->window || !view->window->textWindow || g_readView) return -1;
   g_readView = view;
   g_readKey = -1;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -134,6 +135,46 @@ TEST(Program, AHeadlessStartUpCommandEndsWithItsStatusAndItsMessagesOnStandardEr
       if (found != std::string::npos) at = found + s.size();
     }
     EXPECT_EQ(read(file), before) << "only a SAVE of the command saves";
+  }
+}
+
+// A batch run whose command needs no window makes the views' windows only when something asks
+// for them; what it says and what it leaves is the same as when a command that needs them (a
+// screen refresh, SSHOW) comes first and they are made as the files are shown.
+TEST(Program, ABatchRunWithoutWindowsSaysAndSavesWhatItDoesWithThem) {
+  const std::string dir = freshDir("windowless");
+  const char* const commands[] = {
+      "EXIT",
+      "MULT ;CHANGE /a/b/*;EXIT",
+      "MULT ;CHANGE /a/b/*;SAVE;QUIT",
+      "MULT ;SORT;SAVE;EXIT",
+      "MULT ;TOP;CHANGE /zz/y/*;FILE",
+      "MULT ;CHANGE /a/b/*;SAVE missing/f.txt;EXIT",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    std::string said[2], left[2];
+    for (int windowed = 0; windowed < 2; ++windowed) {
+      std::ofstream(dir + "/f.txt", std::ios::binary) << "a1\na2\nb3\n";
+      std::ofstream(dir + "/g.txt", std::ios::binary) << "c\nb\na\n";
+      const std::string c = command;
+      const std::string rest = c.rfind("MULT ;", 0) == 0 ? c.substr(6) : c;
+      std::vector<std::string> args = {"f.txt", "g.txt", "-NOLOGO", "-C"};
+      std::istringstream words(windowed ? "MULT ;SSHOW;" + rest : c);
+      for (std::string w; words >> w;) args.push_back(w);
+      BatchRun r = batch(dir, args);
+      ASSERT_FALSE(r.end.timedOut());
+      said[windowed] = r.errors;
+      // The same words, but for the refresh.
+      for (const char* w : {"SSHOW;", "Command MULT", "Command EXIT"}) {
+        for (std::size_t at; (at = said[windowed].find(w)) != std::string::npos;)
+          said[windowed].erase(at, std::strlen(w));
+      }
+      said[windowed] += "status " + std::to_string(r.end.code);
+      left[windowed] = read(dir + "/f.txt") + read(dir + "/g.txt");
+    }
+    EXPECT_EQ(said[0], said[1]);
+    EXPECT_EQ(left[0], left[1]);
   }
 }
 
