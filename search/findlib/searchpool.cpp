@@ -34,6 +34,12 @@ void finish(FileTask& task) {
 }
 }  // namespace
 
+void FileBatch::add(std::shared_ptr<FileTask> task) {
+  task->batch = this;
+  tasks.push_back(std::move(task));
+  left.fetch_add(1, std::memory_order_relaxed);
+}
+
 unsigned searchWorkers() {
   unsigned n = g_workers.load();
   if (n > 0) return std::min(n, kMaxWorkers);
@@ -72,39 +78,34 @@ SearchPool::~SearchPool() {
   for (auto& t : threads_) t.join();
 }
 
-void SearchPool::submit(const std::vector<std::shared_ptr<FileTask>>& tasks) {
-  if (tasks.empty()) return;
+void SearchPool::submit(const std::shared_ptr<FileBatch>& batch) {
+  if (!batch || batch->tasks.empty()) return;
   std::size_t sleeping;
   {
     std::lock_guard lock(mutex_);
-    queueLocked(tasks);
+    queueLocked(batch);
     sleeping = sleeping_;
   }
-  wakeFor(tasks.size(), sleeping);
+  wakeFor(batch->tasks.size(), sleeping);
 }
 
-// One batch, whose files the threads take by an index of its own: they meet at the lock once a
-// batch, not once a file.
-void SearchPool::queueLocked(const std::vector<std::shared_ptr<FileTask>>& tasks) {
-  auto batch = std::make_shared<Batch>();
-  batch->tasks = tasks;
-  queue_.push_back(std::move(batch));
-}
+void SearchPool::queueLocked(const std::shared_ptr<FileBatch>& batch) { queue_.push_back(batch); }
 
-// Wakes as many sleeping threads as there is new work for, and none while all are busy: the
-// walk hands work out often, and a wake nobody needs costs the walk more than a file does.
+// Wakes one sleeping thread for new work, and none while all are busy: the walk hands work out
+// often, and a wake costs the walk more than a file does. A thread that wakes and finds more
+// work than it takes wakes the next one (see work), so that the wakes are spread over the
+// threads and none is woken for nothing.
 void SearchPool::wakeFor(std::size_t tasks, std::size_t sleeping) {
   if (sleeping == 0 || tasks == 0) return;
-  if (tasks >= sleeping || tasks > 1) {
-    wake_.notify_all();
-  } else {
-    wake_.notify_one();
-  }
+  wake_.notify_one();
 }
 
 bool SearchPool::await(FileTask& task) {
   // Left in the queue: a thread that pops it finds it taken.
-  if (take(task)) return false;
+  // Most tasks are done when the walk reaches them: a load, not a write to the task's line.
+  int state = task.state.load(std::memory_order_acquire);
+  if (state == FileTask::Done) return !task.result.abandoned;
+  if (state == FileTask::Queued && take(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == FileTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
     task.state.wait(FileTask::Running, std::memory_order_acquire);
@@ -113,6 +114,7 @@ bool SearchPool::await(FileTask& task) {
 }
 
 void SearchPool::release(FileResult& result) {
+  if (result.reserved == 0) return;
   held_.fetch_sub(result.reserved);
   result.reserved = 0;
 }
@@ -173,11 +175,12 @@ void SearchPool::unclaimFiles(DirTask& task) {
 
 void listDirTask(DirTask& task, SearchPool* pool) {
   task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, task.listing);
-  task.files.clear();
+  task.files.reset();
   if (task.settings) {
     const std::size_t n = task.listing.files.size();
     task.claimed = pool ? pool->claimFiles(n) : n;
-    task.files.reserve(task.claimed);
+    task.files = std::make_shared<FileBatch>();
+    task.files->tasks.reserve(task.claimed);
     for (std::size_t i = 0; i < task.claimed; ++i) {
       const std::string& name = task.listing.files[i];
       auto file = std::make_shared<FileTask>();
@@ -185,7 +188,7 @@ void listDirTask(DirTask& task, SearchPool* pool) {
       file->path.append(task.directory).append(name);
       file->settings = task.settings;
       file->listed = true;
-      task.files.push_back(std::move(file));
+      task.files->add(std::move(file));
     }
   }
   task.children.clear();
@@ -250,7 +253,7 @@ void SearchPool::runDir(DirTask& task) {
     // Listed again by the walk, on its own thread.
     unclaimFiles(task);
     task.failed = true;
-    task.files.clear();
+    task.files.reset();
     task.children.clear();
   }
   if (!task.failed) {
@@ -260,9 +263,9 @@ void SearchPool::runDir(DirTask& task) {
       std::lock_guard lock(mutex_);
       if (!giveUp_.load()) {
         // Its files go to the threads at once, ahead of the walk.
-        if (!task.files.empty()) {
+        if (task.files && !task.files->tasks.empty()) {
           queueLocked(task.files);
-          n += task.files.size();
+          n += task.files->tasks.size();
         }
         n += submitDirsLocked(task.children);
       }
@@ -295,15 +298,23 @@ void SearchPool::runFile(FileTask& task, FileScanner& scanner, const Spill& spil
     r.abandoned = true;
   }
   if (r.abandoned) release(r);
+  const bool loud = r.open != FileResult::Open::Ok || r.hitLines > 0 || r.readFailed ||
+                    r.abandoned || r.reserved > 0;
+  FileBatch* batch = task.batch;
   finish(task);
+  if (batch) {
+    if (loud) batch->loud.store(true, std::memory_order_relaxed);
+    batch->left.fetch_sub(1, std::memory_order_acq_rel);
+  }
 }
 
 void SearchPool::work() {
   FileScanner scanner;
   const Spill spill = [this](FileResult& r) { return makeRoom(r); };
   for (;;) {
-    std::shared_ptr<Batch> batch;
+    std::shared_ptr<FileBatch> batch;
     std::shared_ptr<DirTask> dir;
+    bool more = false;  // work left for a sleeping thread
     {
       std::unique_lock lock(mutex_);
       if (!quit_ && queue_.empty() && dirs_.empty()) {
@@ -316,12 +327,15 @@ void SearchPool::work() {
       if (!dirs_.empty() && (queue_.size() < threads_.size() || queue_.empty())) {
         dir = std::move(dirs_.back());
         dirs_.pop_back();
-            } else {
+      } else {
         batch = queue_.front();
       }
       // Counted before it is taken, so that a drain cannot miss a task about to be run.
       running_.fetch_add(1);
+      more = sleeping_ > 0 && (!dirs_.empty() || queue_.size() > 1 ||
+                               (batch && batch->tasks.size() - std::min(batch->tasks.size(), batch->next.load(std::memory_order_relaxed)) > 1));
     }
+    if (more) wake_.notify_one();
     if (dir) runDir(*dir);
     if (batch) {
       for (std::size_t i; (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->tasks.size();) {

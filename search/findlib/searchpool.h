@@ -23,6 +23,8 @@
 
 namespace findlib {
 
+struct FileBatch;
+
 struct FileTask {
   enum State : int { Queued, Running, Done, Cancelled };
   std::string path;
@@ -32,6 +34,25 @@ struct FileTask {
   std::atomic<int> state{Queued};
   // It came from a directory listing as a regular file: no stat before it is opened.
   bool listed = false;
+  FileBatch* batch = nullptr;  // the batch it is queued in, which outlives its reading
+};
+
+// Files handed to the threads together. The threads take them by an index of their own, so
+// that they meet at the lock once a batch, not once a file, and count them off as they finish
+// them, so that the walk passes over a batch whose files were all read and have nothing to
+// show without looking at each.
+struct FileBatch {
+  std::vector<std::shared_ptr<FileTask>> tasks;
+  std::atomic<std::size_t> next{0};
+  alignas(64) std::atomic<std::size_t> left{0};  // tasks not finished by a thread yet
+  // A thread finished one that has output or a failure to report, or that it gave up.
+  std::atomic<bool> loud{false};
+  // Its tasks, each pointing to it, with left set: made by whoever makes the tasks.
+  void add(std::shared_ptr<FileTask> task);
+  // All its files were read by the threads and none has anything to show: each only counts.
+  bool quiet() const {
+    return left.load(std::memory_order_acquire) == 0 && !loud.load(std::memory_order_acquire);
+  }
 };
 
 // One directory of a walk: its files that match `pattern` (none when it is empty) and, with
@@ -49,8 +70,8 @@ struct DirTask {
   bool failed = false;  // the taker ran out of memory: whoever reports it lists it again
   DirListing listing;
   // With settings, a task for each of the first listed files, as many as the pool had room
-  // for (`claimed`); the walk makes the others as it reaches them.
-  std::vector<std::shared_ptr<FileTask>> files;
+  // for (`claimed`), in one batch; the walk makes the others as it reaches them.
+  std::shared_ptr<FileBatch> files;
   std::size_t claimed = 0;
   std::vector<std::shared_ptr<DirTask>> children;
   bool submitted = false;  // under the pool's lock
@@ -68,8 +89,8 @@ class SearchPool {
   SearchPool(const SearchPool&) = delete;
   SearchPool& operator=(const SearchPool&) = delete;
 
-  // Queues tasks in their order.
-  void submit(const std::vector<std::shared_ptr<FileTask>>& tasks);
+  // Queues a batch of tasks in their order.
+  void submit(const std::shared_ptr<FileBatch>& batch);
   // Until the task is done. True: its result is there to report (give its reserved bytes back
   // with release); false: no one has read it, or it was given up: the caller reads it itself.
   bool await(FileTask& task);
@@ -94,7 +115,7 @@ class SearchPool {
  private:
   void work();
   void wakeFor(std::size_t tasks, std::size_t sleeping);
-  void queueLocked(const std::vector<std::shared_ptr<FileTask>>& tasks);
+  void queueLocked(const std::shared_ptr<FileBatch>& batch);
   void runFile(FileTask& task, FileScanner& scanner, const Spill& spill);
   void runDir(DirTask& task);
   std::size_t submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks);
@@ -102,19 +123,17 @@ class SearchPool {
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
-  struct Batch {
-    std::vector<std::shared_ptr<FileTask>> tasks;
-    std::atomic<std::size_t> next{0};
-  };
-  std::deque<std::shared_ptr<Batch>> queue_;
+  std::deque<std::shared_ptr<FileBatch>> queue_;
   std::vector<std::shared_ptr<DirTask>> dirs_;  // taken from the back
   std::size_t dirsAhead_ = 0;  // queued or listed by the threads, not taken by the walk yet
+  // Each on a cache line of its own: the threads write them at different rates, and giveUp_ is
+  // read before every read of a file.
   // File tasks made by listings the walk has not taken yet.
-  std::atomic<std::size_t> filesAhead_{0};
-  std::atomic<unsigned> running_{0};
-  std::atomic<std::size_t> held_{0};  // bytes of the budget reserved by results
-  std::atomic<bool> giveUp_{false};   // a drain: files being read are given up
-  const std::size_t budget_;
+  alignas(64) std::atomic<std::size_t> filesAhead_{0};
+  alignas(64) std::atomic<unsigned> running_{0};
+  alignas(64) std::atomic<std::size_t> held_{0};  // bytes of the budget reserved by results
+  alignas(64) std::atomic<bool> giveUp_{false};   // a drain: files being read are given up
+  alignas(64) const std::size_t budget_;
   bool quit_ = false;
   std::size_t sleeping_ = 0;  // threads waiting for work, under the lock
   std::vector<std::thread> threads_;
