@@ -336,7 +336,7 @@ int FindString::search() {
         if (item.task) findlib::SearchPool::cancel(*item.task);
         if (item.batch) {
           for (std::size_t i = item.done; i < item.count; ++i)
-            findlib::SearchPool::cancel(*item.batch->tasks[i]);
+            findlib::SearchPool::cancel(item.batch->tasks[i]);
         }
       }
       // A file being read is finished; none is left reading what this search points to, and
@@ -345,7 +345,6 @@ int FindString::search() {
       self.frames_.clear();
     }
   } settle{*this, pending};
-  std::shared_ptr<findlib::FileBatch> batch;
   std::shared_ptr<const Place> lastPlace;
   std::string lastName;
   bool walking = true;
@@ -353,25 +352,31 @@ int FindString::search() {
     // The walk goes on, a batch at a time, while the next step to report is not ready, and
     // while less than half the steps ahead are known.
     while (walking && steps < ahead && (steps <= ahead / 2 || !ready(pending.front()))) {
-      batch.reset();
-      for (std::size_t n = 0; steps < ahead && n < kBatch; ++n) {
+      std::size_t unread = 0;  // files named one by one, not read by a thread yet
+      std::size_t n = 0;
+      for (; steps < ahead && n < kBatch; ++n) {
         Item item;
         if (!nextItem(item)) {
           walking = false;
           break;
         }
-        if (item.kind == Item::File && workers > 1 && !item.task) {
-          item.task = std::make_shared<findlib::FileTask>();
-          item.task->path = item.place->directory + item.name;
-          item.task->settings = settings_.get();
-          item.task->listed = item.listed;
-          if (!batch) batch = std::make_shared<findlib::FileBatch>();
-          batch->add(item.task);
-        }
+        if (item.kind == Item::File && workers > 1) ++unread;
         steps += item.kind == Item::Files ? item.count : 1;
         pending.push_back(std::move(item));
       }
-      if (batch) pool_->submit(batch);
+      if (unread > 0) {
+        // They go to the threads as one batch.
+        auto batch = std::make_shared<findlib::FileBatch>(unread, settings_.get());
+        std::size_t i = 0;
+        for (auto it = pending.end() - static_cast<std::ptrdiff_t>(n); it != pending.end(); ++it) {
+          if (it->kind != Item::File) continue;
+          findlib::FileTask& task = batch->tasks[i];
+          task.path = it->place->directory + it->name;
+          task.listed = it->listed;
+          it->task = findlib::FileBatch::task(batch, i++);
+        }
+        pool_->submit(batch);
+      }
     }
     if (pending.empty()) break;
     if (pending.front().checkStop && FindStringGlobal_stopSearch) break;  // settled with the rest
@@ -381,7 +386,7 @@ int FindString::search() {
         // All read, none with anything to show: counted at once, as one thread would one by one.
         files_ += static_cast<int>(files.count);
         lastPlace = files.place;
-        lastName = files.dir->listing.files[files.first + files.count - 1];
+        lastName = files.dir->listing->files[files.first + files.count - 1];
         steps -= files.count;
         pending.pop_front();
         continue;
@@ -391,8 +396,8 @@ int FindString::search() {
       item.kind = Item::File;
       item.place = files.place;
       item.listed = true;
-      item.name = files.dir->listing.files[files.first + files.done];
-      if (files.batch) item.task = files.batch->tasks[files.done];
+      item.name = files.dir->listing->files[files.first + files.done];
+      if (files.batch) item.task = findlib::FileBatch::task(files.batch, files.done);
       ++files.done;
       --steps;
       if (files.done == files.count) pending.pop_front();
@@ -437,7 +442,7 @@ int FindString::search() {
 bool FindString::ready(const Item& item) {
   if (item.kind == Item::Files) {
     return !item.batch || item.batch->quiet() ||
-           item.batch->tasks[item.done]->state.load(std::memory_order_acquire) !=
+           item.batch->tasks[item.done].state.load(std::memory_order_acquire) !=
                findlib::FileTask::Running;
   }
   return !item.task || item.task->state.load(std::memory_order_acquire) != findlib::FileTask::Running;
@@ -498,7 +503,7 @@ bool FindString::nextItem(Item& item) {
         f.stage = Frame::FileList;
         [[fallthrough]];
       case Frame::FileList: {
-        const std::size_t n = f.task->listing.files.size();
+        const std::size_t n = f.task->listing->files.size();
         if (f.next < n) {
           // The files that a listing made tasks for, in one step each; the others in batches
           // made here.
@@ -507,21 +512,17 @@ bool FindString::nextItem(Item& item) {
           item.place = placeOf(f);
           item.dir = f.task;
           item.first = f.next;
-          const std::size_t claimed = f.task->files ? f.task->files->tasks.size() : 0;
+          const std::size_t claimed = f.task->files ? f.task->files->size : 0;
           if (f.next < claimed) {
             item.batch = f.task->files;
             item.count = claimed - f.next;
           } else if (pool_) {
             item.count = std::min(kBatch, n - f.next);
-            item.batch = std::make_shared<findlib::FileBatch>();
-            item.batch->tasks.reserve(item.count);
-            for (std::size_t i = f.next; i < f.next + item.count; ++i) {
-              auto file = std::make_shared<findlib::FileTask>();
-              file->path = f.directory + f.task->listing.files[i];
-              file->settings = settings_.get();
-              file->listed = true;
-              item.batch->add(std::move(file));
-            }
+            item.batch = std::make_shared<findlib::FileBatch>(item.count, settings_.get());
+            item.batch->directory = f.directory;
+            item.batch->listing = f.task->listing;
+            item.batch->first = f.next;
+            for (std::size_t i = 0; i < item.count; ++i) item.batch->tasks[i].listed = true;
             pool_->submit(item.batch);
           } else {
             item.count = n - f.next;
@@ -556,7 +557,7 @@ bool FindString::nextItem(Item& item) {
         if (f.next < f.task->children.size()) {
           Frame child;
           child.depth = f.depth + 1;
-          child.shown = f.shown + f.task->listing.directories[f.next] + "/";
+          child.shown = f.shown + f.task->listing->directories[f.next] + "/";
           // Handed on: a directory's listing is held only while the walk is in it.
           child.task = std::move(f.task->children[f.next++]);
           child.directory = child.task->directory;

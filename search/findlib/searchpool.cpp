@@ -34,10 +34,19 @@ void finish(FileTask& task) {
 }
 }  // namespace
 
-void FileBatch::add(std::shared_ptr<FileTask> task) {
-  task->batch = this;
-  tasks.push_back(std::move(task));
-  left.fetch_add(1, std::memory_order_relaxed);
+FileBatch::FileBatch(std::size_t n, const ScanSettings* settings)
+    : size(n), tasks(std::make_unique<FileTask[]>(n)), left(n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    tasks[i].settings = settings;
+    tasks[i].batch = this;
+  }
+}
+
+const std::string& FileBatch::path(const FileTask& task, std::string& buffer) const {
+  if (!listing) return task.path;
+  const std::string& name = listing->files[first + static_cast<std::size_t>(&task - tasks.get())];
+  buffer.assign(directory).append(name);
+  return buffer;
 }
 
 unsigned searchWorkers() {
@@ -70,7 +79,7 @@ SearchPool::~SearchPool() {
     std::lock_guard lock(mutex_);
     quit_ = true;
     for (auto& b : queue_)
-      for (auto& t : b->tasks) cancel(*t);
+      for (std::size_t i = 0; i < b->size; ++i) cancel(b->tasks[i]);
     queue_.clear();
     dirs_.clear();
   }
@@ -79,14 +88,14 @@ SearchPool::~SearchPool() {
 }
 
 void SearchPool::submit(const std::shared_ptr<FileBatch>& batch) {
-  if (!batch || batch->tasks.empty()) return;
+  if (!batch || batch->size == 0) return;
   std::size_t sleeping;
   {
     std::lock_guard lock(mutex_);
     queueLocked(batch);
     sleeping = sleeping_;
   }
-  wakeFor(batch->tasks.size(), sleeping);
+  wakeFor(batch->size, sleeping);
 }
 
 void SearchPool::queueLocked(const std::shared_ptr<FileBatch>& batch) { queue_.push_back(batch); }
@@ -148,7 +157,7 @@ void SearchPool::drain() {
   dirs_.clear();
   // Files listed ahead that the walk never reached are not read for a search that has ended.
   for (auto& b : queue_)
-    for (auto& t : b->tasks) cancel(*t);
+    for (std::size_t i = 0; i < b->size; ++i) cancel(b->tasks[i]);
   queue_.clear();
   idle_.wait(lock, [&] { return running_.load() == 0; });
   dirs_.clear();
@@ -174,26 +183,21 @@ void SearchPool::unclaimFiles(DirTask& task) {
 }
 
 void listDirTask(DirTask& task, SearchPool* pool) {
-  task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, task.listing);
+  auto listing = std::make_shared<DirListing>();
+  task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, *listing);
+  task.listing = listing;
   task.files.reset();
   if (task.settings) {
-    const std::size_t n = task.listing.files.size();
+    const std::size_t n = listing->files.size();
     task.claimed = pool ? pool->claimFiles(n) : n;
-    task.files = std::make_shared<FileBatch>();
-    task.files->tasks.reserve(task.claimed);
-    for (std::size_t i = 0; i < task.claimed; ++i) {
-      const std::string& name = task.listing.files[i];
-      auto file = std::make_shared<FileTask>();
-      file->path.reserve(task.directory.size() + name.size());
-      file->path.append(task.directory).append(name);
-      file->settings = task.settings;
-      file->listed = true;
-      task.files->add(std::move(file));
-    }
+    task.files = std::make_shared<FileBatch>(task.claimed, task.settings);
+    task.files->directory = task.directory;
+    task.files->listing = listing;
+    for (std::size_t i = 0; i < task.claimed; ++i) task.files->tasks[i].listed = true;
   }
   task.children.clear();
-  task.children.reserve(task.listing.directories.size());
-  for (const std::string& name : task.listing.directories) {
+  task.children.reserve(listing->directories.size());
+  for (const std::string& name : listing->directories) {
     auto child = std::make_shared<DirTask>();
     child->directory.reserve(task.directory.size() + name.size() + 1);
     child->directory.append(task.directory).append(name).append(1, '/');
@@ -263,9 +267,9 @@ void SearchPool::runDir(DirTask& task) {
       std::lock_guard lock(mutex_);
       if (!giveUp_.load()) {
         // Its files go to the threads at once, ahead of the walk.
-        if (task.files && !task.files->tasks.empty()) {
+        if (task.files && task.files->size > 0) {
           queueLocked(task.files);
-          n += task.files->tasks.size();
+          n += task.files->size;
         }
         n += submitDirsLocked(task.children);
       }
@@ -277,18 +281,19 @@ void SearchPool::runDir(DirTask& task) {
   task.state.notify_all();
 }
 
-void SearchPool::runFile(FileTask& task, FileScanner& scanner, const Spill& spill) {
+void SearchPool::runFile(FileTask& task, const std::string& path, FileScanner& scanner,
+                         const Spill& spill) {
   if (!take(task)) return;
   FileResult& r = task.result;
   r.spillAt = std::min(r.spillAt, budget_);
   struct stat st {};
   try {
-    if (!task.listed && ::stat(task.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (!task.listed && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       // A pipe or a device gives its bytes once: only the caller reads it, in its turn.
       r.abandoned = true;
     } else {
       // A listed file that is no longer a regular one is given up as it is opened.
-      scanner.scan(task.path, *task.settings, r, spill, &giveUp_, task.listed);
+      scanner.scan(path, *task.settings, r, spill, &giveUp_, task.listed);
     }
   } catch (...) {
     // Whatever went wrong here goes wrong again for the caller, who reads the file itself
@@ -311,6 +316,7 @@ void SearchPool::runFile(FileTask& task, FileScanner& scanner, const Spill& spil
 void SearchPool::work() {
   FileScanner scanner;
   const Spill spill = [this](FileResult& r) { return makeRoom(r); };
+  std::string path;
   for (;;) {
     std::shared_ptr<FileBatch> batch;
     std::shared_ptr<DirTask> dir;
@@ -333,13 +339,14 @@ void SearchPool::work() {
       // Counted before it is taken, so that a drain cannot miss a task about to be run.
       running_.fetch_add(1);
       more = sleeping_ > 0 && (!dirs_.empty() || queue_.size() > 1 ||
-                               (batch && batch->tasks.size() - std::min(batch->tasks.size(), batch->next.load(std::memory_order_relaxed)) > 1));
+                               (batch && batch->size - std::min(batch->size, batch->next.load(std::memory_order_relaxed)) > 1));
     }
     if (more) wake_.notify_one();
     if (dir) runDir(*dir);
     if (batch) {
-      for (std::size_t i; (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->tasks.size();) {
-        runFile(*batch->tasks[i], scanner, spill);
+      for (std::size_t i; (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->size;) {
+        FileTask& task = batch->tasks[i];
+        runFile(task, batch->path(task, path), scanner, spill);
       }
       std::lock_guard lock(mutex_);
       if (!queue_.empty() && queue_.front() == batch) queue_.pop_front();

@@ -27,7 +27,7 @@ struct FileBatch;
 
 struct FileTask {
   enum State : int { Queued, Running, Done, Cancelled };
-  std::string path;
+  std::string path;  // empty for a file of a listing: its batch names it
   const ScanSettings* settings = nullptr;
   FileResult result;  // written by whoever took the task, read after it is Done
   // Queued -> Running (by the one that takes it) -> Done; Queued -> Cancelled.
@@ -42,13 +42,26 @@ struct FileTask {
 // them, so that the walk passes over a batch whose files were all read and have nothing to
 // show without looking at each.
 struct FileBatch {
-  std::vector<std::shared_ptr<FileTask>> tasks;
+  // Its tasks in one block, so that a batch is made and freed at once, not a file at a time.
+  FileBatch(std::size_t n, const ScanSettings* settings);
+  // One of its tasks, owned with the batch.
+  static std::shared_ptr<FileTask> task(const std::shared_ptr<FileBatch>& batch, std::size_t i) {
+    return std::shared_ptr<FileTask>(batch, &batch->tasks[i]);
+  }
+  // The path a task reads: its own, or, for the files of a listing, the directory and its name
+  // put together in `buffer`.
+  const std::string& path(const FileTask& task, std::string& buffer) const;
+
+  const std::size_t size;
+  const std::unique_ptr<FileTask[]> tasks;
+  // Files of a listing: task i reads directory + listing->files[first + i].
+  std::string directory;
+  std::shared_ptr<const DirListing> listing;
+  std::size_t first = 0;
   std::atomic<std::size_t> next{0};
-  alignas(64) std::atomic<std::size_t> left{0};  // tasks not finished by a thread yet
+  alignas(64) std::atomic<std::size_t> left;  // tasks not finished by a thread yet
   // A thread finished one that has output or a failure to report, or that it gave up.
   std::atomic<bool> loud{false};
-  // Its tasks, each pointing to it, with left set: made by whoever makes the tasks.
-  void add(std::shared_ptr<FileTask> task);
   // All its files were read by the threads and none has anything to show: each only counts.
   bool quiet() const {
     return left.load(std::memory_order_acquire) == 0 && !loud.load(std::memory_order_acquire);
@@ -68,7 +81,7 @@ struct DirTask {
   // Written by whoever took the task, read after it is Done.
   bool listed = false;  // false: the directory could not be read
   bool failed = false;  // the taker ran out of memory: whoever reports it lists it again
-  DirListing listing;
+  std::shared_ptr<const DirListing> listing;  // made anew by each listing
   // With settings, a task for each of the first listed files, as many as the pool had room
   // for (`claimed`), in one batch; the walk makes the others as it reaches them.
   std::shared_ptr<FileBatch> files;
@@ -116,7 +129,7 @@ class SearchPool {
   void work();
   void wakeFor(std::size_t tasks, std::size_t sleeping);
   void queueLocked(const std::shared_ptr<FileBatch>& batch);
-  void runFile(FileTask& task, FileScanner& scanner, const Spill& spill);
+  void runFile(FileTask& task, const std::string& path, FileScanner& scanner, const Spill& spill);
   void runDir(DirTask& task);
   std::size_t submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks);
   bool makeRoom(FileResult& result);
