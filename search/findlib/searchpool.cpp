@@ -52,8 +52,11 @@ const std::string& FileBatch::path(const FileTask& task, std::string& buffer) co
 unsigned searchWorkers() {
   unsigned n = g_workers.load();
   if (n > 0) return std::min(n, kMaxWorkers);
-  unsigned hw = std::thread::hardware_concurrency();
-  return std::clamp(hw, 1u, kMaxWorkers);
+  // Half the cores and one: past that the threads meet in the kernel (the process's table of
+  // descriptors, the directories' entries) and wait for each other and for the walk more than
+  // they read, and on a busy machine each one more is one more to wake and wait for.
+  unsigned hw = std::max(std::thread::hardware_concurrency(), 1u);
+  return std::clamp(hw / 2 + 1, 1u, kMaxWorkers);
 }
 
 void setSearchWorkers(unsigned n) { g_workers = n; }
@@ -110,16 +113,40 @@ void SearchPool::wakeFor(std::size_t tasks, std::size_t sleeping) {
 }
 
 bool SearchPool::await(FileTask& task) {
-  // Left in the queue: a thread that pops it finds it taken.
   // Most tasks are done when the walk reaches them: a load, not a write to the task's line.
   int state = task.state.load(std::memory_order_acquire);
   if (state == FileTask::Done) return !task.result.abandoned;
+  // Left in the queue: a thread that pops it finds it taken.
   if (state == FileTask::Queued && take(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == FileTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    task.state.wait(FileTask::Running, std::memory_order_acquire);
+    if (!help()) task.state.wait(FileTask::Running, std::memory_order_acquire);
   }
   return !task.result.abandoned;
+}
+
+// Reads the next queued file on the calling thread as a thread of the pool would, and keeps
+// its result for the walk. False when none is queued (or the lock is busy: the caller waits).
+void SearchPool::popTakenLocked() {
+  while (!queue_.empty() && queue_.front()->next.load(std::memory_order_relaxed) >= queue_.front()->size)
+    queue_.pop_front();
+}
+
+bool SearchPool::help() {
+  std::shared_ptr<FileBatch> batch;
+  {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    popTakenLocked();
+    if (!queue_.empty()) batch = queue_.front();
+  }
+  if (!batch) return false;
+  const std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed);
+  if (i < batch->size) {
+    FileTask& task = batch->tasks[i];
+    runFile(task, batch->path(task, helperPath_), helper_, spill_);
+  }
+  return true;
 }
 
 void SearchPool::release(FileResult& result) {
@@ -244,7 +271,7 @@ bool SearchPool::await(DirTask& task) {
   if (takeDir(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == DirTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    task.state.wait(DirTask::Running, std::memory_order_acquire);
+    if (!help()) task.state.wait(DirTask::Running, std::memory_order_acquire);
   }
   return !task.failed;
 }
@@ -323,9 +350,13 @@ void SearchPool::work() {
     bool more = false;  // work left for a sleeping thread
     {
       std::unique_lock lock(mutex_);
-      if (!quit_ && queue_.empty() && dirs_.empty()) {
+      for (;;) {
+        // A batch whose files are all taken leaves the queue here, by whoever comes next,
+        // rather than by a lock of its own when its last file is read.
+        popTakenLocked();
+        if (quit_ || !queue_.empty() || !dirs_.empty()) break;
         ++sleeping_;
-        wake_.wait(lock, [&] { return quit_ || !queue_.empty() || !dirs_.empty(); });
+        wake_.wait(lock);
         --sleeping_;
       }
       if (quit_) return;
@@ -348,8 +379,6 @@ void SearchPool::work() {
         FileTask& task = batch->tasks[i];
         runFile(task, batch->path(task, path), scanner, spill);
       }
-      std::lock_guard lock(mutex_);
-      if (!queue_.empty() && queue_.front() == batch) queue_.pop_front();
     }
     if (running_.fetch_sub(1) == 1) {
       std::lock_guard lock(mutex_);

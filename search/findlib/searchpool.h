@@ -106,6 +106,8 @@ class SearchPool {
   void submit(const std::shared_ptr<FileBatch>& batch);
   // Until the task is done. True: its result is there to report (give its reserved bytes back
   // with release); false: no one has read it, or it was given up: the caller reads it itself.
+  // While a thread reads it, the caller reads queued files for the threads rather than sleep,
+  // so that it keeps its core and the files go on being read while it waits.
   bool await(FileTask& task);
   // Gives back the budget a reported result held.
   void release(FileResult& result);
@@ -113,8 +115,9 @@ class SearchPool {
   static void cancel(FileTask& task);
   // Queues the tasks of directories not queued yet while fewer than a bound are listed ahead.
   void submitDirs(const std::vector<std::shared_ptr<DirTask>>& tasks);
-  // Until the directory task is done. True: its listing is there (the walk has taken it);
-  // false: no one has begun it, or it failed: the caller lists it itself.
+  // Until the directory task is done, reading queued files meanwhile as above. True: its
+  // listing is there (the walk has taken it); false: no one has begun it, or it failed: the
+  // caller lists it itself.
   bool await(DirTask& task);
   // Of `want` file tasks a listing would make, the number there is room for ahead of the walk.
   std::size_t claimFiles(std::size_t want);
@@ -133,6 +136,8 @@ class SearchPool {
   void runDir(DirTask& task);
   std::size_t submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks);
   bool makeRoom(FileResult& result);
+  bool help();
+  void popTakenLocked();
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
@@ -150,10 +155,14 @@ class SearchPool {
   bool quit_ = false;
   std::size_t sleeping_ = 0;  // threads waiting for work, under the lock
   std::vector<std::thread> threads_;
+  // The caller's, for the files it reads for the threads while it waits for one of them.
+  FileScanner helper_;
+  std::string helperPath_;
+  const Spill spill_ = [this](FileResult& r) { return makeRoom(r); };
 };
 
-// The number of threads a search reads files with: one a core, at most 32; 1 reads every file on
-// the calling thread. setSearchWorkers(n) with n > 0 fixes it (tests compare 1 with several).
+// The number of threads a search reads files with: half the cores and one, at most 32; 1 reads
+// every file on the calling thread. setSearchWorkers(n) with n > 0 fixes it (tests compare 1 with several).
 unsigned searchWorkers();
 void setSearchWorkers(unsigned n);
 // The bytes of output the threads may hold for files not reported yet (64 MiB); tests set a

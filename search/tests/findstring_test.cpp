@@ -873,3 +873,66 @@ TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
   EXPECT_EQ(again, 8 * 300);
   EXPECT_LT(second, 8 * static_cast<long long>(many.size()) + 4096);
 }
+
+namespace {
+// Console output that holds the search at its first line until the threads have read `bytes`.
+struct WaitingConsole {
+  long long from = 0, bytes = 0;
+  bool held = false;
+  std::string text;
+};
+
+ssize_t waitForReads(void* cookie, const char* buf, size_t size) {
+  auto* c = static_cast<WaitingConsole*>(cookie);
+  if (!c->held) {
+    c->held = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytesRead() - c->from < c->bytes && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  c->text.append(buf, size);
+  return static_cast<ssize_t>(size);
+}
+}  // namespace
+
+TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
+  // The walk reaches the directory only when the threads have read all of its files and found
+  // nothing: they are counted at once, and the name buffer names the last of them, as after
+  // one thread that read them one by one.
+  const std::string line = std::string(100, 'x') + "\n";
+  constexpr int kFiles = 300;
+  for (int f = 0; f < kFiles; ++f) writeFile("quiet/f" + std::to_string(1000 + f) + ".txt", line);
+  for (unsigned workers : {1u, 8u}) {
+    writeFile("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt", line);
+    WaitingConsole console;
+    console.bytes = workers > 1 ? kFiles * static_cast<long long>(line.size()) : 0;
+    cookie_io_functions_t io{nullptr, waitForReads, nullptr, nullptr};
+    FILE* out = ::fopencookie(&console, "w", io);
+    ASSERT_NE(out, nullptr);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    FILE* saved = stdout;
+    stdout = out;
+    findlib::setSearchWorkers(workers);
+    int files = 0, hits = -1, last = 0;
+    {
+      FindString f("IF", home() + "/quiet/*");
+      f.setWriteToStdOut();
+      f.prepareToSearch();
+      console.from = bytesRead();
+      hits = f.doSearch(0);
+      files = f.files();
+      // The file the name buffer names, searched again once it holds the string.
+      writeFile("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt", "IF\n");
+      last = f.searchFile();
+    }
+    findlib::setSearchWorkers(0);
+    stdout = saved;
+    std::fclose(out);
+    EXPECT_EQ(hits, 0) << workers;
+    EXPECT_EQ(files, kFiles) << workers;
+    EXPECT_EQ(last, 1) << workers;
+    EXPECT_NE(console.text.find("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt\n"), std::string::npos)
+        << workers << "\n" << console.text;
+  }
+}
