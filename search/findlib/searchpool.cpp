@@ -125,13 +125,16 @@ bool SearchPool::await(FileTask& task) {
   return !task.result.abandoned;
 }
 
-// Reads the next queued file on the calling thread as a thread of the pool would, and keeps
-// its result for the walk. False when none is queued (or the lock is busy: the caller waits).
+// Batches whose files are all taken leave the queue; those reading their last files hold them.
 void SearchPool::popTakenLocked() {
-  while (!queue_.empty() && queue_.front()->next.load(std::memory_order_relaxed) >= queue_.front()->size)
+  while (!queue_.empty() &&
+         queue_.front()->next.load(std::memory_order_relaxed) >= queue_.front()->size) {
     queue_.pop_front();
+  }
 }
 
+// Reads the next queued file on the calling thread as a thread of the pool would, and keeps
+// its result for the walk. False when none is queued (or the lock is busy: the caller waits).
 bool SearchPool::help() {
   std::shared_ptr<FileBatch> batch;
   {
@@ -369,13 +372,15 @@ void SearchPool::work() {
       }
       // Counted before it is taken, so that a drain cannot miss a task about to be run.
       running_.fetch_add(1);
+      const std::size_t taken = batch ? batch->next.load(std::memory_order_relaxed) : 0;
       more = sleeping_ > 0 && (!dirs_.empty() || queue_.size() > 1 ||
-                               (batch && batch->size - std::min(batch->size, batch->next.load(std::memory_order_relaxed)) > 1));
+                               (batch && taken + 1 < batch->size));
     }
     if (more) wake_.notify_one();
     if (dir) runDir(*dir);
     if (batch) {
-      for (std::size_t i; (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->size;) {
+      for (std::size_t i;
+           (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->size;) {
         FileTask& task = batch->tasks[i];
         runFile(task, batch->path(task, path), scanner, spill);
       }
