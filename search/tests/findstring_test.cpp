@@ -1,6 +1,7 @@
 #include "search/findstring.h"
 
 #include "search/eventsfile.h"
+#include "matcher.h"
 #include "searchpool.h"
 #include "support.h"
 
@@ -932,7 +933,39 @@ TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
     EXPECT_EQ(hits, 0) << workers;
     EXPECT_EQ(files, kFiles) << workers;
     EXPECT_EQ(last, 1) << workers;
-    EXPECT_NE(console.text.find("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt\n"), std::string::npos)
-        << workers << "\n" << console.text;
+    const std::string named = "quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt\n";
+    EXPECT_NE(console.text.find(named), std::string::npos) << workers << "\n" << console.text;
+  }
+}
+
+TEST(FindString, MatcherFindsWhatAPlainComparisonFinds) {
+  // Random text of few letters, so that candidates abound, against a byte-by-byte search: every
+  // length of pattern across the 32- and 16-byte blocks and the tail, exact and folded.
+  std::mt19937 rng(74);
+  const std::string letters = "aAbB\nxX";
+  for (int round = 0; round < 3000; ++round) {
+    const bool fold = round % 2 == 0;
+    std::string text(rng() % 200, ' ');
+    for (char& c : text) c = letters[rng() % letters.size()];
+    std::string pattern(1 + rng() % 40, ' ');
+    for (char& c : pattern) c = letters[rng() % 4];
+    if (fold) {
+      for (char& c : pattern)
+        c = static_cast<char>(findlib::upperAscii(static_cast<unsigned char>(c)));
+    }
+    const findlib::Matcher m(pattern, fold);
+    const std::size_t from = text.empty() ? 0 : rng() % (text.size() + 1);
+    std::size_t want = findlib::Matcher::npos;
+    for (std::size_t at = from;
+         want == findlib::Matcher::npos && at + pattern.size() <= text.size(); ++at) {
+      bool same = true;
+      for (std::size_t k = 0; k < pattern.size() && same; ++k) {
+        const auto c = static_cast<unsigned char>(text[at + k]);
+        same = (fold ? findlib::upperAscii(c) : c) == static_cast<unsigned char>(pattern[k]);
+      }
+      if (same) want = at;
+    }
+    ASSERT_EQ(m.find(text.data(), text.size(), from), want)
+        << "'" << pattern << "' in '" << text << "' from " << from;
   }
 }
