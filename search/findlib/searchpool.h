@@ -1,7 +1,8 @@
 #pragma once
 // A bounded pool of threads that read and match files for one FindString. The caller keeps the
 // files in their order and takes each result when its turn comes; it never waits for a file
-// that no one has begun: it reads that one itself. The output the threads hold for files not
+// that no one has begun: it reads that one itself, and while it waits for one that a thread
+// reads, it reads queued files for the threads. The output the threads hold for files not
 // reported yet stays within a budget: a file whose output would pass it is given up and read
 // again by the caller, who writes its output while reading it. So is a file that is not a
 // regular file, which can be read only once.
