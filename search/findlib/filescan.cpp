@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <strings.h>
 
@@ -14,10 +15,20 @@ namespace findlib {
 namespace {
 constexpr std::size_t kReadSize = 256 * 1024;
 constexpr unsigned long long kOccurrencesCap = 1ULL << 62;
+constexpr std::size_t kAlign = 64;
 
 bool isWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 }  // namespace
+
+void FileScanner::AlignedDelete::operator()(char* p) const {
+  ::operator delete[](p, std::align_val_t{kAlign});
+}
+
+std::unique_ptr<char[], FileScanner::AlignedDelete> FileScanner::allocateChunk(std::size_t size) {
+  return std::unique_ptr<char[], AlignedDelete>(
+      static_cast<char*>(::operator new[](size, std::align_val_t{kAlign})));
+}
 
 FileScanner::FileScanner() { reader_.setNoStripBlanks(); }
 FileScanner::~FileScanner() = default;
@@ -61,10 +72,11 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
 
   if (!chunk_) {
     chunkCap_ = 2 * kReadSize;
-    chunk_ = std::make_unique<char[]>(chunkCap_);
+    chunk_ = allocateChunk(chunkCap_);
   }
-  std::size_t have = 0;          // bytes in chunk_ not scanned yet (a partial line)
-  unsigned long lineNumber = 0;  // lines before chunk_[0]
+  std::size_t base = 0;          // where the bytes not scanned yet begin in chunk_
+  std::size_t have = 0;          // bytes not scanned yet (a partial line)
+  unsigned long lineNumber = 0;  // lines before chunk_[base]
   const long long size = reader_.fileSize();
   long long readTotal = 0;
   for (;;) {
@@ -72,15 +84,16 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
       givenUp_ = true;
       break;
     }
-    if (chunkCap_ - have < kReadSize) {
-      // A line longer than the buffer: grow, keeping the partial line.
+    if (chunkCap_ - base - have < kReadSize) {
+      // A line longer than the buffer: grow, keeping the partial line where it is.
       std::size_t cap = chunkCap_ * 2;
-      auto bigger = std::make_unique<char[]>(cap);
-      std::memcpy(bigger.get(), chunk_.get(), have);
+      auto bigger = allocateChunk(cap);
+      std::memcpy(bigger.get() + base, chunk_.get() + base, have);
       chunk_ = std::move(bigger);
       chunkCap_ = cap;
     }
-    long got = reader_.readSome(chunk_.get() + have, chunkCap_ - have);
+    char* data = chunk_.get() + base;
+    long got = reader_.readSome(data + have, chunkCap_ - base - have);
     if (got < 0) {
       result.readFailed = true;
       break;
@@ -93,16 +106,18 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
     std::size_t limit = total;
     if (!final) {
       // Only the new bytes can hold a line end: the kept part is one partial line.
-      const void* nl = ::memrchr(chunk_.get() + have, '\n', static_cast<std::size_t>(got));
+      const void* nl = ::memrchr(data + have, '\n', static_cast<std::size_t>(got));
       if (!nl) {
         have = total;
         continue;
       }
-      limit = static_cast<std::size_t>(static_cast<const char*>(nl) - chunk_.get()) + 1;
+      limit = static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1;
     }
-    if (limit > 0 && !scanLines(chunk_.get(), limit, final, lineNumber)) break;
+    if (limit > 0 && !scanLines(data, limit, final, lineNumber)) break;
     have = total - limit;
-    if (have > 0) std::memmove(chunk_.get(), chunk_.get() + limit, have);
+    // The partial line is kept so that it ends on a cache line, where the next read begins.
+    base = have > 0 ? (kAlign - have % kAlign) % kAlign : 0;
+    if (have > 0) std::memmove(chunk_.get() + base, data + limit, have);
     if (final) break;
   }
   reader_.close();

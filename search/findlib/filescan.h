@@ -72,7 +72,13 @@ class FileScanner {
   void handleLine(const char* line, std::size_t length, unsigned long lineNumber);
 
   InFile reader_;
-  std::unique_ptr<char[]> chunk_;
+  struct AlignedDelete {
+    void operator()(char* p) const;
+  };
+  // Aligned, and so is every read into it: the kernel copies into a buffer that is a few bytes
+  // off a cache line at a fraction of its speed (a third of a search's time on some machines).
+  static std::unique_ptr<char[], AlignedDelete> allocateChunk(std::size_t size);
+  std::unique_ptr<char[], AlignedDelete> chunk_;
   std::size_t chunkCap_ = 0;
   std::string window_;
   const ScanSettings* settings_ = nullptr;

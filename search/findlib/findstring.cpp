@@ -118,10 +118,10 @@ struct FindString::Place {
   std::string directory, shown;
 };
 
-// One step of a search in the order a single thread takes it: a heading, a file, or a
-// directory that cannot be listed.
+// One step of a search in the order a single thread takes it: a heading, a file, the files of a
+// directory listing (each one a step), or a directory that cannot be listed.
 struct FindString::Item {
-  enum Kind { Heading, File, ListError } kind = Heading;
+  enum Kind { Heading, File, Files, ListError } kind = Heading;
   // Whether a stop asked for before this step ends the search here (as between the files of a
   // list and before a subdirectory).
   bool checkStop = false;
@@ -132,6 +132,11 @@ struct FindString::Item {
   bool quietMissing = false;           // File: a missing file is no error (a plain name below)
   bool listed = false;                 // File: a directory listing gave it as a regular file
   std::shared_ptr<findlib::FileTask> task;
+  // Files: the listing's files [first, first + count), of which `done` are reported, read by
+  // the tasks of `batch` in their order (none without threads).
+  std::shared_ptr<findlib::DirTask> dir;
+  std::shared_ptr<findlib::FileBatch> batch;
+  std::size_t first = 0, count = 0, done = 0;
 };
 
 // One directory of the walk, as one level of the recursion over subdirectories would hold it.
@@ -320,6 +325,7 @@ int FindString::search() {
   const std::size_t ahead =
       workers > 1 ? std::min<std::size_t>(256 * static_cast<std::size_t>(workers), 4096) : 1;
   std::deque<Item> pending;
+  std::size_t steps = 0;  // of the items pending
   // However the search ends (done, stopped, or an exception on this thread), no thread goes on
   // reading for it, and the budget its unreported files hold is given back.
   struct Settle {
@@ -328,6 +334,10 @@ int FindString::search() {
     ~Settle() {
       for (auto& item : pending) {
         if (item.task) findlib::SearchPool::cancel(*item.task);
+        if (item.batch) {
+          for (std::size_t i = item.done; i < item.count; ++i)
+            findlib::SearchPool::cancel(item.batch->tasks[i]);
+        }
       }
       // A file being read is finished; none is left reading what this search points to, and
       // the room their output took is free again.
@@ -335,41 +345,73 @@ int FindString::search() {
       self.frames_.clear();
     }
   } settle{*this, pending};
-  std::vector<std::shared_ptr<findlib::FileTask>> batch;
   std::shared_ptr<const Place> lastPlace;
   std::string lastName;
   bool walking = true;
   for (;;) {
     // The walk goes on, a batch at a time, while the next step to report is not ready, and
     // while less than half the steps ahead are known.
-    while (walking && pending.size() < ahead &&
-           (pending.size() <= ahead / 2 || !ready(pending.front()))) {
-      batch.clear();
-      while (pending.size() < ahead && batch.size() < kBatch) {
+    while (walking && steps < ahead && (steps <= ahead / 2 || !ready(pending.front()))) {
+      std::size_t unread = 0;  // files named one by one, not read by a thread yet
+      std::size_t n = 0;
+      for (; steps < ahead && n < kBatch; ++n) {
         Item item;
         if (!nextItem(item)) {
           walking = false;
           break;
         }
-        if (item.kind == Item::File && workers > 1 && !item.task) {
-          item.task = std::make_shared<findlib::FileTask>();
-          item.task->path = item.place->directory + item.name;
-          item.task->settings = settings_.get();
-          item.task->listed = item.listed;
-          batch.push_back(item.task);
-        }
+        if (item.kind == Item::File && workers > 1) ++unread;
+        steps += item.kind == Item::Files ? item.count : 1;
         pending.push_back(std::move(item));
       }
-      if (!batch.empty()) pool_->submit(batch);
+      if (unread > 0) {
+        // They go to the threads as one batch.
+        auto batch = std::make_shared<findlib::FileBatch>(unread, settings_.get());
+        std::size_t i = 0;
+        for (auto it = pending.end() - static_cast<std::ptrdiff_t>(n); it != pending.end(); ++it) {
+          if (it->kind != Item::File) continue;
+          findlib::FileTask& task = batch->tasks[i];
+          task.path = it->place->directory + it->name;
+          task.listed = it->listed;
+          it->task = findlib::FileBatch::task(batch, i++);
+        }
+        pool_->submit(batch);
+      }
     }
     if (pending.empty()) break;
+    if (pending.front().checkStop && FindStringGlobal_stopSearch) break;  // settled with the rest
+    if (pending.front().kind == Item::Files) {
+      Item& files = pending.front();
+      if (files.done == 0 && files.batch && files.batch->quiet()) {
+        // All read, none with anything to show: counted at once, as one thread would one by one.
+        files_ += static_cast<int>(files.count);
+        lastPlace = files.place;
+        lastName = files.dir->listing->files[files.first + files.count - 1];
+        steps -= files.count;
+        pending.pop_front();
+        continue;
+      }
+      // One file, reported as any other.
+      Item item;
+      item.kind = Item::File;
+      item.place = files.place;
+      item.listed = true;
+      item.name = files.dir->listing->files[files.first + files.done];
+      if (files.batch) item.task = findlib::FileBatch::task(files.batch, files.done);
+      ++files.done;
+      --steps;
+      if (files.done == files.count) pending.pop_front();
+      emitFile(item);
+      lastPlace = std::move(item.place);
+      lastName = std::move(item.name);
+      continue;
+    }
     Item item = std::move(pending.front());
     pending.pop_front();
-    if (item.checkStop && FindStringGlobal_stopSearch) {
-      pending.push_front(std::move(item));  // not reported: settled with the rest
-      break;
-    }
+    --steps;
     switch (item.kind) {
+      case Item::Files:  // reported above
+        break;
       case Item::Heading:
         if (stdOut_) {
           out("\n", 1);
@@ -398,6 +440,11 @@ int FindString::search() {
 
 // Whether a step can be reported without waiting for a thread.
 bool FindString::ready(const Item& item) {
+  if (item.kind == Item::Files) {
+    return !item.batch || item.batch->quiet() ||
+           item.batch->tasks[item.done].state.load(std::memory_order_acquire) !=
+               findlib::FileTask::Running;
+  }
   return !item.task || item.task->state.load(std::memory_order_acquire) != findlib::FileTask::Running;
 }
 
@@ -455,16 +502,35 @@ bool FindString::nextItem(Item& item) {
         }
         f.stage = Frame::FileList;
         [[fallthrough]];
-      case Frame::FileList:
-        if (f.next < f.task->listing.files.size()) {
-          item.kind = Item::File;
+      case Frame::FileList: {
+        const std::size_t n = f.task->listing->files.size();
+        if (f.next < n) {
+          // The files that a listing made tasks for, in one step each; the others in batches
+          // made here.
+          item.kind = Item::Files;
           item.checkStop = true;
           item.place = placeOf(f);
-          item.listed = true;
-          if (f.next < f.task->files.size()) item.task = std::move(f.task->files[f.next]);
-          item.name = std::move(f.task->listing.files[f.next++]);
+          item.dir = f.task;
+          item.first = f.next;
+          const std::size_t claimed = f.task->files ? f.task->files->size : 0;
+          if (f.next < claimed) {
+            item.batch = f.task->files;
+            item.count = claimed - f.next;
+          } else if (pool_) {
+            item.count = std::min(kBatch, n - f.next);
+            item.batch = std::make_shared<findlib::FileBatch>(item.count, settings_.get());
+            item.batch->directory = f.directory;
+            item.batch->listing = f.task->listing;
+            item.batch->first = f.next;
+            for (std::size_t i = 0; i < item.count; ++i) item.batch->tasks[i].listed = true;
+            pool_->submit(item.batch);
+          } else {
+            item.count = n - f.next;
+          }
+          f.next += item.count;
           return true;
         }
+      }
         f.stage = Frame::Subdirectories;
         [[fallthrough]];
       case Frame::Subdirectories: {
@@ -491,7 +557,7 @@ bool FindString::nextItem(Item& item) {
         if (f.next < f.task->children.size()) {
           Frame child;
           child.depth = f.depth + 1;
-          child.shown = f.shown + f.task->listing.directories[f.next] + "/";
+          child.shown = f.shown + f.task->listing->directories[f.next] + "/";
           // Handed on: a directory's listing is held only while the walk is in it.
           child.task = std::move(f.task->children[f.next++]);
           child.directory = child.task->directory;

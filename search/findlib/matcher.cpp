@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace findlib {
 namespace {
@@ -14,6 +15,9 @@ struct UpperTable {
 const UpperTable kUpper;
 
 bool isUpperLetter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+// Asked once: most machines compare 32 bytes at once, a few only 16.
+const bool kWide = __builtin_cpu_supports("avx2");
 }  // namespace
 
 unsigned char upperAscii(unsigned char c) { return kUpper.t[c]; }
@@ -44,6 +48,10 @@ std::size_t Matcher::find(const char* data, std::size_t n, std::size_t from) con
   const __m128i vMaskFirst = _mm_set1_epi8(maskFirst);
   const __m128i vMaskFinal = _mm_set1_epi8(maskFinal);
   std::size_t i = from;
+  if (kWide && i + 31 <= last) {
+    std::size_t at = findWide(data, i, last);
+    if (at != npos) return at;
+  }
   while (i + 15 <= last) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m - 1));
@@ -59,6 +67,32 @@ std::size_t Matcher::find(const char* data, std::size_t n, std::size_t from) con
   }
   for (; i <= last; ++i) {
     if (matchAt(data + i)) return i;
+  }
+  return npos;
+}
+
+__attribute__((target("avx2"))) std::size_t Matcher::findWide(const char* data, std::size_t& i,
+                                                              std::size_t last) const {
+  const std::size_t m = pat_.size();
+  const auto first = static_cast<unsigned char>(pat_[0]);
+  const auto final = static_cast<unsigned char>(pat_[m - 1]);
+  const char maskFirst = static_cast<char>(fold_ && isUpperLetter(first) ? 0xDF : 0xFF);
+  const char maskFinal = static_cast<char>(fold_ && isUpperLetter(final) ? 0xDF : 0xFF);
+  const __m256i vFirst = _mm256_set1_epi8(static_cast<char>(first));
+  const __m256i vFinal = _mm256_set1_epi8(static_cast<char>(final));
+  const __m256i vMaskFirst = _mm256_set1_epi8(maskFirst);
+  const __m256i vMaskFinal = _mm256_set1_epi8(maskFinal);
+  for (; i + 31 <= last; i += 32) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + m - 1));
+    __m256i eq = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(a, vMaskFirst), vFirst),
+                                  _mm256_cmpeq_epi8(_mm256_and_si256(b, vMaskFinal), vFinal));
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(eq));
+    while (mask) {
+      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (matchAt(data + at)) return at;
+      mask &= mask - 1;
+    }
   }
   return npos;
 }

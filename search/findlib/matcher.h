@@ -1,6 +1,6 @@
 #pragma once
 // Finding a string in a buffer, exactly or with ASCII letters compared in upper case, a block
-// of 16 candidate positions at a time: a position is a candidate when its first and last bytes
+// of 32 or 16 candidate positions at a time: a position is a candidate when its first and last bytes
 // match, and only candidates are compared whole.
 #include <cstddef>
 #include <string>
@@ -22,6 +22,9 @@ class Matcher {
 
  private:
   bool matchAt(const char* p) const;
+  // The blocks of 32 starts from `i` on, while a whole block starts at or before `last`, on a
+  // machine that has the 32-byte compares: the first match, or npos with `i` where it stopped.
+  std::size_t findWide(const char* data, std::size_t& i, std::size_t last) const;
 
   std::string pat_;
   bool fold_;

@@ -34,11 +34,29 @@ void finish(FileTask& task) {
 }
 }  // namespace
 
+FileBatch::FileBatch(std::size_t n, const ScanSettings* settings)
+    : size(n), tasks(std::make_unique<FileTask[]>(n)), left(n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    tasks[i].settings = settings;
+    tasks[i].batch = this;
+  }
+}
+
+const std::string& FileBatch::path(const FileTask& task, std::string& buffer) const {
+  if (!listing) return task.path;
+  const std::string& name = listing->files[first + static_cast<std::size_t>(&task - tasks.get())];
+  buffer.assign(directory).append(name);
+  return buffer;
+}
+
 unsigned searchWorkers() {
   unsigned n = g_workers.load();
   if (n > 0) return std::min(n, kMaxWorkers);
-  unsigned hw = std::thread::hardware_concurrency();
-  return std::clamp(hw, 1u, kMaxWorkers);
+  // Half the cores and one: past that the threads meet in the kernel (the process's table of
+  // descriptors, the directories' entries) and wait for each other and for the walk more than
+  // they read, and on a busy machine each one more is one more to wake and wait for.
+  unsigned hw = std::max(std::thread::hardware_concurrency(), 1u);
+  return std::clamp(hw / 2 + 1, 1u, kMaxWorkers);
 }
 
 void setSearchWorkers(unsigned n) { g_workers = n; }
@@ -64,7 +82,7 @@ SearchPool::~SearchPool() {
     std::lock_guard lock(mutex_);
     quit_ = true;
     for (auto& b : queue_)
-      for (auto& t : b->tasks) cancel(*t);
+      for (std::size_t i = 0; i < b->size; ++i) cancel(b->tasks[i]);
     queue_.clear();
     dirs_.clear();
   }
@@ -72,47 +90,70 @@ SearchPool::~SearchPool() {
   for (auto& t : threads_) t.join();
 }
 
-void SearchPool::submit(const std::vector<std::shared_ptr<FileTask>>& tasks) {
-  if (tasks.empty()) return;
+void SearchPool::submit(const std::shared_ptr<FileBatch>& batch) {
+  if (!batch || batch->size == 0) return;
   std::size_t sleeping;
   {
     std::lock_guard lock(mutex_);
-    queueLocked(tasks);
+    queueLocked(batch);
     sleeping = sleeping_;
   }
-  wakeFor(tasks.size(), sleeping);
+  wakeFor(batch->size, sleeping);
 }
 
-// One batch, whose files the threads take by an index of its own: they meet at the lock once a
-// batch, not once a file.
-void SearchPool::queueLocked(const std::vector<std::shared_ptr<FileTask>>& tasks) {
-  auto batch = std::make_shared<Batch>();
-  batch->tasks = tasks;
-  queue_.push_back(std::move(batch));
-}
+void SearchPool::queueLocked(const std::shared_ptr<FileBatch>& batch) { queue_.push_back(batch); }
 
-// Wakes as many sleeping threads as there is new work for, and none while all are busy: the
-// walk hands work out often, and a wake nobody needs costs the walk more than a file does.
+// Wakes one sleeping thread for new work, and none while all are busy: the walk hands work out
+// often, and a wake costs the walk more than a file does. A thread that wakes and finds more
+// work than it takes wakes the next one (see work), so that the wakes are spread over the
+// threads and none is woken for nothing.
 void SearchPool::wakeFor(std::size_t tasks, std::size_t sleeping) {
   if (sleeping == 0 || tasks == 0) return;
-  if (tasks >= sleeping || tasks > 1) {
-    wake_.notify_all();
-  } else {
-    wake_.notify_one();
-  }
+  wake_.notify_one();
 }
 
 bool SearchPool::await(FileTask& task) {
+  // Most tasks are done when the walk reaches them: a load, not a write to the task's line.
+  int state = task.state.load(std::memory_order_acquire);
+  if (state == FileTask::Done) return !task.result.abandoned;
   // Left in the queue: a thread that pops it finds it taken.
-  if (take(task)) return false;
+  if (state == FileTask::Queued && take(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == FileTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    task.state.wait(FileTask::Running, std::memory_order_acquire);
+    if (!help()) task.state.wait(FileTask::Running, std::memory_order_acquire);
   }
   return !task.result.abandoned;
 }
 
+// Batches whose files are all taken leave the queue; those reading their last files hold them.
+void SearchPool::popTakenLocked() {
+  while (!queue_.empty() &&
+         queue_.front()->next.load(std::memory_order_relaxed) >= queue_.front()->size) {
+    queue_.pop_front();
+  }
+}
+
+// Reads the next queued file on the calling thread as a thread of the pool would, and keeps
+// its result for the walk. False when none is queued (or the lock is busy: the caller waits).
+bool SearchPool::help() {
+  std::shared_ptr<FileBatch> batch;
+  {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    popTakenLocked();
+    if (!queue_.empty()) batch = queue_.front();
+  }
+  if (!batch) return false;
+  const std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed);
+  if (i < batch->size) {
+    FileTask& task = batch->tasks[i];
+    runFile(task, batch->path(task, helperPath_), helper_, spill_);
+  }
+  return true;
+}
+
 void SearchPool::release(FileResult& result) {
+  if (result.reserved == 0) return;
   held_.fetch_sub(result.reserved);
   result.reserved = 0;
 }
@@ -146,7 +187,7 @@ void SearchPool::drain() {
   dirs_.clear();
   // Files listed ahead that the walk never reached are not read for a search that has ended.
   for (auto& b : queue_)
-    for (auto& t : b->tasks) cancel(*t);
+    for (std::size_t i = 0; i < b->size; ++i) cancel(b->tasks[i]);
   queue_.clear();
   idle_.wait(lock, [&] { return running_.load() == 0; });
   dirs_.clear();
@@ -172,25 +213,21 @@ void SearchPool::unclaimFiles(DirTask& task) {
 }
 
 void listDirTask(DirTask& task, SearchPool* pool) {
-  task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, task.listing);
-  task.files.clear();
+  auto listing = std::make_shared<DirListing>();
+  task.listed = listDirectory(task.directory, task.pattern, task.subdirectories, *listing);
+  task.listing = listing;
+  task.files.reset();
   if (task.settings) {
-    const std::size_t n = task.listing.files.size();
+    const std::size_t n = listing->files.size();
     task.claimed = pool ? pool->claimFiles(n) : n;
-    task.files.reserve(task.claimed);
-    for (std::size_t i = 0; i < task.claimed; ++i) {
-      const std::string& name = task.listing.files[i];
-      auto file = std::make_shared<FileTask>();
-      file->path.reserve(task.directory.size() + name.size());
-      file->path.append(task.directory).append(name);
-      file->settings = task.settings;
-      file->listed = true;
-      task.files.push_back(std::move(file));
-    }
+    task.files = std::make_shared<FileBatch>(task.claimed, task.settings);
+    task.files->directory = task.directory;
+    task.files->listing = listing;
+    for (std::size_t i = 0; i < task.claimed; ++i) task.files->tasks[i].listed = true;
   }
   task.children.clear();
-  task.children.reserve(task.listing.directories.size());
-  for (const std::string& name : task.listing.directories) {
+  task.children.reserve(listing->directories.size());
+  for (const std::string& name : listing->directories) {
     auto child = std::make_shared<DirTask>();
     child->directory.reserve(task.directory.size() + name.size() + 1);
     child->directory.append(task.directory).append(name).append(1, '/');
@@ -237,7 +274,7 @@ bool SearchPool::await(DirTask& task) {
   if (takeDir(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == DirTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    task.state.wait(DirTask::Running, std::memory_order_acquire);
+    if (!help()) task.state.wait(DirTask::Running, std::memory_order_acquire);
   }
   return !task.failed;
 }
@@ -250,7 +287,7 @@ void SearchPool::runDir(DirTask& task) {
     // Listed again by the walk, on its own thread.
     unclaimFiles(task);
     task.failed = true;
-    task.files.clear();
+    task.files.reset();
     task.children.clear();
   }
   if (!task.failed) {
@@ -260,9 +297,9 @@ void SearchPool::runDir(DirTask& task) {
       std::lock_guard lock(mutex_);
       if (!giveUp_.load()) {
         // Its files go to the threads at once, ahead of the walk.
-        if (!task.files.empty()) {
+        if (task.files && task.files->size > 0) {
           queueLocked(task.files);
-          n += task.files.size();
+          n += task.files->size;
         }
         n += submitDirsLocked(task.children);
       }
@@ -274,18 +311,19 @@ void SearchPool::runDir(DirTask& task) {
   task.state.notify_all();
 }
 
-void SearchPool::runFile(FileTask& task, FileScanner& scanner, const Spill& spill) {
+void SearchPool::runFile(FileTask& task, const std::string& path, FileScanner& scanner,
+                         const Spill& spill) {
   if (!take(task)) return;
   FileResult& r = task.result;
   r.spillAt = std::min(r.spillAt, budget_);
   struct stat st {};
   try {
-    if (!task.listed && ::stat(task.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (!task.listed && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       // A pipe or a device gives its bytes once: only the caller reads it, in its turn.
       r.abandoned = true;
     } else {
       // A listed file that is no longer a regular one is given up as it is opened.
-      scanner.scan(task.path, *task.settings, r, spill, &giveUp_, task.listed);
+      scanner.scan(path, *task.settings, r, spill, &giveUp_, task.listed);
     }
   } catch (...) {
     // Whatever went wrong here goes wrong again for the caller, who reads the file itself
@@ -295,20 +333,33 @@ void SearchPool::runFile(FileTask& task, FileScanner& scanner, const Spill& spil
     r.abandoned = true;
   }
   if (r.abandoned) release(r);
+  const bool loud = r.open != FileResult::Open::Ok || r.hitLines > 0 || r.readFailed ||
+                    r.abandoned || r.reserved > 0;
+  FileBatch* batch = task.batch;
   finish(task);
+  if (batch) {
+    if (loud) batch->loud.store(true, std::memory_order_relaxed);
+    batch->left.fetch_sub(1, std::memory_order_acq_rel);
+  }
 }
 
 void SearchPool::work() {
   FileScanner scanner;
   const Spill spill = [this](FileResult& r) { return makeRoom(r); };
+  std::string path;
   for (;;) {
-    std::shared_ptr<Batch> batch;
+    std::shared_ptr<FileBatch> batch;
     std::shared_ptr<DirTask> dir;
+    bool more = false;  // work left for a sleeping thread
     {
       std::unique_lock lock(mutex_);
-      if (!quit_ && queue_.empty() && dirs_.empty()) {
+      for (;;) {
+        // A batch whose files are all taken leaves the queue here, by whoever comes next,
+        // rather than by a lock of its own when its last file is read.
+        popTakenLocked();
+        if (quit_ || !queue_.empty() || !dirs_.empty()) break;
         ++sleeping_;
-        wake_.wait(lock, [&] { return quit_ || !queue_.empty() || !dirs_.empty(); });
+        wake_.wait(lock);
         --sleeping_;
       }
       if (quit_) return;
@@ -316,19 +367,23 @@ void SearchPool::work() {
       if (!dirs_.empty() && (queue_.size() < threads_.size() || queue_.empty())) {
         dir = std::move(dirs_.back());
         dirs_.pop_back();
-            } else {
+      } else {
         batch = queue_.front();
       }
       // Counted before it is taken, so that a drain cannot miss a task about to be run.
       running_.fetch_add(1);
+      const std::size_t taken = batch ? batch->next.load(std::memory_order_relaxed) : 0;
+      more = sleeping_ > 0 && (!dirs_.empty() || queue_.size() > 1 ||
+                               (batch && taken + 1 < batch->size));
     }
+    if (more) wake_.notify_one();
     if (dir) runDir(*dir);
     if (batch) {
-      for (std::size_t i; (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->tasks.size();) {
-        runFile(*batch->tasks[i], scanner, spill);
+      for (std::size_t i;
+           (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->size;) {
+        FileTask& task = batch->tasks[i];
+        runFile(task, batch->path(task, path), scanner, spill);
       }
-      std::lock_guard lock(mutex_);
-      if (!queue_.empty() && queue_.front() == batch) queue_.pop_front();
     }
     if (running_.fetch_sub(1) == 1) {
       std::lock_guard lock(mutex_);

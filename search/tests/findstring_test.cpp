@@ -1,6 +1,7 @@
 #include "search/findstring.h"
 
 #include "search/eventsfile.h"
+#include "matcher.h"
 #include "searchpool.h"
 #include "support.h"
 
@@ -872,4 +873,99 @@ TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
   EXPECT_EQ(hits, 1);
   EXPECT_EQ(again, 8 * 300);
   EXPECT_LT(second, 8 * static_cast<long long>(many.size()) + 4096);
+}
+
+namespace {
+// Console output that holds the search at its first line until the threads have read `bytes`.
+struct WaitingConsole {
+  long long from = 0, bytes = 0;
+  bool held = false;
+  std::string text;
+};
+
+ssize_t waitForReads(void* cookie, const char* buf, size_t size) {
+  auto* c = static_cast<WaitingConsole*>(cookie);
+  if (!c->held) {
+    c->held = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytesRead() - c->from < c->bytes && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  c->text.append(buf, size);
+  return static_cast<ssize_t>(size);
+}
+}  // namespace
+
+TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
+  // The walk reaches the directory only when the threads have read all of its files and found
+  // nothing: they are counted at once, and the name buffer names the last of them, as after
+  // one thread that read them one by one.
+  const std::string line = std::string(100, 'x') + "\n";
+  constexpr int kFiles = 300;
+  for (int f = 0; f < kFiles; ++f) writeFile("quiet/f" + std::to_string(1000 + f) + ".txt", line);
+  for (unsigned workers : {1u, 8u}) {
+    writeFile("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt", line);
+    WaitingConsole console;
+    console.bytes = workers > 1 ? kFiles * static_cast<long long>(line.size()) : 0;
+    cookie_io_functions_t io{nullptr, waitForReads, nullptr, nullptr};
+    FILE* out = ::fopencookie(&console, "w", io);
+    ASSERT_NE(out, nullptr);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    FILE* saved = stdout;
+    stdout = out;
+    findlib::setSearchWorkers(workers);
+    int files = 0, hits = -1, last = 0;
+    {
+      FindString f("IF", home() + "/quiet/*");
+      f.setWriteToStdOut();
+      f.prepareToSearch();
+      console.from = bytesRead();
+      hits = f.doSearch(0);
+      files = f.files();
+      // The file the name buffer names, searched again once it holds the string.
+      writeFile("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt", "IF\n");
+      last = f.searchFile();
+    }
+    findlib::setSearchWorkers(0);
+    stdout = saved;
+    std::fclose(out);
+    EXPECT_EQ(hits, 0) << workers;
+    EXPECT_EQ(files, kFiles) << workers;
+    EXPECT_EQ(last, 1) << workers;
+    const std::string named = "quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt\n";
+    EXPECT_NE(console.text.find(named), std::string::npos) << workers << "\n" << console.text;
+  }
+}
+
+TEST(FindString, MatcherFindsWhatAPlainComparisonFinds) {
+  // Random text of few letters, so that candidates abound, against a byte-by-byte search: every
+  // length of pattern across the 32- and 16-byte blocks and the tail, exact and folded.
+  std::mt19937 rng(74);
+  const std::string letters = "aAbB\nxX";
+  for (int round = 0; round < 3000; ++round) {
+    const bool fold = round % 2 == 0;
+    std::string text(rng() % 200, ' ');
+    for (char& c : text) c = letters[rng() % letters.size()];
+    std::string pattern(1 + rng() % 40, ' ');
+    for (char& c : pattern) c = letters[rng() % 4];
+    if (fold) {
+      for (char& c : pattern)
+        c = static_cast<char>(findlib::upperAscii(static_cast<unsigned char>(c)));
+    }
+    const findlib::Matcher m(pattern, fold);
+    const std::size_t from = text.empty() ? 0 : rng() % (text.size() + 1);
+    std::size_t want = findlib::Matcher::npos;
+    for (std::size_t at = from;
+         want == findlib::Matcher::npos && at + pattern.size() <= text.size(); ++at) {
+      bool same = true;
+      for (std::size_t k = 0; k < pattern.size() && same; ++k) {
+        const auto c = static_cast<unsigned char>(text[at + k]);
+        same = (fold ? findlib::upperAscii(c) : c) == static_cast<unsigned char>(pattern[k]);
+      }
+      if (same) want = at;
+    }
+    ASSERT_EQ(m.find(text.data(), text.size(), from), want)
+        << "'" << pattern << "' in '" << text << "' from " << from;
+  }
 }

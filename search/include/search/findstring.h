@@ -10,7 +10,7 @@
 // their case, on the console and in the events file; the console names each file with hits by
 // its path as the specification gave it.
 //
-// Files are read by a bounded pool of threads (one a core) a bounded number ahead of the file
+// Files are read by a bounded pool of threads (half the cores) a bounded number ahead of the file
 // being reported; the console, the events file and the counters come out exactly as one thread
 // gives them. The console and events output is written by the calling thread.
 #include <atomic>
