@@ -71,9 +71,9 @@ void lexsetprocessending();
 // Stores the first text of a new element (one whose text is still empty) in the text arena,
 // packed beside other new texts; otherwise as lexstrassign.
 bool lexstrassignnew(LexString& s, const char* data, size_t length);
-// A private anonymous mapping of `bytes` with its pages in place and zeroed, mostly made ahead
-// of need by a helper thread; none when the system has no memory. Released with munmap; the
-// pool's and the arena's alone, so not exported.
+// A private anonymous mapping of `bytes`, zeroed, mostly made ahead by a helper thread with its
+// pages in place (the first of a size has them fault in as touched); none when the system has
+// no memory. Released with munmap; the pool's and the arena's alone, so not exported.
 void* mappedpages(size_t bytes);
 // The new element whose first text lexputtextn is storing, or none: set by the insertion on
 // its own thread.

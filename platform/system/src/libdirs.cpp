@@ -177,21 +177,29 @@ std::string findInDirNoCase(const std::string& dir, const std::string& name) {
   struct stat ds {};
   const bool known = ::stat(base.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
   const DirKey key{ds.st_dev, ds.st_ino};
-  if (known) {
-    // A listing of the directory as it still is answers without a look at the names.
-    std::lock_guard<std::mutex> l(g_listingsLock);
-    auto it = listings().find(key);
-    if (it != listings().end()) {
-      if (sameTime(it->second.modified, ds.st_mtim) && sameTime(it->second.changed, ds.st_ctim)) {
-        Match m = lookIn(it->second, name);
-        if (m.first.empty()) return {};
-        return joined(base, m.exact ? std::string_view(name) : m.first);
-      }
-      listings().erase(it);
-    }
-  }
   std::string exact = joined(base, name);
   struct stat st;
+  if (known) {
+    // A listing of the directory as it still is answers without a look at the names. Only a
+    // name there in another case is looked at: a file system that ignores case finds the name
+    // as asked, and answers it so, as a first look does.
+    std::string other;
+    {
+      std::lock_guard<std::mutex> l(g_listingsLock);
+      auto it = listings().find(key);
+      if (it != listings().end()) {
+        if (sameTime(it->second.modified, ds.st_mtim) && sameTime(it->second.changed, ds.st_ctim)) {
+          Match m = lookIn(it->second, name);
+          if (m.first.empty()) return {};
+          if (m.exact) return exact;
+          other = joined(base, m.first);
+        } else {
+          listings().erase(it);
+        }
+      }
+    }
+    if (!other.empty()) return ::lstat(exact.c_str(), &st) == 0 ? exact : other;
+  }
   if (::lstat(exact.c_str(), &st) == 0) return exact;
   DIR* d = ::opendir(base.c_str());
   if (!d) return {};

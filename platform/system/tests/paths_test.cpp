@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -37,7 +41,38 @@ struct CurrentDir {
   explicit CurrentDir(const fs::path& p) { fs::current_path(p); }
   ~CurrentDir() { fs::current_path(old); }
 };
+
+// A directory that finds a name in any case, as a case-insensitive file system does (vfat, a
+// Windows share, a case-folding directory), while it is set: the lstat below stands in for the
+// system's and answers a name in it by the entry equal to it without regard to case.
+std::atomic<const char*> g_foldingDir{nullptr};
+
+bool sameNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+struct FoldingDir {
+  std::string dir;
+  explicit FoldingDir(std::string d) : dir(std::move(d)) { g_foldingDir = dir.c_str(); }
+  ~FoldingDir() { g_foldingDir = nullptr; }
+};
 }  // namespace
+
+extern "C" int lstat(const char* path, struct stat* st) {
+  const char* dir = g_foldingDir.load();
+  const size_t n = dir ? std::strlen(dir) : 0;
+  std::string folded;
+  if (dir && std::strncmp(path, dir, n) == 0 && path[n] == '/' && !std::strchr(path + n + 1, '/'))
+    if (DIR* d = ::opendir(dir)) {
+      while (dirent* e = ::readdir(d))
+        if (sameNoCase(e->d_name, path + n + 1)) folded = std::string(dir) + "/" + e->d_name;
+      ::closedir(d);
+    }
+  return ::fstatat(AT_FDCWD, folded.empty() ? path : folded.c_str(), st, AT_SYMLINK_NOFOLLOW);
+}
 
 TEST(Paths, ToolsetDirectoriesFollowXdgAndAreMade) {
   std::string home = vant::testing::homeDir();
@@ -150,6 +185,23 @@ TEST(Paths, ADirectoryByTwoNamesAnswersAlikeAndShowsChanges) {
   }
   ASSERT_EQ(now.st_mtim.tv_sec, listed.st_mtim.tv_sec);
   EXPECT_EQ(ps::findOnPath("LATE.X", {real}), real + "/late.x");
+}
+
+// On a directory that finds a name in any case, the name asked for is found as it was asked,
+// by a first look and by one answered from the directory's listing alike: a file loaded twice
+// by one name is one document.
+TEST(Paths, ACaseIgnoringDirectoryAnswersANameAsAskedEveryTime) {
+  auto root = tree("nocase-folding", {"d/Prof.QLU", "d/other.x"});
+  const std::string d = (root / "d").string();
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, d.c_str(), times, 0), 0);  // a listing of it is kept
+  FoldingDir folding(d);
+  for (int round = 0; round < 2; ++round) {  // the second round answers from the listing
+    EXPECT_EQ(ps::findFileNoCase(d, "PROF.QLU"), d + "/PROF.QLU") << round;
+    EXPECT_EQ(ps::findFileNoCase(d, "Prof.QLU"), d + "/Prof.QLU") << round;
+    EXPECT_EQ(ps::findFileNoCase(d, "OTHER.X"), d + "/OTHER.X") << round;
+    EXPECT_EQ(ps::findFileNoCase(d, "NONE"), std::nullopt) << round;
+  }
 }
 
 TEST(Paths, SearchesAlongAListInOrder) {
