@@ -105,8 +105,10 @@ int qulwritedoc(DocView* view) {
       if (!wait()) return false;
       piece.swap(bytes);
       bytes.clear();
+      // `ok` belongs to the thread until it is joined: a failure is told by the next wait().
       try {
         thread = std::thread([this] { ok = write(file, piece); });
+        return true;
       } catch (const std::exception&) {
         ok = write(file, piece);  // no thread to be had: written here
       }

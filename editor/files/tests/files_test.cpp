@@ -18,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace commandtest {
@@ -619,6 +620,46 @@ TEST_F(Files, AWriteThatFailsPastTheFirstPiecesLeavesTheFile) {
     EXPECT_EQ(shown(), msg(546, {file}));
     EXPECT_EQ(read(file), text);
     EXPECT_EQ(v->document->changeCount, changes);
+  });
+}
+
+// SORT and SAVE share large work out among threads; where no thread can be had they do it all
+// on their own and write the very same file.
+TEST_F(Files, WithoutThreadsALargeSortAndSaveWriteWhatTheyWriteWithThem) {
+  std::string file = path("no-threads");
+  std::string text;
+  unsigned x = 3;
+  for (int i = 0; i < 40000; ++i) {  // enough lines to be sorted on threads, in several pieces
+    x = x * 1103515245u + 12345u;
+    std::string l(40 + (x >> 16) % 60, ' ');
+    for (char& c : l) {
+      x = x * 1103515245u + 12345u;
+      c = "ab c"[(x >> 16) % 4];
+    }
+    text += l + "x\n";
+  }
+  write(file, text);
+  vant::testing::runUnprivileged([&] {
+    DocView* v = load(file);
+    ASSERT_EQ(qlqli(v, "SORT *"), 0);
+    ASSERT_EQ(qlqli(v, "SAVE"), 0);
+    const std::string threaded = read(file);
+    ASSERT_NE(threaded, text);
+    ASSERT_EQ(qlqli(v, "UNDO"), 0);
+    ASSERT_EQ(qlqli(v, "SAVE"), 0);
+    ASSERT_TRUE(read(file) == text);
+    struct rlimit none = {0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+    bool started = true;
+    try {
+      std::thread([] {}).join();
+    } catch (const std::system_error&) {
+      started = false;
+    }
+    ASSERT_FALSE(started);
+    ASSERT_EQ(qlqli(v, "SORT *"), 0);
+    ASSERT_EQ(qlqli(v, "SAVE"), 0);
+    EXPECT_TRUE(read(file) == threaded);
   });
 }
 
