@@ -181,10 +181,15 @@ ElementCold* lexelementcold(Element* e) {
 }
 
 int32_t lexvisiblenumberof(const Element* element) {
-  if (allVisibleCount.load(std::memory_order_acquire)) {
+  // Only the element's own document is read: another thread may hold any other and change it.
+  Document* d = allVisibleCount.load(std::memory_order_acquire)
+                    ? lexrunsdocument(const_cast<Element*>(element))
+                    : nullptr;
+  if (d) {
     const uint64_t epoch = allVisibleEpoch.load(std::memory_order_acquire);
     LastVisibleNumber& last = lastVisibleNumber;
-    if (last.element && last.epoch == epoch && last.stamp == lexrunsstamp(last.document)) {
+    if (last.element && last.document == d && last.epoch == epoch &&
+        last.stamp == lexrunsstamp(d)) {
       // Only the remembered element is read: it is still in its document's list, whereas an
       // element the undo store keeps still names the element it followed.
       const int32_t step = element == last.element         ? 0
@@ -198,7 +203,8 @@ int32_t lexvisiblenumberof(const Element* element) {
     }
     Element* e = const_cast<Element*>(element);
     for (auto& slot : allVisibleSlots)
-      if (Document* d = slot.load(std::memory_order_acquire); d && lexrunsholds(d, e)) {
+      if (slot.load(std::memory_order_acquire) == d) {
+        if (!lexrunsholds(d, e)) break;
         const int32_t n = lexelementnumber(d, e);
         last = {element, d, n, epoch, lexrunsstamp(d)};
         return n;
