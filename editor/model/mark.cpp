@@ -385,6 +385,13 @@ extern "C" void lexmarksplit(DocView* view, Element* element, int c) {
 
 extern "C" void lexmarkjoin(DocView* view, Element* element, Element* next, int length) {
   if (!next || !next->markList) return;
+  if (!lexelementcoldtry(element)) {
+    // No room for the nodes on the element: the marks stay with the next element, and its
+    // deletion moves them on as it does for any deleted element.
+    const char* ins[] = {"LEXMARKJOIN"};
+    lexmsgn(view, 321, 1, ins);
+    return;
+  }
   Document* d = view->document;
   for (MarkNode* n = next->markList; n; n = n->next) {
     Mark* m = n->mark;

@@ -181,6 +181,20 @@ TEST_F(MarkTest, JoinMovesTheMarksOfTheNextElementOnByItsLength) {
   EXPECT_EQ(exitCalls(), std::vector<std::string>{"DIRTY B"});
 }
 
+// A join whose first element finds no memory for the nodes it takes over: the marks stay
+// with the next element, whose deletion then moves them as for any deleted element.
+TEST_F(MarkTest, AJoinWithoutMemoryForTheFirstElementsNodesLeavesTheMarksWhole) {
+  doc({"abc", "defg", "tail"});
+  Mark* m = lexAddMark(v, "A", el(2), 2, el(2), 3);
+  ASSERT_EQ(el(1)->cold, nullptr);
+  lexstrassign(el(1)->text, "abcdefg", 7);
+  lexsetcoldallocator([](size_t, size_t) -> void* { return nullptr; });
+  EXPECT_NO_THROW(lexmarkjoin(v, el(1), el(2), 3));
+  lexsetcoldallocator(nullptr);
+  EXPECT_EQ(nodes(m->firstElement, m), 1);
+  EXPECT_EQ(nodes(m->lastElement, m), 1);
+}
+
 TEST_F(MarkTest, ColumnShiftsMoveAndReportMarks) {
   struct Case {
     int first, last;      // mark columns on one element
