@@ -648,6 +648,20 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
   if (e->prev && e->next && (e->prev->flags & ELEM_INBLOCK) && (e->next->flags & ELEM_INBLOCK))
     e->flags |= ELEM_INBLOCK;
 
+  if (created && rc >= 0) {
+    if (!(d->docOptions3 & DOC3_AUTOPREFIX)) {
+      e->prefixNumber = 0;
+      std::free(e->prefixText);
+      e->prefixText = nullptr;
+      if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
+      d->docOptions4 |= DOC4_INSERTED;
+    } else if (lexPrefixInsert(view, e) < 0 || lexPrefixChange(d, e) < 0) {
+      // No room for its prefix: the element goes again, as for any insertion that fails (a
+      // caller takes a result below 0 for nothing inserted).
+      rc = -8;
+    }
+  }
+
   if (!isTop && rc >= 0 && after && after->markList) {
     for (MarkNode* n = after->markList; n; n = n->next) {
       Mark* m = n->mark;
@@ -689,18 +703,6 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     return rc;
   }
   if (!e->next) d->bottom = e;
-
-  if (created) {
-    if (!(d->docOptions3 & DOC3_AUTOPREFIX)) {
-      e->prefixNumber = 0;
-      std::free(e->prefixText);
-      e->prefixText = nullptr;
-      if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
-      d->docOptions4 |= DOC4_INSERTED;
-    } else if (lexPrefixInsert(view, e) < 0 || lexPrefixChange(d, e) < 0) {
-      rc = -8;  // the element is in, its prefix not: the insertion can be undone
-    }
-  }
   if (!isTop && d->undoStore && !noUndo)
     undorecordcursor(view, e, lexstartcolumn(d, e) == 2 ? 2 : 1);
 
