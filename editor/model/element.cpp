@@ -181,10 +181,15 @@ ElementCold* lexelementcold(Element* e) {
 }
 
 int32_t lexvisiblenumberof(const Element* element) {
-  if (allVisibleCount.load(std::memory_order_acquire)) {
+  // Only the element's own document is read: another thread may hold any other and change it.
+  Document* d = allVisibleCount.load(std::memory_order_acquire)
+                    ? lexrunsdocument(const_cast<Element*>(element))
+                    : nullptr;
+  if (d) {
     const uint64_t epoch = allVisibleEpoch.load(std::memory_order_acquire);
     LastVisibleNumber& last = lastVisibleNumber;
-    if (last.element && last.epoch == epoch && last.stamp == lexrunsstamp(last.document)) {
+    if (last.element && last.document == d && last.epoch == epoch &&
+        last.stamp == lexrunsstamp(d)) {
       // Only the remembered element is read: it is still in its document's list, whereas an
       // element the undo store keeps still names the element it followed.
       const int32_t step = element == last.element         ? 0
@@ -198,7 +203,8 @@ int32_t lexvisiblenumberof(const Element* element) {
     }
     Element* e = const_cast<Element*>(element);
     for (auto& slot : allVisibleSlots)
-      if (Document* d = slot.load(std::memory_order_acquire); d && lexrunsholds(d, e)) {
+      if (slot.load(std::memory_order_acquire) == d) {
+        if (!lexrunsholds(d, e)) break;
         const int32_t n = lexelementnumber(d, e);
         last = {element, d, n, epoch, lexrunsstamp(d)};
         return n;
@@ -642,6 +648,20 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
   if (e->prev && e->next && (e->prev->flags & ELEM_INBLOCK) && (e->next->flags & ELEM_INBLOCK))
     e->flags |= ELEM_INBLOCK;
 
+  if (created && rc >= 0) {
+    if (!(d->docOptions3 & DOC3_AUTOPREFIX)) {
+      e->prefixNumber = 0;
+      std::free(e->prefixText);
+      e->prefixText = nullptr;
+      if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
+      d->docOptions4 |= DOC4_INSERTED;
+    } else if (lexPrefixInsert(view, e) < 0 || lexPrefixChange(d, e) < 0) {
+      // No room for its prefix: the element goes again, as for any insertion that fails (a
+      // caller takes a result below 0 for nothing inserted).
+      rc = -8;
+    }
+  }
+
   if (!isTop && rc >= 0 && after && after->markList) {
     for (MarkNode* n = after->markList; n; n = n->next) {
       Mark* m = n->mark;
@@ -683,18 +703,6 @@ extern "C" int lexinsert2(const char* text, DocView* view, Element* after, int f
     return rc;
   }
   if (!e->next) d->bottom = e;
-
-  if (created) {
-    if (!(d->docOptions3 & DOC3_AUTOPREFIX)) {
-      e->prefixNumber = 0;
-      std::free(e->prefixText);
-      e->prefixText = nullptr;
-      if (d->docOptions4 & DOC4_INSERTED) d->docOptions3 &= ~DOC3_PREFIXASCENDING;
-      d->docOptions4 |= DOC4_INSERTED;
-    } else if (lexPrefixInsert(view, e) < 0 || lexPrefixChange(d, e) < 0) {
-      rc = -8;  // the element is in, its prefix not: the insertion can be undone
-    }
-  }
   if (!isTop && d->undoStore && !noUndo)
     undorecordcursor(view, e, lexstartcolumn(d, e) == 2 ? 2 : 1);
 

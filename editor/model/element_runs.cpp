@@ -17,6 +17,7 @@ struct ElementRun {
   int32_t index;       // place in the document's runs
   int32_t texts = 0;   // elements that are not show elements; counted again when stale
   bool textsStale = true;
+  Document* document = nullptr;  // whose list the run is part of
 };
 
 struct ElementRuns {
@@ -41,6 +42,12 @@ constexpr int32_t kMaxRun = 512;
 constexpr int32_t kMinRun = 64;
 
 ElementRun*& runOf(Element* e) { return ElemNewList::slotOf(e)->run; }
+
+ElementRun* newRun(Document* d, Element* first, size_t index) {
+  auto* run = new ElementRun{first, 0, static_cast<int32_t>(index)};
+  run->document = d;
+  return run;
+}
 
 // A run whose elements changed: its text count is stale, and the sums after it.
 void touched(ElementRuns* r, ElementRun* run) {
@@ -93,6 +100,7 @@ void sumTextStarts(ElementRuns* r, size_t upTo) {
 // Cuts a run that grew too long in two halves.
 void split(ElementRuns* r, ElementRun* run) {
   auto* tail = new ElementRun;
+  tail->document = run->document;
   Element* e = run->first;
   for (int32_t i = 0; i < run->count / 2; ++i) e = e->next;
   tail->first = e;
@@ -148,7 +156,7 @@ void rebuild(Document* d) {
   ElementRun* run = nullptr;
   for (Element* e = d->top ? d->top->next : nullptr; e; e = e->next) {
     if (!run || run->count == kMaxRun / 2) {
-      run = new ElementRun{e, 0, static_cast<int32_t>(r->runs.size())};
+      run = newRun(d, e, r->runs.size());
       r->runs.push_back(run);
     }
     runOf(e) = run;
@@ -190,14 +198,14 @@ void lexrunslinked(Document* d, Element* e) {
   }
   if (!run) {
     // The first element of the document.
-    run = new ElementRun{e, 0, 0};
+    run = newRun(d, e, 0);
     r->runs.insert(r->runs.begin(), run);
     reindex(r, 0);
   } else if (!e->next && run->count >= kMaxRun &&
              static_cast<size_t>(run->index) + 1 == r->runs.size()) {
     // An element added after a full last run (every line of a LOAD) starts the next run
     // rather than having the full one cut in two.
-    run = new ElementRun{e, 0, static_cast<int32_t>(r->runs.size())};
+    run = newRun(d, e, r->runs.size());
     r->runs.push_back(run);
   }
   runOf(e) = run;
@@ -264,6 +272,11 @@ extern "C" Element* lexGetElement(Document* d, int32_t n) {
 }
 
 uint64_t lexrunsstamp(Document* d) { return d->elementRuns ? d->elementRuns->stamp : 0; }
+
+Document* lexrunsdocument(Element* e) {
+  const ElementRun* run = runOf(e);
+  return run ? run->document : nullptr;
+}
 
 void lexrunsshowchanged(Document* d, Element* e) {
   if (!d->elementRuns || (e->flags & ELEM_TOP)) return;

@@ -137,6 +137,9 @@ void lexrunsfree(Document* document);
 // What the document's runs are now: another value once an element is linked or unlinked, or
 // the runs are made again; 0 without runs.
 uint64_t lexrunsstamp(Document* document);
+// The document whose list holds the element, from the element's own run: none for the sentinel
+// and for an element in no list. No document is read, so another thread may hold any other.
+Document* lexrunsdocument(Element* element);
 // What an element owns (texts, prefix data, mark nodes) goes; the node itself stays taken.
 void lexreleaseelem(Element* element);
 // The document's elements go: their visible numbers are no longer counted from its runs.

@@ -5,6 +5,7 @@
 #include "internal.h"
 #include "hooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,20 +342,32 @@ extern "C" void lexmarksplit(DocView* view, Element* element, int c) {
   Element* next = element->next;
   if (!next || !element->markList) return;
   Document* d = view->document;
+  bool noRoom = false;
   for (Mark* m : marksOf(element)) {
     bool startsHere = m->firstElement == element, endsHere = m->lastElement == element;
     bool movedStart = startsHere && hasColumns(m) && m->firstColumn > c;
+    bool movingEnd = endsHere && (!hasColumns(m) || m->lastColumn > c);
+    if ((movedStart || movingEnd || !endsHere) && !hasNode(next, m) && !pushNode(next, m)) {
+      // No room for the new element's node: the mark stays on the element, within the text it
+      // keeps, so that its ends are elements that hold it.
+      noRoom = true;
+      const auto within = [c](int16_t column) {
+        return static_cast<int16_t>(std::min<int>(column, std::max(c, 1)));
+      };
+      if (movedStart) m->firstColumn = within(m->firstColumn);
+      if (movingEnd && hasColumns(m)) m->lastColumn = within(m->lastColumn);
+      lexmarkdirty(d, m);  // its text is no longer what it held
+      continue;
+    }
     if (movedStart) {
       m->firstElement = next;
       m->firstColumn = static_cast<int16_t>(m->firstColumn - c);
     }
-    bool movedEnd = endsHere && (!hasColumns(m) || m->lastColumn > c);
-    if (movedEnd) {
+    if (movingEnd) {
       m->lastElement = next;
       if (hasColumns(m)) m->lastColumn = static_cast<int16_t>(m->lastColumn - c);
     }
-    bool onNext = movedStart || movedEnd || !endsHere;
-    if (onNext && !hasNode(next, m)) pushNode(next, m);
+    bool onNext = movedStart || movingEnd || !endsHere;
     if (movedStart) {
       removeNode(element, m);
     } else if (onNext) {
@@ -363,11 +376,22 @@ extern "C" void lexmarksplit(DocView* view, Element* element, int c) {
   }
   removeDuplicates(element);
   removeDuplicates(next);
+  if (noRoom) {
+    const char* ins[] = {"LEXMARKSPLIT"};
+    lexmsgn(view, 321, 1, ins);
+  }
   lexmarktrig(view);
 }
 
 extern "C" void lexmarkjoin(DocView* view, Element* element, Element* next, int length) {
   if (!next || !next->markList) return;
+  if (!lexelementcoldtry(element)) {
+    // No room for the nodes on the element: the marks stay with the next element, and its
+    // deletion moves them on as it does for any deleted element.
+    const char* ins[] = {"LEXMARKJOIN"};
+    lexmsgn(view, 321, 1, ins);
+    return;
+  }
   Document* d = view->document;
   for (MarkNode* n = next->markList; n; n = n->next) {
     Mark* m = n->mark;

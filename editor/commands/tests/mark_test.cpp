@@ -1,5 +1,6 @@
 // Marks: names and numbers, ranges, and how marks follow their elements and report changes.
 #include "state_fixture.h"
+#include "model/internal.h"
 
 #include <cstring>
 
@@ -132,6 +133,37 @@ TEST_F(MarkTest, SplitBeforeAMarkMovesItWhole) {
   EXPECT_TRUE(exitCalls().empty());
 }
 
+// A split that finds no memory for the new element's mark node: each mark's first and last
+// element still hold its node (an element deleted later takes the mark along with it), and
+// the mark lies within the text the old element keeps.
+TEST_F(MarkTest, ASplitWithoutMemoryForTheNewElementsNodeKeepsEachMarkOnItsElements) {
+  struct Case {
+    const char* name;
+    int first, last;  // columns in "abcdefgh", split after column 4
+  };
+  for (const Case& c : {Case{"the end moves on", 3, 6}, Case{"the mark moves whole", 6, 7}}) {
+    SCOPED_TRACE(c.name);
+    doc({"abcdefgh", "next"});
+    Mark* m = lexAddMark(v, "A", el(1), c.first, el(1), c.last);
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(lexinsert2("efgh", v, el(1), 0, nullptr, 1), 0);
+    lexstrassign(el(1)->text, "abcd", 4);
+    ASSERT_EQ(el(2)->cold, nullptr);
+    lexsetcoldallocator([](size_t, size_t) -> void* { return nullptr; });
+    lexmarksplit(v, el(1), 4);
+    lexsetcoldallocator(nullptr);
+    EXPECT_EQ(nodes(m->firstElement, m), 1);
+    EXPECT_EQ(nodes(m->lastElement, m), 1);
+    EXPECT_EQ(nodes(el(2), m), m->lastElement == el(2) ? 1 : 0);
+    if (m->lastElement == el(1)) {
+      EXPECT_LE(m->lastColumn, 4);
+    }
+    if (m->firstElement == m->lastElement) {
+      EXPECT_LE(m->firstColumn, m->lastColumn);
+    }
+  }
+}
+
 TEST_F(MarkTest, JoinMovesTheMarksOfTheNextElementOnByItsLength) {
   doc({"abc", "defg", "tail"});
   exits();
@@ -147,6 +179,20 @@ TEST_F(MarkTest, JoinMovesTheMarksOfTheNextElementOnByItsLength) {
   EXPECT_EQ(nodes(el(1), across), 1) << "duplicate nodes are removed";
   EXPECT_EQ(el(2)->markList, nullptr);
   EXPECT_EQ(exitCalls(), std::vector<std::string>{"DIRTY B"});
+}
+
+// A join whose first element finds no memory for the nodes it takes over: the marks stay
+// with the next element, whose deletion then moves them as for any deleted element.
+TEST_F(MarkTest, AJoinWithoutMemoryForTheFirstElementsNodesLeavesTheMarksWhole) {
+  doc({"abc", "defg", "tail"});
+  Mark* m = lexAddMark(v, "A", el(2), 2, el(2), 3);
+  ASSERT_EQ(el(1)->cold, nullptr);
+  lexstrassign(el(1)->text, "abcdefg", 7);
+  lexsetcoldallocator([](size_t, size_t) -> void* { return nullptr; });
+  EXPECT_NO_THROW(lexmarkjoin(v, el(1), el(2), 3));
+  lexsetcoldallocator(nullptr);
+  EXPECT_EQ(nodes(m->firstElement, m), 1);
+  EXPECT_EQ(nodes(m->lastElement, m), 1);
 }
 
 TEST_F(MarkTest, ColumnShiftsMoveAndReportMarks) {

@@ -1,6 +1,8 @@
 // The small editing commands as a user runs them: SPLITJOIN, ADD, REPEAT, OPENCLOSE, LOCK, GML
 // and FILE.
 #include "state_fixture.h"
+#include "commands/block.h"
+#include "model/internal.h"
 
 using editortest::lines;
 using statetest::Edit;
@@ -31,6 +33,22 @@ TEST_F(SplitJoinTest, AJoinTooLongIsRefusedAndChangesNothing) {
   EXPECT_EQ(run(v, "SPLITJOIN JOIN"), -6);
   EXPECT_TRUE(shown(224, {"JOIN"}));
   EXPECT_EQ(lines(d), (Lines{std::string(2000, 'a'), std::string(600, 'b')}));
+}
+
+// A split under automatic prefix numbers whose new element finds no room for its number: out
+// of storage, and the text stands as it stood, once.
+TEST_F(SplitJoinTest, ASplitWhoseNewElementFindsNoRoomForItsPrefixNumberChangesNothing) {
+  doc({"abcdefgh", "next"});
+  d->docOptions3 |= DOC3_AUTOPREFIX;
+  d->prefixModulus = 100000;
+  lexsetcoldallocator([](size_t, size_t) -> void* { return nullptr; });
+  const int rc = splitelement(v, el(1), 4);
+  lexsetcoldallocator(nullptr);
+  EXPECT_EQ(rc, -8);
+  EXPECT_EQ(lines(d), (Lines{"abcdefgh", "next"}));
+  d->docOptions3 &= ~DOC3_AUTOPREFIX;
+  run(v, "UNDO");  // nothing of the split is left to undo
+  EXPECT_EQ(lines(d), (Lines{"abcdefgh", "next"}));
 }
 
 TEST_F(SplitJoinTest, SplittingTheLastElementOfACharacterBlockMovesItsEnd) {

@@ -4,6 +4,7 @@
 #include "model/internal.h"
 #include "quiledit/mark.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -254,6 +255,42 @@ TEST_F(ElementTest, VisibleNumbersOfAViewThatShowsEverythingFollowEdits) {
   number_visible_elements(v);
   walk("deleted");
   lexdestroyelem(gone);
+}
+
+// The window thread reads the visible numbers of its document while a job's thread, holding
+// another document, inserts and deletes there: a number is found in its own document alone,
+// and the other's runs are neither read nor made again from the window thread.
+TEST_F(ElementTest, AVisibleNumberReadsNoOtherDocumentThatAnotherThreadEdits) {
+  DocView* held = make({"held"});
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(lexinsert("more", held, held->document->bottom), 0);
+  DocView* v = make({"a"});
+  Document* d = v->document;
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(lexinsert("line", v, d->bottom), 0);
+  number_visible_elements(held);  // its slot comes before this document's
+  number_visible_elements(v);
+  std::vector<Element*> mine;
+  for (Element* e = d->top->next; e; e = e->next) mine.push_back(e);
+
+  std::atomic<bool> done{false};
+  std::thread job([&] {
+    Document* h = held->document;
+    for (int i = 0; i < 4000; ++i) {
+      Element* at = h->top->next;
+      for (int k = i % 500; k > 0 && at->next; --k) at = at->next;
+      if (lexinsert("in", held, at) == 0) lexscra(held, at->next, 0);
+    }
+    done = true;
+  });
+  int rounds = 0;
+  while (!done || rounds == 0) {
+    // Every other element: none is the neighbour of the one read before.
+    for (size_t i = static_cast<size_t>(rounds % 2); i < mine.size(); i += 2)
+      ASSERT_EQ(mine[i]->visibleNumber, static_cast<int32_t>(i + 1));
+    ++rounds;
+  }
+  job.join();
+  number_visible_elements(held);
+  EXPECT_EQ(held->visibleCount, 601);
 }
 
 TEST_F(ElementTest, TextAndVisibleNumbersSkipShowElementsAndHiddenClasses) {
