@@ -120,7 +120,7 @@ bool SearchPool::await(FileTask& task) {
   if (state == FileTask::Queued && take(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == FileTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    if (!help(&task.state)) task.state.wait(FileTask::Running, std::memory_order_acquire);
+    if (!help()) task.state.wait(FileTask::Running, std::memory_order_acquire);
   }
   return !task.result.abandoned;
 }
@@ -135,7 +135,7 @@ void SearchPool::popTakenLocked() {
 
 // Reads the next queued file on the calling thread as a thread of the pool would, and keeps
 // its result for the walk. False when none is queued (or the lock is busy: the caller waits).
-bool SearchPool::help(const void* awaited) {
+bool SearchPool::help() {
   std::shared_ptr<FileBatch> batch;
   {
     std::unique_lock lock(mutex_, std::try_to_lock);
@@ -147,23 +147,9 @@ bool SearchPool::help(const void* awaited) {
   const std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed);
   if (i < batch->size) {
     FileTask& task = batch->tasks[i];
-    // The thread that ends the awaited task sees awaited_ set, or the caller sees it ended.
-    static_assert(int{FileTask::Running} == int{DirTask::Running});
-    helperGiveUp_.store(giveUp_.load());
-    awaited_.store(awaited);
-    if (static_cast<const std::atomic<int>*>(awaited)->load() != FileTask::Running)
-      helperGiveUp_.store(true);
-    runFile(task, batch->path(task, helperPath_), helper_, spill_, &helperGiveUp_);
-    awaited_.store(nullptr);
-    helperGiveUp_.store(false);
+    runFile(task, batch->path(task, helperPath_), helper_, spill_);
   }
   return true;
-}
-
-// A task's end: the caller reading a file for the threads while it waits for this one gives
-// that file up.
-void SearchPool::finished(const void* state) {
-  if (awaited_.load() == state) helperGiveUp_.store(true);
 }
 
 void SearchPool::release(FileResult& result) {
@@ -288,7 +274,7 @@ bool SearchPool::await(DirTask& task) {
   if (takeDir(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == DirTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    if (!help(&task.state)) task.state.wait(DirTask::Running, std::memory_order_acquire);
+    if (!help()) task.state.wait(DirTask::Running, std::memory_order_acquire);
   }
   return !task.failed;
 }
@@ -323,11 +309,10 @@ void SearchPool::runDir(DirTask& task) {
   }
   task.state.store(DirTask::Done, std::memory_order_release);
   task.state.notify_all();
-  finished(&task.state);
 }
 
 void SearchPool::runFile(FileTask& task, const std::string& path, FileScanner& scanner,
-                         const Spill& spill, const std::atomic<bool>* giveUp) {
+                         const Spill& spill) {
   if (!take(task)) return;
   FileResult& r = task.result;
   r.spillAt = std::min(r.spillAt, budget_);
@@ -338,7 +323,7 @@ void SearchPool::runFile(FileTask& task, const std::string& path, FileScanner& s
       r.abandoned = true;
     } else {
       // A listed file that is no longer a regular one is given up as it is opened.
-      scanner.scan(path, *task.settings, r, spill, giveUp, task.listed);
+      scanner.scan(path, *task.settings, r, spill, &giveUp_, task.listed);
     }
   } catch (...) {
     // Whatever went wrong here goes wrong again for the caller, who reads the file itself
@@ -352,7 +337,6 @@ void SearchPool::runFile(FileTask& task, const std::string& path, FileScanner& s
                     r.abandoned || r.reserved > 0;
   FileBatch* batch = task.batch;
   finish(task);
-  finished(&task.state);
   if (batch) {
     if (loud) batch->loud.store(true, std::memory_order_relaxed);
     batch->left.fetch_sub(1, std::memory_order_acq_rel);
@@ -398,7 +382,7 @@ void SearchPool::work() {
       for (std::size_t i;
            (i = batch->next.fetch_add(1, std::memory_order_relaxed)) < batch->size;) {
         FileTask& task = batch->tasks[i];
-        runFile(task, batch->path(task, path), scanner, spill, &giveUp_);
+        runFile(task, batch->path(task, path), scanner, spill);
       }
     }
     if (running_.fetch_sub(1) == 1) {

@@ -133,13 +133,11 @@ class SearchPool {
   void work();
   void wakeFor(std::size_t tasks, std::size_t sleeping);
   void queueLocked(const std::shared_ptr<FileBatch>& batch);
-  void runFile(FileTask& task, const std::string& path, FileScanner& scanner, const Spill& spill,
-               const std::atomic<bool>* giveUp);
+  void runFile(FileTask& task, const std::string& path, FileScanner& scanner, const Spill& spill);
   void runDir(DirTask& task);
   std::size_t submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks);
   bool makeRoom(FileResult& result);
-  bool help(const void* awaited);
-  void finished(const void* state);
+  bool help();
   void popTakenLocked();
 
   std::mutex mutex_;
@@ -158,11 +156,7 @@ class SearchPool {
   bool quit_ = false;
   std::size_t sleeping_ = 0;  // threads waiting for work, under the lock
   std::vector<std::thread> threads_;
-  // The caller's, for the files it reads for the threads while it waits for one of them: such a
-  // file is given up (the walk reads it again in its turn) once the task the caller waits for
-  // is done, so that a huge file further on never holds up the results and a stop before it.
-  alignas(64) std::atomic<const void*> awaited_{nullptr};
-  std::atomic<bool> helperGiveUp_{false};
+  // The caller's, for the files it reads for the threads while it waits for one of them.
   FileScanner helper_;
   std::string helperPath_;
   const Spill spill_ = [this](FileResult& r) { return makeRoom(r); };
