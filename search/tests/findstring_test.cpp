@@ -367,15 +367,31 @@ TEST(FindString, EmptySearchStringFindsNothing) {
 }
 
 namespace {
+// The bytes this process has read so far.
+long long bytesRead() {
+  for (const auto& l : readLines("/proc/self/io")) {
+    if (l.rfind("rchar:", 0) == 0) return std::stoll(l.substr(6));
+  }
+  return -1;
+}
+
 // Console output that asks the search to stop as soon as the first file reports a hit, as the
-// progress window's Stop does from its own thread.
+// progress window's Stop does from its own thread; with `hold`, it holds the search at its
+// first line until the threads have read that many bytes.
 struct Console {
   std::string text;
   bool armed = true;  // stops once
+  long long hold = 0, from = 0;
 };
 
 ssize_t stopOnFirstHit(void* cookie, const char* buf, size_t size) {
   auto* c = static_cast<Console*>(cookie);
+  if (c->hold > 0 && c->text.empty()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytesRead() - c->from < c->hold && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   c->text.append(buf, size);
   if (c->armed && c->text.find("File 1:") != std::string::npos) {
     FindStringGlobal_stopSearch = 1;
@@ -390,8 +406,11 @@ struct Stopped {
 
 // A search of `spec` with its subdirectories that is asked to stop at the first file heading,
 // then (with `again`) the same search again, read by `workers` threads.
-Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = true) {
+Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = true,
+                      long long hold = 0) {
   Console seen;
+  seen.hold = hold;
+  seen.from = bytesRead();
   cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
   FILE* console = ::fopencookie(&seen, "w", io);
   EXPECT_NE(console, nullptr);
@@ -448,12 +467,16 @@ TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
 }
 
 namespace {
-// The bytes this process has read so far.
-long long bytesRead() {
-  for (const auto& l : readLines("/proc/self/io")) {
-    if (l.rfind("rchar:", 0) == 0) return std::stoll(l.substr(6));
+// Sparse: `first` at its start, then a line end every MiB, nothing between.
+void writeSparse(const std::string& path, long long size, const std::string& first = {}) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  if (!first.empty()) {
+    ASSERT_EQ(::pwrite(fd, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
   }
-  return -1;
+  for (long long at = (1 << 20) - 1; at < size; at += 1 << 20) ASSERT_EQ(::pwrite(fd, "\n", 1, at), 1);
+  ::close(fd);
 }
 }  // namespace
 
@@ -463,13 +486,7 @@ TEST(FindString, AStopGivesUpTheFilesThreadsReadAhead) {
   writeFile("huge/a.txt", "IF\n");
   const std::string huge = home() + "/huge/b.txt";
   const long long size = 4LL << 30;
-  {
-    // Sparse: a line end every MiB, nothing between.
-    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    for (long long at = (1 << 20) - 1; at < size; at += 1 << 20) ASSERT_EQ(::pwrite(fd, "\n", 1, at), 1);
-    ::close(fd);
-  }
+  writeSparse(huge, size);
   long long before = bytesRead();
   ASSERT_GE(before, 0);
   Stopped r = stoppedSearch(home() + "/huge/*", 8, false);
@@ -478,6 +495,22 @@ TEST(FindString, AStopGivesUpTheFilesThreadsReadAhead) {
   EXPECT_EQ(r.files, 1);
   EXPECT_EQ(r.hits, 1);
   EXPECT_LT(read, size / 4);
+
+  // Two threads on the first two files, which take a while (the search is held at its heading
+  // until they are on them), and the huge one queued: the calling thread reads it for them
+  // while it waits for the first, and leaves it as soon as the first is done rather than hold
+  // up that file's report, and the stop, until its end.
+  const long long medium = 256LL << 20;
+  writeSparse(home() + "/busy/a.txt", medium, "IF\n");
+  writeSparse(home() + "/busy/b.txt", medium);
+  writeSparse(home() + "/busy/c.txt", size);
+  before = bytesRead();
+  r = stoppedSearch(home() + "/busy/*", 2, false, 64LL << 20);
+  read = bytesRead() - before;
+  std::filesystem::remove_all(home() + "/busy");
+  EXPECT_EQ(r.files, 1);
+  EXPECT_EQ(r.hits, 1);
+  EXPECT_LT(read, 2 * medium + size / 4);
 }
 
 TEST(FindString, NameWithALineEndWritesNoRecords) {
