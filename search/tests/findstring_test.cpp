@@ -971,6 +971,88 @@ TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
   }
 }
 
+TEST(FindString, BatchesReadAheadWholeGiveTheOutputOfOneThread) {
+  // Directories whose files the threads have all read before the walk reaches them: those with
+  // nothing to show are passed over at once, the others report a hit, a file that cannot be
+  // opened, an empty file and the events file among quiet ones, in their order.
+  const std::string line = std::string(60, 'x') + "\n";
+  long long bytes = 0;
+  for (int d = 0; d < 8; ++d) {
+    for (int f = 0; f < 40; ++f) {
+      const std::string name = "mixed/d" + std::to_string(d) + "/f" + std::to_string(100 + f);
+      std::string text = line;
+      if ((d == 2 && f == 17) || (d == 5 && f == 0) || (d == 7 && f == 39)) text += "IF\n";
+      if (d == 3 && f == 21) text.clear();
+      writeFile(name, text);
+      bytes += static_cast<long long>(text.size());
+    }
+  }
+  ::chmod((home() + "/mixed/d4/f120").c_str(), 0);
+  ::chmod((home() + "/mixed/d5/f139").c_str(), 0);
+  const std::string evt = home() + "/mixed/d6/f110";
+  withoutReadingEverything([&] {
+    Outcome outcome[2];
+    std::string last[2];
+    for (unsigned workers : {1u, 8u}) {
+      WaitingConsole console;
+      console.bytes = workers > 1 ? bytes - 2 * static_cast<long long>(line.size()) : 0;
+      cookie_io_functions_t io{nullptr, waitForReads, nullptr, nullptr};
+      FILE* out = ::fopencookie(&console, "w", io);
+      ASSERT_NE(out, nullptr);
+      std::setvbuf(out, nullptr, _IONBF, 0);
+      FILE* saved = stdout;
+      stdout = out;
+      findlib::setSearchWorkers(workers);
+      Outcome& o = outcome[workers > 1];
+      {
+        FindString f("if", home() + "/mixed/*");
+        f.setWriteToStdOut();
+        f.setOptionSubDirs(1);
+        f.setOptionLineNum(1);
+        f.setOptionEventF(1);
+        f.setEventFile(evt);
+        f.prepareToSearch();
+        console.from = bytesRead();
+        o.hits = f.doSearch(0);
+        o.files = f.files();
+        o.fileHits = f.fileHits();
+        // The name buffer names the last file searched.
+        writeFile("mixed/d7/f139", line);
+        writeFile("mixed/d7/f138", "IF\n");
+        f.searchFile();
+        last[workers > 1] = console.text.substr(console.text.rfind("File "));
+        writeFile("mixed/d7/f139", line + "IF\n");
+        writeFile("mixed/d7/f138", line);
+      }
+      findlib::setSearchWorkers(0);
+      stdout = saved;
+      std::fclose(out);
+      o.console = console.text;
+      o.events = readLines(evt);
+    }
+    const Outcome &one = outcome[0], &many = outcome[1];
+    EXPECT_EQ(many.console, one.console);
+    ASSERT_EQ(many.events.size(), one.events.size());
+    for (std::size_t i = 1; i < one.events.size(); ++i) EXPECT_EQ(many.events[i], one.events[i]);
+    EXPECT_EQ(one.hits, 3);
+    EXPECT_EQ(one.files, 8 * 40 - 3);
+    EXPECT_EQ(many.hits, one.hits);
+    EXPECT_EQ(many.files, one.files);
+    EXPECT_EQ(many.fileHits, one.fileHits);
+    EXPECT_EQ(last[1], last[0]);
+    EXPECT_NE(last[0].find("d7/f139"), std::string::npos) << last[0];
+    const std::string& text = one.console;
+    const std::size_t hit2 = text.find("d2/f117\n"), locked4 = text.find("d4/f120."),
+                      hit5 = text.find("d5/f100\n"), locked5 = text.find("d5/f139.");
+    EXPECT_LT(hit2, locked4) << text;
+    EXPECT_LT(locked4, hit5);
+    EXPECT_LT(hit5, locked5);
+    EXPECT_NE(locked5, std::string::npos);
+  });
+  ::chmod((home() + "/mixed/d4/f120").c_str(), 0600);
+  ::chmod((home() + "/mixed/d5/f139").c_str(), 0600);
+}
+
 TEST(FindString, MatcherFindsWhatAPlainComparisonFinds) {
   // Random text of few letters, so that candidates abound, against a byte-by-byte search: every
   // length of pattern across the 32- and 16-byte blocks and the tail, exact and folded.
