@@ -34,7 +34,8 @@ FileScanner::FileScanner() { reader_.setNoStripBlanks(); }
 FileScanner::~FileScanner() = default;
 
 void FileScanner::scan(const std::string& path, const ScanSettings& settings, FileResult& result,
-                       const Spill& spill, const std::atomic<bool>* giveUp, bool regularOnly) {
+                       const Spill& spill, const std::atomic<bool>* giveUp, bool regularOnly,
+                       const std::atomic<int>* stayWhile, int stay) {
   const std::size_t spillAt = result.spillAt;
   result = FileResult();
   result.spillAt = spillAt;
@@ -80,7 +81,8 @@ void FileScanner::scan(const std::string& path, const ScanSettings& settings, Fi
   const long long size = reader_.fileSize();
   long long readTotal = 0;
   for (;;) {
-    if (giveUp && giveUp->load(std::memory_order_relaxed)) {
+    if ((giveUp && giveUp->load(std::memory_order_relaxed)) ||
+        (stayWhile && readTotal > 0 && stayWhile->load(std::memory_order_relaxed) != stay)) {
       givenUp_ = true;
       break;
     }

@@ -60,11 +60,13 @@ class FileScanner {
   FileScanner(const FileScanner&) = delete;
   FileScanner& operator=(const FileScanner&) = delete;
 
-  // A set `giveUp` ends the reading between two reads, as if the spill had given the file up.
+  // A set `giveUp` ends the reading between two reads, as if the spill had given the file up;
+  // so does, after the first read, a `stayWhile` that no longer holds `stay`.
   // With `regularOnly`, a file that is not a regular one is given up as soon as it is open.
   void scan(const std::string& path, const ScanSettings& settings, FileResult& result,
             const Spill& spill, const std::atomic<bool>* giveUp = nullptr,
-            bool regularOnly = false);
+            bool regularOnly = false, const std::atomic<int>* stayWhile = nullptr,
+            int stay = 0);
 
  private:
   // False when the spill gave the file up.

@@ -120,7 +120,7 @@ bool SearchPool::await(FileTask& task) {
   if (state == FileTask::Queued && take(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == FileTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    if (!help()) task.state.wait(FileTask::Running, std::memory_order_acquire);
+    if (!help(task.state)) task.state.wait(FileTask::Running, std::memory_order_acquire);
   }
   return !task.result.abandoned;
 }
@@ -135,7 +135,9 @@ void SearchPool::popTakenLocked() {
 
 // Reads the next queued file on the calling thread as a thread of the pool would, and keeps
 // its result for the walk. False when none is queued (or the lock is busy: the caller waits).
-bool SearchPool::help() {
+// A file still being read when the task waited for (`awaited`) is done is given up, for the
+// walk to read in its turn: a long one would hold up the report it waits to make, and a stop.
+bool SearchPool::help(const std::atomic<int>& awaited) {
   std::shared_ptr<FileBatch> batch;
   {
     std::unique_lock lock(mutex_, std::try_to_lock);
@@ -147,7 +149,7 @@ bool SearchPool::help() {
   const std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed);
   if (i < batch->size) {
     FileTask& task = batch->tasks[i];
-    runFile(task, batch->path(task, helperPath_), helper_, spill_);
+    runFile(task, batch->path(task, helperPath_), helper_, spill_, &awaited);
   }
   return true;
 }
@@ -274,7 +276,7 @@ bool SearchPool::await(DirTask& task) {
   if (takeDir(task)) return false;
   for (int s = task.state.load(std::memory_order_acquire); s == DirTask::Running;
        s = task.state.load(std::memory_order_acquire)) {
-    if (!help()) task.state.wait(DirTask::Running, std::memory_order_acquire);
+    if (!help(task.state)) task.state.wait(DirTask::Running, std::memory_order_acquire);
   }
   return !task.failed;
 }
@@ -312,7 +314,7 @@ void SearchPool::runDir(DirTask& task) {
 }
 
 void SearchPool::runFile(FileTask& task, const std::string& path, FileScanner& scanner,
-                         const Spill& spill) {
+                         const Spill& spill, const std::atomic<int>* awaited) {
   if (!take(task)) return;
   FileResult& r = task.result;
   r.spillAt = std::min(r.spillAt, budget_);
@@ -323,7 +325,10 @@ void SearchPool::runFile(FileTask& task, const std::string& path, FileScanner& s
       r.abandoned = true;
     } else {
       // A listed file that is no longer a regular one is given up as it is opened.
-      scanner.scan(path, *task.settings, r, spill, &giveUp_, task.listed);
+      // FileTask and DirTask are Running alike.
+      static_assert(int{FileTask::Running} == int{DirTask::Running});
+      scanner.scan(path, *task.settings, r, spill, &giveUp_, task.listed, awaited,
+                   FileTask::Running);
     }
   } catch (...) {
     // Whatever went wrong here goes wrong again for the caller, who reads the file itself

@@ -133,11 +133,12 @@ class SearchPool {
   void work();
   void wakeFor(std::size_t tasks, std::size_t sleeping);
   void queueLocked(const std::shared_ptr<FileBatch>& batch);
-  void runFile(FileTask& task, const std::string& path, FileScanner& scanner, const Spill& spill);
+  void runFile(FileTask& task, const std::string& path, FileScanner& scanner, const Spill& spill,
+               const std::atomic<int>* awaited = nullptr);
   void runDir(DirTask& task);
   std::size_t submitDirsLocked(const std::vector<std::shared_ptr<DirTask>>& tasks);
   bool makeRoom(FileResult& result);
-  bool help();
+  bool help(const std::atomic<int>& awaited);
   void popTakenLocked();
 
   std::mutex mutex_;

@@ -367,15 +367,31 @@ TEST(FindString, EmptySearchStringFindsNothing) {
 }
 
 namespace {
+// The bytes this process has read so far.
+long long bytesRead() {
+  for (const auto& l : readLines("/proc/self/io")) {
+    if (l.rfind("rchar:", 0) == 0) return std::stoll(l.substr(6));
+  }
+  return -1;
+}
+
 // Console output that asks the search to stop as soon as the first file reports a hit, as the
-// progress window's Stop does from its own thread.
+// progress window's Stop does from its own thread; with `hold`, it holds the search at its
+// first line until the threads have read that many bytes.
 struct Console {
   std::string text;
   bool armed = true;  // stops once
+  long long hold = 0, from = 0;
 };
 
 ssize_t stopOnFirstHit(void* cookie, const char* buf, size_t size) {
   auto* c = static_cast<Console*>(cookie);
+  if (c->hold > 0 && c->text.empty()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytesRead() - c->from < c->hold && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   c->text.append(buf, size);
   if (c->armed && c->text.find("File 1:") != std::string::npos) {
     FindStringGlobal_stopSearch = 1;
@@ -390,8 +406,11 @@ struct Stopped {
 
 // A search of `spec` with its subdirectories that is asked to stop at the first file heading,
 // then (with `again`) the same search again, read by `workers` threads.
-Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = true) {
+Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = true,
+                      long long hold = 0) {
   Console seen;
+  seen.hold = hold;
+  seen.from = bytesRead();
   cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
   FILE* console = ::fopencookie(&seen, "w", io);
   EXPECT_NE(console, nullptr);
@@ -448,12 +467,16 @@ TEST(FindString, StopFlagEndsAWildcardSearchAfterTheCurrentFile) {
 }
 
 namespace {
-// The bytes this process has read so far.
-long long bytesRead() {
-  for (const auto& l : readLines("/proc/self/io")) {
-    if (l.rfind("rchar:", 0) == 0) return std::stoll(l.substr(6));
+// Sparse: `first` at its start, then a line end every MiB, nothing between.
+void writeSparse(const std::string& path, long long size, const std::string& first = {}) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  if (!first.empty()) {
+    ASSERT_EQ(::pwrite(fd, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
   }
-  return -1;
+  for (long long at = (1 << 20) - 1; at < size; at += 1 << 20) ASSERT_EQ(::pwrite(fd, "\n", 1, at), 1);
+  ::close(fd);
 }
 }  // namespace
 
@@ -463,13 +486,7 @@ TEST(FindString, AStopGivesUpTheFilesThreadsReadAhead) {
   writeFile("huge/a.txt", "IF\n");
   const std::string huge = home() + "/huge/b.txt";
   const long long size = 4LL << 30;
-  {
-    // Sparse: a line end every MiB, nothing between.
-    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    for (long long at = (1 << 20) - 1; at < size; at += 1 << 20) ASSERT_EQ(::pwrite(fd, "\n", 1, at), 1);
-    ::close(fd);
-  }
+  writeSparse(huge, size);
   long long before = bytesRead();
   ASSERT_GE(before, 0);
   Stopped r = stoppedSearch(home() + "/huge/*", 8, false);
@@ -478,6 +495,22 @@ TEST(FindString, AStopGivesUpTheFilesThreadsReadAhead) {
   EXPECT_EQ(r.files, 1);
   EXPECT_EQ(r.hits, 1);
   EXPECT_LT(read, size / 4);
+
+  // Two threads on the first two files, which take a while (the search is held at its heading
+  // until they are on them), and the huge one queued: the calling thread reads it for them
+  // while it waits for the first, and leaves it as soon as the first is done rather than hold
+  // up that file's report, and the stop, until its end.
+  const long long medium = 256LL << 20;
+  writeSparse(home() + "/busy/a.txt", medium, "IF\n");
+  writeSparse(home() + "/busy/b.txt", medium);
+  writeSparse(home() + "/busy/c.txt", size);
+  before = bytesRead();
+  r = stoppedSearch(home() + "/busy/*", 2, false, 64LL << 20);
+  read = bytesRead() - before;
+  std::filesystem::remove_all(home() + "/busy");
+  EXPECT_EQ(r.files, 1);
+  EXPECT_EQ(r.hits, 1);
+  EXPECT_LT(read, 2 * medium + size / 4);
 }
 
 TEST(FindString, NameWithALineEndWritesNoRecords) {
@@ -936,6 +969,88 @@ TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
     const std::string named = "quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt\n";
     EXPECT_NE(console.text.find(named), std::string::npos) << workers << "\n" << console.text;
   }
+}
+
+TEST(FindString, BatchesReadAheadWholeGiveTheOutputOfOneThread) {
+  // Directories whose files the threads have all read before the walk reaches them: those with
+  // nothing to show are passed over at once, the others report a hit, a file that cannot be
+  // opened, an empty file and the events file among quiet ones, in their order.
+  const std::string line = std::string(60, 'x') + "\n";
+  long long bytes = 0;
+  for (int d = 0; d < 8; ++d) {
+    for (int f = 0; f < 40; ++f) {
+      const std::string name = "mixed/d" + std::to_string(d) + "/f" + std::to_string(100 + f);
+      std::string text = line;
+      if ((d == 2 && f == 17) || (d == 5 && f == 0) || (d == 7 && f == 39)) text += "IF\n";
+      if (d == 3 && f == 21) text.clear();
+      writeFile(name, text);
+      bytes += static_cast<long long>(text.size());
+    }
+  }
+  ::chmod((home() + "/mixed/d4/f120").c_str(), 0);
+  ::chmod((home() + "/mixed/d5/f139").c_str(), 0);
+  const std::string evt = home() + "/mixed/d6/f110";
+  withoutReadingEverything([&] {
+    Outcome outcome[2];
+    std::string last[2];
+    for (unsigned workers : {1u, 8u}) {
+      WaitingConsole console;
+      console.bytes = workers > 1 ? bytes - 2 * static_cast<long long>(line.size()) : 0;
+      cookie_io_functions_t io{nullptr, waitForReads, nullptr, nullptr};
+      FILE* out = ::fopencookie(&console, "w", io);
+      ASSERT_NE(out, nullptr);
+      std::setvbuf(out, nullptr, _IONBF, 0);
+      FILE* saved = stdout;
+      stdout = out;
+      findlib::setSearchWorkers(workers);
+      Outcome& o = outcome[workers > 1];
+      {
+        FindString f("if", home() + "/mixed/*");
+        f.setWriteToStdOut();
+        f.setOptionSubDirs(1);
+        f.setOptionLineNum(1);
+        f.setOptionEventF(1);
+        f.setEventFile(evt);
+        f.prepareToSearch();
+        console.from = bytesRead();
+        o.hits = f.doSearch(0);
+        o.files = f.files();
+        o.fileHits = f.fileHits();
+        // The name buffer names the last file searched.
+        writeFile("mixed/d7/f139", line);
+        writeFile("mixed/d7/f138", "IF\n");
+        f.searchFile();
+        last[workers > 1] = console.text.substr(console.text.rfind("File "));
+        writeFile("mixed/d7/f139", line + "IF\n");
+        writeFile("mixed/d7/f138", line);
+      }
+      findlib::setSearchWorkers(0);
+      stdout = saved;
+      std::fclose(out);
+      o.console = console.text;
+      o.events = readLines(evt);
+    }
+    const Outcome &one = outcome[0], &many = outcome[1];
+    EXPECT_EQ(many.console, one.console);
+    ASSERT_EQ(many.events.size(), one.events.size());
+    for (std::size_t i = 1; i < one.events.size(); ++i) EXPECT_EQ(many.events[i], one.events[i]);
+    EXPECT_EQ(one.hits, 3);
+    EXPECT_EQ(one.files, 8 * 40 - 3);
+    EXPECT_EQ(many.hits, one.hits);
+    EXPECT_EQ(many.files, one.files);
+    EXPECT_EQ(many.fileHits, one.fileHits);
+    EXPECT_EQ(last[1], last[0]);
+    EXPECT_NE(last[0].find("d7/f139"), std::string::npos) << last[0];
+    const std::string& text = one.console;
+    const std::size_t hit2 = text.find("d2/f117\n"), locked4 = text.find("d4/f120."),
+                      hit5 = text.find("d5/f100\n"), locked5 = text.find("d5/f139.");
+    EXPECT_LT(hit2, locked4) << text;
+    EXPECT_LT(locked4, hit5);
+    EXPECT_LT(hit5, locked5);
+    EXPECT_NE(locked5, std::string::npos);
+  });
+  ::chmod((home() + "/mixed/d4/f120").c_str(), 0600);
+  ::chmod((home() + "/mixed/d5/f139").c_str(), 0600);
 }
 
 TEST(FindString, MatcherFindsWhatAPlainComparisonFinds) {
