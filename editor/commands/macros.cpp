@@ -3,6 +3,7 @@
 #include "commands/handlers.h"
 #include "commands/interpreter.h"
 #include "commands/macros.h"
+#include "commands/rings.h"
 #include "model/internal.h"
 #include "quiledit/model.h"
 #include "quiledit/textutil.h"
@@ -244,6 +245,9 @@ extern "C" int lexrex(DocView* view, const char* name, const char* arguments, in
     notFound(view, file);
     return -1;
   }
+  // A macro may ask anything of a window (the exit or save macro of a batch run's command too):
+  // the view's window, if it still waits for it, is made first.
+  if (const auto& ensure = rings::ringLayer().ensure; ensure && view) ensure(view);
   SavedCommandTexts saved;
   if (rp && (rp->flags & ROOT_REXXBOUND) && (rp->flags & ROOT_USEREXX)) {
     if ((rp->flags2 & ROOT2_MACRO) && !(rp->flags2 & ROOT2_REXXENV)) {

@@ -158,7 +158,6 @@ void files::ensureringwindows() {
   // Each of them had been given a ring of its own or the ring of a view shown before it; the
   // view to bring forward stays the one asked for last.
   DocView* const forward = rings::activateNext();
-  bool made = false;
   for (const Deferred& d : views) {
     DocView* view = d.view.view;
     if (!d.view.alive() || isactivatable(view)) continue;
@@ -169,16 +168,14 @@ void files::ensureringwindows() {
       continue;
     }
     qulactivateview(view);
-    made = true;
+    // The refreshes since the view was shown went past it: its window catches up before the
+    // next view is shown, which may take its place in a shared ring. A new window's first
+    // refresh shows and lays it out, the next one fills its rows and places the cursor, as the
+    // refresh after the view was shown and the one after its file did.
+    lexsshow(nullptr);
+    lexsshow(nullptr);
   }
   rings::activateNext() = forward;
-  // The refreshes since the views were shown went past them: the windows catch up at once. A
-  // new window's first refresh shows and lays it out, the next one fills its rows and places the
-  // cursor, as the refresh after the view was shown and the one after its file did.
-  if (made) {
-    lexsshow(nullptr);
-    lexsshow(nullptr);
-  }
 }
 
 void files::activateview(DocView* view) {

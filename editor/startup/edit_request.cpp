@@ -72,8 +72,9 @@ void perform(void* data) {
     return;
   }
   // Only this start's own command was found to need no window: another start's request may
-  // ask anything of one.
-  if (data != g_ownRequest) files::ensureringwindows();
+  // ask anything of one. The deferral ends even when no view waits yet, or the files it opens
+  // would wait for theirs.
+  if (data != g_ownRequest) files::deferringwindows(false);
   if (r.hasSolution) qulsetsolution(r.solution.c_str());
   // The names and the command are the sender's: they are read in its directory, and this
   // instance's own directory comes back afterwards.

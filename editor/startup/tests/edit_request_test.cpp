@@ -2,6 +2,8 @@
 // with the options appended, names made absolute in the sender's directory, the command after
 // the files, an empty QL when only options came, and the block given back.
 #include "command_fixture.h"
+#include "window/tests/ring_fixture.h"
+#include "files/views.h"
 #include "startup/request.h"
 #include "startup/startup.h"
 
@@ -17,6 +19,7 @@
 
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +175,34 @@ TEST_F(EditRequestTest, ARequestThatComesWhileTheEditorEndsIsDropped) {
   EXPECT_EQ(g_lateAnswer, 1);
   EXPECT_TRUE(issued().empty());
   ps::freeSharedBlock(block);
+}
+
+// A batch run makes no window for its own command's views until one is asked for; another
+// start's request may ask anything of one, even when no view of the run's own waits yet: the
+// files it opens get their windows as they are shown.
+class DeferringInstanceTest : public windowtest::RingWindowTest {};
+
+TEST_F(DeferringInstanceTest, AnotherStartsRequestEndsTheDeferralWithNoViewWaiting) {
+  const std::string file = std::string(std::getenv("HOME")) + "/handed.txt";
+  { std::ofstream(file, std::ios::binary) << "a\nb\n"; }
+  files::deferringwindows(true);
+  void* own = ps::createSharedBlock(startup::kRequestSize);
+  startup::setOwnRequest(own);  // the run's own request, still to be performed
+  std::vector<const char*> argv = {"edithost", file.c_str(), "-NOPRO"};
+  startup::Arguments a = startup::readArguments(static_cast<int>(argv.size()), argv.data());
+  void* other = ps::createSharedBlock(startup::kRequestSize);
+  ASSERT_TRUE(startup::fillRequest(a, "", "/", static_cast<unsigned char*>(other)));
+  startup::performRequest(other);
+  ASSERT_TRUE(rp->currentDocument);
+  DocView* v = rp->currentDocument->views;
+  EXPECT_FALSE(files::windowdeferred(v));
+  EXPECT_NE(v->window, nullptr);
+  while (rp->currentDocument && qlqli(rp->currentDocument->views, "qquit") == 0) {
+  }
+  files::deferringwindows(false);
+  startup::setOwnRequest(nullptr);
+  ps::freeSharedBlock(other);
+  ps::freeSharedBlock(own);
 }
 
 // Published while it runs, the instance's window handle goes from its block as soon as the

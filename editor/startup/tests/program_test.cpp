@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -69,8 +70,10 @@ struct BatchRun {
   std::string errors;
   std::chrono::milliseconds took;
 };
-BatchRun batch(const std::string& dir, const std::vector<std::string>& args) {
+BatchRun batch(const std::string& dir, const std::vector<std::string>& args,
+               const std::vector<std::string>& environment = {}) {
   ps::ProcessOptions options = withSuppressions();
+  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   options.workingDirectory = dir;
   options.standardError = dir + "/errors.txt";
   const auto start = std::chrono::steady_clock::now();
@@ -143,26 +146,46 @@ TEST(Program, AHeadlessStartUpCommandEndsWithItsStatusAndItsMessagesOnStandardEr
 // screen refresh, SSHOW) comes first and they are made as the files are shown.
 TEST(Program, ABatchRunWithoutWindowsSaysAndSavesWhatItDoesWithThem) {
   const std::string dir = freshDir("windowless");
-  const char* const commands[] = {
-      "EXIT",
-      "MULT ;CHANGE /a/b/*;EXIT",
-      "MULT ;CHANGE /a/b/*;SAVE;QUIT",
-      "MULT ;SORT;SAVE;EXIT",
-      "MULT ;TOP;CHANGE /zz/y/*;FILE",
-      "MULT ;CHANGE /a/b/*;SAVE missing/f.txt;EXIT",
+  // A macro that the command runs (the exit profile, found along PATH) may ask anything of a
+  // window: scrolling by the window's rows, the cursor's row in it.
+  const std::string macros = freshDir("windowless-macros");
+  std::ofstream(macros + "/PROFEXIT.QL", std::ios::binary)
+      << "'SCROLL DOWN'\n'SCROLL UP'\n'QUERY CURSORROW'\n";
+  const char* const path = std::getenv("PATH");
+  const std::vector<std::string> withExitProfile = {"PATH=" + macros + ":" + (path ? path : "/usr/bin:/bin")};
+  const struct {
+    const char* command;
+    bool exitProfile;
+  } cases[] = {
+      {"EXIT", false},
+      {"MULT ;CHANGE /a/b/*;EXIT", false},
+      {"MULT ;CHANGE /a/b/*;SAVE;QUIT", false},
+      {"MULT ;SORT;SAVE;EXIT", false},
+      {"MULT ;TOP;CHANGE /zz/y/*;FILE", false},
+      {"MULT ;CHANGE /a/b/*;SAVE missing/f.txt;EXIT", false},
+      {"EXIT", true},
+      {"QUIT", true},
+      {"MULT ;BOTTOM;QUIT", true},
   };
-  for (const char* command : commands) {
-    SCOPED_TRACE(command);
+  for (const auto& [command, exitProfile] : cases) {
+    SCOPED_TRACE(std::string(command) + (exitProfile ? " with an exit profile" : ""));
     std::string said[2], left[2];
     for (int windowed = 0; windowed < 2; ++windowed) {
-      std::ofstream(dir + "/f.txt", std::ios::binary) << "a1\na2\nb3\n";
+      std::ofstream f(dir + "/f.txt", std::ios::binary);
+      if (exitProfile)
+        for (int i = 1; i <= 300; ++i) f << "a" << i << "\n";
+      else
+        f << "a1\na2\nb3\n";
+      f.close();
       std::ofstream(dir + "/g.txt", std::ios::binary) << "c\nb\na\n";
       const std::string c = command;
       const std::string rest = c.rfind("MULT ;", 0) == 0 ? c.substr(6) : c;
+      // A single file: two would share a ring, whose window is made before a view of it goes.
       std::vector<std::string> args = {"f.txt", "g.txt", "-NOLOGO", "-C"};
+      if (exitProfile) args.erase(args.begin() + 1);
       std::istringstream words(windowed ? "MULT ;SSHOW;" + rest : c);
       for (std::string w; words >> w;) args.push_back(w);
-      BatchRun r = batch(dir, args);
+      BatchRun r = batch(dir, args, exitProfile ? withExitProfile : std::vector<std::string>{});
       ASSERT_FALSE(r.end.timedOut());
       said[windowed] = r.errors;
       // The same words, but for the refresh.
@@ -172,6 +195,9 @@ TEST(Program, ABatchRunWithoutWindowsSaysAndSavesWhatItDoesWithThem) {
       }
       said[windowed] += "status " + std::to_string(r.end.code);
       left[windowed] = read(dir + "/f.txt") + read(dir + "/g.txt");
+    }
+    if (exitProfile) {
+      EXPECT_NE(said[1].find("CURSORROW"), std::string::npos) << said[1];
     }
     EXPECT_EQ(said[0], said[1]);
     EXPECT_EQ(left[0], left[1]);

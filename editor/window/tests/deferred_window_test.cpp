@@ -32,10 +32,13 @@ class DeferredWindowTest : public windowtest::RingWindowTest {
     if (lexeventhandle()) closeeventwindow(1);
     RingWindowTest::TearDown();
   }
-  // A document shown as a load shows it, then refreshed as the start's request does.
+  // A document shown as a load shows it (the load refreshes the view it shows), then refreshed
+  // as the start's request does.
   DocView* shown(const char* file, std::vector<std::string> lines = {"alpha", "beta", "gamma"}) {
     DocView* v = editortest::newDocument(lines, file);
     files::activateview(v);
+    char none[1] = "";
+    qlsshow(v, none);
     showScreen();
     return v;
   }
@@ -92,9 +95,12 @@ class DeferredWindowTest : public windowtest::RingWindowTest {
     for (std::string& a : answers)
       if (std::size_t at = a.find("| RINGNUM "); at != std::string::npos)
         a = a.substr(0, at) + "| RINGNUM +" + std::to_string(std::stoi(a.substr(at + 10)) - first);
-    answers.push_back("rows " + std::to_string(v->windowRows) + " columns " +
-                      std::to_string(v->windowColumns) + " cursor " +
-                      std::to_string(v->cursorScreenRow) + "," + std::to_string(v->cursorWindowColumn));
+    // The view shown before it in its ring had its own refreshes while it was shown.
+    for (DocView* w : {v, other})
+      answers.push_back("rows " + std::to_string(w->windowRows) + " columns " +
+                        std::to_string(w->windowColumns) + " cursor " +
+                        std::to_string(w->cursorScreenRow) + "," +
+                        std::to_string(w->cursorWindowColumn));
     answers.push_back("windows " + std::to_string(countviewwindows()) + " ring count " +
                       std::to_string(countringframes(v, 0)));
     answers.push_back(std::string("frames differ ") +
