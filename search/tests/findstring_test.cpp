@@ -840,7 +840,8 @@ TEST(FindString, AHugeFlatDirectoryIsNotHeldWholeAsFilesToRead) {
 
 namespace {
 // Console output that holds the search at its first line until the threads have read `bytes`
-// (the walk waits, the threads read ahead), then asks it to stop at the first file with a hit.
+// (the walk waits, the threads read ahead), then, while armed, asks it to stop at the first file
+// with a hit.
 struct HeldConsole {
   long long from = 0, bytes = 0;
   bool held = false, armed = true;
@@ -908,27 +909,6 @@ TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
   EXPECT_LT(second, 8 * static_cast<long long>(many.size()) + 4096);
 }
 
-namespace {
-// Console output that holds the search at its first line until the threads have read `bytes`.
-struct WaitingConsole {
-  long long from = 0, bytes = 0;
-  bool held = false;
-  std::string text;
-};
-
-ssize_t waitForReads(void* cookie, const char* buf, size_t size) {
-  auto* c = static_cast<WaitingConsole*>(cookie);
-  if (!c->held) {
-    c->held = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (bytesRead() - c->from < c->bytes && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  c->text.append(buf, size);
-  return static_cast<ssize_t>(size);
-}
-}  // namespace
 
 TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
   // The walk reaches the directory only when the threads have read all of its files and found
@@ -939,9 +919,10 @@ TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
   for (int f = 0; f < kFiles; ++f) writeFile("quiet/f" + std::to_string(1000 + f) + ".txt", line);
   for (unsigned workers : {1u, 8u}) {
     writeFile("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt", line);
-    WaitingConsole console;
+    HeldConsole console;
+    console.armed = false;
     console.bytes = workers > 1 ? kFiles * static_cast<long long>(line.size()) : 0;
-    cookie_io_functions_t io{nullptr, waitForReads, nullptr, nullptr};
+    cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
     FILE* out = ::fopencookie(&console, "w", io);
     ASSERT_NE(out, nullptr);
     std::setvbuf(out, nullptr, _IONBF, 0);
@@ -994,9 +975,10 @@ TEST(FindString, BatchesReadAheadWholeGiveTheOutputOfOneThread) {
     Outcome outcome[2];
     std::string last[2];
     for (unsigned workers : {1u, 8u}) {
-      WaitingConsole console;
+      HeldConsole console;
+      console.armed = false;
       console.bytes = workers > 1 ? bytes - 2 * static_cast<long long>(line.size()) : 0;
-      cookie_io_functions_t io{nullptr, waitForReads, nullptr, nullptr};
+      cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
       FILE* out = ::fopencookie(&console, "w", io);
       ASSERT_NE(out, nullptr);
       std::setvbuf(out, nullptr, _IONBF, 0);

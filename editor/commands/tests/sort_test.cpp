@@ -122,25 +122,31 @@ int referenceCompare(const std::string& a, const std::string& b,
   return 0;
 }
 
-// Texts of up to 20 characters: one of a few long common beginnings, then a few letters of
-// both cases, digits and blanks, with many equal keys, so that ties, padding and short texts
-// all occur beyond the first bytes.
-std::vector<std::string> mixedTexts(int count) {
+// `count` texts, each one of `beginnings` then up to `tail` - 1 letters of both cases, digits and
+// blanks, from a fixed sequence seeded with `seed`.
+std::vector<std::string> textsFrom(int count, unsigned seed,
+                                   const std::vector<std::string>& beginnings, unsigned tail) {
   std::vector<std::string> texts;
-  unsigned x = 7;
+  unsigned x = seed;
   const char alphabet[] = "aAbB 019z";
-  const char* beginnings[] = {"", "abcdefgh", "abcdefg", "ABCDEFGH", "12345678 ", "abcdefgh  "};
   for (int i = 0; i < count; ++i) {
     x = x * 1103515245u + 12345u;
-    std::string t = beginnings[(x >> 16) % 6];
+    std::string t = beginnings[(x >> 16) % beginnings.size()];
     x = x * 1103515245u + 12345u;
-    for (unsigned n = (x >> 16) % 11; n > 0; --n) {
+    for (unsigned n = (x >> 16) % tail; n > 0; --n) {
       x = x * 1103515245u + 12345u;
       t += alphabet[(x >> 16) % 9];
     }
     texts.push_back(t);
   }
   return texts;
+}
+
+// Texts of up to 20 characters: one of a few long common beginnings, then a few letters of
+// both cases, digits and blanks, with many equal keys, so that ties, padding and short texts
+// all occur beyond the first bytes.
+std::vector<std::string> mixedTexts(int count) {
+  return textsFrom(count, 7, {"", "abcdefgh", "abcdefg", "ABCDEFGH", "12345678 ", "abcdefgh  "}, 11);
 }
 
 class SortOrderTest : public StateTest {
@@ -189,23 +195,11 @@ TEST_F(SortOrderTest, ALargeRangeOrdersAsAPlainSortToo) {
 // each key up front, some of them just one column short of one another or ending in blanks, so
 // that order beyond those bytes, padding there and ties all occur on the threaded path.
 std::vector<std::string> longTexts(int count) {
-  std::vector<std::string> texts;
-  unsigned x = 11;
-  const char alphabet[] = "aAbB 019z";
   const std::string common = "MOVE WS-COUNTER TO RESULT-FIELD OF";
-  const std::string beginnings[] = {"", common, common.substr(0, 31), common.substr(0, 32),
-                                    common + "  ", "MOVE WS-COUNTER TO RESULT-FIELD-X"};
-  for (int i = 0; i < count; ++i) {
-    x = x * 1103515245u + 12345u;
-    std::string t = beginnings[(x >> 16) % 6];
-    x = x * 1103515245u + 12345u;
-    for (unsigned n = (x >> 16) % 37; n > 0; --n) {
-      x = x * 1103515245u + 12345u;
-      t += alphabet[(x >> 16) % 9];
-    }
-    texts.push_back(t);
-  }
-  return texts;
+  return textsFrom(count, 11,
+                   {"", common, common.substr(0, 31), common.substr(0, 32), common + "  ",
+                    "MOVE WS-COUNTER TO RESULT-FIELD-X"},
+                   37);
 }
 
 TEST_F(SortOrderTest, LongTextsOrderAsAPlainSortBeyondTheirFirstBytes) {
