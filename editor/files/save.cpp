@@ -496,8 +496,8 @@ int save(DocView* view, char* parameters) {
     }
     if (rc == 0) rc = writeFile(view, name, mode, modeGiven, visual);
   } catch (const std::bad_alloc&) {
-    if (!lexviewalive(view)) return outOfStorage(view);
     rc = outOfStorage(view);
+    if (!lexviewalive(view)) return rc;
   }
   if (rc == 0 && !asShown && (!newName || setName)) files::noteFile(d, name);
   lexcall(view, "RESTORE", "");
