@@ -484,7 +484,7 @@ int save(DocView* view, char* parameters) {
 
   // The view's settings are kept aside and put back afterwards: unless the document is saved as
   // shown, every element but show lines is written, unfiltered, with its tabs as stored.
-  if (int r = lexcall(view, "PRESERVE", "")) return r;
+  if (int r = lexcall(view, "PRESERVE", "")) return failed(r);  // out of storage, said there
   int rc = 0;
   try {
     if (!asShown) {
