@@ -26,11 +26,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +57,20 @@ bool isOption(const char* p) {
 
 bool sameName(const char* a, const std::string& b) { return a && b == a; }
 
+// Out of storage on SAVE's own allocations, where a test asks for it (see failsaveallocation).
+std::atomic<int> allocationsToFailure{0};
+void allocating() {
+  if (allocationsToFailure.load(std::memory_order_relaxed) > 0 &&
+      allocationsToFailure.fetch_sub(1, std::memory_order_relaxed) == 1)
+    throw std::bad_alloc{};
+}
+
+// Out of storage while saving: said once, and the interpreter says no more.
+int outOfStorage(DocView* view) {
+  message(lexviewalive(view) ? view : nullptr, 321, {"QLSAVE"});
+  return failed(-8);
+}
+
 // What SAVEALL saves: changed documents whose first view does not hold a read-only file.
 bool changed(Document* d) {
   return d->changeCount != 0 || (d->undoStore && undochanged(d->undoStore));
@@ -68,10 +87,12 @@ bool inChain(const Document* d) {
 }
 }  // namespace
 
-// Writes the elements the view shows to `currentOutput`, tabs expanded where the view expands
-// them (SAVE has made the view show every element but show lines, tabs as stored, unless the
-// document is saved as shown). 0 or -1.
-int qulwritedoc(DocView* view) {
+void files::failsaveallocation(int n) {
+  allocationsToFailure.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+namespace {
+int writeElements(DocView* view) {
   Document* d = view->document;
   bool noBlanks = (d->docOptions2 & DOC2_NOBLANKS) && !(d->docOptions & DOC_AUTOSAVING);
   std::vector<char> expanded;
@@ -90,14 +111,20 @@ int qulwritedoc(DocView* view) {
     std::string piece;
     std::thread thread;
     bool ok = true;
+    std::exception_ptr thrown;  // what the thread could not do for want of storage
     static bool write(LoxFile* f, const std::string& bytes) {
+      allocating();  // the file object's own, on its first piece
       f->flags |= LOX_NOEND;
       const bool written = loxwrite(bytes.data(), bytes.size(), f) == 0;
       f->flags &= ~LOX_NOEND;
       return written;
     }
-    bool wait() {
+    void join() {
       if (thread.joinable()) thread.join();
+    }
+    bool wait() {
+      join();
+      if (thrown) std::rethrow_exception(std::exchange(thrown, nullptr));
       return ok;
     }
     // Hands `bytes` on (they are swapped for an empty buffer); false when a piece failed.
@@ -107,15 +134,22 @@ int qulwritedoc(DocView* view) {
       bytes.clear();
       // `ok` belongs to the thread until it is joined: a failure is told by the next wait().
       try {
-        thread = std::thread([this] { ok = write(file, piece); });
+        thread = std::thread([this] {
+          try {
+            ok = write(file, piece);
+          } catch (const std::bad_alloc&) {
+            ok = false;
+            thrown = std::current_exception();
+          }
+        });
         return true;
       } catch (const std::exception&) {
         ok = write(file, piece);  // no thread to be had: written here
       }
       return ok;
     }
-    ~Writer() { wait(); }
-  } writer{currentOutput, {}, {}};
+    ~Writer() { join(); }
+  } writer{currentOutput, {}, {}, true, {}};
   std::string gathered;
   auto handOn = [&]() { return gathered.empty() ? writer.wait() : writer.take(gathered); };
   // After a SORT the texts lie in another order than their elements: the texts a few elements
@@ -133,6 +167,7 @@ int qulwritedoc(DocView* view) {
     }
     if (noBlanks && e->text.length && e->text.data[e->text.length - 1] == ' ') {
       // NOBLANKS takes the trailing blanks out of the element itself.
+      allocating();
       std::string t(e->text.data, e->text.length);
       while (!t.empty() && t.back() == ' ') t.pop_back();
       lexputtextn(t.data(), t.size(), view, e, 1, 0);
@@ -141,6 +176,7 @@ int qulwritedoc(DocView* view) {
     const char* text = lexstrc(e->text);
     size_t length = e->text.length;
     if ((view->viewFlags & VIEW_EXPANDTABS) && (e->flags3 & ELEM3_TABS)) {
+      allocating();
       expanded.assign(LEX_DISPLAYMAX + 1, 0);
       int n = tabexpand(d, e, expanded.data(), nullptr);
       if (n >= 0) {
@@ -149,8 +185,10 @@ int qulwritedoc(DocView* view) {
       }
     }
     if (width == 0) {
-      if (gathered.capacity() < kPiece + LEX_DISPLAYMAX + 2)
+      if (gathered.capacity() < kPiece + LEX_DISPLAYMAX + 2) {
+        allocating();
         gathered.reserve(kPiece + LEX_DISPLAYMAX + 2);
+      }
       gathered.append(text, length).append(lineEnd, lineEndLength);
       if (gathered.size() >= kPiece && !handOn()) return -1;
       continue;
@@ -163,6 +201,7 @@ int qulwritedoc(DocView* view) {
     view->currentElement = e;
     char answer[2536] = "";
     lexquer(view, "PREFIX", answer);
+    allocating();
     std::string prefix = std::strlen(answer) > 7 ? answer + 7 : "";
     prefix.resize(width, ' ');
     size_t prefixWidth = width;
@@ -172,8 +211,10 @@ int qulwritedoc(DocView* view) {
     currentOutput->flags |= LOX_NOEND;
     size_t before = std::min(length, start);
     bool failed = loxwrite(text, before, currentOutput) != 0;
-    if (!failed && before < start && prefixWidth > 0)
+    if (!failed && before < start && prefixWidth > 0) {
+      allocating();
       failed = loxwrite(std::string(start - before, ' ').data(), start - before, currentOutput) != 0;
+    }
     if (!failed) failed = loxwrite(prefix.data(), prefixWidth, currentOutput) != 0;
     currentOutput->flags &= ~LOX_NOEND;
     if (failed || loxwrite(text + before, length - before, currentOutput) != 0) {
@@ -184,16 +225,31 @@ int qulwritedoc(DocView* view) {
   view->currentElement = current;
   return handOn() && writer.wait() ? 0 : -1;
 }
+}  // namespace
+
+// Writes the elements the view shows to `currentOutput`, tabs expanded where the view expands
+// them (SAVE has made the view show every element but show lines, tabs as stored, unless the
+// document is saved as shown). 0, -1 a write failed, or -8 out of storage (nothing shown).
+int qulwritedoc(DocView* view) {
+  Element* current = view->currentElement;
+  try {
+    return writeElements(view);
+  } catch (const std::bad_alloc&) {
+    view->currentElement = current;
+    return -8;
+  }
+}
 
 namespace {
 // Writes the document to the file, read-only for the time of the write; 0, or the failure
-// shown.
+// shown. On a failure the file stays as it was.
 int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, bool visual) {
   Document* d = view->document;
   view->viewFlags |= VIEW_READONLY;
   LoxFile* file = loxopen(view, name.c_str(), "w");
   if (!file) {
     int error = rp ? rp->lastFileError : -1;
+    if (error == 255) return failed(-8);  // out of storage, said by loxopen
     if (error == ENXIO || error == ENODEV)
       message(view, 27, {});
     else if (error == EROFS)
@@ -205,30 +261,43 @@ int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, 
     return failed(-6);
   }
   currentOutput = file;
-  if (mode == 3 || mode == 4) file->flags |= LOX_LF;
-  bool mark = modeGiven && mode != d->lineBreakMode ? (mode == 1 || mode == 2)
-                                                    : (d->docOptions3 & DOC3_EOFMARK) != 0;
-  if (mark && !(rp && rp->macroLogDocument == d)) file->flags |= LOX_MARK;
-  // The bytes that followed the mark in the file go back after it, to that file only.
-  if ((file->flags & LOX_MARK) && d->afterMark && d->stampFile && name == d->stampFile)
-    file->afterMark.assign(d->afterMark, d->afterMarkLength);
-  if (visual) file->flags |= LOX_VISUAL;
-
-  // The new text is complete in memory before the final flush puts it in place of the file.
-  // A view that formats its text (FORMATTER, kept only when saving as shown) writes its
-  // formatted rows.
   int rc;
-  if (view->viewFlags & VIEW_FORMATTER) {
-    auto* before = screenhooks.formatOutput;
-    screenhooks.formatOutput = [](const char* line, int length) { return loxwriten(line, length); };
-    rc = lexbuild(view, -1, 0, view->currentElement) < 0 ? -1 : 0;
-    screenhooks.formatOutput = before;
-  } else {
-    rc = qulwritedoc(view);
+  try {
+    if (mode == 3 || mode == 4) file->flags |= LOX_LF;
+    bool mark = modeGiven && mode != d->lineBreakMode ? (mode == 1 || mode == 2)
+                                                      : (d->docOptions3 & DOC3_EOFMARK) != 0;
+    if (mark && !(rp && rp->macroLogDocument == d)) file->flags |= LOX_MARK;
+    // The bytes that followed the mark in the file go back after it, to that file only.
+    if ((file->flags & LOX_MARK) && d->afterMark && d->stampFile && name == d->stampFile) {
+      allocating();
+      file->afterMark.assign(d->afterMark, d->afterMarkLength);
+    }
+    if (visual) file->flags |= LOX_VISUAL;
+
+    // The new text is complete in memory before the final flush puts it in place of the file.
+    // A view that formats its text (FORMATTER, kept only when saving as shown) writes its
+    // formatted rows.
+    if (view->viewFlags & VIEW_FORMATTER) {
+      struct Hook {
+        decltype(screenhooks.formatOutput) before = screenhooks.formatOutput;
+        ~Hook() { screenhooks.formatOutput = before; }
+      } hook;
+      screenhooks.formatOutput = [](const char* line, int length) { return loxwriten(line, length); };
+      rc = lexbuild(view, -1, 0, view->currentElement) < 0 ? -1 : 0;
+    } else {
+      rc = qulwritedoc(view);
+    }
+  } catch (const std::bad_alloc&) {
+    rc = -8;
   }
   if (rc == 0 && loxflush(file, 1) != 0) rc = -1;
+  if (rc == -1 && file->error == ENOMEM) rc = -8;  // the file object ran out of storage
   if (rc != 0) {
+    // Closing a file that failed puts nothing in place of the file: what was written goes.
+    if (file->error == 0) file->error = rc == -8 ? ENOMEM : -1;
     loxclose(view, file);
+    currentOutput = nullptr;
+    if (rc == -8) return outOfStorage(view);
     message(view, 546, {name.substr(0, 80).c_str()});
     rc = failed(-6);
   } else if (loxclose(view, file) != 0) {
@@ -240,7 +309,8 @@ int writeFile(DocView* view, const std::string& name, int mode, bool modeGiven, 
 }
 }  // namespace
 
-extern "C" int qulsavemacro(DocView* view, const char* type) {
+namespace {
+int runSaveMacro(DocView* view, const char* type) {
   Document* d = view->document;
   if (!(d->profileStages & 0x04)) return 0;
   if ((d->docOptions & DOC_AUTOSAVING) && !(d->parserName && strcasecmp(d->parserName, "PRGML") == 0))
@@ -265,8 +335,18 @@ extern "C" int qulsavemacro(DocView* view, const char* type) {
   }
   return 0;
 }
+}  // namespace
 
-extern "C" int qlsave(DocView* view, char* parameters) {
+extern "C" int qulsavemacro(DocView* view, const char* type) {
+  try {
+    return runSaveMacro(view, type);
+  } catch (const std::bad_alloc&) {
+    return outOfStorage(view);
+  }
+}
+
+namespace {
+int save(DocView* view, char* parameters) {
   Document* d = view->document;
   bool visual = (d->docOptions4 & DOC4_VISUAL) != 0;
   if (!d->top || !d->top->next) {
@@ -299,10 +379,12 @@ extern "C" int qlsave(DocView* view, char* parameters) {
       message(view, 33, {});
       return failed(-7);
     }
+    allocating();
     name = d->name;
     ownName = true;
   } else {
     const char* end;
+    allocating();
     if (*p == '"') {
       end = std::strchr(p + 1, '"');
       if (!end) end = p + std::strlen(p);
@@ -402,16 +484,21 @@ extern "C" int qlsave(DocView* view, char* parameters) {
 
   // The view's settings are kept aside and put back afterwards: unless the document is saved as
   // shown, every element but show lines is written, unfiltered, with its tabs as stored.
-  if (int r = lexcall(view, "PRESERVE", "")) return r;
+  if (int r = lexcall(view, "PRESERVE", "")) return failed(r);  // out of storage, said there
   int rc = 0;
-  if (!asShown) {
-    lexcall(view, "RESET", "");
-    view->viewFlags &= ~(VIEW_SHOWS | VIEW_MARKS | VIEW_EXPANDTABS);
-    std::string extension = files::extensionOf(name.c_str());
-    rc = qulsavemacro(view, extension.substr(0, 4).c_str());
-    if (!lexviewalive(view)) return rc ? rc : -4;
+  try {
+    if (!asShown) {
+      lexcall(view, "RESET", "");
+      view->viewFlags &= ~(VIEW_SHOWS | VIEW_MARKS | VIEW_EXPANDTABS);
+      std::string extension = files::extensionOf(name.c_str());
+      rc = qulsavemacro(view, extension.substr(0, 4).c_str());
+      if (!lexviewalive(view)) return rc ? rc : -4;
+    }
+    if (rc == 0) rc = writeFile(view, name, mode, modeGiven, visual);
+  } catch (const std::bad_alloc&) {
+    rc = outOfStorage(view);
+    if (!lexviewalive(view)) return rc;
   }
-  if (rc == 0) rc = writeFile(view, name, mode, modeGiven, visual);
   if (rc == 0 && !asShown && (!newName || setName)) files::noteFile(d, name);
   lexcall(view, "RESTORE", "");
   view->currentElement = savedElement;
@@ -449,8 +536,18 @@ extern "C" int qlsave(DocView* view, char* parameters) {
   }
   return 0;
 }
+}  // namespace
 
-extern "C" int qlsaveall(DocView* view, char* parameters) {
+extern "C" int qlsave(DocView* view, char* parameters) {
+  try {
+    return save(view, parameters);
+  } catch (const std::bad_alloc&) {
+    return outOfStorage(view);
+  }
+}
+
+namespace {
+int saveAll(DocView* view, char* parameters) {
   const char* p = SkipLeadingBlanks(parameters ? parameters : "");
   bool prompt = strncasecmp(p, "PROMPT", 6) == 0 && (!p[6] || p[6] == ' ');
   std::string followUp = prompt ? SkipLeadingBlanks(p + 6) : p;
@@ -493,8 +590,18 @@ extern "C" int qlsaveall(DocView* view, char* parameters) {
   if (!followUp.empty()) return qlqlr(view, followUp.c_str());
   return 0;
 }
+}  // namespace
 
-extern "C" void qulsaveall(DocView* view) {
+extern "C" int qlsaveall(DocView* view, char* parameters) {
+  try {
+    return saveAll(view, parameters);
+  } catch (const std::bad_alloc&) {
+    QulShowMsg(lexviewalive(view) ? view : nullptr, 502, 0, nullptr, QUL_MB_OK, nullptr);
+    return failed(-8);
+  }
+}
+
+extern "C" void qulsaveall(DocView* view) try {
   // Untitled changed documents are named first, each in the Save As dialog.
   std::vector<Document*> untitled;
   {
@@ -517,6 +624,8 @@ extern "C" void qulsaveall(DocView* view) {
   }
   if (!lexviewalive(view)) view = rp && rp->currentDocument ? rp->currentDocument->views : nullptr;
   if (qulissuecmd(view, "saveall", nullptr) == 0) QulShowMsg(view, 450, 0, nullptr, QUL_MB_OK, nullptr);
+} catch (const std::bad_alloc&) {
+  QulShowMsg(lexviewalive(view) ? view : nullptr, 502, 0, nullptr, QUL_MB_OK, nullptr);
 }
 
 // SAVE and SAVEALL are this layer's commands: their rows of the command table.

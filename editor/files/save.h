@@ -21,4 +21,7 @@ constexpr unsigned long kSaveAllDialog = 4310, kSaveAllList = 4313, kSaveAllOk =
 // Asks which of the named documents to save: 0 OK with the indexes chosen, 1 cancelled, -1 the
 // dialog could not be shown.
 int asksaveall(const std::vector<std::string>& names, std::vector<size_t>& chosen);
+// For tests: the n-th of SAVE's own allocations from now on (1 the next) fails as memory that ran
+// out would; 0 lets them all succeed again.
+void failsaveallocation(int n);
 }  // namespace files

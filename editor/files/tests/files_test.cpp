@@ -2,6 +2,8 @@
 // lines and messages that follow, and the bytes of the files written back.
 #include "command_fixture.h"
 #include "files/loxfile.h"
+#include "files/save.h"
+#include "model/internal.h"
 #include "commands/setquery.h"
 
 #include "vant_testing/home.h"
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace commandtest {
 namespace {
@@ -842,6 +846,109 @@ TEST_F(Files, SavedAsShownAFormattingViewWritesItsFormattedRows) {
     EXPECT_EQ(qlqli(v, ("SAVE" + std::string(c.options)).c_str()), 0);
     EXPECT_EQ(read(file), c.bytes);
     EXPECT_EQ((v->viewFlags & VIEW_FORMATTER) != 0, c.formatter);
+  }
+}
+
+// Out of storage at any of SAVE's own allocations, whatever it writes and how: the file stays
+// as it was with no temporary left beside it, the view keeps its settings and is writable again,
+// and one message says why; the same SAVE succeeds once storage is there.
+TEST_F(Files, SaveOutOfStorageLeavesTheFileAndTheViewAsTheyWere) {
+  std::string big;  // more than one piece is handed to the writer
+  for (int i = 0; i < 30000; ++i) big += "line " + std::to_string(i) + " of a big document\n";
+  struct Case {
+    const char* name;
+    std::string bytes;        // the document's file
+    const char* format;       // a SET before the load, or none
+    const char* setup;        // a SET after it, or none
+    std::string command;      // "{other}" stands for the other file
+    const char* otherBytes;   // what the other file holds, or none when it is not there
+  } cases[] = {
+      {"plain", "one\ntwo\n", nullptr, nullptr, "SAVE", nullptr},
+      {"several pieces", big, nullptr, nullptr, "SAVE", nullptr},
+      {"to a new file", "one\n", nullptr, nullptr, "SAVE {other}", nullptr},
+      {"over another file", "one\n", nullptr, nullptr, "SAVE {other} /O", "other\n"},
+      {"prefixes", "hello   PREFIX01\nxy      ABCDEFGH\n", "PREFIXFORMAT XXXXXXXX 9", nullptr,
+       "SAVE", nullptr},
+      {"trailing blanks", "one  \ntwo \n", nullptr, "NOBLANKS ON", "SAVE", nullptr},
+      {"tabs expanded", "a\tb\n", nullptr, "EXPANDTABS ON", "SAVE /AS", nullptr},
+      {"bytes after the mark", "a\r\n\x1Arest", nullptr, nullptr, "SAVE", nullptr},
+      {"FILE", "one\n", nullptr, nullptr, "FILE", nullptr},
+  };
+  auto settings = [](DocView* v) {
+    return std::make_tuple(v->viewFlags, v->includeMask, v->excludeMask, v->showMask,
+                           v->formWidth, v->indent, v->horizontalOffset, v->preservedState,
+                           v->currentElement, v->cursorPosition, v->cursorColumn);
+  };
+  auto entries = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path("doc"), other = path("other");
+    fs::remove(other);
+    write(file, c.bytes);
+    if (c.otherBytes) write(other, c.otherBytes);
+    std::string command = c.command;
+    if (size_t at = command.find("{other}"); at != std::string::npos)
+      command.replace(at, 7, other);
+    const bool toOther = command != c.command;
+    const std::vector<std::string> files =
+        toOther && c.otherBytes ? std::vector<std::string>{"doc", "other"}
+                                : std::vector<std::string>{"doc"};
+    DocView* v = make({}, file.c_str());
+    if (c.format) {
+      ASSERT_EQ(lexcall(v, "SET", c.format), 0);
+    }
+    ASSERT_EQ(qlqli(v, ("LOAD " + file).c_str()), 0);
+    if (c.setup) {
+      ASSERT_EQ(lexcall(v, "SET", c.setup), 0);
+    }
+    ASSERT_EQ(qlqli(v, "INSERT new"), 0);
+    const auto before = settings(v);
+    Document* const document = v->document;
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      ASSERT_LT(n, 40);
+      SCOPED_TRACE(n);
+      logLines();
+      const size_t boxes = answers->shown().size();
+      files::failsaveallocation(n);
+      const int rc = qlqli(v, command.c_str());
+      files::failsaveallocation(0);
+      if (rc == 0) break;
+      ++failures;
+      EXPECT_EQ(rc, -8);
+      const Lines log = logLines();
+      EXPECT_EQ(std::count(log.begin(), log.end(), msg(321, {"QLSAVE"})), 1);
+      // FILE's own failure is reported after it by the command line, as for any of SAVE's.
+      const auto& shown = answers->shown();
+      EXPECT_EQ(shown.size(), boxes + (command == "FILE" ? 2 : 1));
+      EXPECT_EQ(std::count_if(shown.begin() + static_cast<std::ptrdiff_t>(boxes), shown.end(),
+                              [&](const auto& box) { return box.text == msg(321, {"QLSAVE"}); }),
+                1);
+      ASSERT_TRUE(lexviewalive(v));
+      EXPECT_TRUE(settings(v) == before);
+      EXPECT_EQ(currentOutput, nullptr);
+      EXPECT_NE(v->document->changeCount, 0);
+      EXPECT_TRUE(read(file) == c.bytes);
+      if (c.otherBytes) {
+        EXPECT_EQ(read(other), c.otherBytes);
+      }
+      EXPECT_EQ(entries(), files);
+    }
+    EXPECT_GE(failures, 2);
+    if (command == "FILE") {  // saved this time, and ended
+      ASSERT_FALSE(lexviewalive(v));
+      made.erase(std::remove(made.begin(), made.end(), document), made.end());
+    }
+    const std::string written = read(toOther ? other : file);
+    EXPECT_NE(written.find("new"), std::string::npos);
+    const std::vector<std::string> after =
+        toOther ? std::vector<std::string>{"doc", "other"} : files;
+    EXPECT_EQ(entries(), after);
   }
 }
 

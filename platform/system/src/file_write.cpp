@@ -273,7 +273,7 @@ FileReplacement::~FileReplacement() {
 }
 
 bool FileReplacement::begin(const std::string& path, std::string* error,
-                            const ReplaceOptions& options) {
+                            const ReplaceOptions& options) try {
   failed_ = true;  // until the temporary is ready
   if (path.empty()) return fail(error, "cannot write", "''", ENOENT);
   if (!followLinks(path, target_)) return fail(error, "cannot follow", path, errno);
@@ -324,6 +324,10 @@ bool FileReplacement::begin(const std::string& path, std::string* error,
   }
   failed_ = false;
   return true;
+} catch (const std::bad_alloc&) {
+  // Out of storage for a name: nothing is written, and a temporary already made goes with this.
+  errno = ENOMEM;
+  return false;
 }
 
 namespace {
