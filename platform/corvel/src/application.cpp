@@ -52,6 +52,13 @@ std::vector<LoopRecord>& loops() {
 }
 
 // A call to run on the window thread.
+//
+// Qt's queue of posted events already orders what the caller set up before the call runs, but
+// through a lock inside Qt that the thread sanitizer cannot see, so every use of the caller's
+// data on the window thread looked unordered to it. The call's fields are therefore written and
+// read under this lock too, which makes that same order visible; it is never held for longer.
+std::mutex g_callMutex;
+
 struct CallEvent : QEvent {
   CallEvent(const std::function<void()>* f, std::shared_ptr<SendState> s)
       : QEvent(callEventType()), fn(f), send(std::move(s)) {}
@@ -66,10 +73,17 @@ class CallReceiver : public QObject {
   bool event(QEvent* e) override {
     if (e->type() != callEventType()) return QObject::event(e);
     auto* c = static_cast<CallEvent*>(e);
+    const std::function<void()>* fn;
+    std::exception_ptr* error;
+    {
+      std::lock_guard<std::mutex> l(g_callMutex);
+      fn = c->fn;
+      error = c->error;
+    }
     try {
-      (*c->fn)();
+      (*fn)();
     } catch (...) {
-      *c->error = std::current_exception();
+      *error = std::current_exception();
     }
     c->send->finish(true, 0);
     return true;
@@ -184,10 +198,15 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
     fn();
     return;
   }
-  auto st = std::make_shared<SendState>();
   std::exception_ptr error;
-  auto* ev = new CallEvent(&fn, st);
-  ev->error = &error;
+  std::shared_ptr<SendState> st;
+  CallEvent* ev;
+  {
+    std::lock_guard<std::mutex> l(g_callMutex);
+    st = std::make_shared<SendState>();
+    ev = new CallEvent(&fn, st);
+    ev->error = &error;
+  }
   QCoreApplication::postEvent(g_receiver, ev);
   {
     std::unique_lock<std::mutex> l(st->m);

@@ -44,21 +44,30 @@ class Bridge : public QObject {
 };
 
 namespace {
-std::mutex g_regMutex;
-std::map<IWindow::Handle, Bridge*> g_registry;
+// The windows by handle. Made once and never destroyed: a thread of the program may still post
+// to a window while the process's statics go at its end, and must then find its lock and the
+// registry (where the handle is gone or not), never freed memory.
+struct Registry {
+  std::mutex lock;
+  std::map<IWindow::Handle, Bridge*> windows;
+};
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
 std::atomic<IWindow::Handle> g_nextHandle{1};
 IWindow::ExceptionFn* g_exceptionFn = nullptr;
 
 void registerBridge(Bridge* b) {
-  std::lock_guard<std::mutex> l(g_regMutex);
+  std::lock_guard<std::mutex> l(registry().lock);
   IWindow::Handle h = g_nextHandle++;
   if (h == 0) h = g_nextHandle++;
   b->handle = h;
-  g_registry[h] = b;
+  registry().windows[h] = b;
 }
 void unregisterBridge(Bridge* b) {
-  std::lock_guard<std::mutex> l(g_regMutex);
-  if (b->handle) g_registry.erase(b->handle);
+  std::lock_guard<std::mutex> l(registry().lock);
+  if (b->handle) registry().windows.erase(b->handle);
 }
 
 int mouseButtonOf(Qt::MouseButton b) {
@@ -265,9 +274,9 @@ QWidget* widgetOrNull(const IWindow* w) {
 }
 
 bool isAlive(IWindow* w, IWindow::Handle h) {
-  std::lock_guard<std::mutex> l(g_regMutex);
-  auto it = g_registry.find(h);
-  return it != g_registry.end() && it->second->impl && it->second->impl->self == w;
+  std::lock_guard<std::mutex> l(registry().lock);
+  auto it = registry().windows.find(h);
+  return it != registry().windows.end() && it->second->impl && it->second->impl->self == w;
 }
 
 bool dispatch(IWindow* w, IEvent& e) {
@@ -472,9 +481,9 @@ IWindow& IWindow::setOwner(IWindow* o) {
 IWindow::Handle IWindow::handle() const { return impl_->handle; }
 
 IWindow* IWindow::windowWithHandle(Handle h) {
-  std::lock_guard<std::mutex> l(g_regMutex);
-  auto it = g_registry.find(h);
-  return it != g_registry.end() && it->second->impl ? it->second->impl->self : nullptr;
+  std::lock_guard<std::mutex> l(registry().lock);
+  auto it = registry().windows.find(h);
+  return it != registry().windows.end() && it->second->impl ? it->second->impl->self : nullptr;
 }
 
 IWindow* IWindow::windowWithId(unsigned long id, bool all) const {
@@ -670,9 +679,9 @@ IEventResult IWindow::sendEvent(unsigned long id, IEventParameter p1, IEventPara
 }
 
 bool IWindow::postEvent(Handle h, unsigned long id, IEventParameter p1, IEventParameter p2) {
-  std::lock_guard<std::mutex> l(g_regMutex);
-  auto it = g_registry.find(h);
-  if (it == g_registry.end() || !it->second->impl) return false;
+  std::lock_guard<std::mutex> l(registry().lock);
+  auto it = registry().windows.find(h);
+  if (it == registry().windows.end() || !it->second->impl) return false;
   QCoreApplication::postEvent(it->second, new UserEvent(id, p1, p2, nullptr));
   return true;
 }
@@ -681,9 +690,9 @@ bool IWindow::sendEvent(Handle h, unsigned long id, IEventParameter p1, IEventPa
   Bridge* b = nullptr;
   std::shared_ptr<SendState> st;
   {
-    std::lock_guard<std::mutex> l(g_regMutex);
-    auto it = g_registry.find(h);
-    if (it == g_registry.end() || !it->second->impl) return false;
+    std::lock_guard<std::mutex> l(registry().lock);
+    auto it = registry().windows.find(h);
+    if (it == registry().windows.end() || !it->second->impl) return false;
     b = it->second;
     if (b->thread() != QThread::currentThread()) {
       st = std::make_shared<SendState>();
