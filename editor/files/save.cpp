@@ -566,9 +566,15 @@ int saveAll(DocView* view, char* parameters) {
     std::vector<std::string> names;
     for (Document* d : list) names.push_back(d->name);
     std::vector<size_t> chosen;
-    if (rp) ++rp->dialogUpCount;
-    int asked = files::asksaveall(names, chosen);
-    if (rp) --rp->dialogUpCount;
+    int asked;
+    {
+      // Counted down however the dialog ends, out of storage too: a count left up refuses QUIT.
+      struct Up {
+        Up() { if (rp) ++rp->dialogUpCount; }
+        ~Up() { if (rp) --rp->dialogUpCount; }
+      } up;
+      asked = files::asksaveall(names, chosen);
+    }
     if (asked < 0) {
       QulShowMsg(view, 502, 0, nullptr, QUL_MB_OK, nullptr);
       return -1;

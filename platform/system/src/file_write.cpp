@@ -120,7 +120,13 @@ bool readAll(int fd, std::string& out) {
       if (errno == EINTR) continue;
       return false;
     }
-    out.append(buf, static_cast<std::size_t>(n));
+    try {
+      out.append(buf, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+      // No room for the copy kept to put back: the file is not touched.
+      errno = ENOMEM;
+      return false;
+    }
     at += n;
   }
 }
