@@ -864,6 +864,32 @@ ssize_t holdThenStop(void* cookie, const char* buf, size_t size) {
   }
   return static_cast<ssize_t>(size);
 }
+
+// Standard output through a held console while it lives.
+struct HeldStdout {
+  HeldConsole console;
+  FILE* out = nullptr;
+  FILE* saved = nullptr;
+  HeldStdout(long long bytes, bool armed) {
+    console.bytes = bytes;
+    console.armed = armed;
+    cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
+    out = ::fopencookie(&console, "w", io);
+    if (!out) return;
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    saved = stdout;
+    stdout = out;
+  }
+  ~HeldStdout() { restore(); }
+  HeldStdout(const HeldStdout&) = delete;
+  HeldStdout& operator=(const HeldStdout&) = delete;
+  void restore() {
+    if (!out) return;
+    stdout = saved;
+    std::fclose(out);
+    out = nullptr;
+  }
+};
 }  // namespace
 
 TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
@@ -876,14 +902,9 @@ TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
   for (int f = 0; f < 600; ++f) writeFile("held/s1/e" + std::to_string(f) + ".txt", "");
   for (int f = 0; f < 12; ++f) writeFile("held/s2/m" + std::to_string(f) + ".txt", many);
   for (int f = 0; f < 8; ++f) writeFile("next/m" + std::to_string(f) + ".txt", many);
-  HeldConsole held;
-  held.bytes = 3 + 12 * static_cast<long long>(many.size());
-  cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
-  FILE* console = ::fopencookie(&held, "w", io);
-  ASSERT_NE(console, nullptr);
-  std::setvbuf(console, nullptr, _IONBF, 0);
-  FILE* saved = stdout;
-  stdout = console;
+  HeldStdout console(3 + 12 * static_cast<long long>(many.size()), true);
+  ASSERT_NE(console.out, nullptr);
+  HeldConsole& held = console.console;
   findlib::setSearchWorkers(2);
   findlib::setSearchReadAhead(1 << 20);
   long long second = 0;
@@ -902,8 +923,7 @@ TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
   }
   findlib::setSearchReadAhead(0);
   findlib::setSearchWorkers(0);
-  stdout = saved;
-  std::fclose(console);
+  console.restore();
   EXPECT_EQ(hits, 1);
   EXPECT_EQ(again, 8 * 300);
   EXPECT_LT(second, 8 * static_cast<long long>(many.size()) + 4096);
@@ -919,15 +939,9 @@ TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
   for (int f = 0; f < kFiles; ++f) writeFile("quiet/f" + std::to_string(1000 + f) + ".txt", line);
   for (unsigned workers : {1u, 8u}) {
     writeFile("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt", line);
-    HeldConsole console;
-    console.armed = false;
-    console.bytes = workers > 1 ? kFiles * static_cast<long long>(line.size()) : 0;
-    cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
-    FILE* out = ::fopencookie(&console, "w", io);
-    ASSERT_NE(out, nullptr);
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    FILE* saved = stdout;
-    stdout = out;
+    HeldStdout held(workers > 1 ? kFiles * static_cast<long long>(line.size()) : 0, false);
+    ASSERT_NE(held.out, nullptr);
+    HeldConsole& console = held.console;
     findlib::setSearchWorkers(workers);
     int files = 0, hits = -1, last = 0;
     {
@@ -942,8 +956,7 @@ TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
       last = f.searchFile();
     }
     findlib::setSearchWorkers(0);
-    stdout = saved;
-    std::fclose(out);
+    held.restore();
     EXPECT_EQ(hits, 0) << workers;
     EXPECT_EQ(files, kFiles) << workers;
     EXPECT_EQ(last, 1) << workers;
@@ -975,15 +988,9 @@ TEST(FindString, BatchesReadAheadWholeGiveTheOutputOfOneThread) {
     Outcome outcome[2];
     std::string last[2];
     for (unsigned workers : {1u, 8u}) {
-      HeldConsole console;
-      console.armed = false;
-      console.bytes = workers > 1 ? bytes - 2 * static_cast<long long>(line.size()) : 0;
-      cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
-      FILE* out = ::fopencookie(&console, "w", io);
-      ASSERT_NE(out, nullptr);
-      std::setvbuf(out, nullptr, _IONBF, 0);
-      FILE* saved = stdout;
-      stdout = out;
+      HeldStdout held(workers > 1 ? bytes - 2 * static_cast<long long>(line.size()) : 0, false);
+      ASSERT_NE(held.out, nullptr);
+      HeldConsole& console = held.console;
       findlib::setSearchWorkers(workers);
       Outcome& o = outcome[workers > 1];
       {
@@ -1007,8 +1014,7 @@ TEST(FindString, BatchesReadAheadWholeGiveTheOutputOfOneThread) {
         writeFile("mixed/d7/f138", line);
       }
       findlib::setSearchWorkers(0);
-      stdout = saved;
-      std::fclose(out);
+      held.restore();
       o.console = console.text;
       o.events = readLines(evt);
     }
