@@ -97,6 +97,12 @@ endfunction()
 # ---- Installing ----------------------------------------------------------------------------
 # `cmake --install build --prefix P`: programs in P/bin, libraries and plug-ins in P/lib/vant,
 # message and data files in P/share/vant, public headers in P/include/vant.
+#
+# What is installed is linked with its install RUNPATH already, one that serves the build tree
+# too: a library finds the others beside it ($ORIGIN) in build/lib as in P/lib/vant, a program
+# its libraries in P/lib/vant or, in the build tree, in bin/../lib. An RPATH that install had to
+# rewrite would be padded with ':' for the room, and the loader reads an empty entry as the
+# current directory: a build-tree program would load a library planted wherever it is started.
 set(VANT_INSTALL_LIB lib/vant)
 set(VANT_INSTALL_DATA share/vant)
 
@@ -111,7 +117,7 @@ function(vant_install_libraries)
       if(t IN_LIST L_VERSIONED)
         set_target_properties(${t} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
       endif()
-      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
       install(TARGETS ${t} LIBRARY DESTINATION ${VANT_INSTALL_LIB})
     endif()
   endforeach()
@@ -121,7 +127,8 @@ endfunction()
 function(vant_install_programs)
   foreach(t IN LISTS ARGN)
     if(TARGET ${t})
-      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${VANT_INSTALL_LIB}")
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${VANT_INSTALL_LIB};$ORIGIN/../lib"
+                                            BUILD_WITH_INSTALL_RPATH ON)
       install(TARGETS ${t} RUNTIME DESTINATION bin)
     endif()
   endforeach()

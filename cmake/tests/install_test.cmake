@@ -44,13 +44,17 @@ endforeach()
 
 # Programs find the libraries through their RUNPATH, the libraries each other through theirs.
 run(readelf -d ${prefix}/bin/findcmd)
-if(NOT out MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN/\\.\\./lib/vant\\]")
+if(NOT out MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN/\\.\\./lib/vant:\\$ORIGIN/\\.\\./lib\\]")
   fail("findcmd has no RUNPATH to lib/vant:\n${out}")
 endif()
 run(readelf -d ${prefix}/lib/vant/libquiledit.so.2)
 if(NOT out MATCHES "SONAME[^\n]*\\[libquiledit\\.so\\.2\\]" OR NOT out MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN\\]")
   fail("libquiledit.so.2 lacks its soname or RUNPATH:\n${out}")
 endif()
+
+# Nor does anything installed search the directory it is started from.
+run(${CMAKE_COMMAND} "-DDIRS=${prefix}/bin|${prefix}/lib/vant" -DLEAST=20
+    -P ${SOURCE_DIR}/cmake/tests/runpath_test.cmake)
 
 # Nothing installed needs the Qt test library: the test kit is not part of the product.
 file(GLOB installed ${prefix}/bin/* ${prefix}/lib/vant/*.so*)

@@ -128,7 +128,9 @@ TEST(Findcmd, HelpWithoutTheBookViewerSearchesNothing) {
   std::filesystem::copy_file(kFindcmd, copy, std::filesystem::copy_options::overwrite_existing);
   for (const char* args : {"-?", "-HELP"}) {
     int status = -1;
-    std::string out = run({"env", "PATH=" + home() + "/lonely", copy, args}, dir, &status);
+    // The copy has no lib directory beside it, where its RUNPATH looks.
+    std::string out = run({"env", "PATH=" + home() + "/lonely", "LD_LIBRARY_PATH=" VANT_LIB_DIR, copy, args},
+                          dir, &status);
     EXPECT_EQ(status, 0) << args;
     EXPECT_EQ(out, "") << args;
   }

@@ -64,6 +64,8 @@ class Launchers : public ::testing::Test {
   int run(const std::string& program, const std::vector<std::string>& args) {
     ps::ProcessOptions o;
     o.standardOutput = dir + "/out.txt";
+    // The copy of srvlaunch has no lib directory beside it, where its RUNPATH looks.
+    o.environment = {"LD_LIBRARY_PATH=" VANT_LIB_DIR};
     auto end = ps::runProgram(program, args, 30s, o);
     out = read(dir + "/out.txt");
     return end.exited() ? end.code : -1;

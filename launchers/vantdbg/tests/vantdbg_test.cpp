@@ -91,8 +91,9 @@ class Vantdbg : public ::testing::Test {
     o.standardOutput = dir + "/out.txt";
     // Leaks inside the window system's own libraries are not the launcher's.
     // The launcher runs headless even where the tests have a display: its dialog must end at once.
+    // The copy has no lib directory beside it, where its RUNPATH looks.
     o.environment = {"LSAN_OPTIONS=suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0",
-                     "QT_QPA_PLATFORM=offscreen"};
+                     "QT_QPA_PLATFORM=offscreen", "LD_LIBRARY_PATH=" VANT_LIB_DIR};
     o.unsetEnvironment = {"VQDRNDEBUGHOST", "VQDRNDEBUGPATH", "VQDRNTAB", "VQDRNDBGPORT", "VQDRNUPRD"};
     return ps::Process::start(dir + "/vantdbg", args, o);
   }
