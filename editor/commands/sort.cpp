@@ -217,6 +217,22 @@ struct Compare {
     return 0;
   }
 
+  // Columns `first` to `last` of a text as a key compares them: the pad character past the
+  // text's end, folded when case is ignored, and zero from a zero byte on (an exact comparison
+  // ends there).
+  void keyBytes(std::string_view t, int first, int last, unsigned char* out) const {
+    bool ended = false;
+    for (int c = first; c <= last; ++c) {
+      unsigned char x = c <= static_cast<int>(t.size())
+                            ? static_cast<unsigned char>(t[static_cast<size_t>(c - 1)])
+                            : static_cast<unsigned char>(pad);
+      if (order.ignoreCase) x = lexuppertab[x];
+      if (ended) x = 0;
+      if (!x) ended = true;
+      out[c - first] = x;
+    }
+  }
+
   // The keys of a text as bytes that compare with memcmp as the keys compare: per key a byte
   // that is 0 when the text ends before the key, then the key's bytes padded to its end (as
   // numbers: the value in eight bytes, most significant first).
@@ -234,16 +250,7 @@ struct Compare {
         unsigned long long v = static_cast<unsigned long long>(number(s));
         for (int b = 7; b >= 0; --b) out[7 - b] = static_cast<unsigned char>(v >> (8 * b));
       } else {
-        bool ended = false;  // exact comparison ends at a zero byte
-        for (int c = k.first; c <= k.last; ++c) {
-          unsigned char x = c <= static_cast<int>(t.size())
-                                ? static_cast<unsigned char>(t[static_cast<size_t>(c - 1)])
-                                : static_cast<unsigned char>(pad);
-          if (order.ignoreCase) x = lexuppertab[x];
-          if (ended) x = 0;
-          if (!x) ended = true;
-          out[c - k.first] = x;
-        }
+        keyBytes(t, k.first, k.last, out);
       }
       out += span;
     }
@@ -314,16 +321,7 @@ struct Compare {
         first.pack(t, packed);
         std::memcpy(b, packed, sizeof packed);
       } else {
-        bool ended = false;
-        for (int c = k.first; c <= k.last && c - k.first < 8 * kPrefixWords - 1; ++c) {
-          unsigned char x = c <= static_cast<int>(t.size())
-                                ? static_cast<unsigned char>(t[static_cast<size_t>(c - 1)])
-                                : static_cast<unsigned char>(pad);
-          if (order.ignoreCase) x = lexuppertab[x];
-          if (ended) x = 0;
-          if (!x) ended = true;
-          b[1 + c - k.first] = x;
-        }
+        keyBytes(t, k.first, std::min(k.last, k.first + 8 * kPrefixWords - 2), b + 1);
       }
     }
     for (int w = 0; w < kPrefixWords; ++w) {
