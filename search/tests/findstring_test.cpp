@@ -399,6 +399,34 @@ ssize_t stopOnFirstHit(void* cookie, const char* buf, size_t size) {
   }
   return static_cast<ssize_t>(size);
 }
+
+// Standard output through a console of these while it lives.
+struct HeldStdout {
+  Console console;
+  FILE* out = nullptr;
+  FILE* saved = nullptr;
+  HeldStdout(long long bytes, bool armed, long long from = 0) {
+    console.from = from;
+    console.hold = bytes;
+    console.armed = armed;
+    cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
+    out = ::fopencookie(&console, "w", io);
+    if (!out) return;
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    saved = stdout;
+    stdout = out;
+  }
+  ~HeldStdout() { restore(); }
+  HeldStdout(const HeldStdout&) = delete;
+  HeldStdout& operator=(const HeldStdout&) = delete;
+  void restore() {
+    if (!out) return;
+    stdout = saved;
+    std::fclose(out);
+    out = nullptr;
+  }
+};
+
 struct Stopped {
   int hits = 0, files = 0, again = 0;
   std::string console;
@@ -408,16 +436,9 @@ struct Stopped {
 // then (with `again`) the same search again, read by `workers` threads.
 Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = true,
                       long long hold = 0) {
-  Console seen;
-  seen.hold = hold;
-  seen.from = bytesRead();
-  cookie_io_functions_t io{nullptr, stopOnFirstHit, nullptr, nullptr};
-  FILE* console = ::fopencookie(&seen, "w", io);
-  EXPECT_NE(console, nullptr);
-  if (!console) return {};
-  std::setvbuf(console, nullptr, _IONBF, 0);
-  FILE* saved = stdout;
-  stdout = console;
+  HeldStdout console(hold, true, bytesRead());
+  EXPECT_NE(console.out, nullptr);
+  if (!console.out) return {};
   findlib::setSearchWorkers(workers);
   Stopped r;
   {
@@ -432,9 +453,8 @@ Stopped stoppedSearch(const std::string& spec, unsigned workers, bool again = tr
     if (again) r.again = f.doSearch(0);
   }
   findlib::setSearchWorkers(0);
-  stdout = saved;
-  std::fclose(console);
-  r.console = seen.text;
+  console.restore();
+  r.console = console.console.text;
   return r;
 }
 }  // namespace
@@ -838,59 +858,6 @@ TEST(FindString, AHugeFlatDirectoryIsNotHeldWholeAsFilesToRead) {
   EXPECT_LT(perFile, 240u) << (m.atFirstOutput - m.base) << " bytes for " << kFiles << " files";
 }
 
-namespace {
-// Console output that holds the search at its first line until the threads have read `bytes`
-// (the walk waits, the threads read ahead), then, while armed, asks it to stop at the first file
-// with a hit.
-struct HeldConsole {
-  long long from = 0, bytes = 0;
-  bool held = false, armed = true;
-  std::string text;
-};
-
-ssize_t holdThenStop(void* cookie, const char* buf, size_t size) {
-  auto* c = static_cast<HeldConsole*>(cookie);
-  if (!c->held) {
-    c->held = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (bytesRead() - c->from < c->bytes && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  c->text.append(buf, size);
-  if (c->armed && c->text.find("File 1:") != std::string::npos) {
-    FindStringGlobal_stopSearch = 1;
-    c->armed = false;
-  }
-  return static_cast<ssize_t>(size);
-}
-
-// Standard output through a held console while it lives.
-struct HeldStdout {
-  HeldConsole console;
-  FILE* out = nullptr;
-  FILE* saved = nullptr;
-  HeldStdout(long long bytes, bool armed) {
-    console.bytes = bytes;
-    console.armed = armed;
-    cookie_io_functions_t io{nullptr, holdThenStop, nullptr, nullptr};
-    out = ::fopencookie(&console, "w", io);
-    if (!out) return;
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    saved = stdout;
-    stdout = out;
-  }
-  ~HeldStdout() { restore(); }
-  HeldStdout(const HeldStdout&) = delete;
-  HeldStdout& operator=(const HeldStdout&) = delete;
-  void restore() {
-    if (!out) return;
-    stdout = saved;
-    std::fclose(out);
-    out = nullptr;
-  }
-};
-}  // namespace
 
 TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
   // Files with much to show, read ahead by the threads in a directory the walk never reached
@@ -904,7 +871,7 @@ TEST(FindString, AStoppedSearchLeavesTheNextOneItsWholeReadAhead) {
   for (int f = 0; f < 8; ++f) writeFile("next/m" + std::to_string(f) + ".txt", many);
   HeldStdout console(3 + 12 * static_cast<long long>(many.size()), true);
   ASSERT_NE(console.out, nullptr);
-  HeldConsole& held = console.console;
+  Console& held = console.console;
   findlib::setSearchWorkers(2);
   findlib::setSearchReadAhead(1 << 20);
   long long second = 0;
@@ -941,7 +908,7 @@ TEST(FindString, FilesReadAheadWithNothingToShowCountAsOneThreadCountsThem) {
     writeFile("quiet/f" + std::to_string(1000 + kFiles - 1) + ".txt", line);
     HeldStdout held(workers > 1 ? kFiles * static_cast<long long>(line.size()) : 0, false);
     ASSERT_NE(held.out, nullptr);
-    HeldConsole& console = held.console;
+    Console& console = held.console;
     findlib::setSearchWorkers(workers);
     int files = 0, hits = -1, last = 0;
     {
@@ -990,7 +957,7 @@ TEST(FindString, BatchesReadAheadWholeGiveTheOutputOfOneThread) {
     for (unsigned workers : {1u, 8u}) {
       HeldStdout held(workers > 1 ? bytes - 2 * static_cast<long long>(line.size()) : 0, false);
       ASSERT_NE(held.out, nullptr);
-      HeldConsole& console = held.console;
+      Console& console = held.console;
       findlib::setSearchWorkers(workers);
       Outcome& o = outcome[workers > 1];
       {
