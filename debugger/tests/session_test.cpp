@@ -235,18 +235,11 @@ Place placeIn(const Bytes& location, int view) {
     return {u16(location, at), u16(location, at + 2), u32(location, at + 4), u32(location, at + 8)};
 }
 
-// The calls of the simulator's record: line, procedure, handle, then the datums.
+// The calls of the simulator's record that name a procedure.
 std::vector<std::vector<std::string>> recordOf(const std::string& path) {
     std::vector<std::vector<std::string>> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream ss(line);
-        std::string f;
-        while (std::getline(ss, f, '\t')) fields.push_back(f);
-        if (fields.size() >= 2) out.push_back(fields);
-    }
+    for (auto& fields : hostsim::readCallRecord(path))
+        if (fields.size() >= 2) out.push_back(std::move(fields));
     return out;
 }
 

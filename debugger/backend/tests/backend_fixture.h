@@ -166,19 +166,7 @@ protected:
         return m;
     }
 
-    std::vector<Call> calls() {
-        std::vector<Call> out;
-        std::ifstream in(record);
-        std::string line;
-        while (std::getline(in, line)) {
-            Call fields;
-            std::stringstream ss(line);
-            std::string f;
-            while (std::getline(ss, f, '\t')) fields.push_back(f);
-            out.push_back(fields);
-        }
-        return out;
-    }
+    std::vector<Call> calls() { return hostsim::readCallRecord(record); }
     // The calls of one procedure, without line, name and handle.
     std::vector<Call> callsOf(const std::string& name) {
         std::vector<Call> out;

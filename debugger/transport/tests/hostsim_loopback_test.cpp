@@ -93,19 +93,6 @@ std::string hex(const char* d, int n) {
   return s;
 }
 
-std::vector<std::vector<std::string>> records(const std::string& path) {
-  std::vector<std::vector<std::string>> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::stringstream ss(line);
-    std::string f;
-    while (std::getline(ss, f, '\t')) fields.push_back(f);
-    out.push_back(fields);
-  }
-  return out;
-}
 
 struct HostsimLoopback : ::testing::Test {
   std::string record = vant::testing::homeDir() + "/hostsim.record";
@@ -142,7 +129,7 @@ TEST_F(HostsimLoopback, ConnectIsBoundAndTheNextCallCarriesTheHandle) {
             nullptr);
   ASSERT_TRUE(serve(s));  // the second ExchangeAttr: the call by handle was served
   EXPECT_EQ(got.calls, 2);
-  auto rec = records(record);
+  auto rec = hostsim::readCallRecord(record);
   ASSERT_GE(rec.size(), 2u);
   EXPECT_EQ(rec[0], (std::vector<std::string>{"router", "Connect", "", "str:3.3.7"}));
   EXPECT_EQ(rec[1], (std::vector<std::string>{"router", "Connect", handle, "str:3.3.7"}));

@@ -9,18 +9,37 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace hostsim {
+
+// The calls the simulator wrote to its call record, in order: each line's tab-separated fields
+// (line, procedure, handle, then the datums).
+inline std::vector<std::vector<std::string>> readCallRecord(const std::string& path) {
+  std::vector<std::vector<std::string>> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream ss(line);
+    std::string f;
+    while (std::getline(ss, f, '\t')) fields.push_back(f);
+    out.push_back(std::move(fields));
+  }
+  return out;
+}
 
 class Process {
  public:
