@@ -98,6 +98,7 @@ TEST(DelayLoad, BackIsLoadedAtTheFirstCallOfOneOfItsFunctionsOnly) {
   EXPECT_EQ(toy::greet("you"), "hello, you" + std::string(40, '!'));
   EXPECT_TRUE(toy::backLoaded());
   EXPECT_EQ(toy::onLoadCount(), 1);
+  EXPECT_EQ(toy::hookSaw(), "hello, hook" + std::string(40, '!'));  // the hook called through a stub
   toy::loadBack();
   EXPECT_EQ(toy::backUsesFront(5), 11);
   EXPECT_EQ(toy::onLoadCount(), 1);

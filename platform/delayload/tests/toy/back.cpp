@@ -5,9 +5,14 @@
 
 namespace {
 int g_loads = 0;
-}
+std::string g_hookSaw;
+}  // namespace
 
-extern "C" void delaytoy_back_on_load() { ++g_loads; }
+// Runs before any other thread may call into the back; may itself call through the stubs.
+extern "C" void delaytoy_back_on_load() {
+  ++g_loads;
+  g_hookSaw = toy::greetFromFront("hook");
+}
 
 namespace toy {
 
@@ -41,6 +46,7 @@ double sumDoubles(int n, ...) {
 
 int backUsesFront(int x) { return frontTwice(x) + 1; }
 int onLoadCount() { return g_loads; }
+std::string hookSaw() { return g_hookSaw; }
 void fail(int code) { throw Error(code, "failed with " + std::to_string(code)); }
 
 Error::Error(int code, const std::string& what) : std::runtime_error(what), code_(code) {}

@@ -7,6 +7,7 @@ namespace toy {
 int frontTwice(int x) { return 2 * x; }
 bool backLoaded() { return delaytoy_front_delay_loaded(); }
 void loadBack() { delaytoy_front_delay_load(); }
+std::string greetFromFront(const std::string& who) { return greet(who); }
 
 Error::~Error() = default;
 std::string Shape::kind() const { return "shape"; }

@@ -25,6 +25,8 @@ double weigh(long a0, long a1, long a2, long a3, long a4, long a5, long a6, long
 double sumDoubles(int n, ...);  // n doubles: al counts the vector registers
 int backUsesFront(int x);       // frontTwice(x) + 1
 int onLoadCount();              // how often the back's load hook ran
+std::string hookSaw();          // what the hook got from greetFromFront("hook")
+std::string greetFromFront(const std::string& who);  // front: greet(who), through the stub
 [[noreturn]] void fail(int code);  // throws Error
 
 class Error : public std::runtime_error {
