@@ -335,8 +335,8 @@ IPushButton& IPushButton::setDefault(bool on) {
 bool IPushButton::isDefault() const { return as<QPushButton>(this)->isDefault(); }
 IPushButton& IPushButton::setBitmap(const IImage& image) {
   if (!image.isNull()) {
-    as<QPushButton>(this)->setIcon(QIcon(QPixmap::fromImage(image.impl()->image)));
-    as<QPushButton>(this)->setIconSize(image.impl()->image.size());
+    as<QPushButton>(this)->setIcon(QIcon(QPixmap::fromImage(imageOf(image))));
+    as<QPushButton>(this)->setIconSize(imageOf(image).size());
   }
   return *this;
 }
@@ -697,7 +697,7 @@ IContainerControl& IContainerControl::setObjectText(Object o, const std::string&
 }
 std::string IContainerControl::objectText(Object o) const { return ss(data_->item(o)->text()); }
 IContainerControl& IContainerControl::setObjectIcon(Object o, const IImage& icon) {
-  if (!icon.isNull()) data_->item(o)->setIcon(QIcon(QPixmap::fromImage(icon.impl()->image)));
+  if (!icon.isNull()) data_->item(o)->setIcon(QIcon(QPixmap::fromImage(imageOf(icon))));
   return *this;
 }
 IContainerControl::Object IContainerControl::parentObject(Object o) const {

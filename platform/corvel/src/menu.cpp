@@ -287,6 +287,7 @@ IFrameWindow* IMenuBar::frame() const { return impl_->frame; }
 // ---- IPopUpMenu
 
 IPopUpMenu::IPopUpMenu(IWindow* owner, unsigned long id) {
+  ensureWindowSystem();
   auto* m = new QMenu(widgetOrNull(owner));
   impl_->top = m;
   impl_->owner = owner;

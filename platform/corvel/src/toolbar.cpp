@@ -257,8 +257,8 @@ IToolBarButton& IToolBarButton::setText(const std::string& t) {
 std::string IToolBarButton::text() const { return ss(buttonOf(this)->text()); }
 IToolBarButton& IToolBarButton::setBitmap(const IImage& image) {
   if (!image.isNull()) {
-    buttonOf(this)->setIcon(QIcon(QPixmap::fromImage(image.impl()->image)));
-    buttonOf(this)->setIconSize(image.impl()->image.size());
+    buttonOf(this)->setIcon(QIcon(QPixmap::fromImage(imageOf(image))));
+    buttonOf(this)->setIconSize(imageOf(image).size());
   }
   return *this;
 }
