@@ -503,7 +503,9 @@ IScrollBar::IScrollBar(unsigned long id, IWindow* parent, IWindow* owner, const 
   QObject::connect(s, &QObject::destroyed, [this] { scrollStates().erase(this); });
 }
 // Deleting the object blocks its widget's signals first, so the destroyed notice above never comes.
-IScrollBar::~IScrollBar() { scrollStates().erase(this); }
+namespace detail {
+void scrollBarGone(IScrollBar* bar) { scrollStates().erase(bar); }
+}  // namespace detail
 bool IScrollBar::isVertical() const { return as<QScrollBar>(this)->orientation() == Qt::Vertical; }
 IScrollBar& IScrollBar::setScrollBoxRange(const Range& r) {
   scrollStates()[this].range = Range{r.low, std::max(r.low, r.high)};
@@ -649,14 +651,14 @@ IContainerControl::IContainerControl(unsigned long id, IWindow* parent, IWindow*
   QObject::connect(data_->tree, &QTreeView::activated, [this] { notify(this, IEvent::enter); });
   QObject::connect(data_->icons, &QListView::activated, [this] { notify(this, IEvent::enter); });
 }
-IContainerControl::~IContainerControl() {
-  liveContainers().erase(this);
-  if (isValid()) {
-    QObject::disconnect(data_->tree->selectionModel(), nullptr, nullptr, nullptr);
-    data_->tree->blockSignals(true);
-    data_->icons->blockSignals(true);
+void IContainerControl::destroyData(IContainerControl* c, Data* d) {
+  liveContainers().erase(c);
+  if (c->isValid()) {
+    QObject::disconnect(d->tree->selectionModel(), nullptr, nullptr, nullptr);
+    d->tree->blockSignals(true);
+    d->icons->blockSignals(true);
   }
-  delete data_;
+  delete d;
 }
 
 IContainerControl::Object IContainerControl::addObject(const std::string& text, Object parent, Object after) {

@@ -67,9 +67,6 @@ IFrameWindow::IFrameWindow(const std::string& title, unsigned long id, IWindow* 
   adopt(mw, id, nullptr, owner, style);
 }
 
-IFrameWindow::~IFrameWindow() {
-  if (isModal()) dismiss(0);
-}
 
 IFrameWindow& IFrameWindow::setClient(IWindow* c) {
   QMainWindow* mw = mainOf(this);
@@ -240,7 +237,7 @@ ITitle::ITitle(IFrameWindow* frame, const std::string& objectText, const std::st
   follower_->handleEventsFor(frame);
   if (!object_.empty() || !view_.empty()) apply();
 }
-ITitle::~ITitle() { delete follower_; }
+void ITitle::destroyFollower(Follower* f) { delete f; }
 ITitle& ITitle::setObjectText(const std::string& t) {
   object_ = t;
   apply();

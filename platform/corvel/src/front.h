@@ -121,6 +121,11 @@ void qtSetWaitPointer(bool on);
 bool qtIsWaitPointerShown();
 // The window's native side goes with it (the window is destroyed).
 void destroyNative(IWindow::Impl* impl);
+// The widget side of the destructors of the window system's classes.
+void scrollBarGone(IScrollBar* bar);
+void toolBarGone(IToolBar* bar);
+void menuBarGone(IMenuBar* bar);
+void popUpMenuGone(IPopUpMenu* menu);
 // Its widget, null when there is none (any more).
 QWidget* nativeWidget(const IWindow::Impl* impl);
 
