@@ -527,6 +527,7 @@ IScrollBar& IScrollBar::moveScrollBoxTo(long p) {
 }
 long IScrollBar::scrollBoxPosition() const { return as<QScrollBar>(this)->value(); }
 int IScrollBar::systemScrollBarWidth(bool) {
+  ensureWindowSystem();
   QStyle* st = QApplication::style();
   return st ? st->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
 }

@@ -186,6 +186,7 @@ IImage& IImage::operator=(IImage&& o) noexcept {
 }
 
 IImage IImage::load(const std::string& path) {
+  ensureWindowSystem();  // a picture's see-through parts take the colour of buttons
   IImage i;
   QImage q(qs(path));
   if (q.isNull()) return i;
@@ -207,6 +208,7 @@ IImage IImage::load(const std::string& path) {
   return i;
 }
 IImage IImage::fromTheme(const std::string& name, int size) {
+  ensureWindowSystem();
   IImage i;
   if (name.empty() || size <= 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     return i;
