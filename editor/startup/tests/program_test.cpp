@@ -204,6 +204,37 @@ TEST(Program, ABatchRunWithoutWindowsSaysAndSavesWhatItDoesWithThem) {
   }
 }
 
+// A batch run whose command needs no window never brings the window system up (what starts it
+// is what the editor's start-up costs most); one that shows the files does. Qt tells each
+// plug-in search it makes when asked to, and the platform's is the first thing it does.
+TEST(Program, ABatchRunWithoutWindowsNeverBringsUpTheWindowSystem) {
+  const std::string dir = freshDir("nowindowsystem");
+  const struct {
+    const char* command;
+    bool windows;
+  } cases[] = {
+      {"EXIT", false},
+      {"QUIT", false},
+      {"QQUIT", false},
+      {"FILE", false},
+      {"MULT ;SORT;SAVE;EXIT", false},
+      {"MULT ;CHANGE /a/b/*;SAVE;QUIT", false},
+      {"MULT ;BOTTOM;TOP;CHANGE /c/d/*;FILE", false},
+      {"MULT ;SSHOW;EXIT", true},
+  };
+  for (const auto& [command, windows] : cases) {
+    SCOPED_TRACE(command);
+    std::ofstream(dir + "/f.txt", std::ios::binary) << "b\na\nc\n";
+    std::vector<std::string> args = {"f.txt", "-NOLOGO", "-C"};
+    std::istringstream words(command);
+    for (std::string w; words >> w;) args.push_back(w);
+    BatchRun r = batch(dir, args, {"QT_DEBUG_PLUGINS=1"});
+    ASSERT_FALSE(r.end.timedOut());
+    EXPECT_EQ(r.end.code, 0) << r.errors;
+    EXPECT_EQ(r.errors.find("qt.core.plugin") != std::string::npos, windows) << r.errors;
+  }
+}
+
 TEST(Program, AHeadlessChangeWithoutExitIsSavedAndEndsWith0) {
   const std::string dir = freshDir("saved");
   std::ofstream(dir + "/f.txt", std::ios::binary) << "a1\na2\nb3\n";

@@ -1,19 +1,14 @@
-// The application, nested loops, calls onto the window thread, and timers.
-#include "internal.h"
+// The application, nested loops, calls onto the window thread, and timers, without the window
+// system: a program that makes no window (a headless batch run) never loads it. It comes up on
+// the first thing that needs it; then the queue, the timers and the running loops go over to it.
+#include "front.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QScreen>
-#include <QStyleHints>
-#include <QThread>
-#include <QTimer>
-
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <deque>
 #include <thread>
 
 namespace corvel {
@@ -21,19 +16,42 @@ using namespace detail;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+long long nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+struct LoopRecord {
+  const void* token;
+  bool exitRequested = false;
+  void* qtLoop = nullptr;  // the Qt loop it became once the window system came up
+};
+
 struct AppState {
-  int argc = 1;
   std::vector<std::string> args{"vant"};
-  std::vector<char*> argv;
-  QApplication* app = nullptr;
-  bool ownApp = false;
+  std::atomic<bool> initialized{false};
+  std::atomic<bool> up{false};
+  std::thread::id windowThread;
   // A window thread of the layer's own, for programs that have none.
   std::thread uiThread;
   bool ownThread = false;
   // Set when the process ends: the window thread then leaves the application object be, since
-  // the window system's own clean-up may have run already (its statics go in the order they
-  // were made, some after our clean-up was registered), and deleting it would touch them.
+  // the window system's own clean-up may have run already.
   std::atomic<bool> ending{false};
+
+  // The window thread's queue while the window system is down, and the lock that also orders
+  // each entry's fields with its handling (and, once up, with Qt's queue).
+  std::mutex queueLock;
+  std::condition_variable queued;
+  std::deque<QueuedItem*> queue;
+
+  // Window thread only.
+  std::vector<std::unique_ptr<LoopRecord>> loops;
+  std::vector<TimerState*> timers;  // started, while the window system is down
+  unsigned long long timerOrder = 0;
+  bool quitNow = false;  // exit() was called: loops end until run() starts again
+  int exitCode = 0;
+  bool waitPointer = false;
 };
 AppState& state() {
   static AppState* s = new AppState;
@@ -41,152 +59,263 @@ AppState& state() {
 }
 std::mutex g_initMutex;
 
-struct LoopRecord {
-  const void* token;
-  QEventLoop* loop;
-  bool exitRequested;
-};
-std::vector<LoopRecord>& loops() {
-  static std::vector<LoopRecord> l;
-  return l;
+// Set and not empty.
+const char* valueOf(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
 }
 
-// A call to run on the window thread.
-//
-// Qt's queue of posted events already orders what the caller set up before the call runs, but
-// through a lock inside Qt that the thread sanitizer cannot see, so every use of the caller's
-// data on the window thread looked unordered to it. The call's fields are therefore written and
-// read under this lock too, which makes that same order visible; it is never held for longer.
-std::mutex g_callMutex;
+bool headlessName(std::string name) {
+  name = name.substr(0, name.find(':'));  // "offscreen:fontengine=..."
+  return name == "offscreen" || name == "minimal";
+}
 
-struct CallEvent : QEvent {
-  CallEvent(const std::function<void()>* f, std::shared_ptr<SendState> s)
-      : QEvent(callEventType()), fn(f), send(std::move(s)) {}
-  ~CallEvent() override { send->finish(false, 0); }
-  const std::function<void()>* fn;
-  std::shared_ptr<SendState> send;
-  std::exception_ptr* error = nullptr;
-};
+void wait(SendState& st) {
+  std::unique_lock<std::mutex> l(st.m);
+  st.cv.wait(l, [&] { return st.done; });
+}
 
-class CallReceiver : public QObject {
- public:
-  bool event(QEvent* e) override {
-    if (e->type() != callEventType()) return QObject::event(e);
-    auto* c = static_cast<CallEvent*>(e);
+// Handles one entry or one timer that has come due; with `block`, waits until there is one
+// (or the window system came up meanwhile). Answers whether it handled one.
+bool handleOne(bool block, long long untilNs = 0) {
+  AppState& s = state();
+  std::unique_lock<std::mutex> l(s.queueLock);
+  for (;;) {
+    if (s.up) return false;
+    if (!s.queue.empty()) {
+      QueuedItem* item = s.queue.front();
+      s.queue.pop_front();
+      l.unlock();
+      handleItem(item);
+      return true;
+    }
+    TimerState* next = nullptr;
+    for (TimerState* t : s.timers)
+      if (!next || t->dueNs < next->dueNs || (t->dueNs == next->dueNs && t->order < next->order)) next = t;
+    const long long now = nowNs();
+    if (next && next->dueNs <= now) {
+      next->dueNs = now + static_cast<long long>(next->interval) * 1000000;
+      next->order = ++s.timerOrder;
+      l.unlock();
+      timerFired(next);
+      return true;
+    }
+    if (!block) return false;
+    long long until = next ? next->dueNs : 0;
+    if (untilNs && (!until || untilNs < until)) until = untilNs;
+    if (!until) {
+      s.queued.wait(l);
+    } else {
+      if (until <= now) return false;
+      s.queued.wait_for(l, std::chrono::nanoseconds(until - now));
+      if (untilNs && nowNs() >= untilNs && s.queue.empty()) return false;
+    }
+  }
+}
+
+void startTimer(TimerState* t) {
+  AppState& s = state();
+  std::lock_guard<std::mutex> l(s.queueLock);
+  if (s.up) {
+    t->started = true;
+    qtStartTimer(t, t->interval);
+    return;
+  }
+  t->started = true;
+  t->dueNs = nowNs() + static_cast<long long>(t->interval) * 1000000;
+  t->order = ++s.timerOrder;
+  if (std::find(s.timers.begin(), s.timers.end(), t) == s.timers.end()) s.timers.push_back(t);
+}
+
+void stopTimer(TimerState* t) {
+  AppState& s = state();
+  std::lock_guard<std::mutex> l(s.queueLock);
+  t->started = false;
+  s.timers.erase(std::remove(s.timers.begin(), s.timers.end(), t), s.timers.end());
+  if (t->qt) qtStopTimer(t);
+}
+
+}  // namespace
+
+namespace detail {
+
+void postItem(QueuedItem* item) {
+  AppState& s = state();
+  std::lock_guard<std::mutex> l(s.queueLock);
+  if (s.up) {
+    postToWindowSystem(item);
+    return;
+  }
+  s.queue.push_back(item);
+  s.queued.notify_all();
+}
+
+bool headlessArguments(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i + 1 < args.size(); ++i)
+    if (args[i] == "-platform" || args[i] == "--platform") return headlessName(args[i + 1]);
+  if (const char* p = valueOf("QT_QPA_PLATFORM")) return headlessName(p);
+  return !valueOf("DISPLAY") && !valueOf("WAYLAND_DISPLAY");
+}
+
+bool windowSystemIsUp() { return state().up; }
+
+namespace {
+std::atomic<bool> g_upAtInit{false};
+}
+void setWindowSystemAtInit(bool on) { g_upAtInit = on; }
+
+void ensureWindowSystem() {
+  AppState& s = state();
+  if (s.up) return;
+  if (!s.initialized) IApplication::init();
+  if (!IApplication::isWindowThread()) {
+    IApplication::runOnWindowThread([] { ensureWindowSystem(); });
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> l(g_initMutex);
+    if (s.up) return;
+    startWindowSystem(s.args);
+  }
+  std::vector<TimerState*> timers;
+  {
+    // What waits moves over in its order; whatever is posted from now on goes behind it.
+    std::lock_guard<std::mutex> l(s.queueLock);
+    for (QueuedItem* item : s.queue) postToWindowSystem(item);
+    s.queue.clear();
+    s.up = true;
+    timers.swap(s.timers);
+    s.queued.notify_all();
+  }
+  const long long now = nowNs();
+  for (TimerState* t : timers)
+    qtStartTimer(t, t->dueNs > now ? static_cast<unsigned long>((t->dueNs - now + 999999) / 1000000) : 0);
+  if (s.waitPointer) qtSetWaitPointer(true);
+  if (s.quitNow) qtExit(s.exitCode);
+}
+
+void timerFired(TimerState* t) {
+  // A copy runs: the function may start the timer again with another one.
+  if (std::function<void()> fn = t->fn) fn();
+}
+
+void handleItem(QueuedItem* item) {
+  if (item->fn) {
     const std::function<void()>* fn;
     std::exception_ptr* error;
     {
-      std::lock_guard<std::mutex> l(g_callMutex);
-      fn = c->fn;
-      error = c->error;
+      std::lock_guard<std::mutex> l(state().queueLock);
+      fn = item->fn;
+      error = item->error;
     }
     try {
       (*fn)();
     } catch (...) {
       *error = std::current_exception();
     }
-    c->send->finish(true, 0);
-    return true;
+    item->send->finish(true, 0);
+    delete item;
+    return;
   }
-};
-CallReceiver* g_receiver = nullptr;
-
-// Set and not empty.
-bool hasValue(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
+  IWindow* self = IWindow::windowWithHandle(item->handle);
+  IEventResult r = 0;
+  if (self) {
+    if (item->id == IEvent::command || item->id == IEvent::systemCommand) {
+      ICommandEvent ce(self, item->id, item->p1, static_cast<ICommandEvent::Source>(item->p2));
+      dispatch(self, ce);
+      r = ce.result();
+    } else {
+      IEvent ev(self, item->id, item->p1, item->p2);
+      dispatch(self, ev);
+      r = ev.result();
+    }
+  }
+  if (item->send) item->send->finish(self != nullptr, r);
+  delete item;
 }
 
-// With no display to reach, Qt would end the process; the layer runs on the offscreen platform
-// instead, so that a message of a library never kills the program that loaded it.
-void headlessFallback(std::vector<std::string>& args) {
-  if (hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM")) return;
-  for (const std::string& a : args)
-    if (a == "-platform" || a == "--platform") return;
-  args.insert(args.begin() + (args.empty() ? 0 : 1), {"-platform", "offscreen"});
+void dropItem(QueuedItem* item) {
+  if (item->send) item->send->finish(false, 0);
+  delete item;
 }
 
-void makeApp() {
-  AppState& s = state();
-  headlessFallback(s.args);
-  s.argv.clear();
-  for (auto& a : s.args) s.argv.push_back(a.data());
-  s.argv.push_back(nullptr);
-  s.argc = static_cast<int>(s.args.size());
-  s.app = new QApplication(s.argc, s.argv.data());
-  s.ownApp = true;
-  QApplication::setQuitOnLastWindowClosed(false);
-  g_receiver = new CallReceiver;
-}
-
-}  // namespace
+}  // namespace detail
 
 void IApplication::init(int argc, char** argv) {
   std::lock_guard<std::mutex> l(g_initMutex);
   AppState& s = state();
-  if (s.app || QCoreApplication::instance()) {
-    if (!s.app) s.app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!g_receiver) {
-      g_receiver = new CallReceiver;
-      g_receiver->moveToThread(s.app->thread());
-    }
-    return;
-  }
+  if (s.initialized) return;
   if (argc > 0 && argv) {
     s.args.clear();
     for (int i = 0; i < argc && argv[i]; ++i) s.args.emplace_back(argv[i]);
     if (s.args.empty()) s.args.emplace_back("vant");
   }
-  makeApp();
+  s.windowThread = std::this_thread::get_id();
+  s.initialized = true;
+  // With a display the window system comes up at once, as a program with windows expects;
+  // headless it waits until something needs it.
+  if (g_upAtInit || !headlessArguments(s.args)) {
+    startWindowSystem(s.args);
+    std::lock_guard<std::mutex> q(s.queueLock);
+    s.up = true;
+  }
 }
 
-bool IApplication::isInitialized() { return QCoreApplication::instance() != nullptr; }
+bool IApplication::isInitialized() { return state().initialized; }
 
 void IApplication::shutdown() {
   AppState& s = state();
   if (s.ownThread) {
-    runOnWindowThread([] { QCoreApplication::exit(0); });
+    runOnWindowThread([] { qtExit(0); });
     if (s.uiThread.joinable()) s.uiThread.join();
     s.ownThread = false;
     return;
   }
-  if (!s.ownApp || !s.app) return;
-  delete g_receiver;
-  g_receiver = nullptr;
-  delete s.app;
-  s.app = nullptr;
-  s.ownApp = false;
+  std::lock_guard<std::mutex> l(g_initMutex);
+  if (s.up) stopWindowSystem();
+  {
+    std::lock_guard<std::mutex> q(s.queueLock);
+    s.up = false;
+  }
+  s.initialized = false;
 }
 
 std::string IApplication::name() { return state().args.empty() ? "vant" : state().args[0]; }
 
 bool IApplication::isWindowThread() {
-  QCoreApplication* a = QCoreApplication::instance();
-  return a && a->thread() == QThread::currentThread();
+  AppState& s = state();
+  return s.initialized && s.windowThread == std::this_thread::get_id();
 }
 
 void IApplication::runOnWindowThread(const std::function<void()>& fn) {
-  if (!QCoreApplication::instance()) {
+  if (!state().initialized) {
     // No message loop in this process: start a window thread of the layer's own.
     std::lock_guard<std::mutex> l(g_initMutex);
     AppState& s = state();
-    if (!QCoreApplication::instance() && !s.ownThread) {
+    if (!s.initialized && !s.ownThread) {
       auto ready = std::make_shared<SendState>();
       s.ownThread = true;
       s.uiThread = std::thread([ready] {
-        makeApp();
-        ready->finish(true, 0);
-        QApplication::exec();
         AppState& st = state();
+        {
+          std::lock_guard<std::mutex> q(st.queueLock);
+          st.windowThread = std::this_thread::get_id();
+        }
+        startWindowSystem(st.args);
+        {
+          std::lock_guard<std::mutex> q(st.queueLock);
+          st.up = true;
+        }
+        st.initialized = true;
+        ready->finish(true, 0);
+        runWindowSystem(false);
         if (st.ending) return;
-        delete g_receiver;
-        g_receiver = nullptr;
-        delete st.app;
-        st.app = nullptr;
-        st.ownApp = false;
+        stopWindowSystem();
+        std::lock_guard<std::mutex> q(st.queueLock);
+        st.up = false;
+        st.initialized = false;
       });
-      std::unique_lock<std::mutex> w(ready->m);
-      ready->cv.wait(w, [&] { return ready->done; });
+      wait(*ready);
       // End that thread before the process's own clean-up takes the window system away.
       std::atexit([] {
         state().ending = true;
@@ -199,124 +328,122 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
     return;
   }
   std::exception_ptr error;
-  std::shared_ptr<SendState> st;
-  CallEvent* ev;
+  auto st = std::make_shared<SendState>();
+  auto* item = new QueuedItem;
   {
-    std::lock_guard<std::mutex> l(g_callMutex);
-    st = std::make_shared<SendState>();
-    ev = new CallEvent(&fn, st);
-    ev->error = &error;
+    std::lock_guard<std::mutex> l(state().queueLock);
+    item->fn = &fn;
+    item->error = &error;
+    item->send = st;
   }
-  QCoreApplication::postEvent(g_receiver, ev);
-  {
-    std::unique_lock<std::mutex> l(st->m);
-    st->cv.wait(l, [&] { return st->done; });
-  }
+  postItem(item);
+  wait(*st);
   if (error) std::rethrow_exception(error);
   if (!st->delivered) throw IInvalidRequest("the window thread ended before the call ran");
 }
 
 int IApplication::run() {
-  if (!QCoreApplication::instance()) init();
-  return QApplication::exec();
+  // A main loop is for windows: the window system comes up for it.
+  ensureWindowSystem();
+  state().quitNow = false;
+  return runWindowSystem(false);
 }
 
-void IApplication::exit(int code) { QCoreApplication::exit(code); }
+void IApplication::exit(int code) {
+  AppState& s = state();
+  if (s.up) {
+    qtExit(code);
+    return;
+  }
+  // As the window system's exit does: every loop ends, and a new one ends at once until the
+  // main loop runs again.
+  s.quitNow = true;
+  s.exitCode = code;
+}
 
 void IApplication::runLoop(const void* token) {
-  QEventLoop loop;
-  loops().push_back({token, &loop, false});
-  loop.exec();
-  auto& ls = loops();
-  for (auto it = ls.begin(); it != ls.end(); ++it)
-    if (it->loop == &loop) {
-      ls.erase(it);
-      break;
-    }
-  // An outer loop whose token was ended meanwhile ends now.
-  if (!ls.empty() && ls.back().exitRequested) ls.back().loop->exit();
+  AppState& s = state();
+  auto& ls = s.loops;
+  if (!s.up && s.quitNow) return;
+  ls.push_back(std::make_unique<LoopRecord>());
+  LoopRecord* rec = ls.back().get();
+  rec->token = token;
+  while (!s.up && !rec->exitRequested && !s.quitNow) handleOne(true);
+  // The window system came up while this loop ran: a Qt loop takes its place.
+  if (s.up && !rec->exitRequested) qtRunLoop(&rec->qtLoop);
+  ls.erase(std::find_if(ls.begin(), ls.end(), [rec](const auto& r) { return r.get() == rec; }));
+  // An outer loop whose token was ended meanwhile ends now (a loop of the layer's own sees it
+  // when it gets control back).
+  if (!ls.empty() && ls.back()->exitRequested && ls.back()->qtLoop) qtExitLoop(ls.back()->qtLoop);
 }
 
 void IApplication::exitLoop(const void* token) {
-  auto& ls = loops();
+  auto& ls = state().loops;
   for (auto it = ls.rbegin(); it != ls.rend(); ++it) {
-    if (it->token != token || it->exitRequested) continue;
-    it->exitRequested = true;
-    if (it == ls.rbegin()) it->loop->exit();
+    LoopRecord& r = **it;
+    if (r.token != token || r.exitRequested) continue;
+    r.exitRequested = true;
+    if (it == ls.rbegin() && r.qtLoop) qtExitLoop(r.qtLoop);
     return;
   }
 }
 
 bool IApplication::isLoopRunning(const void* token) {
-  for (auto& r : loops())
-    if (r.token == token && !r.exitRequested) return true;
+  for (auto& r : state().loops)
+    if (r->token == token && !r->exitRequested) return true;
   return false;
 }
 
 void IApplication::processEvents(int maxMs) {
-  if (!QCoreApplication::instance()) return;
-  QCoreApplication::sendPostedEvents();
-  if (maxMs <= 0) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  AppState& s = state();
+  if (!s.initialized) return;
+  if (s.up) {
+    qtProcessEvents(maxMs);
     return;
   }
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < maxMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                    static_cast<int>(maxMs - t.elapsed()));
+  if (maxMs <= 0) {
+    // What waits now and the timers due now, not what handling them posts meanwhile.
+    std::size_t n;
+    {
+      std::lock_guard<std::mutex> l(s.queueLock);
+      n = s.queue.size() + s.timers.size();
+    }
+    while (n-- > 0 && handleOne(false)) {
+    }
+    return;
   }
+  const long long until = nowNs() + static_cast<long long>(maxMs) * 1000000;
+  while (!s.up && nowNs() < until) handleOne(true, until);
+  if (s.up && nowNs() < until) qtProcessEvents(static_cast<int>((until - nowNs()) / 1000000));
 }
 
-int IApplication::desktopWidth() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().width() : 0;
-}
-int IApplication::desktopHeight() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().height() : 0;
-}
-IRectangle IApplication::availableDesktop() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  return s ? fromQRect(s->availableGeometry()) : IRectangle();
-}
-bool IApplication::isHeadless() { return isInitialized() && headlessPlatform(); }
-int IApplication::cursorFlashTime() {
-  int t = QGuiApplication::styleHints() ? QGuiApplication::styleHints()->cursorFlashTime() : 1000;
-  return t > 0 ? t : 1000;
-}
-void IApplication::beep() { QApplication::beep(); }
-void IApplication::setWaitPointer(bool on) {
-  // One wait pointer at most over the windows' own pointers: the override stack stays flat.
-  static bool shown = false;
-  if (on == shown) return;
-  shown = on;
-  if (on)
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  else
-    QGuiApplication::restoreOverrideCursor();
-}
 bool IApplication::isWaitPointerShown() {
-  const QCursor* c = QGuiApplication::overrideCursor();
-  return c && c->shape() == Qt::WaitCursor;
+  AppState& s = state();
+  return s.up ? qtIsWaitPointerShown() : s.waitPointer;
+}
+
+bool IApplication::isHeadless() { return isInitialized() && headlessArguments(state().args); }
+
+void IApplication::setWaitPointer(bool on) {
+  AppState& s = state();
+  if (s.up) {
+    qtSetWaitPointer(on);
+    return;
+  }
+  // No window shows it yet: it is shown once the window system comes up, if still on.
+  s.waitPointer = on;
 }
 
 // ---- ITimer
 
-struct ITimer::Impl {
-  QTimer timer;
-  std::function<void()> fn;
-  unsigned long interval = 0;
-};
+struct ITimer::Impl : TimerState {};
 
-ITimer::ITimer() : impl_(std::make_unique<Impl>()) {
-  QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
-    // A copy runs: the function may start the timer again with another one.
-    if (std::function<void()> fn = impl_->fn) fn();
-  });
-}
+ITimer::ITimer() : impl_(std::make_unique<Impl>()) {}
 ITimer::ITimer(std::function<void()> fn, unsigned long ms) : ITimer() { start(std::move(fn), ms); }
-ITimer::~ITimer() { impl_->timer.stop(); }
+ITimer::~ITimer() {
+  stopTimer(impl_.get());
+  if (impl_->qt) qtFreeTimer(impl_.get());
+}
 
 ITimer& ITimer::start(std::function<void()> fn, unsigned long ms) {
   impl_->fn = std::move(fn);
@@ -324,17 +451,18 @@ ITimer& ITimer::start(std::function<void()> fn, unsigned long ms) {
   return start();
 }
 ITimer& ITimer::start() {
-  impl_->timer.start(static_cast<int>(impl_->interval));
+  startTimer(impl_.get());
   return *this;
 }
 ITimer& ITimer::stop() {
-  impl_->timer.stop();
+  stopTimer(impl_.get());
   return *this;
 }
-bool ITimer::isStarted() const { return impl_->timer.isActive(); }
+bool ITimer::isStarted() const { return impl_->started; }
 ITimer& ITimer::setInterval(unsigned long ms) {
   impl_->interval = ms;
-  impl_->timer.setInterval(static_cast<int>(ms));
+  // A started timer starts again with the new interval, as a Qt timer does.
+  if (impl_->started) startTimer(impl_.get());
   return *this;
 }
 unsigned long ITimer::interval() const { return impl_->interval; }

@@ -103,7 +103,6 @@ ICanvas::ICanvas(Kind kind, unsigned long id, IWindow* parent, IWindow* owner, c
   adopt(w, id, parent, owner, style);
 }
 
-ICanvas::~ICanvas() = default;
 
 ICanvas& ICanvas::setAcceptsFocus(bool on) {
   auto* c = dynamic_cast<CanvasWidget*>(impl()->w());

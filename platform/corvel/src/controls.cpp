@@ -335,8 +335,8 @@ IPushButton& IPushButton::setDefault(bool on) {
 bool IPushButton::isDefault() const { return as<QPushButton>(this)->isDefault(); }
 IPushButton& IPushButton::setBitmap(const IImage& image) {
   if (!image.isNull()) {
-    as<QPushButton>(this)->setIcon(QIcon(QPixmap::fromImage(image.impl()->image)));
-    as<QPushButton>(this)->setIconSize(image.impl()->image.size());
+    as<QPushButton>(this)->setIcon(QIcon(QPixmap::fromImage(imageOf(image))));
+    as<QPushButton>(this)->setIconSize(imageOf(image).size());
   }
   return *this;
 }
@@ -503,7 +503,9 @@ IScrollBar::IScrollBar(unsigned long id, IWindow* parent, IWindow* owner, const 
   QObject::connect(s, &QObject::destroyed, [this] { scrollStates().erase(this); });
 }
 // Deleting the object blocks its widget's signals first, so the destroyed notice above never comes.
-IScrollBar::~IScrollBar() { scrollStates().erase(this); }
+namespace detail {
+void scrollBarGone(IScrollBar* bar) { scrollStates().erase(bar); }
+}  // namespace detail
 bool IScrollBar::isVertical() const { return as<QScrollBar>(this)->orientation() == Qt::Vertical; }
 IScrollBar& IScrollBar::setScrollBoxRange(const Range& r) {
   scrollStates()[this].range = Range{r.low, std::max(r.low, r.high)};
@@ -525,6 +527,7 @@ IScrollBar& IScrollBar::moveScrollBoxTo(long p) {
 }
 long IScrollBar::scrollBoxPosition() const { return as<QScrollBar>(this)->value(); }
 int IScrollBar::systemScrollBarWidth(bool) {
+  ensureWindowSystem();
   QStyle* st = QApplication::style();
   return st ? st->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
 }
@@ -649,14 +652,14 @@ IContainerControl::IContainerControl(unsigned long id, IWindow* parent, IWindow*
   QObject::connect(data_->tree, &QTreeView::activated, [this] { notify(this, IEvent::enter); });
   QObject::connect(data_->icons, &QListView::activated, [this] { notify(this, IEvent::enter); });
 }
-IContainerControl::~IContainerControl() {
-  liveContainers().erase(this);
-  if (isValid()) {
-    QObject::disconnect(data_->tree->selectionModel(), nullptr, nullptr, nullptr);
-    data_->tree->blockSignals(true);
-    data_->icons->blockSignals(true);
+void IContainerControl::destroyData(IContainerControl* c, Data* d) {
+  liveContainers().erase(c);
+  if (c->isValid()) {
+    QObject::disconnect(d->tree->selectionModel(), nullptr, nullptr, nullptr);
+    d->tree->blockSignals(true);
+    d->icons->blockSignals(true);
   }
-  delete data_;
+  delete d;
 }
 
 IContainerControl::Object IContainerControl::addObject(const std::string& text, Object parent, Object after) {
@@ -697,7 +700,7 @@ IContainerControl& IContainerControl::setObjectText(Object o, const std::string&
 }
 std::string IContainerControl::objectText(Object o) const { return ss(data_->item(o)->text()); }
 IContainerControl& IContainerControl::setObjectIcon(Object o, const IImage& icon) {
-  if (!icon.isNull()) data_->item(o)->setIcon(QIcon(QPixmap::fromImage(icon.impl()->image)));
+  if (!icon.isNull()) data_->item(o)->setIcon(QIcon(QPixmap::fromImage(imageOf(icon))));
   return *this;
 }
 IContainerControl::Object IContainerControl::parentObject(Object o) const {

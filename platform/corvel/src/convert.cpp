@@ -137,6 +137,7 @@ IColor IColor::predefined(int n) {
 }
 
 IColor IColor::system(SystemColor which) {
+  detail::ensureWindowSystem();  // the colours are the window system's
   QPalette p = QGuiApplication::instance() ? QGuiApplication::palette() : QPalette();
   using detail::fromQColor;
   switch (which) {

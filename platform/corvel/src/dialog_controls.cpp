@@ -117,7 +117,6 @@ IInfoArea::IInfoArea(IFrameWindow* frame, unsigned long id) : IStaticText(id, fr
   bar->addWidget(label, 1);
   label->show();
 }
-IInfoArea::~IInfoArea() = default;
 IInfoArea& IInfoArea::setInactiveText(const std::string& t) {
   QWidget* label = impl()->w();
   label->setProperty("corvelInactiveText", qs(t));

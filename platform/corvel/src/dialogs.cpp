@@ -122,6 +122,7 @@ IMessageBox::Response IMessageBox::show(const std::string& text, unsigned style)
       reportAnswer("message box \"" + title + "\": " + text, responseName(r));
       return;
     }
+    ensureWindowSystem();
     Owned<QMessageBox> box(new QMessageBox(icon, qs(title), qs(text), QMessageBox::NoButton, widgetOrNull(owner)));
     for (Response x : rs) box->addButton(buttonOf(x));
     if (def < rs.size()) box->setDefaultButton(buttonOf(rs[def]));
@@ -153,6 +154,7 @@ void showPlatformFileDialog(IWindow* owner, const IFileDialog::Settings& s, bool
       reportAnswer("file dialog \"" + s.title + "\"", "Cancel");
       return;
     }
+    ensureWindowSystem();
     Owned<QFileDialog> d(new QFileDialog(widgetOrNull(owner), qs(s.title), qs(s.directory)));
     d->setOption(QFileDialog::DontUseNativeDialog);
     // The layer asks about an existing file itself, whoever answered the dialog.
@@ -207,6 +209,7 @@ bool IFontDialog::show(IWindow* owner, const Settings& s, IFont& chosen) {
       reportAnswer("font dialog \"" + s.title + "\"", "Cancel");
       return;
     }
+    ensureWindowSystem();
     Owned<QFontDialog> d(new QFontDialog(toQFont(s.font), widgetOrNull(owner)));
     d->setOption(QFontDialog::DontUseNativeDialog);
     if (s.fixedOnly) d->setOption(QFontDialog::MonospacedFonts);
@@ -221,20 +224,28 @@ bool IFontDialog::show(IWindow* owner, const Settings& s, IFont& chosen) {
 }
 
 void IClipboard::setText(const std::string& t) {
-  IApplication::runOnWindowThread([&] { QGuiApplication::clipboard()->setText(qs(t)); });
+  IApplication::runOnWindowThread([&] {
+    ensureWindowSystem();
+    QGuiApplication::clipboard()->setText(qs(t)); });
 }
 std::string IClipboard::text() {
   std::string out;
-  IApplication::runOnWindowThread([&] { out = ss(QGuiApplication::clipboard()->text()); });
+  IApplication::runOnWindowThread([&] {
+    ensureWindowSystem();
+    out = ss(QGuiApplication::clipboard()->text()); });
   return out;
 }
 bool IClipboard::hasText() {
   bool has = false;
-  IApplication::runOnWindowThread([&] { has = !QGuiApplication::clipboard()->text().isEmpty(); });
+  IApplication::runOnWindowThread([&] {
+    ensureWindowSystem();
+    has = !QGuiApplication::clipboard()->text().isEmpty(); });
   return has;
 }
 void IClipboard::empty() {
-  IApplication::runOnWindowThread([] { QGuiApplication::clipboard()->clear(); });
+  IApplication::runOnWindowThread([] {
+    ensureWindowSystem();
+    QGuiApplication::clipboard()->clear(); });
 }
 
 }  // namespace corvel

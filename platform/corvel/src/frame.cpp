@@ -59,6 +59,7 @@ IFrameWindow::IFrameWindow(const std::string& title, unsigned long id, IWindow* 
   if (style.has(systemMenu)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (style.has(minimizeButton)) f |= Qt::WindowMinimizeButtonHint;
   if (style.has(maximizeButton)) f |= Qt::WindowMaximizeButtonHint;
+  ensureWindowSystem();
   auto* mw = new QMainWindow(ownerW, f);
   mw->setWindowTitle(qs(title));
   mw->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -66,9 +67,6 @@ IFrameWindow::IFrameWindow(const std::string& title, unsigned long id, IWindow* 
   adopt(mw, id, nullptr, owner, style);
 }
 
-IFrameWindow::~IFrameWindow() {
-  if (isModal()) dismiss(0);
-}
 
 IFrameWindow& IFrameWindow::setClient(IWindow* c) {
   QMainWindow* mw = mainOf(this);
@@ -95,8 +93,8 @@ IFrameWindow& IFrameWindow::setIcon(const IImage& icon) {
     w->setWindowIcon(QIcon());
     w->setProperty("corvelIcon", QVariant());
   } else {
-    w->setWindowIcon(QIcon(QPixmap::fromImage(icon.impl()->image)));
-    w->setProperty("corvelIcon", icon.impl()->image);
+    w->setWindowIcon(QIcon(QPixmap::fromImage(imageOf(icon))));
+    w->setProperty("corvelIcon", imageOf(icon));
   }
   return *this;
 }
@@ -105,7 +103,7 @@ IImage IFrameWindow::icon() const {
   QVariant v = impl()->w()->property("corvelIcon");
   if (v.isValid()) {
     out = IImage(ISize(1, 1), IColor(0, 0, 0));
-    out.impl()->image = v.value<QImage>();
+    imageData(out) = v.value<QImage>();
   }
   return out;
 }
@@ -239,7 +237,7 @@ ITitle::ITitle(IFrameWindow* frame, const std::string& objectText, const std::st
   follower_->handleEventsFor(frame);
   if (!object_.empty() || !view_.empty()) apply();
 }
-ITitle::~ITitle() { delete follower_; }
+void ITitle::destroyFollower(Follower* f) { delete f; }
 ITitle& ITitle::setObjectText(const std::string& t) {
   object_ = t;
   apply();

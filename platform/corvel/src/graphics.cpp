@@ -53,6 +53,7 @@ QString defaultFixedFace() {
 }  // namespace
 
 IFont::IFont() : impl_(std::make_unique<Impl>()) {
+  ensureWindowSystem();  // the system's fixed face is the window system's to say
   impl_->face = QCoreApplication::instance() ? defaultFixedFace() : QString("DejaVu Sans Mono");
 }
 IFont::IFont(const std::string& face, int pointSize) : impl_(std::make_unique<Impl>()) {
@@ -129,6 +130,7 @@ bool operator==(const IFont& a, const IFont& b) {
 
 namespace detail {
 QFont toQFont(const IFont& f) {
+  ensureWindowSystem();  // fonts are the window system's
   const auto& i = f.impl();
   QFont q(i.face, i.points);
   q.setBold(i.bold);
@@ -138,6 +140,7 @@ QFont toQFont(const IFont& f) {
   return q;
 }
 QFont toQFontForDpi(const IFont& f, int dpi) {
+  ensureWindowSystem();
   QFont q = toQFont(f);
   q.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pointSize() * dpi / 72.0))));
   return q;
@@ -151,24 +154,39 @@ IFont fromQFont(const QFont& q) {
 
 // ---- IImage
 
-IImage::IImage() : impl_(std::make_unique<Impl>()) {}
-IImage::IImage(ISize s, const IColor& fill) : impl_(std::make_unique<Impl>()) {
+void IImage::Delete::operator()(Impl* p) const { delete p; }
+
+namespace detail {
+const QImage& imageOf(const IImage& i) {
+  static const QImage* none = new QImage;
+  return i.impl() ? i.impl()->image : *none;
+}
+QImage& imageData(IImage& i) {
+  if (!i.impl()) i = IImage(ISize(1, 1));
+  return i.impl()->image;
+}
+}  // namespace detail
+
+IImage::IImage(ISize s, const IColor& fill) : impl_(new Impl) {
   impl_->image = QImage(std::max(1, s.width), std::max(1, s.height), QImage::Format_RGB32);
   impl_->image.fill(toQColor(fill));
 }
-IImage::IImage(const IImage& o) : impl_(std::make_unique<Impl>(*o.impl_)) {}
+IImage::IImage(const IImage& o) : impl_(o.impl_ ? new Impl(*o.impl_) : nullptr) {}
 IImage& IImage::operator=(const IImage& o) {
-  *impl_ = *o.impl_;
+  if (this == &o) return *this;
+  if (!o.impl_) impl_.reset();
+  else if (impl_) *impl_ = *o.impl_;
+  else impl_.reset(new Impl(*o.impl_));
   return *this;
 }
-IImage::IImage(IImage&& o) noexcept : impl_(std::make_unique<Impl>()) { std::swap(impl_, o.impl_); }
+IImage::IImage(IImage&& o) noexcept : impl_(std::move(o.impl_)) {}
 IImage& IImage::operator=(IImage&& o) noexcept {
   std::swap(impl_, o.impl_);
   return *this;
 }
-IImage::~IImage() = default;
 
 IImage IImage::load(const std::string& path) {
+  ensureWindowSystem();  // a picture's see-through parts take the colour of buttons
   IImage i;
   QImage q(qs(path));
   if (q.isNull()) return i;
@@ -181,13 +199,16 @@ IImage IImage::load(const std::string& path) {
     QPainter p(&out);
     p.drawImage(0, 0, q);
     p.end();
+    i.impl_.reset(new Impl);
     i.impl_->image = out;
     return i;
   }
+  i.impl_.reset(new Impl);
   i.impl_->image = q.convertToFormat(QImage::Format_RGB32);
   return i;
 }
 IImage IImage::fromTheme(const std::string& name, int size) {
+  ensureWindowSystem();
   IImage i;
   if (name.empty() || size <= 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     return i;
@@ -201,14 +222,15 @@ IImage IImage::fromTheme(const std::string& name, int size) {
     QPainter p(&out);
     p.drawPixmap(0, 0, pm);
     p.end();
+    i.impl_.reset(new Impl);
     i.impl_->image = out;
     return i;
   }
   return i;
 }
 bool IImage::savePng(const std::string& path) const { return !isNull() && impl_->image.save(qs(path), "PNG"); }
-bool IImage::isNull() const { return impl_->image.isNull(); }
-ISize IImage::size() const { return ISize(impl_->image.width(), impl_->image.height()); }
+bool IImage::isNull() const { return !impl_ || impl_->image.isNull(); }
+ISize IImage::size() const { return impl_ ? ISize(impl_->image.width(), impl_->image.height()) : ISize(0, 0); }
 IColor IImage::pixel(int x, int y) const {
   if (isNull() || x < 0 || y < 0 || x >= impl_->image.width() || y >= impl_->image.height()) return IColor();
   return IColor::fromRGB(impl_->image.pixel(x, y) & 0xFFFFFF);
@@ -312,11 +334,15 @@ IGraphicContext::IGraphicContext(IWindow& w) : impl_(std::make_unique<Impl>()) {
 }
 
 IGraphicContext::IGraphicContext(IImage& image) : impl_(std::make_unique<Impl>()) {
+  ensureWindowSystem();
   if (image.isNull()) throw IInvalidRequest("cannot draw on a null image");
-  impl_->begin(new QPainter(&image.impl()->image), true);
+  // An empty image has no picture to paint on: the painter stays inactive, as on a null one.
+  static QImage* none = new QImage;
+  impl_->begin(new QPainter(image.impl() ? &image.impl()->image : none), true);
 }
 
 IGraphicContext::IGraphicContext(IPrinter& printer) : impl_(std::make_unique<Impl>()) {
+  ensureWindowSystem();
   QPainter* p = printer.impl()->beginPainting();
   if (!p) throw IOutOfWindowResource("the printer's file cannot be written");
   impl_->begin(p, false);
@@ -568,9 +594,10 @@ QPagedPaintDevice* IPrinter::Impl::device() const {
   return writer ? static_cast<QPagedPaintDevice*>(writer.get()) : printer.get();
 }
 
-IPrinter::IPrinter() : impl_(std::make_unique<Impl>()) {}
+IPrinter::IPrinter() : impl_(std::make_unique<Impl>()) { ensureWindowSystem(); }
 
 IPrinter::IPrinter(const std::string& path, int res) : impl_(std::make_unique<Impl>()) {
+  ensureWindowSystem();
   setUpPdf(*impl_, path, res, ISize());
 }
 IPrinter::~IPrinter() { endDocument(); }

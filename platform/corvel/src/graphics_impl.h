@@ -27,6 +27,13 @@ struct corvel::IImage::Impl {
   QImage image;
 };
 
+namespace corvel::detail {
+// The picture of an image: an empty one reads as a null picture.
+const QImage& imageOf(const IImage& i);
+// The picture to write into, made for an empty image.
+QImage& imageData(IImage& i);
+}  // namespace corvel::detail
+
 struct corvel::IPrinter::Impl {
   std::string path;  // the PDF file
   // The PDF goes into a replacement of the file, which takes its place when the document ends.

@@ -96,6 +96,7 @@ struct IHelpWindow::Impl {
 };
 
 IHelpWindow::IHelpWindow(const Settings& settings, IWindow* owner) : impl_(std::make_unique<Impl>()) {
+  detail::ensureWindowSystem();
   QWidget* parent = owner ? detail::widgetOrNull(owner) : nullptr;
   auto* frame = new QWidget(parent ? parent->window() : nullptr, Qt::Window);
   frame->setWindowTitle(detail::qs(settings.title));

@@ -1,7 +1,7 @@
 // The layer's private side: how IWindow objects sit on Qt widgets.
 #pragma once
 
-#include "corvel/corvel.h"
+#include "front.h"
 
 #include <QEvent>
 #include <QImage>
@@ -22,8 +22,6 @@ class QMenu;
 class QPainter;
 
 namespace corvel::detail {
-
-class Bridge;
 
 inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 inline std::string ss(const QString& s) { return s.toStdString(); }
@@ -52,12 +50,6 @@ QWidget* containerOf(IWindow* parent);  // the IWindow of a widget, or null
 QWidget* widgetOf(const IWindow& w);  // throws IInvalidRequest when gone
 QWidget* widgetOrNull(const IWindow* w);
 
-// Dispatches to the window's handlers, newest first. Answers true when one consumed it.
-bool dispatch(IWindow* w, IEvent& e);
-// Control notices: the control, then its owner chain up to the first frame.
-bool dispatchUp(IWindow* control, IEvent& e);
-bool isAlive(IWindow* w, IWindow::Handle h);
-
 // Canvas surface kept for painting.
 class CanvasWidget : public QWidget {
  public:
@@ -77,34 +69,9 @@ class CanvasWidget : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 };
 
-// Sent-event bookkeeping: released when the event is handled or dropped.
-struct SendState {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false, delivered = false;
-  IEventResult result = 0;
-  void finish(bool d, IEventResult r) {
-    std::lock_guard<std::mutex> l(m);
-    if (done) return;
-    done = true;
-    delivered = d;
-    result = r;
-    cv.notify_all();
-  }
-};
-
-QEvent::Type userEventType();
-QEvent::Type callEventType();
-
-struct UserEvent : QEvent {
-  UserEvent(unsigned long i, IEventParameter a, IEventParameter b, std::shared_ptr<SendState> s)
-      : QEvent(userEventType()), id(i), p1(a), p2(b), send(std::move(s)) {}
-  ~UserEvent() override {
-    if (send) send->finish(false, 0);
-  }
-  unsigned long id;
-  IEventParameter p1, p2;
-  std::shared_ptr<SendState> send;
+// The Qt side of a window: its widget and the bridge that carries the widget's events to it.
+struct WindowNative {
+  QPointer<QWidget> widget;
 };
 
 // Responder hooks: the test kit (test_responder.cpp, a library of its own) sets them when it is
@@ -134,39 +101,3 @@ bool answerAtOnce();
 void reportAnswer(const std::string& what, const std::string& answer);
 
 }  // namespace corvel::detail
-
-struct corvel::IWindow::Impl {
-  IWindow* self = nullptr;
-  QPointer<QWidget> widget;
-  bool gone = false;
-  bool isDesktop = false;
-  detail::Bridge* bridge = nullptr;
-  unsigned long id = 0;
-  IWindow* parent = nullptr;
-  IWindow* owner = nullptr;
-  std::vector<IHandler*> handlers;
-  bool autoDelete = false;
-  bool deleting = false;
-  IWindow::Handle handle = 0;
-  ISize minimum;
-  bool hasMinimum = false;
-  bool hasFont = false;
-  // Where child widgets go (a frame's hidden holder, a canvas itself).
-  std::function<QWidget*()> childContainer;
-  // Called after a child window was made inside this one.
-  std::function<void(IWindow*)> childCreated;
-  // Frame and dialog state.
-  bool modal = false;
-  unsigned modalRun = 0;  // counts modal runs, so that a bound set for one never ends a later one
-  unsigned long result = 0;
-  IMenuBar* menuBar = nullptr;
-  IWindow* client = nullptr;
-
-  // Inner widgets whose input counts as this window's (a combination box's entry field).
-  // mouseToo: the inner widget takes all the mouse input (an item view's viewport).
-  void alsoFrom(QObject* inner, bool mouseToo = false);
-  bool innerMouse = false;
-
-  QWidget* w() const;
-  void widgetGone();
-};

@@ -134,8 +134,8 @@ bool askHelp(IMenu::Impl& menu, QWidget* container, QAction* a, unsigned long su
 }
 }  // namespace
 
-IMenu::IMenu() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
-IMenu::~IMenu() = default;
+IMenu::IMenu() : impl_(new Impl) { impl_->self = this; }
+void IMenu::ImplDelete::operator()(Impl* p) const { delete p; }
 
 IMenu& IMenu::addItem(const IMenuItem& item, unsigned long submenuId, int index) {
   QWidget* c = impl_->containerFor(submenuId);
@@ -269,31 +269,37 @@ IMenuBar::IMenuBar(IFrameWindow* frame) {
   impl_->frameHandle = frame->handle();
   frame->impl()->menuBar = this;
 }
-IMenuBar::~IMenuBar() {
+namespace detail {
+void menuBarGone(IMenuBar* bar) {
+  IMenu::Impl& im = *bar->impl();
   // The frame's object may have been deleted first; then there is nothing of it to touch.
-  if (impl_->frame && isAlive(impl_->frame, impl_->frameHandle) && impl_->frame->impl()->menuBar == this)
-    impl_->frame->impl()->menuBar = nullptr;
-  if (impl_->top) {
-    for (QAction* a : impl_->top->actions()) {
+  if (im.frame && isAlive(im.frame, im.frameHandle) && im.frame->impl()->menuBar == bar)
+    im.frame->impl()->menuBar = nullptr;
+  if (im.top) {
+    for (QAction* a : im.top->actions()) {
       QMenu* m = a->menu();
-      impl_->top->removeAction(a);
+      im.top->removeAction(a);
       delete a;
       delete m;
     }
   }
 }
+}  // namespace detail
 IFrameWindow* IMenuBar::frame() const { return impl_->frame; }
 
 // ---- IPopUpMenu
 
 IPopUpMenu::IPopUpMenu(IWindow* owner, unsigned long id) {
+  ensureWindowSystem();
   auto* m = new QMenu(widgetOrNull(owner));
   impl_->top = m;
   impl_->owner = owner;
   impl_->id = id;
   impl_->hook(m, topLevel);
 }
-IPopUpMenu::~IPopUpMenu() { delete impl_->top.data(); }
+namespace detail {
+void popUpMenuGone(IPopUpMenu* menu) { delete menu->impl()->top.data(); }
+}  // namespace detail
 unsigned long IPopUpMenu::id() const { return impl_->id; }
 IPopUpMenu& IPopUpMenu::show(IPoint p) {
   auto* m = static_cast<QMenu*>(impl_->topWidget());

@@ -36,6 +36,8 @@ bool offscreenPlatform() {
 }
 
 bool headlessPlatform() {
+  // Before the window system is up, what it will be.
+  if (!windowSystemIsUp()) return IApplication::isHeadless();
   return offscreenPlatform() || QGuiApplication::platformName() == QLatin1String("minimal");
 }
 

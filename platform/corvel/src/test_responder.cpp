@@ -232,6 +232,9 @@ bool hookFontDialog(const std::string& title, bool& ok, IFont& chosen) {
 
 // Loading the test kit hands the layer its answers; a program without it has none.
 const bool g_hooksSet = [] {
+  // A test program drives Qt itself (platform names, widgets, Qt Test): the window system is up
+  // from IApplication::init on, headless or not.
+  detail::setWindowSystemAtInit(true);
   detail::setResponderHooks({&hookInstalled, &hookMessageBox, &hookDialog,
                              &hookFileDialog, &hookFontDialog});
   return true;
@@ -244,6 +247,8 @@ namespace testkit {
 void ensureApplication() {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   IApplication::init();
+  // Tests use the window system at once, headless or not.
+  detail::ensureWindowSystem();
 }
 
 TestResponder::TestResponder() : impl_(new Impl) {
@@ -410,7 +415,7 @@ IImage grabScreen(const IWindow& window) {
     // The screen's pixels where the window is, as a screenshot takes them from the server.
     QPixmap pm = screen->grabWindow(0, at.x() - screen->geometry().x(), at.y() - screen->geometry().y(),
                                     w->width(), w->height());
-    if (!pm.isNull()) shot.impl()->image = pm.toImage().convertToFormat(QImage::Format_RGB32);
+    if (!pm.isNull()) imageData(shot) = pm.toImage().convertToFormat(QImage::Format_RGB32);
   });
   return shot;
 }
@@ -502,7 +507,7 @@ IImage IWindow::grabImage() const {
   IImage img;
   QWidget* w = impl_->w();
   QImage q = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  img.impl()->image = q;
+  imageData(img) = q;
   return img;
 }
 

@@ -152,7 +152,9 @@ IToolBar::IToolBar(unsigned long id, IFrameWindow* frame, Location where) {
   impl()->childContainer = [strip] { return strip; };
   adopt(tb, id, frame, frame, visible);
 }
-IToolBar::~IToolBar() { bars().erase(this); }
+namespace detail {
+void toolBarGone(IToolBar* bar) { bars().erase(bar); }
+}  // namespace detail
 IFrameWindow* IToolBar::frame() const { return dataOf(this).frame; }
 
 IToolBar& IToolBar::addAsLast(IWindow* b, bool group) {
@@ -257,8 +259,8 @@ IToolBarButton& IToolBarButton::setText(const std::string& t) {
 std::string IToolBarButton::text() const { return ss(buttonOf(this)->text()); }
 IToolBarButton& IToolBarButton::setBitmap(const IImage& image) {
   if (!image.isNull()) {
-    buttonOf(this)->setIcon(QIcon(QPixmap::fromImage(image.impl()->image)));
-    buttonOf(this)->setIconSize(image.impl()->image.size());
+    buttonOf(this)->setIcon(QIcon(QPixmap::fromImage(imageOf(image))));
+    buttonOf(this)->setIconSize(imageOf(image).size());
   }
   return *this;
 }
@@ -294,7 +296,6 @@ IToolBarButton& IToolBarButton::click() {
 IFlyOverHelpHandler::IFlyOverHelpHandler(IStaticText* longTextControl, unsigned long initialDelay, unsigned long linger)
     : longText_(longTextControl), longTextHandle_(longTextControl ? longTextControl->handle() : 0),
       initialDelay_(initialDelay), linger_(linger) {}
-IFlyOverHelpHandler::~IFlyOverHelpHandler() = default;
 
 IFlyOverHelpHandler& IFlyOverHelpHandler::setHelpText(unsigned long id, const std::string& fly, const std::string& lt) {
   texts_[id] = Texts{fly, lt};

@@ -233,6 +233,7 @@ class IContainerControl : public IWindow {
   friend bool testkit::dropEntries(IContainerControl&, const std::vector<unsigned long>&,
                                    IContainerControl&, unsigned long);
   struct Data;
+  static void destroyData(IContainerControl* c, Data* d);  // the widget side of the destructor
   Data* data_;
 };
 

@@ -103,6 +103,7 @@ class ITitle : public IWindow {
   std::string object_, view_;
   class Follower;
   Follower* follower_;
+  static void destroyFollower(Follower* f);
 };
 
 }  // namespace corvel

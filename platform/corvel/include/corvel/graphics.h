@@ -108,7 +108,11 @@ class IImage {
   Impl* impl() const { return impl_.get(); }
 
  private:
-  std::unique_ptr<Impl> impl_;
+  // An empty image has no Impl: only a made one needs deleting.
+  struct Delete {
+    void operator()(Impl* p) const;
+  };
+  std::unique_ptr<Impl, Delete> impl_;
 };
 
 class IGraphicContext {

@@ -98,7 +98,11 @@ class IMenu {
 
  protected:
   IMenu();
-  std::unique_ptr<Impl> impl_;
+  // Deleting the Impl is the widget side's work.
+  struct ImplDelete {
+    void operator()(Impl* p) const;
+  };
+  std::unique_ptr<Impl, ImplDelete> impl_;
 };
 
 // The menu bar of a frame; at most one per frame, deleted with it or by the program.

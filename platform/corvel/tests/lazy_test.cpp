@@ -1,0 +1,282 @@
+// A headless program without windows: its object windows, posts and sends, calls onto the
+// window thread, loops and timers run without the window system, which comes up only when a
+// window of its own is made, taking over what waits, what runs and what is started.
+#include "corvel/corvel.h"
+#include "front.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace corvel;
+
+namespace {
+
+// The test kit, which every test program links, asks for the window system at init: these
+// tests are about a program that does not.
+const bool g_lazy = [] {
+  detail::setWindowSystemAtInit(false);
+  return true;
+}();
+
+constexpr unsigned long kEnd = 4200;  // ends the loop whose token is the event's first parameter
+
+// Logs the user events of its window; kEnd ends a loop.
+struct LogHandler : IHandler {
+  std::vector<unsigned long>* log;
+  std::function<void(IEvent&)> also;
+  explicit LogHandler(std::vector<unsigned long>* l) : log(l) {}
+  bool dispatchHandlerEvent(IEvent& e) override {
+    if (e.eventId() < IEvent::userBase) return false;
+    log->push_back(e.eventId());
+    if (also) also(e);
+    if (e.eventId() == kEnd) IApplication::exitLoop(reinterpret_cast<const void*>(e.parameter1()));
+    e.setResult(e.eventId() + 1);
+    return true;
+  }
+};
+
+// Every test: headless, initialized, the window system down.
+class LazyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (detail::windowSystemIsUp()) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    IApplication::init();
+    ASSERT_TRUE(IApplication::isInitialized());
+    ASSERT_TRUE(IApplication::isHeadless());
+    ASSERT_TRUE(IApplication::isWindowThread());
+  }
+  // Runs a loop with a bound: a loop still running after it fails the test.
+  void runBounded(const void* token, unsigned long ms = 10000) {
+    bool late = false;
+    ITimer bound(
+        [&] {
+          late = true;
+          IApplication::exitLoop(token);
+        },
+        ms);
+    IApplication::runLoop(token);
+    EXPECT_FALSE(late) << "the loop did not end by itself";
+  }
+};
+
+TEST_F(LazyTest, PostsAndSendsFromThreadsReachTheObjectWindowInOrderAndADestroyedWindowReleasesItsSender) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  const IWindow::Handle wh = window.handle();
+
+  // On this thread a send runs at once.
+  IEventResult r = 0;
+  ASSERT_TRUE(IWindow::sendEvent(wh, 4101, 0, 0, &r));
+  EXPECT_EQ(r, 4102u);
+  for (unsigned long id = 4102; id < 4105; ++id) ASSERT_TRUE(IWindow::postEvent(wh, id, 0, 0));
+  std::atomic<bool> sent{false};
+  std::atomic<IEventResult> result{0};
+  std::thread worker([&] {
+    IEventResult res = 0;
+    sent = IWindow::sendEvent(wh, 4105, 0, 0, &res);
+    result = res;
+    IWindow::postEvent(wh, kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+  });
+  runBounded(&token);
+  worker.join();
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101, 4102, 4103, 4104, 4105, kEnd}));
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(result, 4106u);
+
+  // A send waiting for a window that goes is released with false, and the handle answers no more.
+  std::vector<unsigned long> doomedLog;
+  auto* doomed = new IObjectWindow(8);
+  LogHandler d(&doomedLog);
+  d.handleEventsFor(doomed);
+  const IWindow::Handle dh = doomed->handle();
+  std::atomic<bool> done{false}, delivered{true};
+  std::thread sender([&] {
+    delivered = IWindow::sendEvent(dh, 4300, 0, 0, nullptr);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the event waits in the queue
+  delete doomed;                                                // without being handled
+  for (int i = 0; i < 5000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(done);
+  sender.join();
+  EXPECT_FALSE(delivered);
+  IApplication::processEvents();
+  EXPECT_TRUE(doomedLog.empty());
+  EXPECT_EQ(IWindow::windowWithHandle(dh), nullptr);
+  EXPECT_FALSE(IWindow::postEvent(dh, 4302, 0, 0));
+  EXPECT_FALSE(IWindow::sendEvent(dh, 4302, 0, 0, &r));
+  EXPECT_TRUE(window.isValid());
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+TEST_F(LazyTest, ACallFromAThreadRunsOnTheWindowThreadAndItsExceptionReachesTheCaller) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  std::string caught;
+  std::atomic<bool> ranHere{false};
+  int value = 0;
+  std::thread worker([&] {
+    IApplication::runOnWindowThread([&] {
+      ranHere = IApplication::isWindowThread();
+      value = 42;
+    });
+    try {
+      IApplication::runOnWindowThread([] { throw std::runtime_error("refused"); });
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+    IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+  });
+  runBounded(&token);
+  worker.join();
+  EXPECT_TRUE(ranHere);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(caught, "refused");
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+TEST_F(LazyTest, NestedLoopsEndAtTheirOwnTokenAndAnEndedOuterOneEndsWhenTheInnerOneReturns) {
+  const char outer = 0, inner = 0;
+  std::vector<std::string> log;
+  ITimer start;
+  ITimer endOuter, endInner;
+  start.start(
+      [&] {
+        start.stop();
+        log.push_back("inner starts");
+        endOuter.start(
+            [&] {
+              endOuter.stop();
+              IApplication::exitLoop(&outer);
+              log.push_back(IApplication::isLoopRunning(&outer) ? "outer runs" : "outer ended");
+              log.push_back(IApplication::isLoopRunning(&inner) ? "inner runs" : "inner ended");
+              endInner.start(
+                  [&] {
+                    endInner.stop();
+                    IApplication::exitLoop(&inner);
+                  },
+                  5);
+            },
+            5);
+        IApplication::runLoop(&inner);
+        log.push_back("inner returned");
+      },
+      1);
+  runBounded(&outer);
+  log.push_back("outer returned");
+  EXPECT_EQ(log, (std::vector<std::string>{"inner starts", "outer ended", "inner runs", "inner returned",
+                                           "outer returned"}));
+  EXPECT_FALSE(IApplication::isLoopRunning(&outer));
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+TEST_F(LazyTest, TimersComeDueInTheOrderOfTheirTimesAndRepeatUntilStopped) {
+  const char token = 0;
+  std::vector<std::string> log;
+  ITimer slow, fast, middle, repeating;
+  int repeats = 0;
+  auto once = [&](ITimer& t, const char* name) {
+    t.stop();
+    log.push_back(name);
+    if (log.size() == 3) IApplication::exitLoop(&token);
+  };
+  slow.start([&] { once(slow, "slow"); }, 60);
+  fast.start([&] { once(fast, "fast"); }, 10);
+  middle.start([&] { once(middle, "middle"); }, 30);
+  repeating.start([&] { ++repeats; }, 2);
+  EXPECT_TRUE(repeating.isStarted());
+  runBounded(&token);
+  EXPECT_EQ(log, (std::vector<std::string>{"fast", "middle", "slow"}));
+  EXPECT_GE(repeats, 3);
+  repeating.stop();
+  EXPECT_FALSE(repeating.isStarted());
+  const int stoppedAt = repeats;
+  IApplication::processEvents(20);
+  EXPECT_EQ(repeats, stoppedAt);
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+// A window of the window system's own, made while a loop of the layer's own runs, a timer is
+// started and events wait: the events arrive in order, the timer goes on, and the loop's token
+// still ends it.
+TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAndTheLoop) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  std::unique_ptr<IFrameWindow> frame;
+  bool upBefore = true, upAfter = false;
+  std::atomic<int> ticks{0};
+  int ticksWhenUp = -1;
+  ITimer timer([&] { ++ticks; }, 2);
+  std::thread worker;
+  h.also = [&](IEvent& e) {
+    if (e.eventId() != 4102) return;
+    upBefore = detail::windowSystemIsUp();
+    frame = std::make_unique<IFrameWindow>("lazy", 9);
+    upAfter = detail::windowSystemIsUp();
+    ticksWhenUp = ticks;
+    // Posted from a thread once the window system is up: behind what waited.
+    worker = std::thread([&] {
+      IWindow::postEvent(window.handle(), 4105, 0, 0);
+      IWindow::postEvent(window.handle(), 4106, 0, 0);
+    });
+  };
+  for (unsigned long id = 4101; id <= 4104; ++id) ASSERT_TRUE(IWindow::postEvent(window.handle(), id, 0, 0));
+  // Ends the loop once the timer went on after the window system came up.
+  bool ended = false;
+  ITimer ender(
+      [&] {
+        if (ended || log.size() < 6 || ticksWhenUp < 0 || ticks < ticksWhenUp + 3) return;
+        ended = true;
+        IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+      },
+      5);
+  runBounded(&token);
+  if (worker.joinable()) worker.join();
+  EXPECT_FALSE(upBefore);
+  EXPECT_TRUE(upAfter);
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  EXPECT_TRUE(frame && frame->isValid());
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_EQ(std::vector<unsigned long>(log.begin(), log.begin() + 7),
+            (std::vector<unsigned long>{4101, 4102, 4103, 4104, 4105, 4106, kEnd}));
+  EXPECT_FALSE(IApplication::isLoopRunning(&token));
+  // From now on through Qt: a send from a thread and a call still arrive.
+  std::atomic<bool> sent{false};
+  IEventResult r = 0;
+  const char again = 0;
+  std::thread sender([&] {
+    sent = IWindow::sendEvent(window.handle(), 4110, 0, 0, &r);
+    IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&again), 0);
+  });
+  runBounded(&again);
+  sender.join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(r, 4111u);
+}
+
+// A program that asks a window system question comes up there too, and answers as with windows.
+TEST_F(LazyTest, AQuestionForTheWindowSystemBringsItUp) {
+  EXPECT_FALSE(detail::windowSystemIsUp());
+  EXPECT_GT(IApplication::desktopWidth(), 0);
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  EXPECT_TRUE(IApplication::isHeadless());
+}
+
+}  // namespace
