@@ -26,8 +26,8 @@ IPopUpMenu::~IPopUpMenu() { detail::popUpMenuGone(this); }
 namespace detail {
 
 // Classes with no out-of-line virtual function have their vtable and type information in every
-// file that makes or destroys one of their objects. The two functions below hold a copy of each
-// in the front as well; nothing calls them.
+// file that makes or destroys one of their objects. The functions below hold a copy of each in
+// the front as well; nothing calls them.
 template <class T>
 void destroyOnly(T* p) {
   p->T::~T();
@@ -46,7 +46,6 @@ template void destroyOnly(ISplitCanvas*);
 template void destroyOnly(IMultiCellCanvas*);
 template void destroyOnly(ISetCanvas*);
 template void destroyOnly(IToolBarButton*);
-template void destroyOnly(IOutOfWindowResource*);
 
 void makeEventsOfEveryKind(std::vector<IEvent*>& out, IWindow* w, IGraphicContext& gc) {
   out.push_back(new IPaintEvent(w, IRectangle(), gc));
@@ -59,6 +58,8 @@ void makeEventsOfEveryKind(std::vector<IEvent*>& out, IWindow* w, IGraphicContex
   out.push_back(new IMenuHelpEvent(w, 0, 0, 0, nullptr));
   out.push_back(new IScrollEvent(w, IScrollEvent::lineUp, 0, nullptr));
 }
+
+[[noreturn]] void throwOutOfWindowResource(const std::string& what) { throw IOutOfWindowResource(what); }
 
 }  // namespace detail
 }  // namespace corvel

@@ -238,6 +238,10 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
     });
   };
   for (unsigned long id = 4101; id <= 4104; ++id) ASSERT_TRUE(IWindow::postEvent(window.handle(), id, 0, 0));
+  // A wait pointer asked for with no window to show it on is shown once there are windows.
+  IApplication::setWaitPointer(true);
+  EXPECT_TRUE(IApplication::isWaitPointerShown());
+  EXPECT_FALSE(detail::windowSystemIsUp());
   // Ends the loop once the timer went on after the window system came up.
   bool ended = false;
   ITimer ender(
@@ -257,6 +261,9 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
   EXPECT_EQ(std::vector<unsigned long>(log.begin(), log.begin() + 7),
             (std::vector<unsigned long>{4101, 4102, 4103, 4104, 4105, 4106, kEnd}));
   EXPECT_FALSE(IApplication::isLoopRunning(&token));
+  EXPECT_TRUE(IApplication::isWaitPointerShown());  // now the window system's
+  IApplication::setWaitPointer(false);
+  EXPECT_FALSE(IApplication::isWaitPointerShown());
   // From now on through Qt: a send from a thread and a call still arrive.
   std::atomic<bool> sent{false};
   IEventResult r = 0;
