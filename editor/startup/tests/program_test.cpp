@@ -228,10 +228,15 @@ TEST(Program, ABatchRunWithoutWindowsNeverBringsUpTheWindowSystem) {
     std::vector<std::string> args = {"f.txt", "-NOLOGO", "-C"};
     std::istringstream words(command);
     for (std::string w; words >> w;) args.push_back(w);
-    BatchRun r = batch(dir, args, {"QT_DEBUG_PLUGINS=1"});
+    BatchRun r = batch(dir, args, {"QT_DEBUG_PLUGINS=1", "LD_DEBUG=files"});
     ASSERT_FALSE(r.end.timedOut());
     EXPECT_EQ(r.end.code, 0) << r.errors;
     EXPECT_EQ(r.errors.find("qt.core.plugin") != std::string::npos, windows) << r.errors;
+#if defined(__linux__) && defined(__x86_64__)
+    // Here the window layer's Qt half is a library of its own, loaded when first needed: a run
+    // without windows never even loads Qt.
+    EXPECT_EQ(r.errors.find("libQt6Core") != std::string::npos, windows);
+#endif
   }
 }
 
