@@ -278,6 +278,29 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
   EXPECT_EQ(r, 4111u);
 }
 
+// Code page 1252 text needs no window system. UTF-8 that is not well formed gives one
+// replacement for each byte of what is wrong, and a byte order mark at the start is dropped.
+TEST_F(LazyTest, TextConvertsWithoutTheWindowSystem) {
+  const struct {
+    const char* utf8;
+    const char* cp1252;
+  } cases[] = {
+      {"a\xC3\xA9\xE2\x82\xAC", "a\xE9\x80"},
+      {"\xEF\xBB\xBF" "a", "a"},
+      {"a\xEF\xBB\xBF", "a?"},
+      {"\xF0\x9F\x98\x80!", "?!"},     // beyond the code page
+      {"\xE0\xA0" "a", "??a"},          // cut short
+      {"\xC0\xAF", "??"},               // an overlong form
+      {"\xED\xA0\x80", "???"},         // a surrogate
+      {"\x80\xBF", "??"},               // continuation bytes alone
+      {"\xF4\x90\x80\x80", "????"},   // beyond U+10FFFF
+  };
+  for (const auto& [utf8, cp1252] : cases) EXPECT_EQ(utf8ToCp1252(utf8, '?'), cp1252) << utf8;
+  EXPECT_EQ(utf8ToCp1252("\xE0\xA0" "a", 0), "a");
+  EXPECT_EQ(cp1252ToUtf8("a\x80\x81\xE9"), "a\xE2\x82\xAC\xEF\xBF\xBD\xC3\xA9");
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
 // A program that asks a window system question comes up there too, and answers as with windows.
 TEST_F(LazyTest, AQuestionForTheWindowSystemBringsItUp) {
   EXPECT_FALSE(detail::windowSystemIsUp());
