@@ -278,6 +278,40 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
   EXPECT_EQ(r, 4111u);
 }
 
+// What a program queued and started before IApplication::init brought the window system up at
+// once goes on in it.
+TEST(LazyInit, WhatWaitsBeforeTheWindowSystemComesUpAtInitGoesOnInIt) {
+  if (IApplication::isInitialized()) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  int ticks = 0;
+  ITimer timer(
+      [&] {
+        if (++ticks == 2) IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+      },
+      2);
+  detail::setWindowSystemAtInit(true);
+  IApplication::init();
+  detail::setWindowSystemAtInit(false);
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  bool late = false;
+  ITimer bound(
+      [&] {
+        late = true;
+        IApplication::exitLoop(&token);
+      },
+      10000);
+  IApplication::runLoop(&token);
+  EXPECT_FALSE(late);
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101, kEnd}));
+  EXPECT_GE(ticks, 2);
+}
+
 // Code page 1252 text needs no window system. UTF-8 that is not well formed gives one
 // replacement for each byte of what is wrong, and a byte order mark at the start is dropped.
 TEST_F(LazyTest, TextConvertsWithoutTheWindowSystem) {
