@@ -117,6 +117,11 @@ TEST_F(LazyTest, PostsAndSendsFromThreadsReachTheObjectWindowInOrderAndADestroye
   EXPECT_FALSE(IWindow::postEvent(dh, 4302, 0, 0));
   EXPECT_FALSE(IWindow::sendEvent(dh, 4302, 0, 0, &r));
   EXPECT_TRUE(window.isValid());
+  // A window of the layer's own, never shown.
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.isEnabled());
+  EXPECT_FALSE(window.hasFocus());
+  EXPECT_FALSE(window.hasPointerCaptured());
   EXPECT_FALSE(detail::windowSystemIsUp());
 }
 
