@@ -164,22 +164,14 @@ std::atomic<bool> g_upAtInit{false};
 }
 void setWindowSystemAtInit(bool on) { g_upAtInit = on; }
 
-void ensureWindowSystem() {
-  AppState& s = state();
-  if (s.up) return;
-  if (!s.initialized) IApplication::init();
-  if (!IApplication::isWindowThread()) {
-    IApplication::runOnWindowThread([] { ensureWindowSystem(); });
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> l(g_initMutex);
-    if (s.up) return;
-    startWindowSystem(s.args);
-  }
+// Brings the window system up on the window thread (the caller holds g_initMutex): what waits
+// moves over in its order and whatever is posted from then on goes behind it; started timers go
+// on as Qt timers with what is left of their time.
+namespace {
+void bringUp(AppState& s) {
+  startWindowSystem(s.args);
   std::vector<TimerState*> timers;
   {
-    // What waits moves over in its order; whatever is posted from now on goes behind it.
     std::lock_guard<std::mutex> l(s.queueLock);
     for (QueuedItem* item : s.queue) postToWindowSystem(item);
     s.queue.clear();
@@ -192,6 +184,19 @@ void ensureWindowSystem() {
     qtStartTimer(t, t->dueNs > now ? static_cast<unsigned long>((t->dueNs - now + 999999) / 1000000) : 0);
   if (s.waitPointer) qtSetWaitPointer(true);
   if (s.quitNow) qtExit(s.exitCode);
+}
+}  // namespace
+
+void ensureWindowSystem() {
+  AppState& s = state();
+  if (s.up) return;
+  if (!s.initialized) IApplication::init();
+  if (!IApplication::isWindowThread()) {
+    IApplication::runOnWindowThread([] { ensureWindowSystem(); });
+    return;
+  }
+  std::lock_guard<std::mutex> l(g_initMutex);
+  if (!s.up) bringUp(s);
 }
 
 void timerFired(TimerState* t) {
@@ -254,11 +259,7 @@ void IApplication::init(int argc, char** argv) {
   s.initialized = true;
   // With a display the window system comes up at once, as a program with windows expects;
   // headless it waits until something needs it.
-  if (g_upAtInit || !headlessArguments(s.args)) {
-    startWindowSystem(s.args);
-    std::lock_guard<std::mutex> q(s.queueLock);
-    s.up = true;
-  }
+  if (g_upAtInit || !headlessArguments(s.args)) bringUp(s);
 }
 
 bool IApplication::isInitialized() { return state().initialized; }
@@ -301,12 +302,8 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
           std::lock_guard<std::mutex> q(st.queueLock);
           st.windowThread = std::this_thread::get_id();
         }
-        startWindowSystem(st.args);
-        {
-          std::lock_guard<std::mutex> q(st.queueLock);
-          st.up = true;
-        }
         st.initialized = true;
+        bringUp(st);
         ready->finish(true, 0);
         runWindowSystem(false);
         if (st.ending) return;

@@ -10,40 +10,6 @@
 
 namespace corvel {
 
-namespace {
-// Code page 1252, bytes 0x80-0x9F; 0 where the code page leaves a byte undefined.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-}  // namespace
-
-std::string cp1252ToUtf8(std::string_view bytes) { return detail::fromBytes(bytes, ITextEncoding::cp1252).toStdString(); }
-
-std::string utf8ToCp1252(std::string_view text, char replacement) {
-  QString s = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-  std::string out;
-  out.reserve(static_cast<size_t>(s.size()));
-  for (int i = 0; i < s.size(); ++i) {
-    char32_t c = s[i].unicode();
-    if (s[i].isHighSurrogate() && i + 1 < s.size()) {
-      ++i;
-      if (replacement) out.push_back(replacement);
-      continue;
-    }
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char found = 0;
-    for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] && kCp1252High[k] == c) found = static_cast<char>(0x80 + k);
-    if (found) out.push_back(found);
-    else if (replacement) out.push_back(replacement);
-  }
-  return out;
-}
-
 namespace detail {
 
 namespace {

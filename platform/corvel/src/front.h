@@ -64,6 +64,9 @@ struct TimerState {
 
 // ---- the Qt-free side (defined by the front files)
 
+// Code page 1252, bytes 0x80-0x9F; 0 where the code page leaves a byte undefined.
+extern const char16_t kCp1252High[32];
+
 // Dispatches to the window's handlers, newest first. Answers true when one consumed it.
 bool dispatch(IWindow* w, IEvent& e);
 // Control notices: the control, then its owner chain up to the first frame.

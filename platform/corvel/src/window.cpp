@@ -374,4 +374,10 @@ bool IKeyboardEvent::isCharacter() const {
   return c >= 0x20 && c != 0x7F;
 }
 
+unsigned char IKeyboardEvent::character() const {
+  if (d_.text.empty()) return 0;
+  std::string b = utf8ToCp1252(d_.text, 0);
+  return b.empty() ? 0 : static_cast<unsigned char>(b[0]);
+}
+
 }  // namespace corvel

@@ -317,12 +317,19 @@ IWindow& IWindow::show(bool on) {
   impl_->w()->setVisible(on);
   return *this;
 }
-bool IWindow::isVisible() const { return isValid() && nativeWidget(impl_)->isVisible(); }
+// A window of the layer's own (an object window) is never shown, takes no focus and is enabled.
+bool IWindow::isVisible() const {
+  QWidget* wd = nativeWidget(impl_);
+  return isValid() && wd && wd->isVisible();
+}
 IWindow& IWindow::enable(bool on) {
   impl_->w()->setEnabled(on);
   return *this;
 }
-bool IWindow::isEnabled() const { return isValid() && nativeWidget(impl_)->isEnabled(); }
+bool IWindow::isEnabled() const {
+  QWidget* wd = nativeWidget(impl_);
+  return isValid() && (!wd || wd->isEnabled());
+}
 IWindow& IWindow::setFocus() {
   QWidget* wd = impl_->w();
   QWidget* top = wd->window();
@@ -330,14 +337,20 @@ IWindow& IWindow::setFocus() {
   wd->setFocus(Qt::OtherFocusReason);
   return *this;
 }
-bool IWindow::hasFocus() const { return isValid() && nativeWidget(impl_)->hasFocus(); }
+bool IWindow::hasFocus() const {
+  QWidget* wd = nativeWidget(impl_);
+  return isValid() && wd && wd->hasFocus();
+}
 IWindow& IWindow::enableTabStop(bool on) {
   QWidget* wd = impl_->w();
   const int policy = wd->focusPolicy();
   wd->setFocusPolicy(static_cast<Qt::FocusPolicy>(on ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
   return *this;
 }
-bool IWindow::isTabStop() const { return isValid() && (nativeWidget(impl_)->focusPolicy() & Qt::TabFocus) != 0; }
+bool IWindow::isTabStop() const {
+  QWidget* wd = nativeWidget(impl_);
+  return isValid() && wd && (wd->focusPolicy() & Qt::TabFocus) != 0;
+}
 
 IRectangle IWindow::rect() const {
   if (impl_->isDesktop) return IRectangle(0, 0, IApplication::desktopWidth(), IApplication::desktopHeight());
@@ -427,7 +440,10 @@ IWindow& IWindow::capturePointer(bool on) {
   else if (QWidget::mouseGrabber() == wd) wd->releaseMouse();
   return *this;
 }
-bool IWindow::hasPointerCaptured() const { return isValid() && QWidget::mouseGrabber() == nativeWidget(impl_); }
+bool IWindow::hasPointerCaptured() const {
+  QWidget* wd = nativeWidget(impl_);
+  return isValid() && wd && QWidget::mouseGrabber() == wd;
+}
 IPoint IWindow::pointerPosition() const {
   QPoint p = impl_->w()->mapFromGlobal(QCursor::pos());
   return IPoint(p.x(), p.y());
@@ -465,10 +481,5 @@ IWindow::Pointer IWindow::pointer() const {
   }
 }
 
-unsigned char IKeyboardEvent::character() const {
-  if (d_.text.empty()) return 0;
-  std::string b = utf8ToCp1252(d_.text, 0);
-  return b.empty() ? 0 : static_cast<unsigned char>(b[0]);
-}
 
 }  // namespace corvel

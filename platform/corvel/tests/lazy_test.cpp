@@ -117,6 +117,11 @@ TEST_F(LazyTest, PostsAndSendsFromThreadsReachTheObjectWindowInOrderAndADestroye
   EXPECT_FALSE(IWindow::postEvent(dh, 4302, 0, 0));
   EXPECT_FALSE(IWindow::sendEvent(dh, 4302, 0, 0, &r));
   EXPECT_TRUE(window.isValid());
+  // A window of the layer's own, never shown.
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.isEnabled());
+  EXPECT_FALSE(window.hasFocus());
+  EXPECT_FALSE(window.hasPointerCaptured());
   EXPECT_FALSE(detail::windowSystemIsUp());
 }
 
@@ -276,6 +281,63 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
   sender.join();
   EXPECT_TRUE(sent);
   EXPECT_EQ(r, 4111u);
+}
+
+// What a program queued and started before IApplication::init brought the window system up at
+// once goes on in it.
+TEST(LazyInit, WhatWaitsBeforeTheWindowSystemComesUpAtInitGoesOnInIt) {
+  if (IApplication::isInitialized()) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  int ticks = 0;
+  ITimer timer(
+      [&] {
+        if (++ticks == 2) IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+      },
+      2);
+  detail::setWindowSystemAtInit(true);
+  IApplication::init();
+  detail::setWindowSystemAtInit(false);
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  bool late = false;
+  ITimer bound(
+      [&] {
+        late = true;
+        IApplication::exitLoop(&token);
+      },
+      10000);
+  IApplication::runLoop(&token);
+  EXPECT_FALSE(late);
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101, kEnd}));
+  EXPECT_GE(ticks, 2);
+}
+
+// Code page 1252 text needs no window system. UTF-8 that is not well formed gives one
+// replacement for each byte of what is wrong, and a byte order mark at the start is dropped.
+TEST_F(LazyTest, TextConvertsWithoutTheWindowSystem) {
+  const struct {
+    const char* utf8;
+    const char* cp1252;
+  } cases[] = {
+      {"a\xC3\xA9\xE2\x82\xAC", "a\xE9\x80"},
+      {"\xEF\xBB\xBF" "a", "a"},
+      {"a\xEF\xBB\xBF", "a?"},
+      {"\xF0\x9F\x98\x80!", "?!"},     // beyond the code page
+      {"\xE0\xA0" "a", "??a"},          // cut short
+      {"\xC0\xAF", "??"},               // an overlong form
+      {"\xED\xA0\x80", "???"},         // a surrogate
+      {"\x80\xBF", "??"},               // continuation bytes alone
+      {"\xF4\x90\x80\x80", "????"},   // beyond U+10FFFF
+  };
+  for (const auto& [utf8, cp1252] : cases) EXPECT_EQ(utf8ToCp1252(utf8, '?'), cp1252) << utf8;
+  EXPECT_EQ(utf8ToCp1252("\xE0\xA0" "a", 0), "a");
+  EXPECT_EQ(cp1252ToUtf8("a\x80\x81\xE9"), "a\xE2\x82\xAC\xEF\xBF\xBD\xC3\xA9");
+  EXPECT_FALSE(detail::windowSystemIsUp());
 }
 
 // A program that asks a window system question comes up there too, and answers as with windows.
