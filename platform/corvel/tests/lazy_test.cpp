@@ -283,6 +283,130 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
   EXPECT_EQ(r, 4111u);
 }
 
+// A queue that never empties (a handler that posts to itself) still lets timers come due, and
+// a timer due every time round still lets the queue through: each turn takes what waited and
+// then the timers that are due, as the window system's loop does.
+TEST_F(LazyTest, ABusyQueueAndATimerWithoutIntervalDoNotStarveEachOther) {
+  IObjectWindow window(7);
+  const char token = 0;
+  constexpr unsigned long kAgain = 4101;
+  long events = 0;
+  bool fired = false;
+  struct Again : IHandler {
+    std::function<void()> fn;
+    bool dispatchHandlerEvent(IEvent& e) override {
+      if (e.eventId() != kAgain) return false;
+      fn();
+      return true;
+    }
+  } again;
+  again.fn = [&] {
+    // A bound by count: a starved timer must not hang the test.
+    if (++events < 100000 && !fired) IWindow::postEvent(window.handle(), kAgain, 0, 0);
+    else IApplication::exitLoop(&token);
+  };
+  again.handleEventsFor(&window);
+  ITimer soon([&] { fired = true; }, 1);
+  long zeroTicks = 0;
+  ITimer always([&] { ++zeroTicks; }, 0);
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), kAgain, 0, 0));
+  runBounded(&token);
+  EXPECT_TRUE(fired) << "the timer never came due while the queue was busy (" << events << " events)";
+  EXPECT_GT(zeroTicks, 0);
+  EXPECT_GT(events, 1);
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+// IApplication::exit from another thread ends a loop of the layer's own that waits for work.
+TEST_F(LazyTest, AnExitFromAnotherThreadEndsAWaitingLoop) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  std::atomic<bool> running{false};
+  h.also = [&](IEvent&) { running = true; };
+  h.handleEventsFor(&window);
+  const char token = 0;
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  std::thread worker([&] {
+    for (int i = 0; i < 5000 && !running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the loop waits again
+    IApplication::exit(3);
+  });
+  runBounded(&token, 3000);
+  worker.join();
+  EXPECT_FALSE(IApplication::isLoopRunning(&token));
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+// IApplication::shutdown releases what other threads wait for (a send, a call) instead of
+// leaving them waiting for a window thread that has gone; a send after it fails at once.
+TEST_F(LazyTest, ShutdownReleasesTheSendersAndCallersThatWait) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const IWindow::Handle wh = window.handle();
+  std::atomic<bool> sendDone{false}, delivered{true}, callDone{false};
+  std::string callError;
+  std::thread sender([&] {
+    delivered = IWindow::sendEvent(wh, 4101, 0, 0, nullptr);
+    sendDone = true;
+  });
+  std::thread caller([&] {
+    try {
+      IApplication::runOnWindowThread([] {});
+    } catch (const IInvalidRequest& e) {
+      callError = e.what();
+    }
+    callDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both wait in the queue
+  IApplication::shutdown();
+  for (int i = 0; i < 3000 && !(sendDone && callDone); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool released = sendDone && callDone;
+  if (!released) {
+    // Let them go, so that the test ends.
+    IApplication::init();
+    while (!(sendDone && callDone)) IApplication::processEvents(10);
+  }
+  sender.join();
+  caller.join();
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(delivered);
+  EXPECT_FALSE(callError.empty());
+  EXPECT_TRUE(log.empty());
+  if (!released) return;
+  std::atomic<bool> lateDone{false}, lateDelivered{true};
+  std::thread late([&] {
+    lateDelivered = IWindow::sendEvent(wh, 4102, 0, 0, nullptr);
+    lateDone = true;
+  });
+  for (int i = 0; i < 3000 && !lateDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!lateDone) {
+    IApplication::init();
+    while (!lateDone) IApplication::processEvents(10);
+  }
+  late.join();
+  EXPECT_FALSE(lateDelivered);
+  EXPECT_FALSE(IApplication::isInitialized());
+}
+
+// processEvents that brings the window system up on the way still handles what waited.
+TEST_F(LazyTest, ProcessEventsHandlesWhatWaitedWhenTheWindowSystemComesUpOnTheWay) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  std::unique_ptr<IFrameWindow> frame;
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) frame = std::make_unique<IFrameWindow>("lazy", 9);
+  };
+  h.handleEventsFor(&window);
+  for (unsigned long id = 4101; id <= 4103; ++id) ASSERT_TRUE(IWindow::postEvent(window.handle(), id, 0, 0));
+  IApplication::processEvents();
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101, 4102, 4103}));
+}
+
 // What a program queued and started before IApplication::init brought the window system up at
 // once goes on in it.
 TEST(LazyInit, WhatWaitsBeforeTheWindowSystemComesUpAtInitGoesOnInIt) {
