@@ -296,7 +296,7 @@ void handleItem(QueuedItem* item) {
     delete item;
     return;
   }
-  IWindow* self = IWindow::windowWithHandle(item->handle);
+  IWindow* self = receiverOf(*item);
   IEventResult r = 0;
   if (self) {
     if (item->id == IEvent::command || item->id == IEvent::systemCommand) {

@@ -283,6 +283,37 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
   EXPECT_EQ(r, 4111u);
 }
 
+// A send from another thread whose handler destroys the window was handled: its sender hears
+// so, with the handler's result.
+TEST_F(LazyTest, ASendWhoseHandlerDestroysTheWindowIsDelivered) {
+  auto* window = new IObjectWindow(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) {
+      delete window;
+      window = nullptr;
+    }
+  };
+  h.handleEventsFor(window);
+  const IWindow::Handle wh = window->handle();
+  const char token = 0;
+  std::atomic<bool> delivered{false};
+  std::atomic<IEventResult> result{0};
+  std::thread sender([&] {
+    IEventResult r = 0;
+    delivered = IWindow::sendEvent(wh, 4101, 0, 0, &r);
+    result = r;
+    IApplication::runOnWindowThread([&] { IApplication::exitLoop(&token); });
+  });
+  runBounded(&token);
+  sender.join();
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101}));
+  EXPECT_EQ(window, nullptr);
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(result, 4102u);
+}
+
 // A queue that never empties (a handler that posts to itself) still lets timers come due, and
 // a timer due every time round still lets the queue through: each turn takes what waited and
 // then the timers that are due, as the window system's loop does.
