@@ -314,6 +314,65 @@ TEST_F(LazyTest, ASendWhoseHandlerDestroysTheWindowIsDelivered) {
   EXPECT_EQ(result, 4102u);
 }
 
+// The window system comes up inside the inner of two loops of the layer's own: the inner one
+// goes on as a loop of the window system, and so does the outer one once the inner returns;
+// each still ends at its own token.
+TEST_F(LazyTest, TheWindowSystemComingUpInAnInnerLoopTakesOverBothLoops) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  const char outer = 0, inner = 0;
+  std::unique_ptr<IFrameWindow> frame;
+  std::vector<std::string> steps;
+  auto end = [&](const char* token) {
+    IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(token), 0);
+  };
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) {
+      IWindow::postEvent(window.handle(), 4102, 0, 0);
+      IApplication::runLoop(&inner);
+      steps.push_back(detail::windowSystemIsUp() ? "inner returned up" : "inner returned down");
+      end(&outer);
+    } else if (e.eventId() == 4102) {
+      frame = std::make_unique<IFrameWindow>("lazy", 9);
+      steps.push_back(IApplication::isLoopRunning(&inner) && IApplication::isLoopRunning(&outer) ? "both run"
+                                                                                                  : "not both");
+      end(&inner);
+    }
+  };
+  h.handleEventsFor(&window);
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  runBounded(&outer);
+  EXPECT_EQ(steps, (std::vector<std::string>{"both run", "inner returned up"}));
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101, 4102, kEnd, kEnd}));
+  EXPECT_FALSE(IApplication::isLoopRunning(&outer));
+  EXPECT_FALSE(IApplication::isLoopRunning(&inner));
+  EXPECT_TRUE(detail::windowSystemIsUp());
+}
+
+// A question for the window system asked on another thread brings it up on the window thread,
+// while a loop of the layer's own runs there.
+TEST_F(LazyTest, AQuestionFromAnotherThreadBringsTheWindowSystemUpOnTheWindowThread) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  std::atomic<int> width{0};
+  std::atomic<bool> upThere{false};
+  std::thread worker([&] {
+    width = IApplication::desktopWidth();
+    IApplication::runOnWindowThread([&] { upThere = detail::windowSystemIsUp() && IApplication::isWindowThread(); });
+    IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+  });
+  runBounded(&token);
+  worker.join();
+  EXPECT_GT(width, 0);
+  EXPECT_TRUE(upThere);
+  EXPECT_TRUE(IApplication::isWindowThread());
+  EXPECT_EQ(log, (std::vector<unsigned long>{kEnd}));
+}
+
 // A queue that never empties (a handler that posts to itself) still lets timers come due, and
 // a timer due every time round still lets the queue through: each turn takes what waited and
 // then the timers that are due, as the window system's loop does.
