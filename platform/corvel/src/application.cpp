@@ -419,6 +419,7 @@ int IApplication::run() {
 
 void IApplication::exit(int code) {
   AppState& s = state();
+  if (!s.initialized) return;  // no application, nothing to end
   {
     std::lock_guard<std::mutex> l(s.queueLock);
     if (!s.up) {

@@ -531,6 +531,33 @@ TEST(LazyInit, WhatWaitsBeforeTheWindowSystemComesUpAtInitGoesOnInIt) {
   EXPECT_GE(ticks, 2);
 }
 
+// IApplication::exit before init has nothing to end: the loops of the application made after
+// it run as usual.
+TEST(LazyInit, AnExitBeforeInitEndsNothing) {
+  if (IApplication::isInitialized()) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  IApplication::exit(1);
+  detail::setWindowSystemAtInit(true);
+  IApplication::init();
+  detail::setWindowSystemAtInit(false);
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0));
+  bool late = false;
+  ITimer bound(
+      [&] {
+        late = true;
+        IApplication::exitLoop(&token);
+      },
+      10000);
+  IApplication::runLoop(&token);
+  EXPECT_FALSE(late);
+  EXPECT_EQ(log, (std::vector<unsigned long>{kEnd}));
+}
+
 // Code page 1252 text needs no window system. UTF-8 that is not well formed gives one
 // replacement for each byte of what is wrong, and a byte order mark at the start is dropped.
 TEST_F(LazyTest, TextConvertsWithoutTheWindowSystem) {
