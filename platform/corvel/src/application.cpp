@@ -239,11 +239,12 @@ void bringUp(AppState& s) {
 }
 }  // namespace
 
-// Ends the application on its window thread. Posts stop reaching the window system before it
-// goes; what waits in either queue is dropped, releasing its senders, and so is whatever is
-// posted until the next init.
+// Ends the application. Posts stop reaching the window system before it goes; what waits in
+// either queue is dropped, releasing its senders, and so is whatever is posted until the next
+// init. Before init there is nothing to end: what was posted waits for it.
 namespace {
 void endApplication(AppState& s) {
+  if (!s.initialized) return;
   std::deque<QueuedItem*> left;
   bool wasUp;
   {
