@@ -373,6 +373,46 @@ TEST_F(LazyTest, AQuestionFromAnotherThreadBringsTheWindowSystemUpOnTheWindowThr
   EXPECT_EQ(log, (std::vector<unsigned long>{kEnd}));
 }
 
+// Posts from another thread that go on while the window system comes up arrive all and in the
+// order they were posted, and so do the sends among them.
+TEST_F(LazyTest, PostsFromAThreadWhileTheWindowSystemComesUpKeepTheirOrder) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  std::unique_ptr<IFrameWindow> frame;
+  std::atomic<bool> started{false};
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) {
+      for (int i = 0; i < 5000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      frame = std::make_unique<IFrameWindow>("lazy", 9);
+    }
+  };
+  h.handleEventsFor(&window);
+  const char token = 0;
+  const IWindow::Handle wh = window.handle();
+  ASSERT_TRUE(IWindow::postEvent(wh, 4101, 0, 0));
+  constexpr unsigned long kLast = 4101 + 3000;
+  std::atomic<int> notDelivered{0};
+  std::thread worker([&] {
+    for (unsigned long id = 4102; id <= kLast; ++id) {
+      if (id == 4110) started = true;
+      if (id % 100 == 0) {
+        if (!IWindow::sendEvent(wh, id, 0, 0, nullptr)) ++notDelivered;
+      } else {
+        IWindow::postEvent(wh, id, 0, 0);
+      }
+    }
+    IWindow::postEvent(wh, kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+  });
+  runBounded(&token);
+  worker.join();
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  EXPECT_EQ(notDelivered, 0);
+  ASSERT_EQ(log.size(), kLast - 4101 + 2);
+  for (std::size_t i = 0; i + 1 < log.size(); ++i) ASSERT_EQ(log[i], 4101 + i) << i;
+  EXPECT_EQ(log.back(), kEnd);
+}
+
 // A queue that never empties (a handler that posts to itself) still lets timers come due, and
 // a timer due every time round still lets the queue through: each turn takes what waited and
 // then the timers that are due, as the window system's loop does.
