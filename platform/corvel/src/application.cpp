@@ -475,6 +475,12 @@ void IApplication::processEvents(int maxMs) {
     qtProcessEvents(maxMs);
     return;
   }
+  if (!isWindowThread()) {
+    // What waits is the window thread's; this thread has nothing of its own to handle, and
+    // the time passes as it would have.
+    if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(maxMs));
+    return;
+  }
   if (maxMs <= 0) {
     // What waits now and the timers due now, not what handling them posts meanwhile.
     std::size_t n;

@@ -413,6 +413,31 @@ TEST_F(LazyTest, PostsFromAThreadWhileTheWindowSystemComesUpKeepTheirOrder) {
   EXPECT_EQ(log.back(), kEnd);
 }
 
+// processEvents on another thread handles nothing of the window thread's: its events and
+// timers stay for the window thread.
+TEST_F(LazyTest, ProcessEventsOnAnotherThreadLeavesTheWindowThreadsEventsAlone) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  std::vector<std::thread::id> where;
+  h.also = [&](IEvent&) { where.push_back(std::this_thread::get_id()); };
+  h.handleEventsFor(&window);
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  int ticks = 0;
+  ITimer timer([&] { ++ticks; }, 0);
+  std::thread worker([] {
+    IApplication::processEvents();
+    IApplication::processEvents(20);
+  });
+  worker.join();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(ticks, 0);
+  IApplication::processEvents();
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101}));
+  EXPECT_EQ(where, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+  EXPECT_GT(ticks, 0);
+}
+
 // A queue that never empties (a handler that posts to itself) still lets timers come due, and
 // a timer due every time round still lets the queue through: each turn takes what waited and
 // then the timers that are due, as the window system's loop does.
