@@ -49,8 +49,18 @@ struct AppState {
   std::vector<std::unique_ptr<LoopRecord>> loops;
   std::vector<TimerState*> timers;  // started, while the window system is down
   unsigned long long timerOrder = 0;
-  bool quitNow = false;  // exit() was called: loops end until run() starts again
-  int exitCode = 0;
+  // The turn handleOne is in (under queueLock): how many of the entries that waited when it
+  // began are still to come, or, in its timers' part, when that began and the last start order
+  // that counts.
+  bool turnStarted = false, timersTurn = false;
+  std::size_t turnEntries = 0;
+  long long turnNs = 0;
+  unsigned long long turnOrder = 0;
+  // exit() was called, from any thread: loops end until run() starts again.
+  std::atomic<bool> quitNow{false};
+  int exitCode = 0;  // under queueLock
+  // shutdown() ended the application: what is posted until init is dropped, its senders released.
+  bool ended = false;  // under queueLock
   bool waitPointer = false;
 };
 AppState& state() {
@@ -77,39 +87,70 @@ void wait(SendState& st) {
 
 // Handles one entry or one timer that has come due; with `block`, waits until there is one
 // (or the window system came up meanwhile). Answers whether it handled one.
+//
+// It goes in turns, as the window system's loop does: the entries that waited when the turn
+// began, then each timer that was due by then. So a queue that never empties still lets the
+// timers come due, and a timer due every time round still lets the queue through.
 bool handleOne(bool block, long long untilNs = 0) {
   AppState& s = state();
   std::unique_lock<std::mutex> l(s.queueLock);
   for (;;) {
     if (s.up) return false;
-    if (!s.queue.empty()) {
-      QueuedItem* item = s.queue.front();
-      s.queue.pop_front();
-      l.unlock();
-      handleItem(item);
-      return true;
+    if (!s.timersTurn) {
+      if (!s.turnStarted) {
+        s.turnStarted = true;
+        s.turnEntries = s.queue.size();
+      }
+      if (s.turnEntries > 0 && !s.queue.empty()) {
+        --s.turnEntries;
+        QueuedItem* item = s.queue.front();
+        s.queue.pop_front();
+        l.unlock();
+        handleItem(item);
+        return true;
+      }
+      s.turnEntries = 0;
+      s.timersTurn = true;
+      s.turnNs = nowNs();
+      s.turnOrder = s.timerOrder;
     }
+    // Timers started or fired again during this turn wait for the next one.
     TimerState* next = nullptr;
     for (TimerState* t : s.timers)
-      if (!next || t->dueNs < next->dueNs || (t->dueNs == next->dueNs && t->order < next->order)) next = t;
-    const long long now = nowNs();
-    if (next && next->dueNs <= now) {
+      if (t->dueNs <= s.turnNs && t->order <= s.turnOrder &&
+          (!next || t->dueNs < next->dueNs || (t->dueNs == next->dueNs && t->order < next->order)))
+        next = t;
+    if (next) {
+      const long long now = nowNs();
       next->dueNs = now + static_cast<long long>(next->interval) * 1000000;
       next->order = ++s.timerOrder;
       l.unlock();
       timerFired(next);
       return true;
     }
+    s.timersTurn = false;
+    s.turnStarted = false;
+    if (!s.queue.empty()) continue;
+    // Nothing waits: until an entry comes or a timer comes due.
+    TimerState* first = nullptr;
+    for (TimerState* t : s.timers)
+      if (!first || t->dueNs < first->dueNs) first = t;
+    const long long now = nowNs();
+    if (first && first->dueNs <= now) continue;
     if (!block) return false;
-    long long until = next ? next->dueNs : 0;
+    // A loop (no bound) ends on exit(), which may come from another thread: it is seen under
+    // this lock, and exit() wakes the wait.
+    if (!untilNs && s.quitNow) return false;
+    long long until = first ? first->dueNs : 0;
     if (untilNs && (!until || untilNs < until)) until = untilNs;
     if (!until) {
       s.queued.wait(l);
     } else {
       if (until <= now) return false;
       s.queued.wait_for(l, std::chrono::nanoseconds(until - now));
-      if (untilNs && nowNs() >= untilNs && s.queue.empty()) return false;
     }
+    // Woken: with nothing to do the caller looks at its own conditions again.
+    if (s.queue.empty()) return false;
   }
 }
 
@@ -146,6 +187,11 @@ void postItem(QueuedItem* item) {
     postToWindowSystem(item);
     return;
   }
+  if (s.ended) {
+    // No window thread will handle it: its sender goes on at once.
+    dropItem(item);
+    return;
+  }
   s.queue.push_back(item);
   s.queued.notify_all();
 }
@@ -171,19 +217,48 @@ namespace {
 void bringUp(AppState& s) {
   startWindowSystem(s.args);
   std::vector<TimerState*> timers;
+  bool quit = false;
+  int exitCode = 0;
   {
     std::lock_guard<std::mutex> l(s.queueLock);
     for (QueuedItem* item : s.queue) postToWindowSystem(item);
     s.queue.clear();
     s.up = true;
     timers.swap(s.timers);
+    s.turnStarted = s.timersTurn = false;
+    s.turnEntries = 0;
+    quit = s.quitNow;
+    exitCode = s.exitCode;
     s.queued.notify_all();
   }
   const long long now = nowNs();
   for (TimerState* t : timers)
     qtStartTimer(t, t->dueNs > now ? static_cast<unsigned long>((t->dueNs - now + 999999) / 1000000) : 0);
   if (s.waitPointer) qtSetWaitPointer(true);
-  if (s.quitNow) qtExit(s.exitCode);
+  if (quit) qtExit(exitCode);
+}
+}  // namespace
+
+// Ends the application. Posts stop reaching the window system before it goes; what waits in
+// either queue is dropped, releasing its senders, and so is whatever is posted until the next
+// init. Before init there is nothing to end: what was posted waits for it.
+namespace {
+void endApplication(AppState& s) {
+  if (!s.initialized) return;
+  std::deque<QueuedItem*> left;
+  bool wasUp;
+  {
+    std::lock_guard<std::mutex> q(s.queueLock);
+    wasUp = s.up;
+    s.up = false;
+    s.ended = true;
+    left.swap(s.queue);
+    s.turnStarted = s.timersTurn = false;
+    s.turnEntries = 0;
+  }
+  if (wasUp) stopWindowSystem();  // drops what Qt's queue holds
+  for (QueuedItem* item : left) dropItem(item);
+  s.initialized = false;
 }
 }  // namespace
 
@@ -222,7 +297,7 @@ void handleItem(QueuedItem* item) {
     delete item;
     return;
   }
-  IWindow* self = IWindow::windowWithHandle(item->handle);
+  IWindow* self = receiverOf(*item);
   IEventResult r = 0;
   if (self) {
     if (item->id == IEvent::command || item->id == IEvent::systemCommand) {
@@ -256,6 +331,10 @@ void IApplication::init(int argc, char** argv) {
     if (s.args.empty()) s.args.emplace_back("vant");
   }
   s.windowThread = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> q(s.queueLock);
+    s.ended = false;
+  }
   s.initialized = true;
   // With a display the window system comes up at once, as a program with windows expects;
   // headless it waits until something needs it.
@@ -273,12 +352,7 @@ void IApplication::shutdown() {
     return;
   }
   std::lock_guard<std::mutex> l(g_initMutex);
-  if (s.up) stopWindowSystem();
-  {
-    std::lock_guard<std::mutex> q(s.queueLock);
-    s.up = false;
-  }
-  s.initialized = false;
+  endApplication(s);
 }
 
 std::string IApplication::name() { return state().args.empty() ? "vant" : state().args[0]; }
@@ -301,16 +375,14 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
         {
           std::lock_guard<std::mutex> q(st.queueLock);
           st.windowThread = std::this_thread::get_id();
+          st.ended = false;
         }
         st.initialized = true;
         bringUp(st);
         ready->finish(true, 0);
         runWindowSystem(false);
         if (st.ending) return;
-        stopWindowSystem();
-        std::lock_guard<std::mutex> q(st.queueLock);
-        st.up = false;
-        st.initialized = false;
+        endApplication(st);
       });
       wait(*ready);
       // End that thread before the process's own clean-up takes the window system away.
@@ -348,14 +420,19 @@ int IApplication::run() {
 
 void IApplication::exit(int code) {
   AppState& s = state();
-  if (s.up) {
-    qtExit(code);
-    return;
+  if (!s.initialized) return;  // no application, nothing to end
+  {
+    std::lock_guard<std::mutex> l(s.queueLock);
+    if (!s.up) {
+      // As the window system's exit does: every loop ends, and a new one ends at once until the
+      // main loop runs again. Another thread's exit wakes a loop that waits.
+      s.quitNow = true;
+      s.exitCode = code;
+      s.queued.notify_all();
+      return;
+    }
   }
-  // As the window system's exit does: every loop ends, and a new one ends at once until the
-  // main loop runs again.
-  s.quitNow = true;
-  s.exitCode = code;
+  qtExit(code);
 }
 
 void IApplication::runLoop(const void* token) {
@@ -398,6 +475,12 @@ void IApplication::processEvents(int maxMs) {
     qtProcessEvents(maxMs);
     return;
   }
+  if (!isWindowThread()) {
+    // What waits is the window thread's; this thread has nothing of its own to handle, and
+    // the time passes as it would have.
+    if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(maxMs));
+    return;
+  }
   if (maxMs <= 0) {
     // What waits now and the timers due now, not what handling them posts meanwhile.
     std::size_t n;
@@ -407,6 +490,8 @@ void IApplication::processEvents(int maxMs) {
     }
     while (n-- > 0 && handleOne(false)) {
     }
+    // The window system came up on the way: what still waits is in its queue now.
+    if (s.up) qtProcessEvents(0);
     return;
   }
   const long long until = nowNs() + static_cast<long long>(maxMs) * 1000000;

@@ -72,6 +72,9 @@ bool dispatch(IWindow* w, IEvent& e);
 // Control notices: the control, then its owner chain up to the first frame.
 bool dispatchUp(IWindow* control, IEvent& e);
 bool isAlive(IWindow* w, IWindow::Handle h);
+// The window a queued event is for, null when it went. Its sender, if one waits, is from now on
+// released by the handling alone: the handler may destroy the window and still answers.
+IWindow* receiverOf(const QueuedItem& item);
 
 // Gives the window its handle and enters it in the registry.
 void registerWindow(IWindow::Impl* impl);

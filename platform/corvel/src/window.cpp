@@ -55,6 +55,19 @@ bool isAlive(IWindow* w, IWindow::Handle h) {
   return it != registry().windows.end() && it->second->self == w;
 }
 
+IWindow* receiverOf(const QueuedItem& item) {
+  std::lock_guard<std::mutex> l(registry().lock);
+  auto it = registry().windows.find(item.handle);
+  if (it == registry().windows.end()) return nullptr;
+  if (item.send) {
+    auto& waiting = it->second->waitingSenders;
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [&](const auto& w) { return w.expired() || w.lock() == item.send; }),
+                  waiting.end());
+  }
+  return it->second->self;
+}
+
 bool dispatch(IWindow* w, IEvent& e) {
   if (!w || !w->impl()) return false;
   IWindow::Impl* impl = w->impl();

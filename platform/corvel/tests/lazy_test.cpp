@@ -283,6 +283,285 @@ TEST_F(LazyTest, TheWindowSystemComesUpInTheMiddleAndTakesOverTheQueueTheTimerAn
   EXPECT_EQ(r, 4111u);
 }
 
+// A send from another thread whose handler destroys the window was handled: its sender hears
+// so, with the handler's result.
+TEST_F(LazyTest, ASendWhoseHandlerDestroysTheWindowIsDelivered) {
+  auto* window = new IObjectWindow(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) {
+      delete window;
+      window = nullptr;
+    }
+  };
+  h.handleEventsFor(window);
+  const IWindow::Handle wh = window->handle();
+  const char token = 0;
+  std::atomic<bool> delivered{false};
+  std::atomic<IEventResult> result{0};
+  std::thread sender([&] {
+    IEventResult r = 0;
+    delivered = IWindow::sendEvent(wh, 4101, 0, 0, &r);
+    result = r;
+    IApplication::runOnWindowThread([&] { IApplication::exitLoop(&token); });
+  });
+  runBounded(&token);
+  sender.join();
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101}));
+  EXPECT_EQ(window, nullptr);
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(result, 4102u);
+}
+
+// The window system comes up inside the inner of two loops of the layer's own: the inner one
+// goes on as a loop of the window system, and so does the outer one once the inner returns;
+// each still ends at its own token.
+TEST_F(LazyTest, TheWindowSystemComingUpInAnInnerLoopTakesOverBothLoops) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  const char outer = 0, inner = 0;
+  std::unique_ptr<IFrameWindow> frame;
+  std::vector<std::string> steps;
+  auto end = [&](const char* token) {
+    IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(token), 0);
+  };
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) {
+      IWindow::postEvent(window.handle(), 4102, 0, 0);
+      IApplication::runLoop(&inner);
+      steps.push_back(detail::windowSystemIsUp() ? "inner returned up" : "inner returned down");
+      end(&outer);
+    } else if (e.eventId() == 4102) {
+      frame = std::make_unique<IFrameWindow>("lazy", 9);
+      steps.push_back(IApplication::isLoopRunning(&inner) && IApplication::isLoopRunning(&outer) ? "both run"
+                                                                                                  : "not both");
+      end(&inner);
+    }
+  };
+  h.handleEventsFor(&window);
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  runBounded(&outer);
+  EXPECT_EQ(steps, (std::vector<std::string>{"both run", "inner returned up"}));
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101, 4102, kEnd, kEnd}));
+  EXPECT_FALSE(IApplication::isLoopRunning(&outer));
+  EXPECT_FALSE(IApplication::isLoopRunning(&inner));
+  EXPECT_TRUE(detail::windowSystemIsUp());
+}
+
+// A question for the window system asked on another thread brings it up on the window thread,
+// while a loop of the layer's own runs there.
+TEST_F(LazyTest, AQuestionFromAnotherThreadBringsTheWindowSystemUpOnTheWindowThread) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  std::atomic<int> width{0};
+  std::atomic<bool> upThere{false};
+  std::thread worker([&] {
+    width = IApplication::desktopWidth();
+    IApplication::runOnWindowThread([&] { upThere = detail::windowSystemIsUp() && IApplication::isWindowThread(); });
+    IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+  });
+  runBounded(&token);
+  worker.join();
+  EXPECT_GT(width, 0);
+  EXPECT_TRUE(upThere);
+  EXPECT_TRUE(IApplication::isWindowThread());
+  EXPECT_EQ(log, (std::vector<unsigned long>{kEnd}));
+}
+
+// Posts from another thread that go on while the window system comes up arrive all and in the
+// order they were posted, and so do the sends among them.
+TEST_F(LazyTest, PostsFromAThreadWhileTheWindowSystemComesUpKeepTheirOrder) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  std::unique_ptr<IFrameWindow> frame;
+  std::atomic<bool> started{false};
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) {
+      for (int i = 0; i < 5000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      frame = std::make_unique<IFrameWindow>("lazy", 9);
+    }
+  };
+  h.handleEventsFor(&window);
+  const char token = 0;
+  const IWindow::Handle wh = window.handle();
+  ASSERT_TRUE(IWindow::postEvent(wh, 4101, 0, 0));
+  constexpr unsigned long kLast = 4101 + 3000;
+  std::atomic<int> notDelivered{0};
+  std::thread worker([&] {
+    for (unsigned long id = 4102; id <= kLast; ++id) {
+      if (id == 4110) started = true;
+      if (id % 100 == 0) {
+        if (!IWindow::sendEvent(wh, id, 0, 0, nullptr)) ++notDelivered;
+      } else {
+        IWindow::postEvent(wh, id, 0, 0);
+      }
+    }
+    IWindow::postEvent(wh, kEnd, reinterpret_cast<IEventParameter>(&token), 0);
+  });
+  runBounded(&token);
+  worker.join();
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  EXPECT_EQ(notDelivered, 0);
+  ASSERT_EQ(log.size(), kLast - 4101 + 2);
+  for (std::size_t i = 0; i + 1 < log.size(); ++i) ASSERT_EQ(log[i], 4101 + i) << i;
+  EXPECT_EQ(log.back(), kEnd);
+}
+
+// processEvents on another thread handles nothing of the window thread's: its events and
+// timers stay for the window thread.
+TEST_F(LazyTest, ProcessEventsOnAnotherThreadLeavesTheWindowThreadsEventsAlone) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  std::vector<std::thread::id> where;
+  h.also = [&](IEvent&) { where.push_back(std::this_thread::get_id()); };
+  h.handleEventsFor(&window);
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  int ticks = 0;
+  ITimer timer([&] { ++ticks; }, 0);
+  std::thread worker([] {
+    IApplication::processEvents();
+    IApplication::processEvents(20);
+  });
+  worker.join();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(ticks, 0);
+  IApplication::processEvents();
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101}));
+  EXPECT_EQ(where, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+  EXPECT_GT(ticks, 0);
+}
+
+// A queue that never empties (a handler that posts to itself) still lets timers come due, and
+// a timer due every time round still lets the queue through: each turn takes what waited and
+// then the timers that are due, as the window system's loop does.
+TEST_F(LazyTest, ABusyQueueAndATimerWithoutIntervalDoNotStarveEachOther) {
+  IObjectWindow window(7);
+  const char token = 0;
+  constexpr unsigned long kAgain = 4101;
+  long events = 0;
+  bool fired = false;
+  struct Again : IHandler {
+    std::function<void()> fn;
+    bool dispatchHandlerEvent(IEvent& e) override {
+      if (e.eventId() != kAgain) return false;
+      fn();
+      return true;
+    }
+  } again;
+  again.fn = [&] {
+    // A bound by count: a starved timer must not hang the test.
+    if (++events < 100000 && !fired) IWindow::postEvent(window.handle(), kAgain, 0, 0);
+    else IApplication::exitLoop(&token);
+  };
+  again.handleEventsFor(&window);
+  ITimer soon([&] { fired = true; }, 1);
+  long zeroTicks = 0;
+  ITimer always([&] { ++zeroTicks; }, 0);
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), kAgain, 0, 0));
+  runBounded(&token);
+  EXPECT_TRUE(fired) << "the timer never came due while the queue was busy (" << events << " events)";
+  EXPECT_GT(zeroTicks, 0);
+  EXPECT_GT(events, 1);
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+// IApplication::exit from another thread ends a loop of the layer's own that waits for work.
+TEST_F(LazyTest, AnExitFromAnotherThreadEndsAWaitingLoop) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  std::atomic<bool> running{false};
+  h.also = [&](IEvent&) { running = true; };
+  h.handleEventsFor(&window);
+  const char token = 0;
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), 4101, 0, 0));
+  std::thread worker([&] {
+    for (int i = 0; i < 5000 && !running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the loop waits again
+    IApplication::exit(3);
+  });
+  runBounded(&token, 3000);
+  worker.join();
+  EXPECT_FALSE(IApplication::isLoopRunning(&token));
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+// IApplication::shutdown releases what other threads wait for (a send, a call) instead of
+// leaving them waiting for a window thread that has gone; a send after it fails at once.
+TEST_F(LazyTest, ShutdownReleasesTheSendersAndCallersThatWait) {
+  IObjectWindow window(7);
+  std::vector<unsigned long> log;
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const IWindow::Handle wh = window.handle();
+  std::atomic<bool> sendDone{false}, delivered{true}, callDone{false};
+  std::string callError;
+  std::thread sender([&] {
+    delivered = IWindow::sendEvent(wh, 4101, 0, 0, nullptr);
+    sendDone = true;
+  });
+  std::thread caller([&] {
+    try {
+      IApplication::runOnWindowThread([] {});
+    } catch (const IInvalidRequest& e) {
+      callError = e.what();
+    }
+    callDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both wait in the queue
+  IApplication::shutdown();
+  for (int i = 0; i < 3000 && !(sendDone && callDone); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool released = sendDone && callDone;
+  if (!released) {
+    // Let them go, so that the test ends.
+    IApplication::init();
+    while (!(sendDone && callDone)) IApplication::processEvents(10);
+  }
+  sender.join();
+  caller.join();
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(delivered);
+  EXPECT_FALSE(callError.empty());
+  EXPECT_TRUE(log.empty());
+  if (!released) return;
+  std::atomic<bool> lateDone{false}, lateDelivered{true};
+  std::thread late([&] {
+    lateDelivered = IWindow::sendEvent(wh, 4102, 0, 0, nullptr);
+    lateDone = true;
+  });
+  for (int i = 0; i < 3000 && !lateDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!lateDone) {
+    IApplication::init();
+    while (!lateDone) IApplication::processEvents(10);
+  }
+  late.join();
+  EXPECT_FALSE(lateDelivered);
+  EXPECT_FALSE(IApplication::isInitialized());
+}
+
+// processEvents that brings the window system up on the way still handles what waited.
+TEST_F(LazyTest, ProcessEventsHandlesWhatWaitedWhenTheWindowSystemComesUpOnTheWay) {
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  std::unique_ptr<IFrameWindow> frame;
+  h.also = [&](IEvent& e) {
+    if (e.eventId() == 4101) frame = std::make_unique<IFrameWindow>("lazy", 9);
+  };
+  h.handleEventsFor(&window);
+  for (unsigned long id = 4101; id <= 4103; ++id) ASSERT_TRUE(IWindow::postEvent(window.handle(), id, 0, 0));
+  IApplication::processEvents();
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  EXPECT_EQ(log, (std::vector<unsigned long>{4101, 4102, 4103}));
+}
+
 // What a program queued and started before IApplication::init brought the window system up at
 // once goes on in it.
 TEST(LazyInit, WhatWaitsBeforeTheWindowSystemComesUpAtInitGoesOnInIt) {
@@ -315,6 +594,33 @@ TEST(LazyInit, WhatWaitsBeforeTheWindowSystemComesUpAtInitGoesOnInIt) {
   EXPECT_FALSE(late);
   EXPECT_EQ(log, (std::vector<unsigned long>{4101, kEnd}));
   EXPECT_GE(ticks, 2);
+}
+
+// IApplication::exit before init has nothing to end: the loops of the application made after
+// it run as usual.
+TEST(LazyInit, AnExitBeforeInitEndsNothing) {
+  if (IApplication::isInitialized()) GTEST_SKIP() << "needs a process of its own (ctest runs it so)";
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  IApplication::exit(1);
+  detail::setWindowSystemAtInit(true);
+  IApplication::init();
+  detail::setWindowSystemAtInit(false);
+  std::vector<unsigned long> log;
+  IObjectWindow window(7);
+  LogHandler h(&log);
+  h.handleEventsFor(&window);
+  const char token = 0;
+  ASSERT_TRUE(IWindow::postEvent(window.handle(), kEnd, reinterpret_cast<IEventParameter>(&token), 0));
+  bool late = false;
+  ITimer bound(
+      [&] {
+        late = true;
+        IApplication::exitLoop(&token);
+      },
+      10000);
+  IApplication::runLoop(&token);
+  EXPECT_FALSE(late);
+  EXPECT_EQ(log, (std::vector<unsigned long>{kEnd}));
 }
 
 // Code page 1252 text needs no window system. UTF-8 that is not well formed gives one
