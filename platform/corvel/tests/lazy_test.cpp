@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -346,6 +347,17 @@ TEST_F(LazyTest, AQuestionForTheWindowSystemBringsItUp) {
   EXPECT_GT(IApplication::desktopWidth(), 0);
   EXPECT_TRUE(detail::windowSystemIsUp());
   EXPECT_TRUE(IApplication::isHeadless());
+}
+
+// The fonts the system has are the window system's to tell: asking for them brings it up, and
+// the answer is the one a program with windows gets.
+TEST_F(LazyTest, TheSystemsFontsBringTheWindowSystemUp) {
+  const std::vector<std::string> families = IFont::families();
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  ASSERT_FALSE(families.empty());
+  const std::string face = IFont().actualName();
+  EXPECT_NE(std::find(families.begin(), families.end(), face), families.end()) << face;
+  EXPECT_FALSE(IFont::pointSizes(face).empty());
 }
 
 }  // namespace
