@@ -360,4 +360,24 @@ TEST_F(LazyTest, TheSystemsFontsBringTheWindowSystemUp) {
   EXPECT_FALSE(IFont::pointSizes(face).empty());
 }
 
+// Nobody can answer a box or a file dialog of a headless program: each answers at once and says
+// so on standard error, and needs no window system for it.
+TEST_F(LazyTest, BoxesAndFileDialogsAnswerAtOnceWithoutTheWindowSystem) {
+  testing::internal::CaptureStderr();
+  IMessageBox box(nullptr);
+  box.setTitle("T");
+  EXPECT_EQ(box.show("a\nb", IMessageBox::yesNoCancelButton), IMessageBox::cancel);
+  EXPECT_EQ(box.show("c", IMessageBox::yesNoButton | IMessageBox::defButton2), IMessageBox::no);
+  std::vector<std::string> chosen{"x"};
+  IFileDialog::Settings s;
+  s.title = "Open";
+  EXPECT_FALSE(IFileDialog::show(nullptr, s, chosen));
+  EXPECT_TRUE(chosen.empty());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("corvel: message box \"T\": a b -> Cancel\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("corvel: message box \"T\": c -> No\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("corvel: file dialog \"Open\" -> Cancel\n"), std::string::npos) << err;
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
 }  // namespace
