@@ -380,4 +380,30 @@ TEST_F(LazyTest, BoxesAndFileDialogsAnswerAtOnceWithoutTheWindowSystem) {
   EXPECT_FALSE(detail::windowSystemIsUp());
 }
 
+// An empty image is the front's own: asking it anything, copying it and drawing on it answer as
+// for a null picture, and a made one copies into and out of it.
+TEST_F(LazyTest, AnEmptyImageAnswersAsANullPicture) {
+  IImage empty;
+  EXPECT_TRUE(empty.isNull());
+  EXPECT_EQ(empty.size(), ISize(0, 0));
+  EXPECT_EQ(empty.pixel(0, 0), IColor());
+  EXPECT_EQ(empty.countPixelsNot(IColor::black, IRectangle(0, 0, 4, 4)), 0);
+  EXPECT_FALSE(empty.savePng("/nonexistent/x.png"));
+  IImage copy(empty), moved(std::move(copy));
+  EXPECT_TRUE(moved.isNull());
+  EXPECT_TRUE(copy.isNull());
+  EXPECT_FALSE(detail::windowSystemIsUp());
+
+  IImage made(ISize(2, 3), IColor::red);
+  IImage into;
+  into = made;
+  EXPECT_EQ(into.size(), ISize(2, 3));
+  EXPECT_EQ(into.pixel(1, 2), IColor::red);
+  into = empty;
+  EXPECT_TRUE(into.isNull());
+  made = std::move(into);
+  EXPECT_TRUE(made.isNull());
+  EXPECT_THROW(IGraphicContext gc(empty), IInvalidRequest);
+}
+
 }  // namespace
