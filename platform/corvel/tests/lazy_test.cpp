@@ -359,6 +359,10 @@ TEST_F(LazyTest, TheSystemsFontsBringTheWindowSystemUp) {
   EXPECT_NE(std::find(families.begin(), families.end(), face), families.end()) << face;
   EXPECT_FALSE(IFont::pointSizes(face).empty());
 }
+TEST_F(LazyTest, TheSizesOfAFaceBringTheWindowSystemUp) {
+  EXPECT_FALSE(IFont::pointSizes("").empty());
+  EXPECT_TRUE(detail::windowSystemIsUp());
+}
 
 // Nobody can answer a box or a file dialog of a headless program: each answers at once and says
 // so on standard error, and needs no window system for it.
