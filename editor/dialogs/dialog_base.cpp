@@ -126,7 +126,9 @@ void EditorDialog::dismiss(unsigned long result) {
   if (isModal()) {
     bool active = isActive();
     corvel::IFrameWindow::dismiss(result);
-    if (active && owner()) owner()->setFocus();
+    // The focus goes back to an owner that is shown; the event window, which owns the dialogs
+    // that have no frame to stand over, is never shown and takes none.
+    if (active && owner() && owner()->isVisible()) owner()->setFocus();
     return;
   }
   corvel::IFrameWindow::dismiss(result);

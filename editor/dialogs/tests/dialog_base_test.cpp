@@ -56,7 +56,8 @@ TEST(DialogPlacement, TheClientCornerIsAQuarterInAndTheFrameStaysOnTheDesktop) {
 
 class Probe : public EditorDialog {
  public:
-  explicit Probe(bool succeed) : EditorDialog(9500, "Probe", nullptr), succeed_(succeed) {
+  explicit Probe(bool succeed, corvel::IWindow* owner = nullptr)
+      : EditorDialog(9500, "Probe", owner), succeed_(succeed) {
     row_ = std::make_unique<ButtonRow>(clientCanvas(), DLG_STANDARD, 50);
     clientCanvas()->addToCell(row_.get(), 1, 1);
     loadValues();
@@ -103,6 +104,22 @@ TEST_F(DialogBase, OkDismissesOnlyWhenItsWorkSucceedsAndCancelGivesTwo) {
   EXPECT_FALSE(d.row()->button(3)->isEnabled());
   ASSERT_NE(d.row()->button(1), nullptr);
   EXPECT_TRUE(d.row()->button(1)->isDefault());
+}
+
+// A dialog with no frame to stand over is owned by the editor's event window, which is an object
+// window: OK still ends it, and the focus it gives back goes nowhere.
+TEST_F(DialogBase, ADialogOwnedByAnObjectWindowEndsWithOk) {
+  corvel::IObjectWindow events(0);
+  Probe d(true, &events);
+  // OK as a user presses it: in the dialog, once the window system has made it the active window
+  // (a display does; the offscreen platform makes no window active).
+  answers->actOnDialog([](corvel::IFrameWindow& f) {
+    corvel::testkit::waitFor([&] { return f.isActive(); }, 500);
+    static_cast<Probe&>(f).row()->button(1)->click();
+  });
+  EXPECT_EQ(d.showModally(), 1ul);
+  EXPECT_EQ(d.oks, 1);
+  EXPECT_EQ(answers->unanswered(), 0);
 }
 
 }  // namespace

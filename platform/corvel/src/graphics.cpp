@@ -107,6 +107,7 @@ int IFont::textWidth(std::string_view t) const {
 }
 
 std::vector<std::string> IFont::families(bool fixedOnly) {
+  ensureWindowSystem();  // the system's fonts are the window system's to tell
   std::vector<std::string> out;
   for (const QString& f : QFontDatabase::families()) {
     if (fixedOnly && !QFontDatabase::isFixedPitch(f)) continue;
@@ -117,6 +118,7 @@ std::vector<std::string> IFont::families(bool fixedOnly) {
 }
 
 std::vector<int> IFont::pointSizes(const std::string& face) {
+  ensureWindowSystem();
   QList<int> sizes = QFontDatabase::pointSizes(qs(face));
   if (sizes.isEmpty()) sizes = QFontDatabase::standardSizes();
   return std::vector<int>(sizes.begin(), sizes.end());

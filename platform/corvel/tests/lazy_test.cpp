@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -652,6 +653,67 @@ TEST_F(LazyTest, AQuestionForTheWindowSystemBringsItUp) {
   EXPECT_GT(IApplication::desktopWidth(), 0);
   EXPECT_TRUE(detail::windowSystemIsUp());
   EXPECT_TRUE(IApplication::isHeadless());
+}
+
+// The fonts the system has are the window system's to tell: asking for them brings it up, and
+// the answer is the one a program with windows gets.
+TEST_F(LazyTest, TheSystemsFontsBringTheWindowSystemUp) {
+  const std::vector<std::string> families = IFont::families();
+  EXPECT_TRUE(detail::windowSystemIsUp());
+  ASSERT_FALSE(families.empty());
+  const std::string face = IFont().actualName();
+  EXPECT_NE(std::find(families.begin(), families.end(), face), families.end()) << face;
+  EXPECT_FALSE(IFont::pointSizes(face).empty());
+}
+TEST_F(LazyTest, TheSizesOfAFaceBringTheWindowSystemUp) {
+  EXPECT_FALSE(IFont::pointSizes("").empty());
+  EXPECT_TRUE(detail::windowSystemIsUp());
+}
+
+// Nobody can answer a box or a file dialog of a headless program: each answers at once and says
+// so on standard error, and needs no window system for it.
+TEST_F(LazyTest, BoxesAndFileDialogsAnswerAtOnceWithoutTheWindowSystem) {
+  testing::internal::CaptureStderr();
+  IMessageBox box(nullptr);
+  box.setTitle("T");
+  EXPECT_EQ(box.show("a\nb", IMessageBox::yesNoCancelButton), IMessageBox::cancel);
+  EXPECT_EQ(box.show("c", IMessageBox::yesNoButton | IMessageBox::defButton2), IMessageBox::no);
+  std::vector<std::string> chosen{"x"};
+  IFileDialog::Settings s;
+  s.title = "Open";
+  EXPECT_FALSE(IFileDialog::show(nullptr, s, chosen));
+  EXPECT_TRUE(chosen.empty());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("corvel: message box \"T\": a b -> Cancel\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("corvel: message box \"T\": c -> No\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("corvel: file dialog \"Open\" -> Cancel\n"), std::string::npos) << err;
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
+// An empty image is the front's own: asking it anything, copying it and drawing on it answer as
+// for a null picture, and a made one copies into and out of it.
+TEST_F(LazyTest, AnEmptyImageAnswersAsANullPicture) {
+  IImage empty;
+  EXPECT_TRUE(empty.isNull());
+  EXPECT_EQ(empty.size(), ISize(0, 0));
+  EXPECT_EQ(empty.pixel(0, 0), IColor());
+  EXPECT_EQ(empty.countPixelsNot(IColor::black, IRectangle(0, 0, 4, 4)), 0);
+  EXPECT_FALSE(empty.savePng("/nonexistent/x.png"));
+  IImage copy(empty), moved(std::move(copy));
+  EXPECT_TRUE(moved.isNull());
+  EXPECT_TRUE(copy.isNull());
+  EXPECT_FALSE(detail::windowSystemIsUp());
+
+  IImage made(ISize(2, 3), IColor::red);
+  IImage into;
+  into = made;
+  EXPECT_EQ(into.size(), ISize(2, 3));
+  EXPECT_EQ(into.pixel(1, 2), IColor::red);
+  into = empty;
+  EXPECT_TRUE(into.isNull());
+  made = std::move(into);
+  EXPECT_TRUE(made.isNull());
+  EXPECT_THROW(IGraphicContext gc(empty), IInvalidRequest);
 }
 
 }  // namespace
