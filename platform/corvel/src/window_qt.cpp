@@ -331,6 +331,9 @@ bool IWindow::isEnabled() const {
   return isValid() && (!wd || wd->isEnabled());
 }
 IWindow& IWindow::setFocus() {
+  // An object window has no widget to take the focus (its hidden one never could): a dialog
+  // owned by the event window gives the focus back to it as to any owner.
+  if (!impl_->native && isValid()) return *this;
   QWidget* wd = impl_->w();
   QWidget* top = wd->window();
   if (top->isVisible() && !top->isActiveWindow()) top->activateWindow();

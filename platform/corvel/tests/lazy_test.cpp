@@ -648,6 +648,14 @@ TEST_F(LazyTest, TextConvertsWithoutTheWindowSystem) {
 }
 
 // A program that asks a window system question comes up there too, and answers as with windows.
+TEST_F(LazyTest, TheFocusGivenToAnObjectWindowIsNoErrorAndNeedsNoWindowSystem) {
+  IObjectWindow w(7);
+  EXPECT_NO_THROW(w.setFocus());
+  EXPECT_FALSE(w.hasFocus());
+  EXPECT_TRUE(w.isValid());
+  EXPECT_FALSE(detail::windowSystemIsUp());
+}
+
 TEST_F(LazyTest, AQuestionForTheWindowSystemBringsItUp) {
   EXPECT_FALSE(detail::windowSystemIsUp());
   EXPECT_GT(IApplication::desktopWidth(), 0);
