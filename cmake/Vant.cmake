@@ -247,6 +247,19 @@ function(vant_layer_libs p sub out)
   set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
+# vant_sanitizer_options(target...)
+# In a sanitizer build, the programs carry the sanitizer options they need (the test programs
+# have theirs in the test main).
+function(vant_sanitizer_options)
+  if(VANT_SANITIZE)
+    foreach(t IN LISTS ARGN)
+      if(TARGET ${t})
+        target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sanitizer_options.cpp)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # vant_program_options(target...)
 # The programs answer --help and --version (platform/system/program_options.h): they get the
 # toolset's version and the header's directory.

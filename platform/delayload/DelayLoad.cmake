@@ -9,15 +9,17 @@ enable_language(ASM)
 set(VANT_DELAYLOAD_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "platform/delayload")
 
 # vant_delay_load(<front> BACK_OBJECTS <object library>... FRONT_OBJECTS <object library>...
-#                 LIBRARY <file name> FORWARD <regex> REQUIRE_DATA <regex> [ON_LOAD <C name>])
+#                 LIBRARY <file name> FORWARD <regex> REQUIRE_DATA <regex> [ON_LOAD <C name>]
+#                 [BACK <target>])
 # Adds to the shared library <front> (a target of the current directory) one stub for every
 # strong function of the BACK objects matching FORWARD that no FRONT object defines, and the
 # loader that binds them to LIBRARY. The build fails when a BACK object defines a data symbol
 # matching REQUIRE_DATA that no FRONT object defines. The regular expressions are CMake's, on
 # mangled names. The front's code gets <front>_delay.h: <prefix>_loaded() and <prefix>_load(),
-# <prefix> being <front>_delay.
+# <prefix> being <front>_delay. BACK names the target that makes LIBRARY: whatever links <front>
+# then has it built too (it links the front, so the front cannot depend on it itself).
 function(vant_delay_load front)
-  cmake_parse_arguments(PARSE_ARGV 1 D "" "LIBRARY;FORWARD;REQUIRE_DATA;ON_LOAD"
+  cmake_parse_arguments(PARSE_ARGV 1 D "" "LIBRARY;FORWARD;REQUIRE_DATA;ON_LOAD;BACK"
                         "BACK_OBJECTS;FRONT_OBJECTS")
   set(me "vant_delay_load(${front})")
   if(D_UNPARSED_ARGUMENTS)
@@ -121,4 +123,14 @@ __attribute__((visibility("hidden"))) void @prefix@_load(void);
   target_link_libraries(${front} PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
   # For generators that order by target rather than by file.
   add_dependencies(${front} ${D_BACK_OBJECTS} ${D_FRONT_OBJECTS})
+
+  # A program that links the front loads the back: building the program alone must build it
+  # too, or its first call finds none (or a stale one). An interface library passes the order
+  # on to whatever links the front, except to the back, which links the front itself.
+  if(D_BACK)
+    add_library(${front}_delay_back INTERFACE)
+    add_dependencies(${front}_delay_back ${D_BACK})
+    target_link_libraries(${front} INTERFACE
+      "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,${D_BACK}>>:${front}_delay_back>")
+  endif()
 endfunction()

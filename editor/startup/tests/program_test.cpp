@@ -240,6 +240,25 @@ TEST(Program, ABatchRunWithoutWindowsNeverBringsUpTheWindowSystem) {
   }
 }
 
+// A program of a sanitizer build, run as a user runs it (without the option the test runner
+// puts in its environment), still ends cleanly once it has brought up the window system, whose
+// libraries come in with dlopen after its threads have started.
+TEST(Program, AWindowedRunEndsCleanlyWithoutTheTestRunnersSanitizerOptions) {
+  const std::string dir = freshDir("ownoptions");
+  std::ofstream(dir + "/f.txt", std::ios::binary) << "b\na\n";
+  ps::ProcessOptions options = withSuppressions();
+  options.unsetEnvironment = {"ASAN_OPTIONS"};
+  options.workingDirectory = dir;
+  options.standardError = dir + "/errors.txt";
+  // The failing command shows its boxes, and the run ends with 1.
+  ps::ExitStatus end = ps::runProgram(
+      kEditHost, {"f.txt", "-NOLOGO", "-C", "MULT", ";SSHOW;NOSUCHCOMMAND"}, 60s, options);
+  ASSERT_FALSE(end.timedOut());
+  EXPECT_TRUE(end.exited());
+  EXPECT_EQ(end.code, 1) << read(dir + "/errors.txt");
+  EXPECT_EQ(read(dir + "/errors.txt").find("Sanitizer"), std::string::npos) << read(dir + "/errors.txt");
+}
+
 TEST(Program, AHeadlessChangeWithoutExitIsSavedAndEndsWith0) {
   const std::string dir = freshDir("saved");
   std::ofstream(dir + "/f.txt", std::ios::binary) << "a1\na2\nb3\n";

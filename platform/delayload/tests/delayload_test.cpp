@@ -183,6 +183,7 @@ TEST(DelayLoad, VirtualsOverridesAndThunksDispatchAcrossTheHalves) {
   toy::Named* named = both;
   EXPECT_NE(static_cast<void*>(named), static_cast<void*>(both));
   EXPECT_EQ(named->label(), "both of side 3");  // through the non-virtual thunk
+  EXPECT_EQ(named->self(), named);  // through the covariant return thunk
   EXPECT_EQ(both->sides(), 4);
   EXPECT_EQ(toy::describe(*both), "both shape 9");
   EXPECT_EQ(dynamic_cast<toy::Both*>(named), both);

@@ -72,5 +72,6 @@ Both::Both(double side) : Shape("both"), side_(side) {}
 double Both::area() const { return side_ * side_; }
 std::string Both::label() const { return "both of side " + std::to_string(static_cast<int>(side_)); }
 Both::~Both() = default;
+Both* Both::self() { return this; }
 
 }  // namespace toy

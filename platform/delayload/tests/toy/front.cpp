@@ -13,6 +13,7 @@ Error::~Error() = default;
 std::string Shape::kind() const { return "shape"; }
 std::string Named::label() const { return "unnamed"; }
 Named::~Named() = default;
+Named* Named::self() { return this; }
 int Both::sides() const { return 4; }
 
 }  // namespace toy

@@ -69,6 +69,7 @@ class Named {
  public:
   virtual std::string label() const;  // front: the key function
   virtual ~Named();                   // front
+  virtual Named* self();              // front: this
 };
 
 // Named lies after Shape: its overrides are reached through non-virtual thunks.
@@ -79,6 +80,8 @@ class Both : public Shape, public Named {
   double area() const override;
   std::string label() const override;
   ~Both() override;
+  // Through Named, reached by a thunk that adjusts the result too (a covariant return thunk).
+  Both* self() override;
 
  private:
   double side_;
