@@ -17,6 +17,7 @@ function(vant_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                            VANT_TEST ON)
+  vant_sanitizer_options(${name})
   target_compile_definitions(${name} PRIVATE
     VANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANT_BUILD_DIR="${CMAKE_BINARY_DIR}"
     VANT_LIB_DIR="${VANT_LIB_DIR}" VANT_BIN_DIR="${VANT_BIN_DIR}"
@@ -27,7 +28,8 @@ function(vant_add_test name)
       TIMEOUT 120
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       LABELS "${T_LABELS}")
-  # The sanitizers' options come from platform/testing's test main, which every test links.
+  # The leak and undefined-behaviour sanitizers' options come from platform/testing's test main,
+  # which every test links; the address sanitizer's from vant_sanitizer_options (below).
 endfunction()
 
 # vant_data_files(TARGET file...)
@@ -248,8 +250,8 @@ function(vant_layer_libs p sub out)
 endfunction()
 
 # vant_sanitizer_options(target...)
-# In a sanitizer build, the programs carry the sanitizer options they need (the test programs
-# have theirs in the test main).
+# In a sanitizer build, the programs and the test programs carry the address sanitizer's
+# options they need (cmake/sanitizer_options.cpp).
 function(vant_sanitizer_options)
   if(VANT_SANITIZE)
     foreach(t IN LISTS ARGN)

@@ -1,5 +1,5 @@
-// Linked into every program of a sanitizer build (vant_sanitizer_options in Vant.cmake), so that
-// it runs as it does under the tests without anyone setting options first.
+// Linked into every program and test program of a sanitizer build (vant_sanitizer_options in
+// Vant.cmake), so that a program runs as it does under the tests without anyone setting options.
 //
 // The address sanitizer of this compiler misreads the thread-local blocks of a library loaded
 // with dlopen after threads have started (the window layer loads its Qt half so when a window is

@@ -40,11 +40,6 @@ void setUpHome() {
   // X server's (VANT_TEST_QPA=xcb) in its place.
   if (const char* qpa = std::getenv("VANT_TEST_QPA"); qpa && *qpa) ::setenv("QT_QPA_PLATFORM", qpa, 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // The programs the tests start (edithost, vistel, ...) load the window layer's Qt half with
-  // dlopen when they first need a window; see __asan_default_options below.
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  if (asan.find("intercept_tls_get_addr") == std::string::npos)
-    ::setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("intercept_tls_get_addr=0").c_str(), 1);
 }
 }  // namespace
 
@@ -55,11 +50,6 @@ extern "C" const char* __lsan_default_options() {
   return "suppressions=" VANT_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0";
 }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
-// The address sanitizer of this compiler misreads the thread-local blocks of a library loaded
-// with dlopen after threads have started (Qt, which the window layer loads when a window is
-// first needed), and its leak check at exit then crashes inside the sanitizer. Its tracking of
-// those blocks is off; leaks are still found everywhere else.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 const std::string& vant::testing::homeDir() { return g_home; }
 
