@@ -80,11 +80,6 @@ bool headlessName(std::string name) {
   return name == "offscreen" || name == "minimal";
 }
 
-void wait(SendState& st) {
-  std::unique_lock<std::mutex> l(st.m);
-  st.cv.wait(l, [&] { return st.done; });
-}
-
 // Handles one entry or one timer that has come due; with `block`, waits until there is one
 // (or the window system came up meanwhile). Answers whether it handled one.
 //
@@ -214,7 +209,17 @@ void setWindowSystemAtInit(bool on) { g_upAtInit = on; }
 // moves over in its order and whatever is posted from then on goes behind it; started timers go
 // on as Qt timers with what is left of their time.
 namespace {
+// With no display to reach, Qt would end the process; the layer runs on the offscreen platform
+// instead, so that a message of a library never kills the program that loaded it.
+void headlessFallback(std::vector<std::string>& args) {
+  if (valueOf("DISPLAY") || valueOf("WAYLAND_DISPLAY") || valueOf("QT_QPA_PLATFORM")) return;
+  for (const std::string& a : args)
+    if (a == "-platform" || a == "--platform") return;
+  args.insert(args.begin() + (args.empty() ? 0 : 1), {"-platform", "offscreen"});
+}
+
 void bringUp(AppState& s) {
+  headlessFallback(s.args);
   startWindowSystem(s.args);
   std::vector<TimerState*> timers;
   bool quit = false;
@@ -380,11 +385,11 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
         st.initialized = true;
         bringUp(st);
         ready->finish(true, 0);
-        runWindowSystem(false);
+        runWindowSystem();
         if (st.ending) return;
         endApplication(st);
       });
-      wait(*ready);
+      ready->wait();
       // End that thread before the process's own clean-up takes the window system away.
       std::atexit([] {
         state().ending = true;
@@ -406,7 +411,7 @@ void IApplication::runOnWindowThread(const std::function<void()>& fn) {
     item->send = st;
   }
   postItem(item);
-  wait(*st);
+  st->wait();
   if (error) std::rethrow_exception(error);
   if (!st->delivered) throw IInvalidRequest("the window thread ended before the call ran");
 }
@@ -415,7 +420,7 @@ int IApplication::run() {
   // A main loop is for windows: the window system comes up for it.
   ensureWindowSystem();
   state().quitNow = false;
-  return runWindowSystem(false);
+  return runWindowSystem();
 }
 
 void IApplication::exit(int code) {

@@ -53,19 +53,6 @@ class ItemReceiver : public QObject {
 };
 ItemReceiver* g_receiver = nullptr;
 
-// With no display to reach, Qt would end the process; the layer runs on the offscreen platform
-// instead, so that a message of a library never kills the program that loaded it.
-bool hasValue(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-void headlessFallback(std::vector<std::string>& args) {
-  if (hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM")) return;
-  for (const std::string& a : args)
-    if (a == "-platform" || a == "--platform") return;
-  args.insert(args.begin() + (args.empty() ? 0 : 1), {"-platform", "offscreen"});
-}
-
 struct QtTimer {
   QTimer timer;
 };
@@ -77,7 +64,6 @@ namespace detail {
 void startWindowSystem(std::vector<std::string>& args) {
   Made& m = made();
   if (!QCoreApplication::instance()) {
-    headlessFallback(args);
     m.argv.clear();
     for (auto& a : args) m.argv.push_back(a.data());
     m.argv.push_back(nullptr);
@@ -85,8 +71,6 @@ void startWindowSystem(std::vector<std::string>& args) {
     m.app = new QApplication(m.argc, m.argv.data());
     m.own = true;
     QApplication::setQuitOnLastWindowClosed(false);
-  } else {
-    m.app = qobject_cast<QApplication*>(QCoreApplication::instance());
   }
   if (!g_receiver) {
     g_receiver = new ItemReceiver;
@@ -104,11 +88,7 @@ void stopWindowSystem() {
   m.own = false;
 }
 
-int runWindowSystem(bool dispose) {
-  int rc = QApplication::exec();
-  if (dispose) stopWindowSystem();
-  return rc;
-}
+int runWindowSystem() { return QApplication::exec(); }
 
 void postToWindowSystem(QueuedItem* item) { QCoreApplication::postEvent(g_receiver, new ItemEvent(item)); }
 

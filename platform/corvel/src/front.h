@@ -35,6 +35,11 @@ struct SendState {
     result = r;
     cv.notify_all();
   }
+  // Until the event is handled or dropped.
+  void wait() {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return done; });
+  }
 };
 
 // One entry of the window thread's queue: a user event for a window, or a call to run there.
@@ -106,12 +111,13 @@ void timerFired(TimerState* timer);
 
 // ---- the Qt side, called by the front (defined by the Qt files)
 
-// Makes the application object on the calling thread (the window thread).
+// Makes the application object on the calling thread (the window thread); it keeps pointers
+// into `args`, which must outlive it.
 void startWindowSystem(std::vector<std::string>& args);
 // Deletes it again (IApplication::shutdown of an application of the layer's own).
 void stopWindowSystem();
-// Runs the application's main loop; then, when `dispose`, deletes the application object.
-int runWindowSystem(bool dispose);
+// Runs the application's main loop.
+int runWindowSystem();
 // Posts an entry into Qt's queue of the window thread.
 void postToWindowSystem(QueuedItem* item);
 // A nested Qt loop: runs until qtExitLoop(*loop) or an exit; *loop is set while it runs.

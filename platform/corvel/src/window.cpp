@@ -25,6 +25,18 @@ Registry& registry() {
 }
 std::atomic<IWindow::Handle> g_nextHandle{1};
 IWindow::ExceptionFn* g_exceptionFn = nullptr;
+
+// A user event for the window with handle h; `send` when a sender waits for it.
+QueuedItem* userEventItem(IWindow::Handle h, unsigned long id, IEventParameter p1, IEventParameter p2,
+                          std::shared_ptr<SendState> send = nullptr) {
+  auto* item = new QueuedItem;
+  item->handle = h;
+  item->id = id;
+  item->p1 = p1;
+  item->p2 = p2;
+  item->send = std::move(send);
+  return item;
+}
 }  // namespace
 
 void registerWindow(IWindow::Impl* impl) {
@@ -243,12 +255,7 @@ IEventResult IWindow::sendEvent(unsigned long id, IEventParameter p1, IEventPara
 bool IWindow::postEvent(Handle h, unsigned long id, IEventParameter p1, IEventParameter p2) {
   std::lock_guard<std::mutex> l(registry().lock);
   if (!registry().windows.count(h)) return false;
-  auto* item = new QueuedItem;
-  item->handle = h;
-  item->id = id;
-  item->p1 = p1;
-  item->p2 = p2;
-  postItem(item);
+  postItem(userEventItem(h, id, p1, p2));
   return true;
 }
 
@@ -263,32 +270,19 @@ bool IWindow::sendEvent(Handle h, unsigned long id, IEventParameter p1, IEventPa
       waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const auto& w) { return w.expired(); }),
                     waiting.end());
       waiting.push_back(st);
-      auto* item = new QueuedItem;
-      item->handle = h;
-      item->id = id;
-      item->p1 = p1;
-      item->p2 = p2;
-      item->send = st;
-      postItem(item);
+      postItem(userEventItem(h, id, p1, p2, st));
     } else {
       st = nullptr;
     }
   }
   if (!st) {
     // Same thread: the handler runs at once.
-    auto* item = new QueuedItem;
-    item->handle = h;
-    item->id = id;
-    item->p1 = p1;
-    item->p2 = p2;
-    item->send = std::make_shared<SendState>();
-    auto keep = item->send;
-    handleItem(item);
+    auto keep = std::make_shared<SendState>();
+    handleItem(userEventItem(h, id, p1, p2, keep));
     if (result) *result = keep->result;
     return keep->delivered;
   }
-  std::unique_lock<std::mutex> l(st->m);
-  st->cv.wait(l, [&] { return st->done; });
+  st->wait();
   if (result) *result = st->result;
   return st->delivered;
 }
