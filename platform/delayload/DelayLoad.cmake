@@ -7,6 +7,13 @@ include_guard(GLOBAL)
 # using it, hence here, at the top level, and not inside the function.
 enable_language(ASM)
 set(VANT_DELAYLOAD_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "platform/delayload")
+# The stubs exist for Linux on x86-64 only; a library that would be split elsewhere stays whole.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+   AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VANT_DELAY_LOAD_SUPPORTED ON)
+else()
+  set(VANT_DELAY_LOAD_SUPPORTED OFF)
+endif()
 
 # vant_delay_load(<front> BACK_OBJECTS <object library>... FRONT_OBJECTS <object library>...
 #                 LIBRARY <file name> FORWARD <regex> REQUIRE_DATA <regex> [ON_LOAD <C name>]
@@ -30,8 +37,7 @@ function(vant_delay_load front)
       message(FATAL_ERROR "${me}: ${k} is required")
     endif()
   endforeach()
-  if(NOT (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
-          AND CMAKE_SIZEOF_VOID_P EQUAL 8))
+  if(NOT VANT_DELAY_LOAD_SUPPORTED)
     message(FATAL_ERROR "${me}: the delay-load stubs exist for Linux on x86-64 only, not for "
             "${CMAKE_SYSTEM_NAME} on ${CMAKE_SYSTEM_PROCESSOR} (${CMAKE_SIZEOF_VOID_P}-byte "
             "pointers); link ${D_LIBRARY}'s code into ${front} itself on this machine.")
